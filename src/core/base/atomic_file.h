@@ -1,0 +1,17 @@
+#pragma once
+// Durable replacement of a whole file: write a temporary file in the same folder, fsync it,
+// rename it over the old one and fsync the folder. A crash, kill or power cut leaves either the
+// old or the new content, never a torn or empty file.
+#include <filesystem>
+#include <string_view>
+
+namespace vendaro {
+
+// Throws WriteError("Unable to write to <path>") on failure; the old file is left as it was.
+// mode is the permission of a newly created file (an existing file keeps its own).
+void WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes, unsigned mode = 0644);
+
+// Reads the whole file; false when it cannot be opened.
+bool ReadFileBytes(const std::filesystem::path& file, std::string& bytes);
+
+}  // namespace vendaro

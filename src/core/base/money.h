@@ -1,0 +1,46 @@
+#pragma once
+// Money and quantities: a signed 64-bit count of ten-thousandths of the unit.
+// Rounding, where it happens, is to the nearest with halves to even.
+#include <compare>
+#include <cstdint>
+#include <string>
+
+namespace vendaro {
+
+class Money {
+public:
+    static constexpr std::int64_t kScale = 10000;
+
+    constexpr Money() = default;
+    static constexpr Money fromRaw(std::int64_t tenThousandths) { return Money(tenThousandths); }
+    static constexpr Money fromUnits(std::int64_t units) { return Money(units * kScale); }
+    // Nearest value, halves to even; throws RangeError outside the 64-bit range or for NaN.
+    static Money fromDouble(double units);
+    // Same, from a long double (the receipt's VAT sums run in extended precision).
+    static Money fromLongDouble(long double units);
+
+    constexpr std::int64_t raw() const { return raw_; }
+    double toDouble() const { return static_cast<double>(raw_) / kScale; }
+    long double toLongDouble() const { return static_cast<long double>(raw_) / kScale; }
+
+    constexpr Money operator-() const { return Money(-raw_); }
+    constexpr Money operator+(Money o) const { return Money(raw_ + o.raw_); }
+    constexpr Money operator-(Money o) const { return Money(raw_ - o.raw_); }
+    constexpr Money& operator+=(Money o) { raw_ += o.raw_; return *this; }
+    constexpr Money& operator-=(Money o) { raw_ -= o.raw_; return *this; }
+    // Product of two money values (price × quantity), rounded to ten-thousandths, halves to even.
+    Money operator*(Money o) const;
+    constexpr auto operator<=>(const Money&) const = default;
+
+private:
+    constexpr explicit Money(std::int64_t raw) : raw_(raw) {}
+    std::int64_t raw_ = 0;
+};
+
+// Number text: shortest general form with at most 15 significant digits, decimal comma whatever
+// the process locale, no thousands separator, no trailing zeros ("2", "2,5", "1E-5", "1,5E20").
+std::string formatNumber(double value);
+// The number text of a money value (its exact decimal value, e.g. "12,3457", "-3", "0").
+std::string formatMoney(Money value);
+
+}  // namespace vendaro

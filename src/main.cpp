@@ -1,0 +1,2 @@
+// Program entry: see app/ for the start-up sequence.
+int main() { return 0; }
