@@ -25,9 +25,12 @@ else
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-# shellcheck disable=SC2086
-if dpkg-query -W -f='${Status}\n' $PACKAGES 2>/dev/null | grep -qv 'install ok installed' \
-   || [ "$(dpkg-query -W -f='${Status}\n' $PACKAGES 2>/dev/null | wc -l)" -lt "$(echo $PACKAGES | wc -w)" ]; then
+missing=""
+for pkg in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $pkg"
+done
+if [ -n "$missing" ]; then
+    echo "install-deps: installing$missing"
     $SUDO apt-get update
     # shellcheck disable=SC2086
     $SUDO apt-get install -y --no-install-recommends $PACKAGES
