@@ -1,0 +1,49 @@
+#pragma once
+// Where the register keeps its data. An explicit --data-dir wins; otherwise the folder of the
+// program file when it is writable (a portable install); otherwise $XDG_DATA_HOME/Vendaro,
+// ~/.local/share/Vendaro when that is unset or not absolute.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/base/errors.h"
+
+namespace vendaro {
+
+// A data folder that cannot be created.
+class InOutError : public Error {
+public:
+    using Error::Error;
+    const char* className() const noexcept override { return "EInOutError"; }
+};
+
+struct DataFolderInputs {
+    std::optional<std::filesystem::path> explicitDir;  // from --data-dir
+    std::filesystem::path programDir;                  // folder of the program file
+    std::optional<std::string> xdgDataHome;            // $XDG_DATA_HOME
+    std::optional<std::string> home;                   // $HOME
+};
+
+// The rule above; pure apart from testing whether programDir is writable. An empty result means
+// no rule applied (no explicit folder, program folder not writable, no usable home).
+std::filesystem::path ResolveDataFolder(const DataFolderInputs& inputs);
+
+// "--data-dir DIR" or "--data-dir=DIR" (the last one wins); other arguments are ignored.
+std::optional<std::filesystem::path> DataDirArgument(int argc, const char* const* argv);
+// Inputs from the command line, /proc/self/exe and the environment.
+DataFolderInputs DataFolderInputsFromProcess(int argc, const char* const* argv);
+
+// Resolves and creates the data folder (with its parents); absolute path. InOutError when it
+// cannot be created.
+std::filesystem::path PrepareDataFolder(const DataFolderInputs& inputs);
+
+// The sub-folders made at start-up when missing, in this order (one level each, below the data
+// folder): SkladoveKarty, Kategorie, Archiv, SlideShow. Logs and Reports are made by their writers.
+inline constexpr const char* kStartupFolders[] = {"SkladoveKarty", "Kategorie", "Archiv", "SlideShow"};
+// Creates them; InOutError naming the first folder that cannot be created.
+void CreateDataFolders(const std::filesystem::path& dataDir);
+
+// dataDir/Logs
+std::filesystem::path LogsFolder(const std::filesystem::path& dataDir);
+
+}  // namespace vendaro

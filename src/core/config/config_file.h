@@ -1,0 +1,80 @@
+#pragma once
+// Loading and saving Kasomat.cfg (section Global) into and from the live Settings, and the few
+// keys that the sales screen and start-up read or write directly.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/app/trace_log.h"
+#include "core/config/mail_settings.h"
+#include "core/config/settings.h"
+
+namespace vendaro {
+
+inline constexpr const char* kConfigFileName = "Kasomat.cfg";
+inline constexpr const char* kConfigSection = "Global";
+std::filesystem::path ConfigFilePath(const std::filesystem::path& dataDir);
+
+struct PrinterChoice {
+    std::vector<std::string> names;  // the system's printers in its order
+    int defaultIndex = -1;           // the current default printer, -1 when none
+};
+
+// The screens react to a load at fixed points of it (the trace shows them in order). Every hook
+// gets the settings as loaded so far. The default hooks do nothing.
+class ConfigLoadObserver {
+public:
+    virtual ~ConfigLoadObserver() = default;
+    // Outside start-up: the system's printers for the two printer lists.
+    virtual PrinterChoice enumeratePrinters() { return {}; }
+    // The five rates are loaded: the rate lists of the direct-sale dialog and the warehouse.
+    virtual void ratesLoaded(const Settings&) {}
+    // MatematickyOdpocet is loaded: coefficients are editable only without it.
+    virtual void coefficientRule(const Settings&) {}
+    // The QR settings are loaded.
+    virtual void qrRule(const Settings&) {}
+    // The customer display settings are loaded: show and place the display when it is on.
+    virtual void customerDisplayRule(const Settings&) {}
+    // The load is complete (the receipt mail address is editable only with PosilatUctenkyEmailem).
+    virtual void loaded(const Settings&) {}
+};
+
+enum class LoadMoment { Startup, Later };
+
+// NacistKonfiguraciClick: reads every key into settings (missing or unreadable values give the
+// defaults, ranged integers are brought into range) and the SMTP keys and EMail into mail, writing
+// its progress to trace. At start-up the printer lists and Tiskarna/VychoziTiskarna are left alone.
+// Never fails on the file's content; a missing file gives the defaults.
+void NacistKonfiguraci(Settings& settings, MailSettings& mail, const std::filesystem::path& dataDir,
+                       LoadMoment moment, TraceLog& trace, ConfigLoadObserver* observer = nullptr);
+
+// UlozitKonfiguraciClick: writes every setting to its key in the save order, copies the SMTP
+// fields into mail, and commits the file as one atomic replace readable by its owner only (0600).
+// Keys and sections it does not know stay as they are. Throws WriteError when the file cannot be
+// written (nothing is changed then). The settings screen runs the load afterwards.
+void UlozitKonfiguraci(const Settings& settings, MailSettings& mail, const std::filesystem::path& dataDir);
+
+// Direct access outside the settings screen. Writers keep the file at 0600 and throw WriteError.
+struct PrintingSliders {
+    bool KopieUctenky = false;
+    bool TiskUctenky = false;
+};
+// The sales screen's sliders as stored (default off).
+PrintingSliders ReadPrintingSliders(const std::filesystem::path& dataDir);
+void WriteKopieUctenky(const std::filesystem::path& dataDir, bool on);
+void WriteTiskUctenky(const std::filesystem::path& dataDir, bool on);
+
+// ePor as stored (default 1).
+int ReadReceiptNumber(const std::filesystem::path& dataDir);
+struct ReceiptNumberStep {
+    int issued;  // the number read: the receipt just made carries it
+    int next;    // the number now stored
+};
+// Reads ePor (default 1) and stores the next number (1 again after the largest integer).
+ReceiptNumberStep AdvanceReceiptNumber(const std::filesystem::path& dataDir);
+
+// SMTPServer with the default "localhost", which start-up takes as "no SMTP server set".
+std::string ReadSmtpServer(const std::filesystem::path& dataDir);
+inline bool SmtpServerMissing(const std::string& server) { return server == "localhost"; }
+
+}  // namespace vendaro

@@ -1,0 +1,144 @@
+#pragma once
+// The live settings of the register: one field per key of section Global of Kasomat.cfg, named
+// as the key, holding the value a missing key gives. The running program owns one Settings; the
+// settings screen edits it as the operator types, and every other part reads it from there.
+// Loading and saving the file: core/config/config_file.h.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/config/maker_defaults.h"
+
+namespace vendaro {
+
+// Range of an integer setting: a loaded value outside it is brought to the nearest bound.
+struct IntRange {
+    int min;
+    int max;
+    int clamp(long long v) const { return v < min ? min : v > max ? max : static_cast<int>(v); }
+};
+
+namespace ranges {
+inline constexpr IntRange CharsPerLine{10, 10000};
+inline constexpr IntRange OddZnaku{1, 10000000};
+inline constexpr IntRange EETIDProvozovny{1, 1000};
+inline constexpr IntRange QRVelikostKodu{50, 500};
+inline constexpr IntRange ZakaznickyDisplej{0, 1000000};  // position and size of the customer display
+}  // namespace ranges
+
+struct Settings {
+    // EET
+    bool PouzivatEET = true;
+    std::string EETCertUser;                                // path of the PKCS#12 file
+    std::string EETCertUserPass = kMakerCertificatePassword;  // never logged or shown in clear
+    std::string EETDic;
+    std::string EETDICPoverujiciho;
+    std::string EETIDPokladny = "Kasa01";
+    bool EETBeznyRezim = true;
+
+    // Selling
+    bool ProdejMinus = false;
+    bool Zaokrouhlovat = false;
+    bool PoProdejiVracetMnozstvi = true;
+    bool KopieUctenky = false;  // slider of the sales screen
+    bool TiskUctenky = false;   // slider of the sales screen
+
+    // Receipt header and footer
+    std::string UcetHlavickaRadek1 = "Firma, s.r.o.";
+    std::string UcetHlavickaRadek2 = "Ulicovitá 123.";
+    std::string UcetHlavickaRadek3 = "123 45 Městov";
+    std::string UcetHlavickaRadek4 = kMakerWebAddress;
+    std::string UcetPatickaRadek1 = "Děkujeme za Vaši návštěvu!";
+    std::string UcetPatickaRadek2;
+    std::string UcetPatickaRadek3;
+    std::string UcetPatickaRadek4;
+
+    // VAT (rates in per cent, coefficients as Czech decimal text)
+    std::string DPHSazba1 = "15";
+    std::string DPHSazba2 = "21";
+    std::string DPHSazba3 = "0";
+    std::string DPHSazba4 = "0";
+    std::string DPHSazba5 = "0";
+    bool PouzitDPH = true;
+    bool BezDPH = true;
+    std::string EMail = kMakerNoReplyAddress;
+    std::string Mena = "Kč";
+    std::string OddelujiciZnak = "-";
+    int CharsPerLine = 45;  // ranges::CharsPerLine
+    int OddZnaku = 40;      // ranges::OddZnaku
+    bool K1 = false, K2 = false, K3 = false, K4 = false, K5 = false;
+    bool UseD1 = true, UseD2 = true, UseD3 = false, UseD4 = false, UseD5 = false;
+    bool MatematickyOdpocet = true;
+    std::string Koef1 = "0,1304";
+    std::string Koef2 = "0,1736";
+    std::string Koef3 = "0,0909";
+    std::string Koef4 = "0";
+    std::string Koef5 = "0";
+    int ePor = 1;  // number of the next receipt
+
+    // EET premises and endpoint (radio buttons: at most one of Testovaci and Ostry is on)
+    int EETIDProvozovny = 11;  // ranges::EETIDProvozovny
+    bool Testovaci = true;
+    bool Ostry = false;
+
+    // Printers: indexes into tiskarny, -1 when nothing is selected. A load outside start-up fills
+    // tiskarny with the system's printers and selects the stored indexes (the default printer when
+    // the key is missing, nothing when the index is out of the list).
+    int Tiskarna = -1;
+    int VychoziTiskarna = -1;
+    std::vector<std::string> tiskarny;  // not a key: the printer names the indexes refer to
+
+    // SMTP (also copied into MailSettings by load and save)
+    std::string SMTPServer = kMakerSmtpHost;
+    std::string SMTPUserName = kMakerNoReplyAddress;
+    std::string SMTPPassWord = kMakerSmtpPassword;  // never logged or shown in clear
+    int SMTPPort = kMakerSmtpPort;
+
+    // Behaviour
+    bool EANCheck = true;
+    bool PosilatUctenkyEmailem = false;
+    std::string AdresaEmailemUctenky = kMakerNoReplyAddress;
+    bool ZobrazitStavSkladu = false;
+
+    // QR payment
+    std::string QRUcet = kMakerQrAccount;
+    std::string QRText = "Vendaro";
+    bool QROkamzitaPlatba = false;
+    bool QRPlatba = false;
+    int QRVelikostKodu = 150;  // ranges::QRVelikostKodu
+
+    // Customer display (ranges::ZakaznickyDisplej)
+    bool PouzitZakaznickyDisplej = false;
+    int ZakaznickyDisplejVlevo = 1025;
+    int ZakaznickyDisplejShora = 0;
+    int ZakaznickyDisplejVyskaOkna = 768;
+    int ZakaznickyDisplejSirkaOkna = 1024;
+    bool ZakaznickyDisplejObrazky = false;
+    std::string ZakaznickyDisplejSlozka;  // default: data folder + "/SlideShow" (DefaultSettings)
+
+    // EET service endpoints and the CA file that verifies the server (empty: system CA store)
+    std::string EETAdresaTestovaci = "https://pg.eet.cz:443/eet/services/EETServiceSOAP/v3";
+    std::string EETAdresaOstry = "https://prod.eet.cz:443/eet/services/EETServiceSOAP/v3";
+    std::string EETCertifikatServeru;
+
+    // Rate n (1..5) by number; n outside 1..5 gives "" / false.
+    const std::string& vatRate(int n) const;          // DPHSazba<n>
+    const std::string& vatCoefficient(int n) const;   // Koef<n>
+    bool usesCoefficient(int n) const;                // K<n>
+    bool vatRateInUse(int n) const;                   // UseD<n>
+    // The EET endpoint the radio buttons select; empty when neither is on.
+    std::string eetEndpoint() const;
+    // The receipt printer's name; empty when nothing valid is selected.
+    std::string receiptPrinterName() const;
+};
+
+// The values of a missing Kasomat.cfg for the given data folder.
+Settings DefaultSettings(const std::filesystem::path& dataDir);
+
+// The text of a numeric field converted the way the save converts it: optional sign and decimal
+// digits (or "$" and hex digits) fitting a 32-bit integer, surrounding blanks ignored. Throws
+// ConversionError "'<text>' is not a valid integer value" otherwise.
+int ParseIntegerField(std::string_view text);
+
+}  // namespace vendaro
