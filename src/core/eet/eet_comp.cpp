@@ -1,0 +1,299 @@
+#include "core/eet/eet_comp.h"
+
+#include <openssl/crypto.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/eet/eet_codes.h"
+#include "core/eet/eet_envelope.h"
+#include "core/eet/eet_signer.h"
+
+namespace vendaro {
+
+namespace {
+
+const SystemClock& DefaultClock() {
+    static const SystemClock clock;
+    return clock;
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw Error("Nelze otevřít soubor " + path + ".");
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) {
+        throw Error("Nelze přečíst soubor " + path + ".");
+    }
+    return ss.str();
+}
+
+void Wipe(std::string& s) {
+    if (!s.empty()) {
+        OPENSSL_cleanse(s.data(), s.size());
+    }
+    s.clear();
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+TEET_Comp::TEET_Comp(std::unique_ptr<EetTransport> transport)
+    : FTransport(transport ? std::move(transport) : std::make_unique<CurlEetTransport>()),
+      FSigner(std::make_unique<TEETSigner>()),
+      FClock(&DefaultClock()) {}
+
+TEET_Comp::~TEET_Comp() = default;
+
+bool TEET_Comp::CheckInputs() {
+    // Every check runs; the last failing one gives the message.
+    std::string message;
+    const TEET_Poplatnik& p = Poplatnik;
+    if (p.Id_Pokladny.empty()) message = "Nedefinovaná hodnota Id_Pokladny.";
+    if (p.Id_Provoz == 0) message = "Nedefinovaná hodnota Id_Provoz.";
+    if (p.DIC_Popl.empty()) message = "Nedefinovaná hodnota DIC_Popl.";
+    if (p.UserCertPassword.empty()) message = "Nedefinované heslo k UserCertFile.";
+    if (!FileExists(p.UserCertFile)) message = "Nenalezen soubor UserCertFile: " + p.UserCertFile + ".";
+    if (p.UserCertFile.empty()) message = "Nedefinovaný UserCertFile.";
+    if (!FileExists(TrustedCertFile)) message = "Nenalezen soubor TrustedCertFile: " + TrustedCertFile + ".";
+    if (TrustedCertFile.empty()) message = "Nedefinovaný TrustedCertFile.";
+    if (!FileExists(RootCertFile)) message = "Nenalezen soubor RootCertFile: " + RootCertFile + ".";
+    if (RootCertFile.empty()) message = "Nedefinovaný RootCertFile.";
+    if (URL.empty()) message = "Nedefinovaná URL adresa.";
+    if (message.empty()) {
+        return true;
+    }
+    FResultData.ErrorCode = -1;
+    FResultData.ChybaPopis = message;
+    return false;
+}
+
+bool TEET_Comp::InitPoplatnik() {
+    if (!CheckInputs()) {
+        return false;
+    }
+    FIsInitialized = false;
+    FSigner->SetActive(false);
+    FSigner->ClearVerifyCert();
+    std::string trusted = ReadWholeFile(TrustedCertFile);
+    std::string root = ReadWholeFile(RootCertFile);
+    std::string pfx = ReadWholeFile(Poplatnik.UserCertFile);
+    ActivateSigner(pfx, trusted, root);
+    FUserCertValidFrom = FSigner->PrivKeyInfo().notValidBefore;
+    FUserCertValidTo = FSigner->PrivKeyInfo().notValidAfter;
+    return true;
+}
+
+void TEET_Comp::ActivateSigner(std::string& pfx, std::string& trusted, std::string& root) {
+    if (FIsInitialized) {
+        return;
+    }
+    if (URL.empty()) {
+        throw Error("URL není vyplněna!");
+    }
+    if (!FSigner->Active()) {
+        try {
+            if (!pfx.empty()) {
+                FSigner->LoadPFXCertFromStream(pfx, Poplatnik.UserCertPassword);
+            }
+            FSigner->AddTrustedCertFromStream(trusted);
+            FSigner->AddTrustedCertFromStream(root);
+            FSigner->SetActive(true);
+        } catch (...) {
+            Wipe(pfx);
+            throw;
+        }
+        Wipe(pfx);
+    }
+    FIsInitialized = true;
+}
+
+Trzba TEET_Comp::BuildTrzba() const {
+    Trzba m;
+    m.Hlavicka.uuid_zpravy = NewUuidV4();
+    m.Hlavicka.dat_odesl = FClock->now();
+    m.Hlavicka.prvni_zaslani = true;
+    m.Hlavicka.overeni = false;
+    return m;
+}
+
+void TEET_Comp::FillTrzba(Trzba& m, bool overeni) const {
+    const TEET_Poplatnik& p = Poplatnik;
+    const TEET_TrzbaData& t = TrzbaData;
+    TrzbaDataPart& d = m.Data;
+    m.Hlavicka.overeni = overeni;
+    d.dic_popl = p.DIC_Popl;
+    d.dic_poverujiciho = p.DIC_Poverujiciho;
+    d.id_provoz = p.Id_Provoz;
+    d.id_pokl = p.Id_Pokladny;
+    m.Hlavicka.prvni_zaslani = t.Prvni_zaslani;
+    d.porad_cis = t.Porad_cislo;
+    d.dat_trzby = t.Datum_trzby;
+    d.celk_trzba = FormatCastka(t.Celk_trzba);
+    d.zakl_nepodl_dph = FormatCastka(t.Zakl_nepodl_dph);
+    d.zakl_dan1 = FormatCastka(t.Zakl_dan1);
+    d.dan1 = FormatCastka(t.Dan1);
+    d.zakl_dan2 = FormatCastka(t.Zakl_dan2);
+    d.dan2 = FormatCastka(t.Dan2);
+    d.zakl_dan3 = FormatCastka(t.Zakl_dan3);
+    d.dan3 = FormatCastka(t.Dan3);
+    d.cest_sluz = FormatCastka(t.Cest_sluz);
+    d.pouzit_zboz1 = FormatCastka(t.Pouzit_zboz1);
+    d.pouzit_zboz2 = FormatCastka(t.Pouzit_zboz2);
+    d.pouzit_zboz3 = FormatCastka(t.Pouzit_zboz3);
+    d.urceno_cerp_zuct = FormatCastka(t.Urceno_cerp_zuct);
+    d.cerp_zuct = FormatCastka(t.Cerp_zuct);
+}
+
+bool TEET_Comp::ComputeCodes(Trzba& m) {
+    if (!FIsInitialized) {
+        return false;
+    }
+    m.NormaliseDates();
+    m.KontrolniKody = {};
+    const SecurityCodes codes = CodesFromSignature(FSigner->SignString(ControlString(m)));
+    m.KontrolniKody.pkp = codes.pkp;
+    m.KontrolniKody.bkp = codes.bkp;
+    FResultData.PKP = codes.pkp;
+    FResultData.BKP = codes.bkp;
+    return !codes.pkp.empty();
+}
+
+bool TEET_Comp::SendTrzba(bool Overeni, bool Offline) {
+    bool result = false;
+    // A failed check must not leave the previous sale's FIK and codes for this receipt.
+    FResultData.ResetValues();
+    if (!CheckInputs()) {
+        return false;
+    }
+    try {
+        Trzba message = BuildTrzba();
+        FillTrzba(message, Overeni);
+        if (Offline) {
+            result = ComputeCodes(message);
+        } else {
+            const std::optional<Odpoved> answer = CallOdeslaniTrzby(message);
+            if (FResultData.ErrorCode == 0 && answer) {
+                result = TakeAnswer(*answer, message);
+            }
+        }
+    } catch (const std::exception& e) {
+        FResultData.ErrorCode = -9;
+        FResultData.ChybaPopis = e.what();
+    }
+    return result;
+}
+
+std::optional<Odpoved> TEET_Comp::CallOdeslaniTrzby(Trzba& m) {
+    FValidResponse = true;
+    FRequestXML.clear();
+    FResponseXML.clear();
+    ComputeCodes(m);  // its errors belong to SendTrzba
+    try {
+        const std::string request = BuildSignedEnvelope(TrzbaToXml(m), *FSigner);
+        FRequestXML = request;
+        if (OnBeforeSendRequest) {
+            OnBeforeSendRequest(kEetOperation, request);
+        }
+        const EetHttpResponse response = Post(request);
+        FResponseXML = response.body;
+        if (OnAfterSendRequest) {
+            OnAfterSendRequest(kEetOperation, FResponseXML);
+        }
+        const bool statusOk = response.status >= 200 && response.status < 300;
+        const std::string statusMessage =
+            "Server EET odpověděl chybou HTTP " + std::to_string(response.status) + ".";
+        // A SOAP fault comes with status 500; any other failure status has nothing to read.
+        if (!statusOk && response.status != 500) {
+            throw EetTransportError(statusMessage);
+        }
+        FValidResponse = false;
+        FValidResponse = VerifyAnswer(response.body, *FSigner);
+        std::optional<Odpoved> answer;
+        try {
+            answer = ParseOdpoved(response.body);
+        } catch (const EetSoapFault&) {
+            throw;
+        } catch (const EetAnswerError&) {
+            if (!statusOk) {
+                throw EetTransportError(statusMessage);
+            }
+            throw;
+        }
+        if (!statusOk) {
+            throw EetTransportError(statusMessage);
+        }
+        return answer;
+    } catch (const std::exception& e) {
+        FResultData.ErrorCode = -1;
+        FResultData.ChybaPopis = e.what();
+        return std::nullopt;
+    }
+}
+
+EetHttpResponse TEET_Comp::Post(const std::string& request) {
+    EetHttpRequest r;
+    r.url = URL;
+    r.soapAction = kEetSoapAction;
+    r.body = request;
+    r.caFile = ServerCAFile;
+    r.connectTimeoutMs = ConnectTimeout;
+    r.sendTimeoutMs = SendTimeout;
+    r.receiveTimeoutMs = ReceiveTimeout;
+    return FTransport->Post(r);
+}
+
+bool TEET_Comp::TakeAnswer(const Odpoved& a, const Trzba& m) {
+    if (a.hasPotvrzeni) {
+        if (!FValidResponse) {
+            FResultData.ErrorCode = -1;
+            FResultData.ChybaPopis = "Neplatný podpis odpovědi!";
+            return false;
+        }
+        std::string lines;
+        for (const OdpovedVarovani& v : a.varovani) {
+            lines += v.text + " - kód " + std::to_string(v.kod_varov) + "\n";
+        }
+        FResultData.Varovani = lines;
+        // An answer to another message (or without a header) is not this sale's confirmation.
+        if (a.hasHlavicka && SameIgnoringCase(a.uuid_zpravy, m.Hlavicka.uuid_zpravy)) {
+            FResultData.FIK = a.fik;
+            FResultData.Test = a.test;
+            return true;
+        }
+        return false;
+    }
+    if (a.hasChyba) {
+        if (a.kod != 0) {
+            FResultData.ErrorCode = a.kod;
+            FResultData.ChybaPopis = "Chyba : " + std::to_string(a.kod) + " - " + a.chybaText;
+            return false;
+        }
+        FResultData.ChybaPopis = "Informace: " + a.chybaText;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace vendaro

@@ -1,0 +1,105 @@
+#pragma once
+// The EET component: registers one sale at a time with the EET service. The register keeps one
+// for the whole run, fills Poplatnik and TrzbaData, calls InitPoplatnik and SendTrzba, and reads
+// the outcome (FIK, BKP, PKP, the error) from ResultData.
+//
+//   comp.URL = ...; comp.RootCertFile = ...; comp.TrustedCertFile = ...; comp.ServerCAFile = ...;
+//   comp.Poplatnik.ResetValues(); comp.Poplatnik.UserCertFile = ...; ...
+//   if (comp.InitPoplatnik()) { ... }          // throws the signer's errors (wrong password ...)
+//   comp.TrzbaData.ResetValues(); comp.TrzbaData.Porad_cislo = "57"; ...
+//   bool ok = comp.SendTrzba(overeni, offline);  // never throws; see ResultData()
+//
+// Everything runs on the caller's thread; SendTrzba blocks for at most the three time-outs.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/base/clock.h"
+#include "core/base/common_routines.h"
+#include "core/eet/eet_message.h"
+#include "core/eet/eet_transport.h"
+#include "core/eet/eet_types.h"
+
+namespace vendaro {
+
+class TEETSigner;
+
+// Called with the operation name ("OdeslaniTrzby") and the final signed request just before it
+// is posted, or with the raw answer just after it arrived. An exception thrown here ends the call
+// like a transport failure.
+using EetMessageHook = std::function<void(const std::string& operation, const std::string& xml)>;
+
+class TEET_Comp {
+public:
+    // The libcurl transport unless another is given.
+    explicit TEET_Comp(std::unique_ptr<EetTransport> transport = nullptr);
+    ~TEET_Comp();
+    TEET_Comp(const TEET_Comp&) = delete;
+    TEET_Comp& operator=(const TEET_Comp&) = delete;
+
+    // Settable properties.
+    std::string URL;              // endpoint address (https only)
+    std::string RootCertFile;     // trust anchors of the answers' signatures
+    std::string TrustedCertFile;
+    std::string ServerCAFile;     // CA file for the endpoint's TLS certificate; empty = system store
+    TEET_Poplatnik Poplatnik;
+    TEET_TrzbaData TrzbaData;
+    int ConnectTimeout = 2000;    // milliseconds
+    int SendTimeout = 3000;
+    int ReceiveTimeout = 3000;
+    EetMessageHook OnBeforeSendRequest;
+    EetMessageHook OnAfterSendRequest;
+
+    // Read-only.
+    const std::string& RequestXML() const { return FRequestXML; }
+    const std::string& ResponseXML() const { return FResponseXML; }
+    DateTime UserCertValidFrom() const { return FUserCertValidFrom; }  // UTC, from the certificate
+    DateTime UserCertValidTo() const { return FUserCertValidTo; }
+    const TEET_ResultData& ResultData() const { return FResultData; }
+    TEETSigner& Signer() { return *FSigner; }
+    bool IsInitialized() const { return FIsInitialized; }
+
+    // Validates taxpayer, certificate files and endpoint. On failure ErrorCode -1 and the message
+    // of the last failing check, false; on success nothing changes.
+    bool CheckInputs();
+    // Loads the certificate files and activates the signer. False (with the CheckInputs message)
+    // for invalid inputs; the signer's and the file errors are thrown.
+    bool InitPoplatnik();
+    // Registers the sale. True: online, FIK received or an information of code 0; offline, the
+    // codes were computed. Never throws; the outcome is in ResultData().
+    bool SendTrzba(bool Overeni, bool Offline);
+
+    // The steps of SendTrzba, open for tests.
+    // A new message: fresh uuid_zpravy, dat_odesl now, first sending, no verification, every
+    // amount present, empty codes.
+    Trzba BuildTrzba() const;
+    // Values from Poplatnik, TrzbaData and the verification flag.
+    void FillTrzba(Trzba& message, bool overeni) const;
+    // Fixes both dates as text and computes PKP and BKP into the message and ResultData. False
+    // (nothing done) while not initialised. Throws the signer's errors.
+    bool ComputeCodes(Trzba& message);
+
+    // The clock of dat_odesl (the system clock unless set; must outlive the component).
+    void SetClock(const Clock& clock) { FClock = &clock; }
+
+private:
+    void ActivateSigner(std::string& pfx, std::string& trusted, std::string& root);
+    std::optional<Odpoved> CallOdeslaniTrzby(Trzba& message);
+    EetHttpResponse Post(const std::string& request);
+    bool TakeAnswer(const Odpoved& answer, const Trzba& message);
+
+    std::unique_ptr<EetTransport> FTransport;
+    std::unique_ptr<TEETSigner> FSigner;
+    const Clock* FClock;
+    TEET_ResultData FResultData;
+    std::string FRequestXML;
+    std::string FResponseXML;
+    DateTime FUserCertValidFrom = 0;
+    DateTime FUserCertValidTo = 0;
+    bool FIsInitialized = false;
+    bool FValidResponse = false;
+};
+
+}  // namespace vendaro
