@@ -23,8 +23,8 @@ bool ObsahujeJenZnaky(std::string_view text, std::string_view allowed);
 std::string BarvaNaHex(Color color);
 // Reads "RRGGBB" (either case, characters after the sixth ignored); ConversionError otherwise.
 Color HexNaBarvu(std::string_view text);
-// Keeps digits and commas, converts, rounds half-even to ten-thousandths. ConversionError when
-// nothing is kept or there are two commas.
+// Keeps digits and commas, converts exactly, rounds half-even to ten-thousandths. ConversionError
+// when nothing is kept, there are two commas or the amount is beyond the money range.
 Money TextNaCastku(std::string_view text);
 // Every occurrence of pattern replaced, searching from the start each round.
 std::string NahradText(std::string text, std::string_view pattern, std::string_view replacement);

@@ -1,0 +1,228 @@
+#include "core/base/atomic_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+
+#include "core/base/errors.h"
+
+namespace vendaro {
+
+namespace fs = std::filesystem;
+
+// Temporary files are named "." + target name + kTempMarker + 8 random letters. They are hidden and
+// never end in a data file's extension, so no folder listing or reader takes one for data. The
+// writer holds an exclusive flock on its temporary file until it has been renamed; a temporary
+// file nobody holds a lock on was left by a writer that died, and the first write into that folder
+// by a later process removes it.
+const std::string_view kAtomicTempMarker = ".~tmp-";
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+std::string RandomSuffix() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 rng{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+    std::string s(8, ' ');
+    for (char& c : s) {
+        c = kLetters[rng() % (sizeof kLetters - 1)];
+    }
+    return s;
+}
+
+bool IsOurTemp(const std::string& name) {
+    return name.size() > kAtomicTempMarker.size() + 9 && name[0] == '.' &&
+           name.find(kAtomicTempMarker) != std::string::npos &&
+           name.size() - name.rfind(kAtomicTempMarker) == kAtomicTempMarker.size() + 8;
+}
+
+// Removes temporary files of dead writers in dir. A file is removed only while we hold its lock
+// and it is still the one under that name.
+void SweepStaleTemps(const fs::path& dir) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) {
+        return;
+    }
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (!IsOurTemp(name)) {
+            continue;
+        }
+        const fs::path p = dir / name;
+        Fd fd(::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        struct stat byFd {}, byName {};
+        if (::fstat(fd.get(), &byFd) == 0 && ::lstat(p.c_str(), &byName) == 0 && S_ISREG(byFd.st_mode) &&
+            byFd.st_ino == byName.st_ino && byFd.st_dev == byName.st_dev) {
+            ::unlink(p.c_str());
+        }
+    }
+    ::closedir(d);
+}
+
+// Leftovers can only come from a writer that died, which ended its process, so one sweep per
+// folder and process finds them all.
+void SweepOnce(const fs::path& dir) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard lock(mutex);
+        if (!swept.insert(dir.string()).second) {
+            return;
+        }
+    }
+    SweepStaleTemps(dir);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool SyncDirectory(const fs::path& dir) {
+    Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return false;
+    }
+    // Some file systems cannot sync a folder; the rename is then as durable as they allow.
+    return ::fsync(fd.get()) == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
+enum class Attempt { Done, Failed, Retry };
+
+Attempt TryWrite(const fs::path& target, std::string_view bytes, unsigned mode) {
+    const fs::path dir = target.parent_path();
+    const std::string name = target.filename().string();
+    fs::path temp;
+    Fd fd;
+    for (int tries = 0; tries < 100 && fd.get() < 0; ++tries) {
+        temp = dir / ("." + name + std::string(kAtomicTempMarker) + RandomSuffix());
+        fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 07777));
+        if (fd.get() < 0 && errno != EEXIST) {
+            return Attempt::Failed;
+        }
+    }
+    if (fd.get() < 0) {
+        return Attempt::Failed;
+    }
+    ::flock(fd.get(), LOCK_EX);
+    bool ok = true;
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
+    }
+    ok = ok && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return Attempt::Failed;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        // ENOENT: a sweeper in another process took our file between create and lock.
+        const bool lost = errno == ENOENT;
+        ::unlink(temp.c_str());
+        return lost ? Attempt::Retry : Attempt::Failed;
+    }
+    fd.reset();
+    return SyncDirectory(dir) ? Attempt::Done : Attempt::Failed;
+}
+
+}  // namespace
+
+void WriteFileAtomic(const fs::path& file, std::string_view bytes, unsigned mode) {
+    // Writing through a symbolic link replaces the file it points to, not the link.
+    fs::path target = file;
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(file, ec))) {
+        const fs::path resolved = fs::weakly_canonical(file, ec);
+        if (!ec) {
+            target = resolved;
+        }
+    }
+    SweepOnce(target.parent_path());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        switch (TryWrite(target, bytes, mode)) {
+        case Attempt::Done:
+            return;
+        case Attempt::Failed:
+            throw WriteError(file.string());
+        case Attempt::Retry:
+            break;
+        }
+    }
+    throw WriteError(file.string());
+}
+
+bool ReadFileBytes(const fs::path& file, std::string& bytes) {
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        return false;
+    }
+    std::string out;
+    std::size_t used = 0;
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        out.resize(static_cast<std::size_t>(st.st_size) + 1);  // +1 sees the end in one read
+    } else {
+        out.resize(65536);
+    }
+    for (;;) {
+        if (used == out.size()) {
+            out.resize(out.size() * 2);
+        }
+        const ssize_t n = ::read(fd.get(), out.data() + used, out.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(n);
+    }
+    out.resize(used);
+    bytes = std::move(out);
+    return true;
+}
+
+}  // namespace vendaro

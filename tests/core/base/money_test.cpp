@@ -1,0 +1,161 @@
+#include "core/base/money.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "core/base/errors.h"
+
+namespace vendaro {
+namespace {
+
+struct NumberCase {
+    double value;
+    const char* text;
+};
+
+class FormatNumberTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(FormatNumberTest, GeneralFormWithDecimalComma) {
+    EXPECT_EQ(formatNumber(GetParam().value), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatNumberTest,
+    ::testing::Values(NumberCase{2, "2"}, NumberCase{2.5, "2,5"}, NumberCase{0.1, "0,1"}, NumberCase{-2.5, "-2,5"},
+                      NumberCase{0, "0"}, NumberCase{-0.0, "0"}, NumberCase{100, "100"}, NumberCase{1234.5, "1234,5"},
+                      NumberCase{1.0 / 3, "0,333333333333333"}, NumberCase{2.0 / 3, "0,666666666666667"},
+                      NumberCase{0.1 + 0.2, "0,3"},  // 0.30000000000000004 at 17 digits
+                      NumberCase{12.3457, "12,3457"},
+                      // four leading zeros after the comma are the last fixed form
+                      NumberCase{0.0001, "0,0001"}, NumberCase{0.00012, "0,00012"}, NumberCase{1e-5, "1E-5"},
+                      NumberCase{9e-5, "9E-5"}, NumberCase{-1.5e-7, "-1,5E-7"}, NumberCase{1.5e20, "1,5E20"},
+                      NumberCase{999999999999999.0, "999999999999999"}, NumberCase{1e15, "1E15"},
+                      NumberCase{123456789012345678.0, "1,23456789012346E17"},
+                      NumberCase{1e100, "1E100"}, NumberCase{5e-324, "4,94065645841247E-324"},
+                      // rounding to 15 digits can carry into a new leading digit
+                      NumberCase{0.99999999999999999, "1"}, NumberCase{9.9999999999999995e-5, "0,0001"}));
+
+TEST(FormatNumber, NonFiniteValues) {
+    EXPECT_EQ(formatNumber(std::numeric_limits<double>::quiet_NaN()), "NAN");
+    EXPECT_EQ(formatNumber(std::numeric_limits<double>::infinity()), "INF");
+    EXPECT_EQ(formatNumber(-std::numeric_limits<double>::infinity()), "-INF");
+}
+
+// The number text must not follow the process locale: a German or Czech locale would otherwise
+// produce thousands separators or change the separator rules.
+TEST(FormatNumber, IndependentOfProcessLocale) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const char* chosen = nullptr;
+    for (const char* name : {"cs_CZ.UTF-8", "cs_CZ.utf8", "de_DE.UTF-8", "de_DE.utf8", "en_US.UTF-8"}) {
+        if (std::setlocale(LC_ALL, name) != nullptr) {
+            chosen = name;
+            break;
+        }
+    }
+    if (chosen == nullptr) {
+        GTEST_SKIP() << "no locale with another decimal separator is installed";
+    }
+    EXPECT_EQ(formatNumber(1234567.25), "1234567,25");
+    EXPECT_EQ(formatNumber(1.5e20), "1,5E20");
+    EXPECT_EQ(formatMoney(Money::fromRaw(123457)), "12,3457");
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+struct MoneyTextCase {
+    std::int64_t raw;
+    const char* text;
+};
+
+class FormatMoneyTest : public ::testing::TestWithParam<MoneyTextCase> {};
+
+TEST_P(FormatMoneyTest, ExactDecimal) { EXPECT_EQ(formatMoney(Money::fromRaw(GetParam().raw)), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatMoneyTest,
+    ::testing::Values(MoneyTextCase{0, "0"}, MoneyTextCase{1, "0,0001"}, MoneyTextCase{-1, "-0,0001"},
+                      MoneyTextCase{123457, "12,3457"}, MoneyTextCase{-30000, "-3"}, MoneyTextCase{25000, "2,5"},
+                      MoneyTextCase{10000000, "1000"},
+                      // 15 significant digits still exact
+                      MoneyTextCase{999999999999999, "99999999999,9999"},
+                      // 16 and more follow the general form of the double
+                      MoneyTextCase{1234567890123456, "123456789012,346"},
+                      MoneyTextCase{std::numeric_limits<std::int64_t>::max(), "922337203685478"},
+                      MoneyTextCase{std::numeric_limits<std::int64_t>::min(), "-922337203685478"},
+                      MoneyTextCase{9000000000000000000, "900000000000000"}));
+
+struct FromDoubleCase {
+    double units;
+    std::int64_t raw;
+};
+
+class MoneyFromDoubleTest : public ::testing::TestWithParam<FromDoubleCase> {};
+
+TEST_P(MoneyFromDoubleTest, NearestHalfToEven) {
+    EXPECT_EQ(Money::fromDouble(GetParam().units).raw(), GetParam().raw);
+    EXPECT_EQ(Money::fromLongDouble(GetParam().units).raw(), GetParam().raw);
+}
+
+// The double's exact binary value decides; a decimal text that looks like a tie usually is not one.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoneyFromDoubleTest,
+    ::testing::Values(FromDoubleCase{0, 0}, FromDoubleCase{-0.0, 0}, FromDoubleCase{1.5, 15000},
+                      FromDoubleCase{-1.5, -15000}, FromDoubleCase{0.1, 1000},
+                      FromDoubleCase{12.34565, 123456},  // 123456.49999999999...
+                      FromDoubleCase{0.12345, 1235},     // 1234.50000000000004...
+                      FromDoubleCase{0.00015, 1},        // 1.49999999999999986...
+                      FromDoubleCase{-0.12345, -1235},
+                      // exact ties in binary: 1/32 = 312.5, 3/32 = 937.5 ten-thousandths
+                      FromDoubleCase{1.0 / 32, 312}, FromDoubleCase{3.0 / 32, 938}, FromDoubleCase{-1.0 / 32, -312},
+                      FromDoubleCase{-3.0 / 32, -938}, FromDoubleCase{1e-30, 0}, FromDoubleCase{-1e-30, 0},
+                      FromDoubleCase{922337203685477.0, 9223372036854770000},
+                      FromDoubleCase{-922337203685477.0, -9223372036854770000}));
+
+TEST(MoneyFromDouble, RangeErrors) {
+    EXPECT_THROW(Money::fromDouble(std::numeric_limits<double>::quiet_NaN()), RangeError);
+    EXPECT_THROW(Money::fromDouble(std::numeric_limits<double>::infinity()), RangeError);
+    EXPECT_THROW(Money::fromDouble(922337203685477.6), RangeError);  // just past 2^63 raw
+    EXPECT_THROW(Money::fromDouble(-922337203685477.6), RangeError);
+    EXPECT_THROW(Money::fromDouble(1e300), RangeError);
+    EXPECT_THROW(Money::fromLongDouble(-std::numeric_limits<long double>::infinity()), RangeError);
+    EXPECT_THROW(Money::fromLongDouble(std::numeric_limits<long double>::quiet_NaN()), RangeError);
+}
+
+TEST(MoneyFromLongDouble, ExtendedBitsTakePart) {
+    // 1/32 plus one unit of the last long double place: above the tie, so it rounds up, where a
+    // conversion through double would have lost that bit and rounded to even.
+    const long double v = 1.0L / 32 + std::ldexp(1.0L, -68);
+    EXPECT_EQ(Money::fromLongDouble(v).raw(), 313);
+    EXPECT_EQ(Money::fromLongDouble(-v).raw(), -313);
+}
+
+struct ProductCase {
+    std::int64_t a, b, raw;
+};
+
+class MoneyProductTest : public ::testing::TestWithParam<ProductCase> {};
+
+TEST_P(MoneyProductTest, ExactProductRoundedHalfToEven) {
+    EXPECT_EQ((Money::fromRaw(GetParam().a) * Money::fromRaw(GetParam().b)).raw(), GetParam().raw);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoneyProductTest,
+    ::testing::Values(ProductCase{25000, 30000, 75000},  // 2.5 × 3 = 7.5
+                      ProductCase{5, 5000, 2},           // 0.0005 × 0.5 = 0.00025 -> 0.0002
+                      ProductCase{15, 5000, 8},          // 0.0015 × 0.5 = 0.00075 -> 0.0008
+                      ProductCase{-15, 5000, -8}, ProductCase{-5, 5000, -2}, ProductCase{1, 1, 0},
+                      ProductCase{12345, 12345, 15240},  // 1.2345² = 1.52399025 -> 1.5240
+                      // the intermediate product is far beyond 64 bits
+                      ProductCase{9000000000000000000, 10000, 9000000000000000000},
+                      ProductCase{-9000000000000000000, 10000, -9000000000000000000}));
+
+TEST(MoneyProduct, OverflowIsRangeError) {
+    EXPECT_THROW(Money::fromRaw(9000000000000000000) * Money::fromRaw(20000), RangeError);
+}
+
+}  // namespace
+}  // namespace vendaro
