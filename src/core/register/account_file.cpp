@@ -1,0 +1,230 @@
+#include "core/register/account_file.h"
+
+#include <algorithm>
+
+#include "core/base/errors.h"
+#include "core/base/profile_file.h"
+#include "core/config/settings.h"
+#include "core/stock/decimal_text.h"
+#include "core/stock/file_names.h"
+
+namespace vendaro::till {
+
+namespace {
+
+constexpr std::string_view kData = "Data";
+
+std::string LineSection(std::string_view prefix, std::int64_t i) { return std::string(prefix) + std::to_string(i); }
+
+// Names and currency texts go into markup; their own angle brackets and ampersands must show as
+// text, not start tags.
+std::string Escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+__extension__ using Int128 = __int128;
+
+// The unrounded product of two money values, in the number text.
+std::string ProductText(Money a, Money b) {
+    const auto exact = static_cast<Int128>(a.raw()) * b.raw();
+    const long double units = static_cast<long double>(exact) / 100000000.0L;
+    return formatNumber(static_cast<double>(units));
+}
+
+Money ToMoney(double value) {
+    try {
+        return Money::fromDouble(value);
+    } catch (const Error&) {
+        return Money{};
+    }
+}
+
+// Adds without overflowing: a damaged file must not end the program.
+Money Add(Money a, Money b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a.raw(), b.raw(), &sum)) {
+        return a;
+    }
+    return Money::fromRaw(sum);
+}
+
+Money Multiply(Money a, Money b) {
+    try {
+        return a * b;
+    } catch (const Error&) {
+        return Money{};
+    }
+}
+
+// The six keys of a line as the removal reads and rewrites them.
+struct StoredLine {
+    double Kusu = 0;
+    std::string EAN;
+    std::string Jmeno;
+    std::string Cena;
+    std::int64_t DPH = 0;
+    std::optional<std::string> DateTime;
+};
+
+StoredLine ReadStoredLine(const ProfileFile& account, const std::string& section) {
+    StoredLine line;
+    line.Kusu = ReadDecimal(account, section, "Kusu", 0);
+    line.EAN = account.readString(section, "EAN", "Bez EANu");
+    line.Jmeno = account.readString(section, "Jmeno", "?");
+    line.Cena = account.readString(section, "Cena", "0");
+    line.DPH = account.readInteger(section, "DPH", 0);
+    line.DateTime = account.value(section, "DateTime");
+    return line;
+}
+
+void WriteStoredLine(ProfileFile& account, const std::string& section, const StoredLine& line) {
+    account.writeString(section, "Kusu", formatNumber(line.Kusu));
+    account.writeString(section, "EAN", line.EAN);
+    account.writeString(section, "Jmeno", line.Jmeno);
+    account.writeString(section, "Cena", line.Cena);
+    account.writeInteger(section, "DPH", line.DPH);
+    if (line.DateTime) {
+        account.writeString(section, "DateTime", *line.DateTime);
+    }
+}
+
+}  // namespace
+
+std::filesystem::path AccountPath(const std::filesystem::path& dataDir, std::string_view vybranyucet) {
+    return dataDir / ("Ucet" + std::string(vybranyucet) + ".dat");
+}
+
+std::int64_t AccountLineCount(const ProfileFile& account) {
+    const std::int64_t stored = account.readInteger(kData, "Polozek", 0);
+    const auto sections = static_cast<std::int64_t>(account.sections().size());
+    return std::clamp<std::int64_t>(stored, 0, sections);
+}
+
+std::string ReceiptItemMarkup(Money quantity, std::string_view name, Money price, std::string_view currency,
+                              std::string_view rateLabel) {
+    const std::string q = formatNumber(quantity.toDouble());
+    const std::string cur = Escaped(currency);
+    std::string s;
+    s.reserve(160 + name.size());
+    s += R"(<Font face="Courier"><b>)";
+    s += q;
+    s += R"(x</b> <font color="#3300CC">)";
+    s += Escaped(name);
+    s += "</font> (";
+    s += q;
+    s += "x ";
+    s += formatNumber(price.toDouble());
+    s += cur;
+    s += ")= <b>";
+    s += ProductText(quantity, price);
+    s += cur;
+    s += "</b> <i>[";
+    s += Escaped(rateLabel);
+    s += "]</i></font>";
+    return s;
+}
+
+std::string LastItemMarkup(Money quantity, std::string_view name) {
+    return R"(<P align="center"><B><FONT face="Arial Black"  color="#008000">)" + formatNumber(quantity.toDouble()) +
+           R"( x</FONT></B> <B><FONT face="Arial Black">)" + Escaped(name) + "</FONT></B></P>";
+}
+
+AccountView NacistUctenku(const ProfileFile& account, bool exists, const Settings& settings) {
+    AccountView view;
+    view.CelkovaCena = "0" + settings.Mena;
+    if (!exists) {
+        return view;
+    }
+    const std::int64_t n = AccountLineCount(account);
+    view.items.reserve(static_cast<std::size_t>(n));
+    std::string rateLabel;  // a rate number outside 1..5 keeps the label of the line above
+    for (std::int64_t i = 1; i <= n; ++i) {
+        const std::string section = LineSection(kData, i);
+        const Money quantity = ReadMoney(account, section, "Kusu", Money::fromUnits(1));
+        const std::string name = account.readString(section, "Jmeno", "Neoznačené zboží");
+        // Read as text: a minus sign or a full stop is dropped; a text without digits shows as 0.
+        const Money price = StoredMoneyText(account.readString(section, "Cena", "0"));
+        const std::int64_t rate = account.readInteger(section, "DPH", 1);
+        if (rate >= 1 && rate <= 5) {
+            rateLabel = settings.vatRate(static_cast<int>(rate)) + "%";
+        }
+        view.items.push_back(ReceiptItemMarkup(quantity, name, price, settings.Mena, rateLabel));
+        view.total = Add(view.total, Multiply(quantity, price));
+    }
+    view.CelkovaCena = formatNumber(view.total.toDouble()) + settings.Mena;
+    return view;
+}
+
+AccountView NacistUctenku(const std::filesystem::path& soubor, const Settings& settings) {
+    const bool exists = FileExists(soubor);
+    return NacistUctenku(ProfileFile(soubor), exists, settings);
+}
+
+void AppendAccountLine(ProfileFile& account, const NewAccountLine& line) {
+    const std::int64_t n = AccountLineCount(account) + 1;
+    account.writeInteger(kData, "Polozek", n);
+    const std::string section = LineSection(kData, n);
+    account.writeString(section, "Kusu", MoneyText(line.kusu));
+    account.writeString(section, "EAN", line.ean);
+    account.writeString(section, "Jmeno", line.jmeno);
+    account.writeString(section, "Cena", MoneyText(line.cena));
+    account.writeInteger(section, "DPH", line.sazbaDPH);
+    account.writeInteger(section, "DateTime", line.dateTime);
+}
+
+std::vector<RestockLine> ReadRestockLines(const ProfileFile& account) {
+    std::vector<RestockLine> lines;
+    const std::int64_t n = AccountLineCount(account);
+    lines.reserve(static_cast<std::size_t>(n));
+    for (std::int64_t i = 1; i <= n; ++i) {
+        const std::string section = LineSection(kData, i);
+        lines.push_back({account.readString(section, "EAN", "Bez EANu"), ToMoney(ReadDecimal(account, section, "Kusu", 0))});
+    }
+    return lines;
+}
+
+std::optional<RestockLine> RemoveAccountLine(ProfileFile& account, std::int64_t r) {
+    const std::int64_t n = AccountLineCount(account);
+    std::optional<RestockLine> removed;
+    std::int64_t k = 0;
+    for (std::int64_t i = 1; i <= n; ++i) {
+        const StoredLine line = ReadStoredLine(account, LineSection(kData, i));
+        if (i == r) {
+            removed = RestockLine{line.EAN, ToMoney(line.Kusu)};
+        } else {
+            ++k;
+            WriteStoredLine(account, LineSection("Temp", k), line);
+        }
+    }
+    for (std::int64_t i = 1; i <= n; ++i) {
+        account.eraseSection(LineSection(kData, i));
+    }
+    for (std::int64_t j = 1; j <= k; ++j) {
+        WriteStoredLine(account, LineSection(kData, j), ReadStoredLine(account, LineSection("Temp", j)));
+    }
+    for (std::int64_t j = 1; j <= k; ++j) {
+        account.eraseSection(LineSection("Temp", j));
+    }
+    account.writeInteger(kData, "Polozek", k);
+    return removed;
+}
+
+void EmptyAccount(ProfileFile& account) {
+    const std::int64_t n = AccountLineCount(account);
+    for (std::int64_t i = 1; i <= n; ++i) {
+        account.eraseSection(LineSection(kData, i));
+    }
+    account.writeInteger(kData, "Polozek", 0);
+}
+
+}  // namespace vendaro::till

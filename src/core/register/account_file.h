@@ -1,0 +1,79 @@
+#pragma once
+// Open accounts: Ucet1.dat .. Ucet3.dat in the data folder, profile files with section [Data]
+// (key Polozek, the number of lines) and one section Data<i> per line (Kusu, EAN, Jmeno, Cena,
+// DPH, DateTime). These routines work on a parsed ProfileFile so that an operation reads the file
+// once and commits its changes with one save.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/money.h"
+
+namespace vendaro {
+class ProfileFile;
+struct Settings;
+}  // namespace vendaro
+
+namespace vendaro::till {
+
+// The code of a line sold without a stock card.
+inline constexpr std::string_view kDirectCode = "DIRECT";
+
+// dataDir/Ucet<vybranyucet>.dat
+std::filesystem::path AccountPath(const std::filesystem::path& dataDir, std::string_view vybranyucet);
+
+// The number of lines the readers visit: Polozek (default 0), never below 0 and never more than
+// the sections the file holds, so that a damaged count cannot make a reader loop for ever.
+std::int64_t AccountLineCount(const ProfileFile& account);
+
+// The receipt list and total of an account, as the sales screen shows them.
+struct AccountView {
+    // The notes of each item of the receipt list UctenkaViditelna (inline markup), line order.
+    std::vector<std::string> items;
+    Money total;              // sum of quantity x price, each product rounded to ten-thousandths
+    std::string CelkovaCena;  // total text followed by the currency text
+};
+
+// NacistUctenku of a parsed file; exists = whether the file was there (a missing file shows
+// "0" and the currency).
+AccountView NacistUctenku(const ProfileFile& account, bool exists, const Settings& settings);
+AccountView NacistUctenku(const std::filesystem::path& soubor, const Settings& settings);
+
+// One item of the receipt list. Texts are escaped for the markup (&, <, >).
+std::string ReceiptItemMarkup(Money quantity, std::string_view name, Money price, std::string_view currency,
+                              std::string_view rateLabel);
+// The customer display's last-item text (PosledniPolozka).
+std::string LastItemMarkup(Money quantity, std::string_view name);
+
+// A new line for PridatZbozi.
+struct NewAccountLine {
+    std::string ean;
+    std::string jmeno;
+    Money cena;
+    Money kusu;
+    std::int64_t sazbaDPH = 0;
+    std::int64_t dateTime = 0;  // DatumNaUnix of the local time the line is added
+};
+// Raises Polozek and writes section Data<n> in key order; not saved.
+void AppendAccountLine(ProfileFile& account, const NewAccountLine& line);
+
+// The code and quantity of a line, read with the defaults of the removal, cancel and storno
+// readers (EAN "Bez EANu", Kusu 0).
+struct RestockLine {
+    std::string EAN;
+    Money Kusu;
+};
+std::vector<RestockLine> ReadRestockLines(const ProfileFile& account);
+
+// Removes line r (from 1) and renumbers the lines after it, as the working copy in the Temp
+// sections does; not saved. Returns the removed line's code and quantity, nothing when r is
+// outside 1..n (the account is then rewritten unchanged).
+std::optional<RestockLine> RemoveAccountLine(ProfileFile& account, std::int64_t r);
+
+// Erases Data1..Data<n> and writes Polozek = 0; the file stays. Not saved.
+void EmptyAccount(ProfileFile& account);
+
+}  // namespace vendaro::till

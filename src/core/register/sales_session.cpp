@@ -1,0 +1,314 @@
+#include "core/register/sales_session.h"
+
+#include <utility>
+
+#include "core/base/clock.h"
+#include "core/base/common_routines.h"
+#include "core/base/operator_seam.h"
+#include "core/base/profile_file.h"
+#include "core/config/settings.h"
+#include "core/stock/category_file.h"
+#include "core/stock/decimal_text.h"
+#include "core/stock/file_names.h"
+#include "core/stock/stock_card.h"
+
+namespace vendaro::till {
+
+SalesSession::SalesSession(std::filesystem::path dataDir, const Settings& settings, Operator& op, const Clock& clock)
+    : dataDir_(std::move(dataDir)), settings_(settings), op_(op), clock_(clock) {}
+
+std::filesystem::path SalesSession::accountPath() const { return AccountPath(dataDir_, vybranyucet); }
+
+// ---- Accounts ----
+
+void SalesSession::selectAccount(int n) {
+    vybranyucet = std::to_string(n);
+    NacistUcet();
+}
+
+void SalesSession::NacistUcet() { NacistUctenku(accountPath()); }
+
+void SalesSession::NacistUctenku(const std::filesystem::path& soubor) {
+    const bool exists = FileExists(soubor);
+    showAccount(ProfileFile(soubor), exists);
+}
+
+void SalesSession::showAccount(const ProfileFile& account, bool exists) {
+    account_ = till::NacistUctenku(account, exists, settings_);
+    // Celk_trzba always equals the total shown, 0 for a missing file.
+    sums.Celk_trzba = account_.total.toDouble();
+    if (accountShown) {
+        accountShown(account_);
+    }
+}
+
+void SalesSession::PridatZbozi(const std::string& ean, const std::string& jmeno, Money cena, Money kusu,
+                               std::int64_t sazbaDPH) {
+    ProfileFile account(accountPath());
+    AppendAccountLine(account, {ean, jmeno, cena, kusu, sazbaDPH, DatumNaUnix(clock_.nowDateTime())});
+    account.save();
+    PosledniPolozka = LastItemMarkup(kusu, jmeno);
+    // The view is built from the lines just written; the file is not read again.
+    showAccount(account, true);
+}
+
+// ---- Adding and removing items ----
+
+void SalesSession::notFound(const std::string& ean) {
+    op_.information("Dané zboží s EAN/PLU " + ean + " nenalezeno!");
+}
+
+bool SalesSession::stockAllows(Money skladem) {
+    // Only the level before the sale counts: a stock of 1 still sells a quantity of 5.
+    if (skladem > Money{} || settings_.ProdejMinus) {
+        return true;
+    }
+    op_.error("Nedostatek zboží na skladě. Není povolen prodej do mínusu v Nastavení.");
+    return false;
+}
+
+std::optional<Money> SalesSession::askQuantity(Money proposal) {
+    const std::string answer =
+        op_.prompt("Zadejte množství", "Zadejte množství (včetně desetinné čásky):", MoneyText(proposal));
+    return ReadMoneyInput(answer, MoneyField::Quantity, op_);
+}
+
+bool SalesSession::sellFromCard(const std::string& ean, ProfileFile& card, Money kusu) {
+    const SaleCard c = ReadCardForSale(card);
+    MoveStock(card, -kusu);
+    card.save();
+    PridatZbozi(ean, c.Jmeno, c.Cena, kusu, c.SazbaDPH);
+    return true;
+}
+
+void SalesSession::ZboziClick(int k) {
+    if (k < 1 || k > kGoodsButtons) {
+        return;
+    }
+    const GoodsButton& button = goodsPage_.buttons[static_cast<std::size_t>(k - 1)];
+    if (button.visible) {
+        Odskladnit(button.hint);
+    }
+}
+
+void SalesSession::Odskladnit(const std::string& ean) {
+    if (!CheckGoodsCode(ean, op_)) {
+        NacistKategorii();
+        return;
+    }
+    const auto path = StockCardPath(dataDir_, ean);
+    if (!FileExists(path)) {
+        notFound(ean);
+        NacistKategorii();
+        return;
+    }
+    ProfileFile card(path);
+    const SaleCard c = ReadCardForSale(card);
+    Money quantity = c.DefaultKusu;
+    bool asked = false;
+    if (c.PozadovatMnozstvi) {
+        const auto answer = askQuantity(c.DefaultKusu);
+        if (!answer) {
+            return;
+        }
+        quantity = *answer;
+        asked = true;
+    }
+    if (!stockAllows(c.Skladem)) {
+        return;
+    }
+    if (asked) {
+        card = ProfileFile(path);  // the level is read anew after the question
+    }
+    MoveStock(card, -quantity);
+    card.save();
+    PridatZbozi(ean, c.Jmeno, c.Cena, quantity, c.SazbaDPH);
+    NacistKategorii();
+}
+
+bool SalesSession::EANKeyPress() {
+    const std::string code = EAN;
+    if (!CheckGoodsCode(code, op_)) {
+        return false;
+    }
+    const auto path = StockCardPath(dataDir_, code);
+    if (!FileExists(path)) {
+        notFound(code);
+        return false;
+    }
+    ProfileFile card(path);
+    const SaleCard c = ReadCardForSale(card);
+    bool asked = false;
+    if (c.PozadovatMnozstvi) {
+        const auto answer = askQuantity(c.DefaultKusu);
+        if (!answer) {
+            return false;
+        }
+        ProdejKusu = MoneyText(*answer);
+        asked = true;
+    }
+    if (!stockAllows(c.Skladem)) {
+        return false;
+    }
+    const auto quantity = ReadMoneyInput(ProdejKusu, MoneyField::Quantity, op_);
+    if (!quantity) {
+        return false;
+    }
+    bool sold = false;
+    if (asked) {
+        sold = Odskladnit2(code, *quantity);
+    } else {
+        sold = sellFromCard(code, card, *quantity);
+    }
+    EAN.clear();
+    if (settings_.PoProdejiVracetMnozstvi) {
+        ProdejKusu = "1,00";
+    }
+    return sold;
+}
+
+bool SalesSession::PridatDoUctuButClick() {
+    const auto quantity = ReadMoneyInput(ProdejKusu, MoneyField::Quantity, op_);
+    if (!quantity) {
+        return false;
+    }
+    const bool sold = Odskladnit2(EAN, *quantity);
+    if (settings_.PoProdejiVracetMnozstvi) {
+        ProdejKusu = "1,00";
+    }
+    return sold;
+}
+
+bool SalesSession::Odskladnit2(const std::string& ean, Money kusu) {
+    if (!CheckGoodsCode(ean, op_)) {
+        return false;
+    }
+    const auto path = StockCardPath(dataDir_, ean);
+    if (!FileExists(path)) {
+        notFound(ean);
+        return false;
+    }
+    ProfileFile card(path);
+    return sellFromCard(ean, card, kusu);
+}
+
+bool SalesSession::PriSkladnit2(const std::string& ean, Money kusu) {
+    // A code that cannot name a file has no card, like a direct sale line.
+    const auto path = IsPortableFileName(ean) ? StockCardPath(dataDir_, ean) : std::filesystem::path();
+    if (path.empty() || !FileExists(path)) {
+        notFound(ean);
+        return false;
+    }
+    ProfileFile card(path);
+    MoveStock(card, kusu);
+    card.save();
+    return true;
+}
+
+void SalesSession::OdebratButListekClick(int selectedIndex) {
+    if (selectedIndex < 0) {
+        op_.error("Není vybráno žádné zboží ke zrušení.");
+        return;
+    }
+    ProfileFile account(accountPath());
+    const auto removed = RemoveAccountLine(account, static_cast<std::int64_t>(selectedIndex) + 1);
+    if (removed) {
+        PriSkladnit2(removed->EAN, removed->Kusu);
+    }
+    account.save();
+    showAccount(account, true);
+    NacistKategorii();
+}
+
+bool SalesSession::PridatPolozkuClick(const DirectSaleFields& dialog) {
+    const auto price = ReadMoneyInput(dialog.CenaPolozky, MoneyField::Price, op_);
+    if (!price) {
+        return false;
+    }
+    const auto quantity = ReadMoneyInput(dialog.ProdejKusu, MoneyField::Quantity, op_);
+    if (!quantity) {
+        return false;
+    }
+    const std::int64_t rate = dialog.DPHSazbaPolozky < 0 ? 0 : dialog.DPHSazbaPolozky + 1;
+    PridatZbozi(std::string(kDirectCode), dialog.JmenoPolozky, *price, *quantity, rate);
+    return true;
+}
+
+std::optional<bool> SalesSession::EANChange() const {
+    if (!settings_.EANCheck) {
+        return std::nullopt;
+    }
+    return ObsahujeJenZnaky(EAN, kEanAllowedChars);
+}
+
+// ---- Goods and category pages ----
+
+void SalesSession::FormShow() {
+    kategorie_ = ListCategories(dataDir_);
+    if (selectedKat_ != 0) {
+        KatClick(selectedKat_);
+    } else {
+        categoryPage_ = BuildCategoryPage(kategorie_, KatOd, 0);
+        NacistKategorii();
+    }
+}
+
+void SalesSession::KatClick(int j) {
+    const long long entry = static_cast<long long>(KatOd) + j - 1;
+    if (j >= 1 && j <= kCategoryButtons && entry >= 0 && entry < static_cast<long long>(kategorie_.size())) {
+        vybranakat = kategorie_[static_cast<std::size_t>(entry)];
+        selectedKat_ = j;
+    } else {
+        // No category at that position: nothing selected and an empty goods page.
+        vybranakat.clear();
+        selectedKat_ = 0;
+    }
+    NacistKategorii();
+    categoryPage_ = BuildCategoryPage(kategorie_, KatOd, selectedKat_);
+}
+
+void SalesSession::NacistKategorii() {
+    kategorieSoubory_.clear();
+    // A category whose file has gone shows an empty page rather than the goods of another one.
+    if (!vybranakat.empty() && IsPortableFileName(vybranakat)) {
+        const auto file = CategoryPath(dataDir_, vybranakat);
+        if (FileExists(file)) {
+            kategorieSoubory_ = ReadCategory(file);
+        }
+    }
+    goodsPage_ = BuildGoodsPage(dataDir_, kategorieSoubory_, ZboziOd, settings_);
+}
+
+void SalesSession::KatLEFTClick() {
+    if (KatOd <= 0) {
+        return;
+    }
+    KatOd = KatOd - kCategoryButtons <= 0 ? 0 : KatOd - kCategoryButtons;
+    FormShow();
+}
+
+void SalesSession::KatRIGHTClick() {
+    if (!categoryPage_.KatRIGHT) {
+        return;
+    }
+    KatOd += kCategoryButtons;
+    FormShow();
+}
+
+void SalesSession::ZboziLEFTClick() {
+    if (ZboziOd <= 0) {
+        return;
+    }
+    ZboziOd = ZboziOd - kGoodsButtons <= 0 ? 0 : ZboziOd - kGoodsButtons;
+    FormShow();
+}
+
+void SalesSession::ZboziRIGHTClick() {
+    if (!goodsPage_.ZboziRIGHT) {
+        return;
+    }
+    ZboziOd += kGoodsButtons;
+    FormShow();
+}
+
+}  // namespace vendaro::till

@@ -1,0 +1,155 @@
+#pragma once
+// The sales screen without its widgets: the fields the screen's handlers share (the selected
+// account and category, the page offsets, the storno flag, the texts of the code and quantity
+// fields, the customer display's last item, the receipt sums and EET codes) and the operations
+// of the touch menu, the accounts and the adding and removing of items.
+//
+// The screen copies its two edit fields into EAN / ProdejKusu before calling an operation and
+// back afterwards, then redraws from account(), accountButtons(), categoryPage() and
+// goodsPage(). Every message goes through the Operator; every time stamp comes from the Clock.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/money.h"
+#include "core/register/account_file.h"
+#include "core/register/goods_pages.h"
+
+namespace vendaro {
+class Operator;
+class Clock;
+class ProfileFile;
+struct Settings;
+}  // namespace vendaro
+
+namespace vendaro::till {
+
+// The receipt sums in currency units: Celk_trzba is the total of the account last shown; the VAT
+// per rate (Dan1..Dan5) and the gross amount per rate (Zakl_dan1..Zakl_dan5) are set by the
+// receipt composition.
+struct ReceiptSums {
+    double Celk_trzba = 0;
+    double Dan1 = 0, Dan2 = 0, Dan3 = 0, Dan4 = 0, Dan5 = 0;
+    double Zakl_dan1 = 0, Zakl_dan2 = 0, Zakl_dan3 = 0, Zakl_dan4 = 0, Zakl_dan5 = 0;
+};
+
+// The fields of the direct sale dialog (TForm4); they keep their texts between sales.
+struct DirectSaleFields {
+    std::string JmenoPolozky;
+    std::string CenaPolozky = "0,00";
+    std::string ProdejKusu = "1,00";
+    int DPHSazbaPolozky = 0;  // index of the rate list; -1 when nothing is selected
+};
+
+class SalesSession {
+public:
+    // settings: the live settings, read at each operation. All references must outlive the session.
+    SalesSession(std::filesystem::path dataDir, const Settings& settings, Operator& op, const Clock& clock);
+
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+
+    // ---- Fields of the sales screen ----
+    std::string vybranyucet;           // "1".."3"; empty until an account is selected
+    bool storno = false;               // set while a storno receipt is composed
+    std::string vybranakat;            // the selected category; empty when none
+    int KatOd = 0;                     // index of the category on Kat1, a multiple of 10
+    int ZboziOd = 0;                   // index of the goods on Zbozi1, a multiple of 50
+    std::string EAN;                   // text of the code field
+    std::string ProdejKusu = "1,00";   // text of the quantity field
+    std::string PosledniPolozka;       // the customer display's last-item text
+    std::string PosledniUctenka;       // text of the last receipt
+    ReceiptSums sums;
+    std::string FIK, BKP, PKP;         // codes of the latest EET sending
+
+    // ---- What the screen draws ----
+    const AccountView& account() const { return account_; }
+    std::array<ButtonColours, 3> accountButtons() const { return AccountButtonColours(vybranyucet); }
+    const CategoryPage& categoryPage() const { return categoryPage_; }
+    const GoodsPage& goodsPage() const { return goodsPage_; }
+    // The hidden lists: all category names, and the codes of the selected category.
+    const std::vector<std::string>& Kategorie() const { return kategorie_; }
+    const std::vector<std::string>& KategorieSoubory() const { return kategorieSoubory_; }
+    // The category button shown yellow (1..10), 0 when none.
+    int selectedCategoryButton() const { return selectedKat_; }
+    std::filesystem::path accountPath() const;
+
+    // Called at the end of every showing of an account (the customer display mirrors the list
+    // and the total, and refreshes its QR picture when that is on).
+    std::function<void(const AccountView&)> accountShown;
+
+    // ---- Accounts ----
+    void Ucet1ButClick() { selectAccount(1); }
+    void Ucet2ButClick() { selectAccount(2); }
+    void Ucet3ButClick() { selectAccount(3); }
+    void selectAccount(int n);
+    // Shows the selected account.
+    void NacistUcet();
+    // Fills the receipt list and the total from a file; Celk_trzba follows the total.
+    void NacistUctenku(const std::filesystem::path& soubor);
+    // Appends a line to the selected account, sets the last-item text and shows the account.
+    void PridatZbozi(const std::string& ean, const std::string& jmeno, Money cena, Money kusu,
+                     std::int64_t sazbaDPH);
+
+    // ---- Adding and removing items ----
+    // A tap on goods button k (1..50) sells its goods.
+    void ZboziClick(int k);
+    // Sale from a goods button: the card's quantity (or the answer to the quantity question),
+    // with the stock check; the goods page is rebuilt afterwards.
+    void Odskladnit(const std::string& ean);
+    // Enter in the code field: sale of EAN by the quantity field, with the quantity question and
+    // the stock check. True when a line was added.
+    bool EANKeyPress();
+    // "Přidat do účtu": sale of EAN by the quantity field without question or stock check.
+    bool PridatDoUctuButClick();
+    // Lowers the stock of the card and adds the line. True when added.
+    bool Odskladnit2(const std::string& ean, Money kusu);
+    // Raises the stock of the card. True when the card was found.
+    bool PriSkladnit2(const std::string& ean, Money kusu);
+    // "Odebrat" with the selected item of the receipt list (-1: none).
+    void OdebratButListekClick(int selectedIndex);
+    // "Přidat" of the direct sale dialog. True when the line was added (the dialog then closes);
+    // a price or quantity that cannot be converted is refused with a message.
+    bool PridatPolozkuClick(const DirectSaleFields& dialog);
+    // The validity colour of the code field: true white, false red, nothing when EANCheck is off.
+    std::optional<bool> EANChange() const;
+
+    // ---- Goods and category pages ----
+    // The category part of the show handler: scans the categories, builds the category page and
+    // selects again the category at the yellow position (none when that position is empty).
+    void FormShow();
+    // Kat1Click .. Kat10Click.
+    void KatClick(int j);
+    // Builds the goods page of vybranakat at ZboziOd.
+    void NacistKategorii();
+    // Paging; each runs FormShow afterwards. A click that its button's state would not allow
+    // does nothing.
+    void KatLEFTClick();
+    void KatRIGHTClick();
+    void ZboziLEFTClick();
+    void ZboziRIGHTClick();
+
+private:
+    bool sellFromCard(const std::string& ean, ProfileFile& card, Money kusu);
+    bool stockAllows(Money skladem);
+    void showAccount(const ProfileFile& account, bool exists);
+    std::optional<Money> askQuantity(Money proposal);
+    void notFound(const std::string& ean);
+
+    std::filesystem::path dataDir_;
+    const Settings& settings_;
+    Operator& op_;
+    const Clock& clock_;
+
+    AccountView account_;
+    std::vector<std::string> kategorie_;
+    std::vector<std::string> kategorieSoubory_;
+    int selectedKat_ = 0;
+    CategoryPage categoryPage_;
+    GoodsPage goodsPage_;
+};
+
+}  // namespace vendaro::till

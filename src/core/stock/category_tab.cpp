@@ -1,0 +1,182 @@
+#include "core/stock/category_tab.h"
+
+#include <utility>
+
+#include "core/base/operator_seam.h"
+#include "core/base/profile_file.h"
+#include "core/stock/category_file.h"
+#include "core/stock/file_names.h"
+#include "core/stock/stock_card.h"
+
+namespace vendaro {
+
+namespace {
+
+bool InRange(int index, std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; }
+
+}  // namespace
+
+CategoryTab::CategoryTab(std::filesystem::path dataDir, Operator& op) : dataDir_(std::move(dataDir)), op_(op) {}
+
+std::string CategoryTab::selectedCategory() const {
+    return InRange(KategorieIndex, Kategorie.size()) ? Kategorie[static_cast<std::size_t>(KategorieIndex)]
+                                                     : std::string();
+}
+
+void CategoryTab::FormShow() {
+    Kategorie = ListCategories(dataDir_);
+    ZboziKategorie.clear();
+    ZboziKategorieSoubory.clear();
+    ZboziSoubory = ListStockCards(dataDir_);
+    ZboziProPridani.clear();
+    ZboziProPridani.reserve(ZboziSoubory.size());
+    for (const auto& code : ZboziSoubory) {
+        ZboziProPridani.push_back(ReadCardForReports(ProfileFile(StockCardPath(dataDir_, code))).Jmeno);
+    }
+    KategorieIndex = -1;
+    ZboziKategorieIndex = -1;
+    ZboziProPridaniIndex = -1;
+    ZmenaPoziceLeftEnabled = false;
+    ZmenaPoziceRightEnabled = false;
+}
+
+bool CategoryTab::askNewName(const std::string& prompt, std::string& name) {
+    // Cancelling returns the pre-filled text, which then becomes the name.
+    name = op_.prompt(prompt, prompt, "Jméno kategorie");
+    if (!CheckCategoryName(name, op_)) {
+        return false;
+    }
+    if (FileExists(CategoryPath(dataDir_, name))) {
+        op_.error("Zadaná kategorie již existuje!");
+        return false;
+    }
+    return true;
+}
+
+void CategoryTab::PridatKategoriiButClick() {
+    std::string name;
+    if (!askNewName("Zadejte jméno nové kategorie", name)) {
+        return;
+    }
+    ZboziKategorieSoubory.clear();
+    WriteCategory(CategoryPath(dataDir_, name), ZboziKategorieSoubory);
+    FormShow();
+}
+
+void CategoryTab::PrejmenovatKategoriiButClick() {
+    const std::string old = selectedCategory();
+    if (old.empty()) {
+        op_.error("Není vybrána žádná kategorie.");
+        return;
+    }
+    std::string name;
+    if (!askNewName("Zadejte nové jméno kategorie", name)) {
+        return;
+    }
+    std::error_code ec;  // a failed move leaves the file as it was
+    std::filesystem::rename(CategoryPath(dataDir_, old), CategoryPath(dataDir_, name), ec);
+    FormShow();
+}
+
+void CategoryTab::SmazatKategoriiButClick() {
+    const std::string name = selectedCategory();
+    if (name.empty()) {
+        op_.error("Není vybrána žádná kategorie.");
+        return;
+    }
+    if (!op_.confirm("Opravdu chcete smazat vybranou Kategorii?")) {
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::remove(CategoryPath(dataDir_, name), ec);
+    FormShow();
+}
+
+void CategoryTab::KategorieClick(int index) {
+    KategorieIndex = InRange(index, Kategorie.size()) ? index : -1;
+    NactiKategorii();
+}
+
+void CategoryTab::NactiKategorii() {
+    const std::string name = selectedCategory();
+    if (name.empty()) {
+        return;
+    }
+    ZboziKategorie.clear();
+    ZboziKategorieSoubory.clear();
+    const auto file = CategoryPath(dataDir_, name);
+    // A vanished file shows an empty category: keeping the previous category's goods would let
+    // the next change write them into this one.
+    if (FileExists(file)) {
+        ZboziKategorieSoubory = ReadCategory(file);
+    }
+    ZboziKategorie.reserve(ZboziKategorieSoubory.size());
+    for (const auto& code : ZboziKategorieSoubory) {
+        const auto card = IsPortableFileName(code) ? StockCardPath(dataDir_, code) : std::filesystem::path();
+        if (card.empty() || !FileExists(card)) {
+            ZboziKategorie.emplace_back("zboží bez skladové karty");
+        } else {
+            ZboziKategorie.push_back(ReadCardNameForCategoryList(ProfileFile(card)));
+        }
+    }
+    ZboziKategorieClick(-1);
+}
+
+void CategoryTab::writeSelected() { WriteCategory(CategoryPath(dataDir_, selectedCategory()), ZboziKategorieSoubory); }
+
+void CategoryTab::PridatZboziDoKatButClick() {
+    if (!InRange(ZboziProPridaniIndex, ZboziSoubory.size()) || selectedCategory().empty()) {
+        return;
+    }
+    ZboziKategorieSoubory.push_back(ZboziSoubory[static_cast<std::size_t>(ZboziProPridaniIndex)]);
+    writeSelected();
+    NactiKategorii();
+}
+
+void CategoryTab::SmazatZboziZKatButClick() {
+    const std::string category = selectedCategory();
+    if (!InRange(ZboziKategorieIndex, ZboziKategorieSoubory.size()) || category.empty()) {
+        return;
+    }
+    const auto pos = static_cast<std::size_t>(ZboziKategorieIndex);
+    const std::string& code = ZboziKategorieSoubory[pos];
+    if (IsPortableFileName(code)) {
+        const auto path = StockCardPath(dataDir_, code);
+        if (FileExists(path)) {
+            ProfileFile card(path);
+            if (ReadCardForReports(card).KategorieVyber == category) {
+                card.writeString(kCardSection, "KategorieVyber", kNoCategory);
+                card.save();
+            }
+        }
+    }
+    ZboziKategorieSoubory.erase(ZboziKategorieSoubory.begin() + static_cast<std::ptrdiff_t>(pos));
+    writeSelected();
+    NactiKategorii();
+}
+
+void CategoryTab::moveSelected(int step) {
+    const int from = ZboziKategorieIndex;
+    const int to = from + step;
+    if (selectedCategory().empty() || !InRange(from, ZboziKategorieSoubory.size()) ||
+        !InRange(to, ZboziKategorieSoubory.size())) {
+        return;
+    }
+    std::swap(ZboziKategorieSoubory[static_cast<std::size_t>(from)], ZboziKategorieSoubory[static_cast<std::size_t>(to)]);
+    writeSelected();
+    NactiKategorii();
+    ZboziKategorieClick(to);
+}
+
+void CategoryTab::ZmenaPoziceLeftClick() { moveSelected(-1); }
+
+void CategoryTab::ZmenaPoziceRightClick() { moveSelected(+1); }
+
+void CategoryTab::ZboziKategorieClick(int index) {
+    const auto size = ZboziKategorieSoubory.size();
+    ZboziKategorieIndex = InRange(index, size) ? index : -1;
+    ZmenaPoziceLeftEnabled = ZboziKategorieIndex > 0;
+    ZmenaPoziceRightEnabled = ZboziKategorieIndex >= 0 && static_cast<std::size_t>(ZboziKategorieIndex) + 1 < size;
+}
+
+}  // namespace vendaro

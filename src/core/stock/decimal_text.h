@@ -1,0 +1,47 @@
+#pragma once
+// Decimals in data files and money texts typed by the operator.
+//
+// Files hold decimals in the Czech number text ("12,5", "1", "-3"); a value that is missing,
+// empty or not such a number reads as the reader's default. Texts typed into money fields are
+// read with TextNaCastku (digits and the comma only); a text that it cannot convert is refused
+// with a Czech message instead of ending the program.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/base/money.h"
+
+namespace vendaro {
+
+class ProfileFile;
+class Operator;
+
+// Czech decimal text: optional blanks, an optional sign, digits with at most one comma, an
+// optional exponent ("1,5E3"). Nothing for anything else, including a full stop.
+std::optional<double> ParseCzechDecimal(std::string_view text);
+
+// A decimal key, or def when it is missing or not a number.
+double ReadDecimal(const ProfileFile& file, std::string_view section, std::string_view key, double def);
+// The same taken as a money value (rounded to ten-thousandths, halves to even); def also when
+// the number is beyond the money range.
+Money ReadMoney(const ProfileFile& file, std::string_view section, std::string_view key, Money def);
+// The file form of a money value: the shortest number text of value / 10000.
+std::string MoneyText(Money value);
+
+// What a typed money text stands for, in the messages that refuse it.
+enum class MoneyField { Quantity, Price, Stock };
+
+// TextNaCastku of a typed text, or the Czech reason why it cannot be converted (no digit at
+// all, or more than one comma).
+struct MoneyInput {
+    std::optional<Money> value;
+    std::string problem;
+};
+MoneyInput ParseMoneyInput(std::string_view text, MoneyField field);
+// The same, showing the problem as an error; nothing when refused.
+std::optional<Money> ReadMoneyInput(std::string_view text, MoneyField field, Operator& op);
+
+// TextNaCastku of a stored text, 0 when it cannot be converted (a damaged file is still shown).
+Money StoredMoneyText(std::string_view text);
+
+}  // namespace vendaro

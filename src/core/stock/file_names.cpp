@@ -1,0 +1,112 @@
+#include "core/stock/file_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "core/base/operator_seam.h"
+
+namespace vendaro {
+
+namespace {
+
+constexpr std::string_view kForbidden = "/\\:*?\"<>|";
+constexpr std::string_view kRule =
+    "Název souboru nesmí být prázdný, „.“, „..“ ani delší než 251 bajtů a nesmí obsahovat znaky "
+    "/ \\ : * ? \" < > | ani řídicí znaky.";
+
+}  // namespace
+
+bool IsPortableFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." || name.size() > kMaxNameBytes) {
+        return false;
+    }
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || kForbidden.find(c) != std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> GoodsCodeProblem(std::string_view code) {
+    if (code.empty()) {
+        return std::string("Není zadán kód zboží.");
+    }
+    if (!IsPortableFileName(code)) {
+        return "Kód zboží „" + std::string(code) + "“ nelze použít jako název souboru skladové karty.\r" +
+               std::string(kRule);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CategoryNameProblem(std::string_view name) {
+    if (name.empty() || name == "-") {
+        return std::string("Zadané jméno kategorie je neplatné!");
+    }
+    if (!IsPortableFileName(name)) {
+        return "Jméno kategorie „" + std::string(name) + "“ nelze použít jako název souboru.\r" +
+               std::string(kRule);
+    }
+    return std::nullopt;
+}
+
+bool CheckGoodsCode(std::string_view code, Operator& op) {
+    if (auto problem = GoodsCodeProblem(code)) {
+        op.error(*problem);
+        return false;
+    }
+    return true;
+}
+
+bool CheckCategoryName(std::string_view name, Operator& op) {
+    if (auto problem = CategoryNameProblem(name)) {
+        op.error(*problem);
+        return false;
+    }
+    return true;
+}
+
+bool FileExists(const std::filesystem::path& path) noexcept {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+std::filesystem::path StockCardPath(const std::filesystem::path& dataDir, std::string_view code) {
+    return dataDir / kStockCardFolder / (std::string(code) + ".dat");
+}
+
+std::filesystem::path CategoryPath(const std::filesystem::path& dataDir, std::string_view name) {
+    return dataDir / kCategoryFolder / (std::string(name) + ".dat");
+}
+
+std::vector<std::string> ListDatStems(const std::filesystem::path& folder) {
+    std::vector<std::string> stems;
+    // readdir keeps the file system's own order, which the lists show unsorted.
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+    if (!dir) {
+        return stems;
+    }
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= 4 || name.substr(name.size() - 4) != ".dat") {
+            continue;
+        }
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat st {};
+            regular = stat((folder / std::string(name)).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+        // A stem that could not be typed as a name (a control character, a backslash...) cannot
+        // be addressed by the card and category routines, so it is not listed either.
+        const std::string_view stem = name.substr(0, name.size() - 4);
+        if (regular && IsPortableFileName(stem)) {
+            stems.emplace_back(stem);
+        }
+    }
+    return stems;
+}
+
+}  // namespace vendaro

@@ -1,0 +1,47 @@
+#pragma once
+// Goods codes and category names become file names. A name that could leave its folder or is not
+// a portable file name is refused before any file is touched; these checks and the paths built
+// from names live here so that no caller builds a data path by hand.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vendaro {
+
+class Operator;
+
+// The folders of the data folder that hold stock cards and categories.
+inline constexpr std::string_view kStockCardFolder = "SkladoveKarty";
+inline constexpr std::string_view kCategoryFolder = "Kategorie";
+
+// False for the empty name, ".", "..", names holding / \ : * ? " < > | or a control character
+// (below U+0020, and DEL), and names too long for a file name once ".dat" is added.
+bool IsPortableFileName(std::string_view name);
+inline constexpr std::size_t kMaxNameBytes = 251;
+
+// True when the path names an existing file; false on any error instead of throwing.
+bool FileExists(const std::filesystem::path& path) noexcept;
+
+// The Czech message that refuses a goods code, or nothing when the code can name a card file.
+std::optional<std::string> GoodsCodeProblem(std::string_view code);
+// The Czech message that refuses a new category name (the empty text and "-" included), or
+// nothing when the name can be used.
+std::optional<std::string> CategoryNameProblem(std::string_view name);
+
+// Shows the problem of the code as an error and answers false, or answers true.
+bool CheckGoodsCode(std::string_view code, Operator& op);
+bool CheckCategoryName(std::string_view name, Operator& op);
+
+// dataDir/SkladoveKarty/<code>.dat and dataDir/Kategorie/<name>.dat. The name must have passed
+// IsPortableFileName; callers check first.
+std::filesystem::path StockCardPath(const std::filesystem::path& dataDir, std::string_view code);
+std::filesystem::path CategoryPath(const std::filesystem::path& dataDir, std::string_view name);
+
+// The stems of the regular "*.dat" entries of a folder, in the order the file system returns
+// them (no sorting); the stem is the file name without its last four characters. Entries whose
+// stem is not a portable name (IsPortableFileName) are left out. A missing folder lists nothing.
+std::vector<std::string> ListDatStems(const std::filesystem::path& folder);
+
+}  // namespace vendaro

@@ -1,0 +1,207 @@
+#include "core/stock/stock_card.h"
+
+#include <limits>
+
+#include "core/base/errors.h"
+#include "core/base/operator_seam.h"
+#include "core/base/profile_file.h"
+#include "core/stock/category_file.h"
+#include "core/stock/decimal_text.h"
+#include "core/stock/file_names.h"
+
+namespace vendaro {
+
+namespace {
+
+constexpr std::string_view S = kCardSection;
+
+Color ReadColor(const ProfileFile& card, std::string_view key, Color def) {
+    const auto text = card.value(S, key);
+    if (!text) {
+        return def;
+    }
+    try {
+        return HexNaBarvu(*text);
+    } catch (const Error&) {
+        return def;  // a damaged colour draws as the default instead of stopping the screen
+    }
+}
+
+// The stock field keeps its sign: the money parse alone drops the minus of a negative level.
+std::optional<Money> ParseStockField(std::string_view text, Operator& op) {
+    std::string_view rest = text;
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) {
+        rest.remove_prefix(1);
+    }
+    const bool negative = rest.starts_with("-") || rest.starts_with("\xE2\x88\x92");  // '-' or U+2212
+    auto value = ReadMoneyInput(text, MoneyField::Stock, op);
+    if (value && negative) {
+        *value = -*value;
+    }
+    return value;
+}
+
+void EnsureFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+}
+
+}  // namespace
+
+CardEditorFields ReadCardForEditor(const ProfileFile& card) {
+    CardEditorFields f;
+    f.Jmeno = card.readString(S, "Jmeno", "nepojmenované zboží");
+    f.CenaPolozky = formatNumber(ReadDecimal(card, S, "Cena", 0));
+    f.DefaultKusu = formatNumber(ReadDecimal(card, S, "DefaultKusu", 1));
+    f.Skladem = formatNumber(ReadDecimal(card, S, "Skladem", 1));
+    const std::int64_t rate = card.readInteger(S, "SazbaDPH", 1);
+    // The rate list holds five entries; any other number selects none.
+    f.DPHSazbaPolozky = (rate >= 1 && rate <= 5) ? static_cast<int>(rate - 1) : -1;
+    f.BarvaTextu = ReadColor(card, "Pismo", 0xFFFFFF);
+    f.BarvaTlacitka = ReadColor(card, "Barva", 0xFF0000);
+    f.JednotkaProdej = card.readString(S, "Jednotka", "ks");
+    f.PozadovatMnozstvi = card.readBool(S, "PozadovatMnozstvi", false);
+    f.KategorieVyber = card.readString(S, "KategorieVyber", kNoCategory);
+    return f;
+}
+
+SaleCard ReadCardForSale(const ProfileFile& card) {
+    SaleCard c;
+    c.PozadovatMnozstvi = card.readBool(S, "PozadovatMnozstvi", false);
+    c.Jmeno = card.readString(S, "Jmeno", "beze jména");
+    c.Cena = ReadMoney(card, S, "Cena", Money{});
+    c.DefaultKusu = ReadMoney(card, S, "DefaultKusu", Money::fromUnits(1));
+    c.SazbaDPH = card.readInteger(S, "SazbaDPH", 1);
+    c.Skladem = ReadMoney(card, S, "Skladem", Money{});
+    return c;
+}
+
+GoodsButtonCard ReadCardForButton(const ProfileFile& card, bool firstButton) {
+    GoodsButtonCard c;
+    c.Jmeno = card.readString(S, "Jmeno", "?");
+    c.Cena = card.readString(S, "Cena", "0");
+    c.Skladem = ReadDecimal(card, S, "Skladem", 0);
+    c.Barva = ReadColor(card, "Barva", firstButton ? 0xFF0000 : 0x00FFFF);
+    c.Pismo = ReadColor(card, "Pismo", 0);
+    return c;
+}
+
+ReportCard ReadCardForReports(const ProfileFile& card) {
+    ReportCard c;
+    c.Jmeno = card.readString(S, "Jmeno", "beze jména");
+    c.Cena = ReadMoney(card, S, "Cena", Money{});
+    c.SazbaDPH = card.readInteger(S, "SazbaDPH", 1);
+    c.Skladem = ReadMoney(card, S, "Skladem", Money{});
+    c.KategorieVyber = card.readString(S, "KategorieVyber", kNoCategory);
+    return c;
+}
+
+std::string ReadCardNameForCategoryList(const ProfileFile& card) {
+    return card.readString(S, "Jmeno", "nepojmenované zboží");
+}
+
+void MoveStock(ProfileFile& card, Money delta) {
+    const Money before = ReadMoney(card, S, "Skladem", Money{});
+    std::int64_t after = 0;
+    if (__builtin_add_overflow(before.raw(), delta.raw(), &after)) {
+        after = delta.raw() > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
+    card.writeString(S, "Skladem", MoneyText(Money::fromRaw(after)));
+}
+
+std::vector<std::string> ListStockCards(const std::filesystem::path& dataDir) {
+    return ListDatStems(dataDir / kStockCardFolder);
+}
+
+CardLoad NactiKartu(const std::filesystem::path& dataDir, std::string_view code, Operator& op) {
+    CardLoad load;
+    if (code.empty() || !CheckGoodsCode(code, op)) {
+        return load;
+    }
+    const auto path = StockCardPath(dataDir, code);
+    if (!FileExists(path)) {
+        if (op.confirm("Zboží nebylo nalezeno!\rPřejete si založit novou skladovou kartu?") &&
+            PridatNovyEAN(dataDir, code, op)) {
+            load.outcome = CardLoad::Outcome::Created;
+        }
+        return load;
+    }
+    load.fields = ReadCardForEditor(ProfileFile(path));
+    load.outcome = CardLoad::Outcome::Loaded;
+    return load;
+}
+
+bool UlozKartu(const std::filesystem::path& dataDir, std::string_view code, const CardEditorFields& fields,
+               Operator& op) {
+    if (code.empty() || !CheckGoodsCode(code, op)) {
+        return false;
+    }
+    const bool filed = fields.KategorieVyber != kNoCategory;
+    if (filed && !CheckCategoryName(fields.KategorieVyber, op)) {
+        return false;
+    }
+    const auto cena = ReadMoneyInput(fields.CenaPolozky, MoneyField::Price, op);
+    if (!cena) {
+        return false;
+    }
+    const auto kusu = ReadMoneyInput(fields.DefaultKusu, MoneyField::Quantity, op);
+    if (!kusu) {
+        return false;
+    }
+    const auto skladem = ParseStockField(fields.Skladem, op);
+    if (!skladem) {
+        return false;
+    }
+    // Everything that can fail is converted before the card is touched.
+    const std::string pismo = BarvaNaHex(fields.BarvaTextu);
+    const std::string barva = BarvaNaHex(fields.BarvaTlacitka);
+
+    const auto path = StockCardPath(dataDir, code);
+    EnsureFolder(path.parent_path());
+    ProfileFile card(path);
+    card.writeString(S, "Jmeno", fields.Jmeno);
+    card.writeString(S, "Cena", MoneyText(*cena));
+    card.writeString(S, "DefaultKusu", MoneyText(*kusu));
+    card.writeInteger(S, "SazbaDPH", fields.DPHSazbaPolozky < 0 ? 0 : fields.DPHSazbaPolozky + 1);
+    card.writeString(S, "Pismo", pismo);
+    card.writeString(S, "Barva", barva);
+    card.writeString(S, "Skladem", MoneyText(*skladem));
+    card.writeString(S, "Jednotka", fields.JednotkaProdej);
+    card.writeBool(S, "PozadovatMnozstvi", fields.PozadovatMnozstvi);
+    card.writeString(S, "KategorieVyber", fields.KategorieVyber);
+    card.save();
+
+    if (filed) {
+        FileCardInCategory(dataDir, fields.KategorieVyber, code);
+    }
+    return true;
+}
+
+bool PridatNovyEAN(const std::filesystem::path& dataDir, std::string_view code, Operator& op) {
+    if (!CheckGoodsCode(code, op)) {
+        return false;
+    }
+    const auto path = StockCardPath(dataDir, code);
+    if (FileExists(path)) {
+        op.error("Skladová karta již existuje!");
+        return false;
+    }
+    EnsureFolder(path.parent_path());
+    ProfileFile card(path);
+    card.writeString(S, "Jmeno", code);
+    card.save();
+    return true;
+}
+
+bool SmazatEAN(const std::filesystem::path& dataDir, std::string_view code, Operator& op) {
+    if (code.empty() || !CheckGoodsCode(code, op)) {
+        return false;
+    }
+    if (!op.confirm("Opravdu chcete smazat vybranou skladovou kartu?")) {
+        return false;
+    }
+    std::error_code ec;
+    return std::filesystem::remove(StockCardPath(dataDir, code), ec);
+}
+
+}  // namespace vendaro

@@ -1,0 +1,106 @@
+#pragma once
+// Stock cards: one profile file per goods code, SkladoveKarty/<code>.dat, section [Global].
+//
+// Every reader of a card has its own defaults for missing or unreadable keys; the readers below
+// carry them. A colour that is not six hexadecimal digits reads as the reader's default colour.
+// Writers commit a whole card as one atomic replace.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/common_routines.h"
+#include "core/base/money.h"
+
+namespace vendaro {
+
+class ProfileFile;
+class Operator;
+
+inline constexpr std::string_view kCardSection = "Global";
+inline constexpr std::string_view kNoCategory = "-";
+
+// The card as the warehouse card editor shows it: decimal texts in the money fields, the rate as
+// an index of the rate list, the colours of the two colour panels.
+struct CardEditorFields {
+    std::string Jmeno;
+    std::string CenaPolozky = "0";   // Cena
+    std::string DefaultKusu = "1";
+    std::string Skladem = "1";
+    int DPHSazbaPolozky = 0;          // SazbaDPH - 1; -1 when no rate is selected
+    Color BarvaTextu = 0xFFFFFF;      // Pismo
+    Color BarvaTlacitka = 0xFF0000;   // Barva, blue
+    std::string JednotkaProdej = "ks";
+    bool PozadovatMnozstvi = false;
+    std::string KategorieVyber = std::string(kNoCategory);
+};
+
+// The keys a sale and a stock movement read, with their defaults.
+struct SaleCard {
+    bool PozadovatMnozstvi = false;
+    std::string Jmeno = "beze jména";
+    Money Cena;
+    Money DefaultKusu = Money::fromUnits(1);
+    std::int64_t SazbaDPH = 1;
+    Money Skladem;
+};
+
+// The keys a goods button shows. Cena is the stored text, shown unformatted.
+struct GoodsButtonCard {
+    std::string Jmeno = "?";
+    std::string Cena = "0";
+    double Skladem = 0;
+    Color Barva = 0x00FFFF;  // yellow; blue on the first button of a page
+    Color Pismo = 0;         // black
+};
+
+// The keys the reports, the warehouse lists and the category operations read.
+struct ReportCard {
+    std::string Jmeno = "beze jména";
+    Money Cena;
+    std::int64_t SazbaDPH = 1;
+    Money Skladem;
+    std::string KategorieVyber = std::string(kNoCategory);
+};
+
+CardEditorFields ReadCardForEditor(const ProfileFile& card);
+SaleCard ReadCardForSale(const ProfileFile& card);
+// firstButton: the card is on the first goods button of the page (its default colour is blue).
+GoodsButtonCard ReadCardForButton(const ProfileFile& card, bool firstButton);
+ReportCard ReadCardForReports(const ProfileFile& card);
+// The name of a card in a category's goods list of the warehouse screen.
+std::string ReadCardNameForCategoryList(const ProfileFile& card);
+
+// Skladem := Skladem + delta (both money values); not saved.
+void MoveStock(ProfileFile& card, Money delta);
+
+// The codes of all card files, in file system order.
+std::vector<std::string> ListStockCards(const std::filesystem::path& dataDir);
+
+// NactiKartu: the card of the code for the editor. Does nothing for an empty code; refuses a code
+// that cannot be a file name. For a missing card it asks "Zboží nebylo nalezeno!" /
+// "Přejete si založit novou skladovou kartu?" and creates the card on Yes.
+struct CardLoad {
+    enum class Outcome { Nothing, Created, Loaded };
+    Outcome outcome = Outcome::Nothing;
+    CardEditorFields fields;  // when Loaded
+};
+CardLoad NactiKartu(const std::filesystem::path& dataDir, std::string_view code, Operator& op);
+
+// UlozKartu: writes all ten keys of the card in one replace and files the code in its preferred
+// category. An empty code does nothing; a code or category that cannot be a file name, and a
+// price, quantity or stock text that cannot be converted, are refused with a message and nothing
+// is written. The stock keeps a leading minus sign. True when the card was written.
+bool UlozKartu(const std::filesystem::path& dataDir, std::string_view code, const CardEditorFields& fields,
+               Operator& op);
+
+// PridatNovyEANClick: creates the card holding Jmeno = code. "Skladová karta již existuje!" when
+// it exists. True when created.
+bool PridatNovyEAN(const std::filesystem::path& dataDir, std::string_view code, Operator& op);
+// SmazatEANClick: asks "Opravdu chcete smazat vybranou skladovou kartu?" and deletes the card on
+// Yes. An empty code does nothing. True when deleted.
+bool SmazatEAN(const std::filesystem::path& dataDir, std::string_view code, Operator& op);
+
+}  // namespace vendaro
