@@ -20,6 +20,12 @@
 
 namespace vendaro {
 
+// An exception as the log names it.
+struct DescribedError {
+    std::string className;
+    std::string message;
+};
+
 // Who raised the event whose handler threw; the screens fill it from the QObject.
 struct SenderInfo {
     std::string className;             // e.g. "QPushButton"
@@ -58,6 +64,11 @@ public:
     static std::string FormatLine(const LocalTime& time, const SenderInfo* sender, std::exception_ptr error);
 
 private:
+    // Writes the line (error may be null: no exception object); swallows every failure.
+    void append(const SenderInfo* sender, const DescribedError* error) noexcept;
+    // Stops a timer sender and asks the application to end.
+    void finish(const SenderInfo* sender) noexcept;
+
     std::filesystem::path logsDir_;
     const Clock& clock_;
     std::function<void()> requestTerminate_;

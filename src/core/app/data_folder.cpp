@@ -1,0 +1,82 @@
+#include "core/app/data_folder.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+namespace vendaro {
+
+namespace {
+
+std::optional<std::string> Env(const char* name) {
+    const char* v = std::getenv(name);
+    if (v == nullptr) return std::nullopt;
+    return std::string(v);
+}
+
+std::filesystem::path ProgramDir() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+}  // namespace
+
+std::filesystem::path ResolveDataFolder(const DataFolderInputs& in) {
+    if (in.explicitDir && !in.explicitDir->empty()) return *in.explicitDir;
+    if (!in.programDir.empty() && ::access(in.programDir.c_str(), W_OK) == 0) return in.programDir;
+    // A relative XDG_DATA_HOME is invalid and ignored, as the base-directory rules say.
+    if (in.xdgDataHome && !in.xdgDataHome->empty() && std::filesystem::path(*in.xdgDataHome).is_absolute())
+        return std::filesystem::path(*in.xdgDataHome) / "Vendaro";
+    if (in.home && !in.home->empty()) return std::filesystem::path(*in.home) / ".local" / "share" / "Vendaro";
+    return {};
+}
+
+std::optional<std::filesystem::path> DataDirArgument(int argc, const char* const* argv) {
+    constexpr std::string_view kOption = "--data-dir";
+    std::optional<std::filesystem::path> result;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
+        if (arg == kOption) {
+            if (i + 1 < argc && argv[i + 1] != nullptr) result = argv[++i];
+        } else if (arg.size() > kOption.size() && arg.substr(0, kOption.size()) == kOption &&
+                   arg[kOption.size()] == '=') {
+            result = std::string(arg.substr(kOption.size() + 1));
+        }
+    }
+    return result;
+}
+
+DataFolderInputs DataFolderInputsFromProcess(int argc, const char* const* argv) {
+    DataFolderInputs in;
+    in.explicitDir = DataDirArgument(argc, argv);
+    in.programDir = ProgramDir();
+    in.xdgDataHome = Env("XDG_DATA_HOME");
+    in.home = Env("HOME");
+    return in;
+}
+
+std::filesystem::path PrepareDataFolder(const DataFolderInputs& inputs) {
+    const std::filesystem::path dir = ResolveDataFolder(inputs);
+    if (dir.empty()) throw InOutError("Nelze určit datovou složku (chybí proměnná HOME).");
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir, ec)) throw InOutError("Nelze vytvořit složku " + dir.string());
+    return std::filesystem::absolute(dir, ec).lexically_normal();
+}
+
+void CreateDataFolders(const std::filesystem::path& dataDir) {
+    for (const char* name : kStartupFolders) {
+        const auto dir = dataDir / name;
+        std::error_code ec;
+        if (std::filesystem::is_directory(dir, ec)) continue;
+        std::filesystem::create_directory(dir, ec);
+        if (!std::filesystem::is_directory(dir, ec)) throw InOutError("Nelze vytvořit složku " + dir.string());
+    }
+}
+
+std::filesystem::path LogsFolder(const std::filesystem::path& dataDir) { return dataDir / "Logs"; }
+
+}  // namespace vendaro

@@ -1,0 +1,120 @@
+#include "core/app/start_machine.h"
+
+#include <utility>
+
+#include "core/app/data_folder.h"
+#include "core/base/text_file.h"
+#include "core/config/maker_defaults.h"
+
+namespace vendaro {
+
+StartMachine::StartMachine(std::filesystem::path dataDir, Settings& settings, MailSettings& mail,
+                           TraceLog& trace, Operator& op, StartHost& host, const TAppExceptionLogger* logger)
+    : dataDir_(std::move(dataDir)),
+      settings_(settings),
+      mail_(mail),
+      trace_(trace),
+      op_(op),
+      host_(host),
+      logger_(logger) {}
+
+void StartMachine::rearm() noexcept {
+    if (logger_ != nullptr && logger_->ExceptionCount() > 0) return;
+    if (host_.splashBeingDestroyed()) return;
+    host_.startTimer(intervalMs_);
+}
+
+void StartMachine::tick() {
+    host_.stopTimer();
+    trace_.write("timer: enter state=" + state_);
+    if (state_ == kStateHalt) {
+        host_.closeSplash();
+        return;
+    }
+
+    // Re-armed on every way out, so a branch that throws leaves the decision to the logger's count.
+    struct Rearm {
+        StartMachine& machine;
+        ~Rearm() { machine.rearm(); }
+    } rearmOnExit{*this};
+
+    // Each test sees the state the previous branch left: START falls through to RUN in one tick.
+    if (state_ == kStateStart) runStart();
+    if (state_ == kStateEnd) runEnd();
+    // RUN: the trace line is all.
+}
+
+void StartMachine::runStart() {
+    host_.showSplash();
+    host_.hideSalesScreen();
+    host_.hideCustomerDisplay();
+
+    trace_.write("START: before configuration loader");
+    NacistKonfiguraci(settings_, mail_, dataDir_, LoadMoment::Startup, trace_, host_.configLoadObserver());
+    trace_.write("START: config loaded");
+
+    CreateDataFolders(dataDir_);
+
+    // A missing file leaves the memo as it is.
+    const auto receipt = lastReceiptFile();
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(receipt, ec)) host_.setLastReceipt(ReadTextLines(receipt));
+
+    trace_.write("START: before showing Form2 to load startup data");
+    host_.showSalesScreen();
+    trace_.write("START: Form2 startup data loaded");
+
+    trace_.write("START: before account load");
+    host_.selectFirstAccount();
+    trace_.write("START: account loaded");
+    host_.selectFirstCategory();
+    trace_.write("START: first category loaded");
+
+    askForSmtpServer();
+
+    trace_.write("START: before showing main form");
+    host_.showSalesScreen();
+    trace_.write("START: main form shown");
+    host_.hideSplash();
+    trace_.write("START: splash hidden");
+
+    state_ = kStateRun;
+    trace_.write("START: state switched to RUN");
+    intervalMs_ = kRunIntervalMs;
+
+    host_.startUpdateCheck();
+}
+
+// Only the settings screen's fields change; the operator saves them there. Until a server other
+// than the default is saved, the question comes at every start.
+void StartMachine::askForSmtpServer() {
+    const std::string server = ReadSmtpServer(dataDir_);
+    trace_.write("START: smtp config read");
+    if (!SmtpServerMissing(server)) return;
+
+    const bool setUpNow = op_.confirm(kSmtpQuestion);
+    if (setUpNow) host_.showSettingsScreen();
+    settings_.SMTPServer = kMakerSmtpHost;
+    settings_.SMTPUserName = kMakerNoReplyAddress;
+    settings_.SMTPPort = kMakerSmtpPort;
+    settings_.SMTPPassWord = setUpNow ? std::string() : std::string(kMakerSmtpPassword);
+    host_.settingsChanged();
+    if (setUpNow) host_.selectSettingsEmailPage();
+}
+
+void StartMachine::runEnd() {
+    host_.showSplash();
+    intervalMs_ = kEndIntervalMs;
+
+    host_.clearCategoryLists();
+
+    WriteTextLines(lastReceiptFile(), host_.lastReceipt(), LineEnd::CrLf);
+    host_.setLastReceipt({});
+
+    host_.clearScreenLists();
+    host_.releaseMail();
+
+    state_ = kStateHalt;
+}
+
+}  // namespace vendaro
