@@ -28,8 +28,9 @@ inline constexpr const char* kSha256 = "http://www.w3.org/2001/04/xmlenc#sha256"
 
 // The unsigned envelope: the header with the token holding certBase64 and an empty signature
 // template, the body (wsu:Id "id-TheBody") holding a copy of the Trzba element. trzbaXml is the
-// serialised Trzba element (UTF-8, an XML declaration is allowed); EETAssertionError when it is
-// not well-formed or its root is not Trzba in the EET namespace.
+// serialised Trzba element (UTF-8, an XML declaration is allowed); any element of the EET
+// namespace is taken, so a test server can wrap its Odpoved the same way. EETAssertionError when
+// it is not well-formed, carries a DTD, or its root is not in the EET namespace.
 std::string BuildEnvelope(std::string_view trzbaXml, std::string_view certBase64);
 
 // The final request as posted: BuildEnvelope with the signer's certificate, signed by SignXML.
