@@ -123,8 +123,10 @@ MoneyInput ParseMoneyInput(std::string_view text, MoneyField field) {
     try {
         result.value = TextNaCastku(text);
     } catch (const Error&) {
-        result.problem = std::string(whatShort) + " „" + std::string(text) +
-                         "“ není platné číslo. Zadejte " + what + " číslem s nejvýše jednou desetinnou čárkou.";
+        const bool twoCommas = text.find(',') != text.rfind(',');
+        result.problem = std::string(whatShort) + " „" + std::string(text) + "“ není platné číslo. " +
+                         (twoCommas ? "Zadejte " + std::string(what) + " s nejvýše jednou desetinnou čárkou."
+                                    : std::string("Číslo je příliš velké."));
     }
     return result;
 }

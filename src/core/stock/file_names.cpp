@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kForbidden = "/\\:*?\"<>|";
 constexpr std::string_view kRule =
-    "Název souboru nesmí být prázdný, „.“, „..“ ani delší než 251 bajtů a nesmí obsahovat znaky "
+    "Název souboru nesmí být prázdný, „.“, „..“ ani delší než 200 bajtů a nesmí obsahovat znaky "
     "/ \\ : * ? \" < > | ani řídicí znaky.";
 
 }  // namespace

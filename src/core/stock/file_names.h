@@ -19,7 +19,8 @@ inline constexpr std::string_view kCategoryFolder = "Kategorie";
 // False for the empty name, ".", "..", names holding / \ : * ? " < > | or a control character
 // (below U+0020, and DEL), and names too long for a file name once ".dat" is added.
 bool IsPortableFileName(std::string_view name);
-inline constexpr std::size_t kMaxNameBytes = 251;
+// Leaves room for ".dat" and for the temporary name of an atomic write within 255 bytes.
+inline constexpr std::size_t kMaxNameBytes = 200;
 
 // True when the path names an existing file; false on any error instead of throwing.
 bool FileExists(const std::filesystem::path& path) noexcept;

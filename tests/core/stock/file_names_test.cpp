@@ -1,0 +1,144 @@
+#include "core/stock/file_names.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/stock/category_file.h"
+#include "core/stock/decimal_text.h"
+#include "core/stock/stock_test_files.h"
+#include "support/test_support.h"
+
+namespace vendaro {
+namespace {
+
+using testing::TempDir;
+using testing::WriteAll;
+
+struct NameCase {
+    const char* name;
+    std::string text;
+    bool portable;
+};
+
+class PortableName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(PortableName, Check) { EXPECT_EQ(IsPortableFileName(GetParam().text), GetParam().portable); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PortableName,
+    ::testing::Values(NameCase{"Ean13", "8594001234567", true}, NameCase{"Plu", "12", true},
+                      NameCase{"CzechLetters", "Pečivo a chléb", true}, NameCase{"Dash", "-", true},
+                      NameCase{"DotInside", "a.b", true}, NameCase{"ThreeDots", "...", true},
+                      NameCase{"Empty", "", false}, NameCase{"Dot", ".", false}, NameCase{"DotDot", "..", false},
+                      NameCase{"Slash", "a/b", false}, NameCase{"Backslash", "a\\b", false},
+                      NameCase{"Colon", "a:b", false}, NameCase{"Asterisk", "*", false},
+                      NameCase{"Question", "a?", false}, NameCase{"Quote", "\"a\"", false},
+                      NameCase{"Less", "<a", false}, NameCase{"Greater", "a>", false}, NameCase{"Bar", "a|b", false},
+                      NameCase{"Tab", "a\tb", false}, NameCase{"CarriageReturn", "123\r", false},
+                      NameCase{"Nul", std::string("a\0b", 3), false}, NameCase{"Delete", "a\x7F", false},
+                      NameCase{"Longest", std::string(200, 'x'), true},
+                      NameCase{"TooLong", std::string(201, 'x'), false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(GoodsCodeProblem, Messages) {
+    EXPECT_EQ(GoodsCodeProblem(""), "Není zadán kód zboží.");
+    EXPECT_EQ(GoodsCodeProblem("a/b").value_or("").rfind("Kód zboží „a/b“ nelze použít jako název souboru", 0), 0u);
+    EXPECT_FALSE(GoodsCodeProblem("8594001234567"));
+    EXPECT_EQ(CategoryNameProblem("-"), "Zadané jméno kategorie je neplatné!");
+    EXPECT_EQ(CategoryNameProblem(""), "Zadané jméno kategorie je neplatné!");
+    EXPECT_FALSE(CategoryNameProblem("Nápoje"));
+}
+
+// The lists hold the .dat stems the folder holds, nothing else.
+TEST(ListDatStems, OnlyDatFilesWithUsableNames) {
+    TempDir dir;
+    for (const char* name : {"Nápoje.dat", "Pečivo.dat", "x.DAT", "readme.txt", ".dat", "a\\b.dat", "a\nb.dat"}) {
+        WriteAll(dir / name, "");
+    }
+    std::filesystem::create_directories(dir / "slozka.dat");
+    auto stems = ListDatStems(dir.path());
+    std::sort(stems.begin(), stems.end());
+    EXPECT_EQ(stems, (std::vector<std::string>{"Nápoje", "Pečivo"}));
+    EXPECT_TRUE(ListDatStems(dir / "missing").empty());
+}
+
+TEST(CategoryFiles, ReadAnyLineEndNoTrimming) {
+    TempDir dir;
+    WriteAll(dir / "Kategorie/A.dat", "1\r\n 2 \n\r\n3\r4");
+    EXPECT_EQ(ReadCategory(dir / "Kategorie/A.dat"), (std::vector<std::string>{"1", " 2 ", "", "3", "4"}));
+    EXPECT_TRUE(ReadCategory(dir / "Kategorie/none.dat").empty());
+    WriteCategory(dir / "Kategorie/B.dat", {"1", "", "3"});
+    EXPECT_EQ(testing::ReadAll(dir / "Kategorie/B.dat"), "1\r\n\r\n3\r\n");
+}
+
+TEST(CategoryFiles, ChoiceListSortedWithDashFirst) {
+    TempDir dir;
+    for (const char* name : {"ovoce", "Nápoje", "Alkohol", "zelenina"}) {
+        testing::WriteCategoryFile(dir.path(), name, {});
+    }
+    EXPECT_EQ(CategoryChoiceList(dir.path()),
+              (std::vector<std::string>{"-", "Alkohol", "Nápoje", "ovoce", "zelenina"}));
+    EXPECT_EQ(CategoryChoiceList(dir / "empty"), std::vector<std::string>{"-"});
+}
+
+struct DecimalCase {
+    const char* text;
+    std::optional<double> value;
+};
+
+class CzechDecimal : public ::testing::TestWithParam<DecimalCase> {};
+
+TEST_P(CzechDecimal, Parse) { EXPECT_EQ(ParseCzechDecimal(GetParam().text), GetParam().value) << GetParam().text; }
+
+INSTANTIATE_TEST_SUITE_P(Table, CzechDecimal,
+                         ::testing::Values(DecimalCase{"12,5", 12.5}, DecimalCase{"1", 1.0}, DecimalCase{"-3", -3.0},
+                                           DecimalCase{"+2,25", 2.25}, DecimalCase{" 7 ", 7.0},
+                                           DecimalCase{"1,5E3", 1500.0}, DecimalCase{"1E-5", 0.00001},
+                                           DecimalCase{",5", 0.5}, DecimalCase{"5,", 5.0},
+                                           DecimalCase{"12.5", std::nullopt}, DecimalCase{"", std::nullopt},
+                                           DecimalCase{"abc", std::nullopt}, DecimalCase{"1,2,3", std::nullopt},
+                                           DecimalCase{"1 000", std::nullopt}, DecimalCase{"1E", std::nullopt},
+                                           DecimalCase{"-", std::nullopt}, DecimalCase{"1E999", std::nullopt}));
+
+struct InputCase {
+    const char* text;
+    std::optional<std::int64_t> raw;
+    const char* problem;
+};
+
+class MoneyInputParse : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(MoneyInputParse, QuantityField) {
+    const MoneyInput in = ParseMoneyInput(GetParam().text, MoneyField::Quantity);
+    if (GetParam().raw) {
+        ASSERT_TRUE(in.value);
+        EXPECT_EQ(in.value->raw(), *GetParam().raw);
+    } else {
+        EXPECT_FALSE(in.value);
+        EXPECT_EQ(in.problem, GetParam().problem);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MoneyInputParse,
+    ::testing::Values(
+        InputCase{"1,00", 10000, ""}, InputCase{"-2,5", 25000, ""}, InputCase{"0", 0, ""},
+        InputCase{"", std::nullopt, "Zadané množství „“ neobsahuje žádnou číslici. Zadejte množství číslem, např. 1,5."},
+        InputCase{"ks", std::nullopt,
+                  "Zadané množství „ks“ neobsahuje žádnou číslici. Zadejte množství číslem, např. 1,5."},
+        InputCase{",", std::nullopt, "Zadané množství „,“ neobsahuje žádnou číslici. Zadejte množství číslem, např. 1,5."},
+        InputCase{"1,2,3", std::nullopt,
+                  "Zadané množství „1,2,3“ není platné číslo. Zadejte množství s nejvýše jednou desetinnou čárkou."},
+        InputCase{"99999999999999999999", std::nullopt,
+                  "Zadané množství „99999999999999999999“ není platné číslo. Číslo je příliš velké."}));
+
+TEST(StoredMoneyText, DamagedTextIsZero) {
+    EXPECT_EQ(StoredMoneyText("12,9"), Money::fromRaw(129000));
+    EXPECT_EQ(StoredMoneyText("-12.9"), Money::fromRaw(1290000));
+    EXPECT_EQ(StoredMoneyText("zdarma"), Money{});
+    EXPECT_EQ(StoredMoneyText("1,2,3"), Money{});
+}
+
+}  // namespace
+}  // namespace vendaro

@@ -1,0 +1,377 @@
+#include "core/stock/stock_card.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/base/errors.h"
+#include "core/base/profile_file.h"
+#include "core/stock/category_file.h"
+#include "core/stock/stock_test_files.h"
+#include "support/test_support.h"
+
+namespace vendaro {
+namespace {
+
+using testing::CardText;
+using testing::Fixture;
+using testing::Keys;
+using testing::ReadAll;
+using testing::ScriptedOperator;
+using testing::TempDir;
+using testing::WriteCard;
+
+// What each reader makes of a card, as key -> text, so that one table covers every reader.
+using Reading = std::map<std::string, std::string>;
+
+Reading EditorReading(const ProfileFile& card) {
+    const CardEditorFields f = ReadCardForEditor(card);
+    return {{"Jmeno", f.Jmeno},
+            {"Cena", f.CenaPolozky},
+            {"SazbaDPH", std::to_string(f.DPHSazbaPolozky + 1)},
+            {"DefaultKusu", f.DefaultKusu},
+            {"Skladem", f.Skladem},
+            {"Jednotka", f.JednotkaProdej},
+            {"PozadovatMnozstvi", f.PozadovatMnozstvi ? "1" : "0"},
+            {"Barva", BarvaNaHex(f.BarvaTlacitka)},
+            {"Pismo", BarvaNaHex(f.BarvaTextu)},
+            {"KategorieVyber", f.KategorieVyber}};
+}
+
+Reading ButtonReading(const ProfileFile& card, bool first) {
+    const GoodsButtonCard c = ReadCardForButton(card, first);
+    return {{"Jmeno", c.Jmeno},
+            {"Cena", c.Cena},
+            {"Skladem", formatNumber(c.Skladem)},
+            {"Barva", BarvaNaHex(c.Barva)},
+            {"Pismo", BarvaNaHex(c.Pismo)}};
+}
+
+Reading SaleReading(const ProfileFile& card) {
+    const SaleCard c = ReadCardForSale(card);
+    return {{"Jmeno", c.Jmeno},
+            {"Cena", formatMoney(c.Cena)},
+            {"SazbaDPH", std::to_string(c.SazbaDPH)},
+            {"DefaultKusu", formatMoney(c.DefaultKusu)},
+            {"Skladem", formatMoney(c.Skladem)},
+            {"PozadovatMnozstvi", c.PozadovatMnozstvi ? "1" : "0"}};
+}
+
+Reading ReportReading(const ProfileFile& card) {
+    const ReportCard c = ReadCardForReports(card);
+    return {{"Jmeno", c.Jmeno},
+            {"Cena", formatMoney(c.Cena)},
+            {"SazbaDPH", std::to_string(c.SazbaDPH)},
+            {"Skladem", formatMoney(c.Skladem)},
+            {"KategorieVyber", c.KategorieVyber},
+            {"Jmeno in a category list", ReadCardNameForCategoryList(card)}};
+}
+
+enum class Reader { Editor, FirstButton, OtherButton, Sale, Reports };
+
+Reading Read(Reader reader, const ProfileFile& card) {
+    switch (reader) {
+        case Reader::Editor: return EditorReading(card);
+        case Reader::FirstButton: return ButtonReading(card, true);
+        case Reader::OtherButton: return ButtonReading(card, false);
+        case Reader::Sale: return SaleReading(card);
+        case Reader::Reports: return ReportReading(card);
+    }
+    return {};
+}
+
+struct DefaultCase {
+    Reader reader;
+    Reading expected;  // exactly the keys the reader reads
+};
+
+class ReaderDefaults : public ::testing::TestWithParam<DefaultCase> {
+protected:
+    TempDir dir;
+};
+
+// A card without keys gives every reader its own defaults.
+TEST_P(ReaderDefaults, EmptyCard) {
+    const auto file = WriteCard(dir.path(), "8594001234567", {});
+    EXPECT_EQ(Read(GetParam().reader, ProfileFile(file)), GetParam().expected);
+}
+
+// Numbers in another locale's form, words and broken colours read as the same defaults.
+TEST_P(ReaderDefaults, DamagedValuesReadAsDefaults) {
+    const auto file = WriteCard(dir.path(), "8594001234567",
+                                {{"Cena", "12.5"}, {"DefaultKusu", "abc"}, {"SazbaDPH", "1x"}, {"Skladem", "--1"},
+                                 {"PozadovatMnozstvi", "ano"}, {"Barva", "GG0000"}, {"Pismo", "12345"}});
+    Reading expected = GetParam().expected;
+    if (GetParam().reader == Reader::FirstButton || GetParam().reader == Reader::OtherButton) {
+        expected["Cena"] = "12.5";  // the buttons show the stored price text as it is
+    }
+    EXPECT_EQ(Read(GetParam().reader, ProfileFile(file)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReaderDefaults,
+    ::testing::Values(
+        DefaultCase{Reader::Editor,
+                    {{"Jmeno", "nepojmenované zboží"}, {"Cena", "0"}, {"SazbaDPH", "1"}, {"DefaultKusu", "1"},
+                     {"Skladem", "1"}, {"Jednotka", "ks"}, {"PozadovatMnozstvi", "0"}, {"Barva", "0000FF"},
+                     {"Pismo", "FFFFFF"}, {"KategorieVyber", "-"}}},
+        DefaultCase{Reader::FirstButton,
+                    {{"Jmeno", "?"}, {"Cena", "0"}, {"Skladem", "0"}, {"Barva", "0000FF"}, {"Pismo", "000000"}}},
+        DefaultCase{Reader::OtherButton,
+                    {{"Jmeno", "?"}, {"Cena", "0"}, {"Skladem", "0"}, {"Barva", "FFFF00"}, {"Pismo", "000000"}}},
+        DefaultCase{Reader::Sale,
+                    {{"Jmeno", "beze jména"}, {"Cena", "0"}, {"SazbaDPH", "1"}, {"DefaultKusu", "1"},
+                     {"Skladem", "0"}, {"PozadovatMnozstvi", "0"}}},
+        DefaultCase{Reader::Reports,
+                    {{"Jmeno", "beze jména"}, {"Cena", "0"}, {"SazbaDPH", "1"}, {"Skladem", "0"},
+                     {"KategorieVyber", "-"}, {"Jmeno in a category list", "nepojmenované zboží"}}}));
+
+TEST(StockCardReaders, StoredValuesWin) {
+    TempDir dir;
+    const auto file = WriteCard(dir.path(), "4",
+                                {{"Jmeno", "Rohlík"}, {"Cena", "3,9"}, {"DefaultKusu", "0,5"}, {"SazbaDPH", "2"},
+                                 {"Pismo", "ff0000"}, {"Barva", "00FF00"}, {"Skladem", "-2,25"},
+                                 {"Jednotka", "kg"}, {"PozadovatMnozstvi", "7"}, {"KategorieVyber", "Pečivo"}});
+    const ProfileFile card(file);
+    const SaleCard sale = ReadCardForSale(card);
+    EXPECT_EQ(sale.Jmeno, "Rohlík");
+    EXPECT_EQ(sale.Cena, Money::fromRaw(39000));
+    EXPECT_EQ(sale.DefaultKusu, Money::fromRaw(5000));
+    EXPECT_EQ(sale.SazbaDPH, 2);
+    EXPECT_EQ(sale.Skladem, Money::fromRaw(-22500));
+    EXPECT_TRUE(sale.PozadovatMnozstvi);  // any non-zero value is true
+    const CardEditorFields f = ReadCardForEditor(card);
+    EXPECT_EQ(f.DPHSazbaPolozky, 1);
+    EXPECT_EQ(f.BarvaTextu, 0x0000FF);   // red
+    EXPECT_EQ(f.BarvaTlacitka, 0x00FF00);
+    EXPECT_EQ(f.Skladem, "-2,25");
+    EXPECT_EQ(f.KategorieVyber, "Pečivo");
+}
+
+TEST(StockCardReaders, RateOutsideTheListSelectsNothing) {
+    TempDir dir;
+    for (const char* rate : {"0", "6", "-1"}) {
+        const auto file = WriteCard(dir.path(), "r", {{"SazbaDPH", rate}});
+        EXPECT_EQ(ReadCardForEditor(ProfileFile(file)).DPHSazbaPolozky, -1) << rate;
+    }
+}
+
+class CardSaverTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScriptedOperator op;
+    std::filesystem::path card(const std::string& code) const { return dir / ("SkladoveKarty/" + code + ".dat"); }
+};
+
+// A card holding only its name opens with the loader's defaults and is saved with all ten keys.
+TEST_F(CardSaverTest, CardWithOnlyAName) {
+    WriteCard(dir.path(), "8594001234567", {{"Jmeno", "Chléb kmínový"}});
+    const CardLoad load = NactiKartu(dir.path(), "8594001234567", op);
+    ASSERT_EQ(load.outcome, CardLoad::Outcome::Loaded);
+    ASSERT_TRUE(UlozKartu(dir.path(), "8594001234567", load.fields, op));
+    EXPECT_EQ(ReadAll(card("8594001234567")), Fixture("stock/only_name_saved.dat"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Kategorie"));  // "-" files nowhere
+    EXPECT_TRUE(op.log.empty());
+}
+
+TEST_F(CardSaverTest, SavingKeepsTheOrderOfExistingKeys) {
+    WriteCard(dir.path(), "1", {{"Skladem", "5"}, {"Poznamka", "ponechat"}, {"Jmeno", "Mléko"}});
+    CardEditorFields f;
+    f.Jmeno = "Mléko 1l";
+    f.Skladem = "4";
+    ASSERT_TRUE(UlozKartu(dir.path(), "1", f, op));
+    EXPECT_EQ(ReadAll(card("1")), CardText({{"Skladem", "4"},
+                                             {"Poznamka", "ponechat"},
+                                             {"Jmeno", "Mléko 1l"},
+                                             {"Cena", "0"},
+                                             {"DefaultKusu", "1"},
+                                             {"SazbaDPH", "1"},
+                                             {"Pismo", "FFFFFF"},
+                                             {"Barva", "0000FF"},
+                                             {"Jednotka", "ks"},
+                                             {"PozadovatMnozstvi", "0"},
+                                             {"KategorieVyber", "-"}}));
+}
+
+struct MoneyFieldCase {
+    const char* name;
+    const char* key;  // Cena, DefaultKusu or Skladem
+    const char* typed;
+    const char* stored;
+};
+
+class CardSaverMoney : public CardSaverTest, public ::testing::WithParamInterface<MoneyFieldCase> {};
+
+TEST_P(CardSaverMoney, FieldIsStoredAs) {
+    const MoneyFieldCase& c = GetParam();
+    CardEditorFields f;
+    f.Jmeno = "x";
+    (std::string(c.key) == "Cena"          ? f.CenaPolozky
+     : std::string(c.key) == "DefaultKusu" ? f.DefaultKusu
+                                           : f.Skladem) = c.typed;
+    ASSERT_TRUE(UlozKartu(dir.path(), "k", f, op));
+    EXPECT_EQ(ProfileFile(card("k")).readString("Global", c.key, "missing"), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CardSaverMoney,
+    ::testing::Values(
+        // The stock keeps its sign, so a card below zero survives an edit of its name.
+        MoneyFieldCase{"NegativeStockKeepsSign", "Skladem", "-3", "-3"},
+        MoneyFieldCase{"NegativeStockWithBlanks", "Skladem", "  -3,5 ks", "-3,5"},
+        MoneyFieldCase{"UnicodeMinusStock", "Skladem", "\xE2\x88\x92" "2", "-2"},
+        MoneyFieldCase{"StockRoundedToFourPlaces", "Skladem", "1,23456", "1,2346"},
+        // Prices and quantities keep the money parse: digits and the comma only.
+        MoneyFieldCase{"PriceDropsMinus", "Cena", "-12,5", "12,5"},
+        MoneyFieldCase{"PriceDropsCurrencyAndBlanks", "Cena", "1 234,50 Kč", "1234,5"},
+        MoneyFieldCase{"PriceFullStopIsNoSeparator", "Cena", "12.5", "125"},
+        MoneyFieldCase{"PriceRoundedHalfEven", "Cena", "12,34565", "12,3456"},
+        MoneyFieldCase{"QuantityRounded", "DefaultKusu", "0,00015", "0,0002"},
+        MoneyFieldCase{"QuantityTwoDecimals", "DefaultKusu", "1,00", "1"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct RefusalCase {
+    const char* name;
+    const char* code;
+    CardEditorFields fields;
+    const char* messageStart;
+};
+
+CardEditorFields With(void (*change)(CardEditorFields&)) {
+    CardEditorFields f;
+    f.Jmeno = "Zboží";
+    change(f);
+    return f;
+}
+
+class CardSaverRefuses : public CardSaverTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// Nothing is written: neither the card nor a category file.
+TEST_P(CardSaverRefuses, WithMessageAndNoFile) {
+    const RefusalCase& c = GetParam();
+    EXPECT_FALSE(UlozKartu(dir.path(), c.code, c.fields, op));
+    ASSERT_EQ(op.log.size(), 1u);
+    EXPECT_EQ(op.log[0].rfind(std::string("error: ") + c.messageStart, 0), 0u) << op.log[0];
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CardSaverRefuses,
+    ::testing::Values(
+        RefusalCase{"Slash", "../Kasomat", With([](CardEditorFields&) {}), "Kód zboží „../Kasomat“ nelze"},
+        RefusalCase{"Backslash", "a\\b", With([](CardEditorFields&) {}), "Kód zboží „a\\b“ nelze"},
+        RefusalCase{"Dot", ".", With([](CardEditorFields&) {}), "Kód zboží „.“ nelze"},
+        RefusalCase{"DotDot", "..", With([](CardEditorFields&) {}), "Kód zboží „..“ nelze"},
+        RefusalCase{"Colon", "C:x", With([](CardEditorFields&) {}), "Kód zboží „C:x“ nelze"},
+        RefusalCase{"Asterisk", "12*", With([](CardEditorFields&) {}), "Kód zboží „12*“ nelze"},
+        RefusalCase{"ControlCharacter", "123\n", With([](CardEditorFields&) {}), "Kód zboží „123\n“ nelze"},
+        RefusalCase{"PriceWithoutDigits", "1", With([](CardEditorFields& f) { f.CenaPolozky = "Kč"; }),
+                    "Zadaná cena „Kč“ neobsahuje žádnou číslici."},
+        RefusalCase{"EmptyQuantity", "1", With([](CardEditorFields& f) { f.DefaultKusu = ""; }),
+                    "Zadané množství „“ neobsahuje žádnou číslici."},
+        RefusalCase{"StockTwoCommas", "1", With([](CardEditorFields& f) { f.Skladem = "1,2,3"; }),
+                    "Zadaný stav skladu „1,2,3“ není platné číslo."},
+        RefusalCase{"EmptyCategory", "1", With([](CardEditorFields& f) { f.KategorieVyber = ""; }),
+                    "Zadané jméno kategorie je neplatné!"},
+        RefusalCase{"CategoryPath", "1", With([](CardEditorFields& f) { f.KategorieVyber = "../../x"; }),
+                    "Jméno kategorie „../../x“ nelze"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(CardSaverTest, TooLongCodeIsRefused) {
+    const std::string code(252, '7');
+    EXPECT_FALSE(UlozKartu(dir.path(), code, CardEditorFields{}, op));
+    ASSERT_EQ(op.log.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    EXPECT_TRUE(UlozKartu(dir.path(), std::string(200, '7'), CardEditorFields{}, op));
+}
+
+TEST_F(CardSaverTest, EmptyCodeDoesNothing) {
+    EXPECT_FALSE(UlozKartu(dir.path(), "", CardEditorFields{}, op));
+    EXPECT_TRUE(op.log.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(CardSaverTest, FilesTheCodeInItsCategoryOnce) {
+    testing::WriteCategoryFile(dir.path(), "Pečivo", {"A"});
+    CardEditorFields f;
+    f.KategorieVyber = "Pečivo";
+    ASSERT_TRUE(UlozKartu(dir.path(), "B", f, op));
+    ASSERT_TRUE(UlozKartu(dir.path(), "B", f, op));
+    EXPECT_EQ(ReadAll(dir / "Kategorie/Pečivo.dat"), "A\r\nB\r\n");
+    f.KategorieVyber = "Nová";  // a category that has no file yet is created
+    ASSERT_TRUE(UlozKartu(dir.path(), "b", f, op));
+    EXPECT_EQ(ReadAll(dir / "Kategorie/Nová.dat"), "b\r\n");
+}
+
+// The editor lists the category's codes when it is chosen; a goods entry added on the category
+// tab afterwards must survive the save.
+TEST_F(CardSaverTest, FilingReadsTheCategoryAtSaveTime) {
+    testing::WriteCategoryFile(dir.path(), "Nápoje", {"1"});
+    const auto shown = KategorieVyberChange(dir.path(), "Nápoje");
+    EXPECT_EQ(shown, std::vector<std::string>{"1"});
+    testing::WriteCategoryFile(dir.path(), "Nápoje", {"1", "2"});
+    CardEditorFields f;
+    f.KategorieVyber = "Nápoje";
+    ASSERT_TRUE(UlozKartu(dir.path(), "3", f, op));
+    EXPECT_EQ(ReadAll(dir / "Kategorie/Nápoje.dat"), "1\r\n2\r\n3\r\n");
+}
+
+TEST_F(CardSaverTest, UnwritableFolderRaisesWriteError) {
+    testing::WriteAll(dir / "SkladoveKarty", "not a folder");
+    try {
+        UlozKartu(dir.path(), "1", CardEditorFields{}, op);
+        FAIL() << "no WriteError";
+    } catch (const WriteError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + card("1").string());
+    }
+}
+
+TEST_F(CardSaverTest, MissingCardOffersANewOne) {
+    op.confirmAnswers = {false, true};
+    EXPECT_EQ(NactiKartu(dir.path(), "859", op).outcome, CardLoad::Outcome::Nothing);
+    EXPECT_FALSE(std::filesystem::exists(card("859")));
+    EXPECT_EQ(NactiKartu(dir.path(), "859", op).outcome, CardLoad::Outcome::Created);
+    EXPECT_EQ(ReadAll(card("859")), "[Global]\r\nJmeno=859\r\n");
+    EXPECT_EQ(op.log, (std::vector<std::string>{
+                          "confirm: Zboží nebylo nalezeno!\rPřejete si založit novou skladovou kartu?",
+                          "confirm: Zboží nebylo nalezeno!\rPřejete si založit novou skladovou kartu?"}));
+    const CardLoad load = NactiKartu(dir.path(), "859", op);
+    EXPECT_EQ(load.outcome, CardLoad::Outcome::Loaded);
+    EXPECT_EQ(load.fields.Jmeno, "859");
+    EXPECT_EQ(load.fields.DPHSazbaPolozky, 0);
+    EXPECT_EQ(NactiKartu(dir.path(), "", op).outcome, CardLoad::Outcome::Nothing);
+    EXPECT_EQ(op.log.size(), 2u);
+}
+
+TEST_F(CardSaverTest, CreateAndDelete) {
+    EXPECT_TRUE(PridatNovyEAN(dir.path(), "abc", op));
+    EXPECT_FALSE(PridatNovyEAN(dir.path(), "abc", op));
+    EXPECT_EQ(op.log.back(), "error: Skladová karta již existuje!");
+    // Codes that differ in letter case are different cards here.
+    EXPECT_TRUE(PridatNovyEAN(dir.path(), "ABC", op));
+    EXPECT_EQ(ReadAll(card("ABC")), "[Global]\r\nJmeno=ABC\r\n");
+
+    op.confirmAnswers = {false, true};
+    EXPECT_FALSE(SmazatEAN(dir.path(), "abc", op));
+    EXPECT_TRUE(std::filesystem::exists(card("abc")));
+    EXPECT_TRUE(SmazatEAN(dir.path(), "abc", op));
+    EXPECT_FALSE(std::filesystem::exists(card("abc")));
+    EXPECT_TRUE(std::filesystem::exists(card("ABC")));
+    EXPECT_EQ(op.log.back(), "confirm: Opravdu chcete smazat vybranou skladovou kartu?");
+}
+
+TEST(StockMovement, AddsMoneyValues) {
+    TempDir dir;
+    const auto file = WriteCard(dir.path(), "1", {{"Skladem", "2"}});
+    ProfileFile card(file);
+    MoveStock(card, -Money::fromRaw(5000));
+    EXPECT_EQ(card.readString("Global", "Skladem", ""), "1,5");
+    MoveStock(card, -Money::fromUnits(4));
+    EXPECT_EQ(card.readString("Global", "Skladem", ""), "-2,5");
+    ProfileFile missing(dir / "none.dat");
+    MoveStock(missing, Money::fromRaw(10001));  // a missing level counts as 0
+    EXPECT_EQ(missing.readString("Global", "Skladem", ""), "1,0001");
+}
+
+}  // namespace
+}  // namespace vendaro
