@@ -32,7 +32,7 @@ TEST(WrapLine, BreaksBeforeTheWordThatWouldPassTheWidth) {
          {"ab ", "cdefghijklmnop ", "qr"}},
         {"spaces in a row are empty words", "a  b", 2, {"a  ", "b"}},
         {"a leading space stays on the first printed line", " abc", 3, {" ", "abc"}},
-        {"continuation lines have no indent", "jedna dva tři čtyři pět", 9, {"jedna ", "dva tři ", "čtyři ", "pět"}},
+        {"continuation lines have no indent", "jedna dva tři čtyři pět", 9, {"jedna dva ", "tři čtyři ", "pět"}},
         {"a line ending in a space keeps it", "konec ", 45, {"konec "}},
     };
     for (const auto& c : cases) {
