@@ -340,6 +340,8 @@ std::size_t WalkFramePointers(std::uintptr_t frame, std::uintptr_t* returns, std
     return count;
 }
 
+bool PrepareCrashHandlerForThisThread() noexcept { return EnsureAlternateStack(); }
+
 void SetCrashHandlerTimeForTesting(std::int64_t unixSeconds) noexcept { gTestTime.store(unixSeconds); }
 
 bool InstallCrashHandler(const std::filesystem::path& logsDir) noexcept {

@@ -30,6 +30,11 @@ namespace vendaro {
 // or a handler could not be installed.
 bool InstallCrashHandler(const std::filesystem::path& logsDir) noexcept;
 
+// Gives the calling thread its own alternate signal stack, so a stack overflow on a thread other
+// than the installing one is logged too. Call it first thing in a thread's body; the stack
+// (128 KiB) stays allocated for the life of the process.
+bool PrepareCrashHandlerForThisThread() noexcept;
+
 // Windows-style exception code for a signal and its si_code.
 std::uint32_t CrashCodeForSignal(int signal, int siCode) noexcept;
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <regex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "support/test_support.h"
@@ -150,6 +151,15 @@ TEST(CrashHandler, LogsTheSignalAsItsCodeAndDiesOfIt) {
         {"illegal instruction", [] { __builtin_trap(); }, SIGILL, "C000001D", false},
         {"bus error", ReadBeyondTheEndOfAMappedFile, SIGBUS, "C0000005", true},
         {"stack overflow", [] { Recurse(0); }, SIGSEGV, "C0000005", false},
+        {"stack overflow on another thread",
+         [] {
+             std::thread worker([] {
+                 PrepareCrashHandlerForThisThread();
+                 Recurse(0);
+             });
+             worker.join();
+         },
+         SIGSEGV, "C0000005", false},
     };
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     for (const Case& c : cases) {
