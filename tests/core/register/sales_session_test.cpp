@@ -1,0 +1,398 @@
+#include "core/register/sales_session.h"
+
+#include <gtest/gtest.h>
+
+#include "core/base/errors.h"
+#include "core/base/profile_file.h"
+#include "register_fixture.h"
+
+namespace vendaro {
+namespace {
+
+using testing::Keys;
+using testing::ReadAll;
+using testing::RegisterTest;
+using testing::WriteAll;
+using testing::WriteCard;
+using testing::WriteCategoryFile;
+
+const std::string kStockError = "error: Nedostatek zboží na skladě. Není povolen prodej do mínusu v Nastavení.";
+const std::string kQuestion = "prompt: Zadejte množství (včetně desetinné čásky):";
+
+enum class Way { GoodsButton, CodeEnter, AddButton, DirectSale };
+
+struct WayCase {
+    const char* name;
+    Way way;
+    const char* quantity;      // the line's Kusu: card 0,5, quantity field 2, dialog 3
+    bool asksQuantity;         // when the card demands it
+    bool checksStock;
+    bool movesStock;
+    const char* codeAfter;     // the code field after a sale
+    bool redrawsGoods;
+};
+
+class SaleWays : public RegisterTest, public ::testing::WithParamInterface<WayCase> {
+protected:
+    void prepare(const std::string& skladem, bool askQuantity) {
+        WriteCard(dir.path(), "111",
+                  {{"Jmeno", "Rohlík"}, {"Cena", "2,5"}, {"DefaultKusu", "0,5"}, {"Skladem", skladem},
+                   {"PozadovatMnozstvi", askQuantity ? "1" : "0"}});
+        WriteCategoryFile(dir.path(), "Pečivo", {"111"});
+        session.Ucet1ButClick();
+        session.FormShow();
+        session.KatClick(1);
+        session.EAN = "111";
+        session.ProdejKusu = "2";
+    }
+    bool sell() {
+        switch (GetParam().way) {
+            case Way::GoodsButton: session.ZboziClick(1); return true;
+            case Way::CodeEnter: return session.EANKeyPress();
+            case Way::AddButton: return session.PridatDoUctuButClick();
+            case Way::DirectSale: return session.PridatPolozkuClick({"Rohlík", "2,5", "3", 0});
+        }
+        return false;
+    }
+    bool sold() const { return std::filesystem::exists(account(1)); }
+};
+
+TEST_P(SaleWays, QuantitySource) {
+    prepare("10", false);
+    sell();
+    EXPECT_EQ(lineKey(1, 1, "Kusu"), GetParam().quantity);
+    EXPECT_EQ(lineKey(1, 1, "EAN"), GetParam().way == Way::DirectSale ? "DIRECT" : "111");
+    const Money left = Money::fromUnits(10) - (GetParam().movesStock ? TextNaCastku(GetParam().quantity) : Money{});
+    EXPECT_EQ(stock("111"), formatMoney(left));
+    EXPECT_TRUE(op.log.empty());
+}
+
+TEST_P(SaleWays, QuantityQuestion) {
+    prepare("10", true);
+    op.promptAnswers = {"4"};
+    sell();
+    if (GetParam().asksQuantity) {
+        EXPECT_EQ(op.log, std::vector<std::string>{kQuestion});
+        EXPECT_EQ(lineKey(1, 1, "Kusu"), "4");
+    } else {
+        EXPECT_TRUE(op.log.empty());
+        EXPECT_EQ(lineKey(1, 1, "Kusu"), GetParam().quantity);
+    }
+}
+
+TEST_P(SaleWays, StockCheck) {
+    prepare("0", false);
+    sell();
+    if (GetParam().checksStock) {
+        EXPECT_EQ(op.log, std::vector<std::string>{kStockError});
+        EXPECT_FALSE(sold());
+        EXPECT_EQ(stock("111"), "0");
+    } else {
+        EXPECT_TRUE(op.log.empty());
+        EXPECT_TRUE(sold());
+    }
+}
+
+TEST_P(SaleWays, CodeFieldAndGoodsPageAfterwards) {
+    prepare("10", false);
+    WriteCard(dir.path(), "111", {{"Jmeno", "Rohlík tukový"}, {"Cena", "2,5"}, {"DefaultKusu", "0,5"}, {"Skladem", "10"}});
+    ASSERT_EQ(session.goodsPage().buttons[0].caption, "Rohlík");
+    sell();
+    EXPECT_EQ(session.EAN, GetParam().codeAfter);
+    EXPECT_EQ(session.goodsPage().buttons[0].caption, GetParam().redrawsGoods ? "Rohlík tukový" : "Rohlík");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SaleWays,
+    ::testing::Values(WayCase{"GoodsButton", Way::GoodsButton, "0,5", true, true, true, "111", true},
+                      WayCase{"CodeEnter", Way::CodeEnter, "2", true, true, true, "", false},
+                      WayCase{"AddButton", Way::AddButton, "2", false, false, true, "111", false},
+                      WayCase{"DirectSale", Way::DirectSale, "3", false, false, false, "111", false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+class SaleTest : public RegisterTest {
+protected:
+    void SetUp() override { session.Ucet1ButClick(); }
+    void card(const std::string& code, const Keys& keys) { WriteCard(dir.path(), code, keys); }
+    void page(const std::vector<std::string>& codes) {
+        WriteCategoryFile(dir.path(), "K", codes);
+        session.FormShow();
+        session.KatClick(1);
+    }
+    using RegisterTest::card;
+};
+
+TEST_F(SaleTest, GoodsButtonSellsTheCardsQuantity) {
+    card("5", {{"DefaultKusu", "0,5"}, {"Skladem", "2"}});
+    page({"5"});
+    session.ZboziClick(1);
+    EXPECT_EQ(lineKey(1, 1, "Kusu"), "0,5");
+    EXPECT_EQ(stock("5"), "1,5");
+}
+
+// The check looks at the level before the sale only.
+TEST_F(SaleTest, StockOfOneSellsThreeAndGoesBelowZero) {
+    card("5", {{"Skladem", "1"}, {"PozadovatMnozstvi", "1"}});
+    page({"5"});
+    op.promptAnswers = {"3"};
+    session.ZboziClick(1);
+    EXPECT_EQ(stock("5"), "-2");
+}
+
+TEST_F(SaleTest, AddButtonSellsBelowZeroWithoutCheck) {
+    card("5", {{"Skladem", "0"}});
+    session.EAN = "5";
+    session.ProdejKusu = "1,00";
+    EXPECT_TRUE(session.PridatDoUctuButClick());
+    EXPECT_EQ(stock("5"), "-1");
+}
+
+TEST_F(SaleTest, ProdejMinusAllowsSellingAtZero) {
+    settings.ProdejMinus = true;
+    card("5", {{"Skladem", "-1"}});
+    session.EAN = "5";
+    EXPECT_TRUE(session.EANKeyPress());
+    EXPECT_EQ(stock("5"), "-2");
+}
+
+TEST_F(SaleTest, SmallestPositiveStockPasses) {
+    card("5", {{"Skladem", "0,0001"}});
+    session.EAN = "5";
+    EXPECT_TRUE(session.EANKeyPress());
+    EXPECT_EQ(stock("5"), "-0,9999");
+}
+
+TEST_F(SaleTest, CancelledQuestionSellsTheProposal) {
+    card("5", {{"DefaultKusu", "0,25"}, {"Skladem", "1"}, {"PozadovatMnozstvi", "1"}});
+    page({"5"});
+    session.ZboziClick(1);  // no answer queued: the prompt returns the proposed text
+    EXPECT_EQ(lineKey(1, 1, "Kusu"), "0,25");
+    EXPECT_EQ(stock("5"), "0,75");
+}
+
+struct ResetCase {
+    bool reset;
+    const char* quantityAfter;
+};
+
+class QuantityFieldReset : public SaleTest, public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(QuantityFieldReset, AfterCodeAndEnter) {
+    settings.PoProdejiVracetMnozstvi = GetParam().reset;
+    card("5", {{"Skladem", "9"}});
+    session.EAN = "5";
+    session.ProdejKusu = "3";
+    ASSERT_TRUE(session.EANKeyPress());
+    EXPECT_EQ(session.ProdejKusu, GetParam().quantityAfter);
+    EXPECT_EQ(session.EAN, "");
+    session.EAN = "5";
+    ASSERT_TRUE(session.PridatDoUctuButClick());
+    EXPECT_EQ(session.ProdejKusu, GetParam().quantityAfter);
+    EXPECT_EQ(session.EAN, "5");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QuantityFieldReset, ::testing::Values(ResetCase{true, "1,00"}, ResetCase{false, "3"}));
+
+TEST_F(SaleTest, AnswerIsWrittenIntoTheQuantityField) {
+    settings.PoProdejiVracetMnozstvi = false;
+    card("5", {{"Skladem", "9"}, {"PozadovatMnozstvi", "1"}});
+    session.EAN = "5";
+    op.promptAnswers = {"2,50"};
+    ASSERT_TRUE(session.EANKeyPress());
+    EXPECT_EQ(session.ProdejKusu, "2,5");
+    EXPECT_EQ(lineKey(1, 1, "Kusu"), "2,5");
+}
+
+struct NotFoundCase {
+    const char* name;
+    Way way;
+};
+
+class MissingCard : public SaleTest, public ::testing::WithParamInterface<NotFoundCase> {};
+
+// A code without a card: the message, and no file appears.
+TEST_P(MissingCard, ShowsNotFound) {
+    page({"404"});
+    session.EAN = "404";
+    switch (GetParam().way) {
+        case Way::GoodsButton: session.ZboziClick(1); break;
+        case Way::CodeEnter: EXPECT_FALSE(session.EANKeyPress()); break;
+        case Way::AddButton: EXPECT_FALSE(session.PridatDoUctuButClick()); break;
+        case Way::DirectSale: break;
+    }
+    EXPECT_EQ(op.log, std::vector<std::string>{"info: Dané zboží s EAN/PLU 404 nenalezeno!"});
+    EXPECT_EQ(session.EAN, "404");
+    EXPECT_FALSE(std::filesystem::exists(account(1)));
+    EXPECT_FALSE(std::filesystem::exists(dir / "SkladoveKarty"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MissingCard,
+                         ::testing::Values(NotFoundCase{"GoodsButton", Way::GoodsButton},
+                                           NotFoundCase{"CodeEnter", Way::CodeEnter},
+                                           NotFoundCase{"AddButton", Way::AddButton}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+struct RefusedInputCase {
+    const char* name;
+    Way way;
+    bool askQuantity;
+    const char* code;
+    const char* quantityField;
+    const char* answer;  // to the quantity question
+    till::DirectSaleFields dialog;
+    const char* message;
+};
+
+class RefusedInput : public SaleTest, public ::testing::WithParamInterface<RefusedInputCase> {};
+
+// Input that cannot be converted, or a code that cannot name a file, changes nothing.
+TEST_P(RefusedInput, NothingChanges) {
+    const RefusedInputCase& c = GetParam();
+    card("5", {{"Skladem", "4"}, {"PozadovatMnozstvi", c.askQuantity ? "1" : "0"}});
+    const std::string cardBefore = ReadAll(card("5"));
+    page({c.code});
+    session.EAN = c.code;
+    session.ProdejKusu = c.quantityField;
+    op.promptAnswers = {c.answer};
+    bool added = true;
+    switch (c.way) {
+        case Way::GoodsButton: session.ZboziClick(1); added = std::filesystem::exists(account(1)); break;
+        case Way::CodeEnter: added = session.EANKeyPress(); break;
+        case Way::AddButton: added = session.PridatDoUctuButClick(); break;
+        case Way::DirectSale: added = session.PridatPolozkuClick(c.dialog); break;
+    }
+    EXPECT_FALSE(added);
+    EXPECT_FALSE(std::filesystem::exists(account(1)));
+    EXPECT_EQ(ReadAll(card("5")), cardBefore);
+    ASSERT_FALSE(op.log.empty());
+    EXPECT_EQ(op.log.back().rfind(std::string("error: ") + c.message, 0), 0u) << op.log.back();
+    EXPECT_EQ(session.EAN, c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedInput,
+    ::testing::Values(
+        RefusedInputCase{"EnterEmptyQuantity", Way::CodeEnter, false, "5", "", "", {}, "Zadané množství „“ neobsahuje"},
+        RefusedInputCase{"EnterLettersQuantity", Way::CodeEnter, false, "5", "ks", "", {}, "Zadané množství „ks“"},
+        RefusedInputCase{"EnterAnswerWithoutDigits", Way::CodeEnter, true, "5", "1", "hodně", {},
+                         "Zadané množství „hodně“ neobsahuje"},
+        RefusedInputCase{"ButtonAnswerWithoutDigits", Way::GoodsButton, true, "5", "1", "", {},
+                         "Zadané množství „“ neobsahuje"},
+        RefusedInputCase{"AddTwoCommas", Way::AddButton, false, "5", "1,5,", "", {}, "Zadané množství „1,5,“ není"},
+        RefusedInputCase{"DirectPriceWithoutDigits", Way::DirectSale, false, "5", "1", "", {"Taška", "", "1", 0},
+                         "Zadaná cena „“ neobsahuje"},
+        RefusedInputCase{"DirectQuantityWithoutDigits", Way::DirectSale, false, "5", "1", "", {"Taška", "5", "x", 0},
+                         "Zadané množství „x“ neobsahuje"},
+        RefusedInputCase{"EnterCodeLeavingTheFolder", Way::CodeEnter, false, "../5", "1", "", {},
+                         "Kód zboží „../5“ nelze"},
+        RefusedInputCase{"AddCodeWithBackslash", Way::AddButton, false, "..\\5", "1", "", {}, "Kód zboží „..\\5“ nelze"},
+        RefusedInputCase{"ButtonCodeWithColon", Way::GoodsButton, false, "C:5", "1", "", {}, "Kód zboží „C:5“ nelze"},
+        RefusedInputCase{"EnterEmptyCode", Way::CodeEnter, false, "", "1", "", {}, "Není zadán kód zboží."}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SaleTest, DirectSaleTakesTheDialogValues) {
+    till::DirectSaleFields dialog{"Taška <velká>", "4,90 Kč", "2", -1};
+    ASSERT_TRUE(session.PridatPolozkuClick(dialog));
+    EXPECT_EQ(lineKey(1, 1, "EAN"), "DIRECT");
+    EXPECT_EQ(lineKey(1, 1, "Jmeno"), "Taška <velká>");
+    EXPECT_EQ(lineKey(1, 1, "Cena"), "4,9");
+    EXPECT_EQ(lineKey(1, 1, "DPH"), "0");  // no rate selected
+    EXPECT_EQ(session.account().CelkovaCena, "9,8Kč");
+    EXPECT_FALSE(std::filesystem::exists(dir / "SkladoveKarty"));
+}
+
+TEST_F(SaleTest, RemovingALineReturnsItsQuantity) {
+    card("5", {{"Cena", "10"}, {"Skladem", "3"}});
+    session.EAN = "5";
+    session.ProdejKusu = "1,5";
+    ASSERT_TRUE(session.PridatDoUctuButClick());
+    ASSERT_TRUE(session.PridatPolozkuClick({"Taška", "3", "1", 0}));
+    EXPECT_EQ(stock("5"), "1,5");
+    session.OdebratButListekClick(0);
+    EXPECT_EQ(stock("5"), "3");
+    EXPECT_EQ(lineKey(1, 1, "EAN"), "DIRECT");
+    EXPECT_EQ(lineKey(1, 1, "DateTime"), std::to_string(testing::kSaleSeconds));
+    EXPECT_TRUE(op.log.empty());
+}
+
+TEST_F(SaleTest, RemovingADirectLineTellsAndRemoves) {
+    ASSERT_TRUE(session.PridatPolozkuClick({"Taška", "3", "1", 0}));
+    session.OdebratButListekClick(0);
+    EXPECT_EQ(op.log, std::vector<std::string>{"info: Dané zboží s EAN/PLU DIRECT nenalezeno!"});
+    EXPECT_EQ(ReadAll(account(1)), "[Data]\r\nPolozek=0\r\n");
+    EXPECT_TRUE(session.account().items.empty());
+}
+
+TEST_F(SaleTest, RemovingALineWithAPathCodeTouchesNoFileOutside) {
+    WriteAll(account(1), "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=1\r\nEAN=../Ucet2\r\n");
+    WriteAll(dir / "Ucet2.dat", "[Data]\r\nPolozek=0\r\n");
+    session.OdebratButListekClick(0);
+    EXPECT_EQ(op.log, std::vector<std::string>{"info: Dané zboží s EAN/PLU ../Ucet2 nenalezeno!"});
+    EXPECT_EQ(ReadAll(dir / "Ucet2.dat"), "[Data]\r\nPolozek=0\r\n");
+    EXPECT_EQ(ReadAll(account(1)), "[Data]\r\nPolozek=0\r\n");
+}
+
+TEST_F(SaleTest, RemovingWithoutSelectionChangesNothing) {
+    ASSERT_TRUE(session.PridatPolozkuClick({"Taška", "3", "1", 0}));
+    const std::string before = ReadAll(account(1));
+    session.OdebratButListekClick(-1);
+    EXPECT_EQ(op.log, std::vector<std::string>{"error: Není vybráno žádné zboží ke zrušení."});
+    EXPECT_EQ(ReadAll(account(1)), before);
+}
+
+TEST_F(SaleTest, RemovingRebuildsTheGoodsPage) {
+    card("5", {{"Jmeno", "A"}, {"Skladem", "3"}});
+    page({"5"});
+    settings.ZobrazitStavSkladu = true;
+    session.EAN = "5";
+    ASSERT_TRUE(session.EANKeyPress());
+    session.OdebratButListekClick(0);
+    EXPECT_EQ(session.goodsPage().buttons[0].caption, "A [3]");
+}
+
+struct EanCase {
+    bool check;
+    const char* text;
+    std::optional<bool> white;
+};
+
+class CodeFieldColour : public SaleTest, public ::testing::WithParamInterface<EanCase> {};
+
+TEST_P(CodeFieldColour, Hint) {
+    settings.EANCheck = GetParam().check;
+    session.EAN = GetParam().text;
+    EXPECT_EQ(session.EANChange(), GetParam().white);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CodeFieldColour,
+                         ::testing::Values(EanCase{true, "8594001234567", true}, EanCase{true, "", true},
+                                           EanCase{true, "ABČ", false}, EanCase{false, "ABČ", std::nullopt}));
+
+// A red code still sells.
+TEST_F(SaleTest, RedCodeStillSells) {
+    card("Č1", {{"Skladem", "1"}});
+    session.EAN = "Č1";
+    EXPECT_EQ(session.EANChange(), false);
+    EXPECT_TRUE(session.EANKeyPress());
+}
+
+TEST_F(SaleTest, AccountShownCallbackMirrorsTheTotal) {
+    std::vector<std::string> totals;
+    session.accountShown = [&](const till::AccountView& v) { totals.push_back(v.CelkovaCena); };
+    ASSERT_TRUE(session.PridatPolozkuClick({"Taška", "3", "2", 0}));
+    session.Ucet2ButClick();
+    EXPECT_EQ(totals, (std::vector<std::string>{"6Kč", "0Kč"}));
+}
+
+TEST_F(SaleTest, UnwritableAccountRaisesWriteError) {
+    std::filesystem::create_directories(account(1) / "blocker");  // Ucet1.dat is a folder
+    try {
+        session.PridatPolozkuClick({"Taška", "3", "2", 0});
+        FAIL() << "no WriteError";
+    } catch (const WriteError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + account(1).string());
+    }
+}
+
+}  // namespace
+}  // namespace vendaro
