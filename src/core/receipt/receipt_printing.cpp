@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "core/receipt/line_wrap.h"
+#include "core/receipt/receipt_text.h"
 
 namespace vendaro {
 
@@ -19,6 +20,17 @@ bool PrintReceipt(TextPrinter& printer, Operator& op, const std::vector<std::str
         op.error(std::string("Tisk se nezdařil.\r") + e.what());
         return false;
     }
+}
+
+bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op, const std::vector<std::string>& lines,
+                 const Settings& settings) {
+    session.PosledniUctenka = ReceiptText(lines);
+    return PrintReceipt(printer, op, lines, settings.CharsPerLine);
+}
+
+bool TiskPosledniUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op, const Settings& settings) {
+    const std::vector<std::string> lines = ReceiptLines(session.PosledniUctenka);
+    return TiskUctenky(session, printer, op, lines, settings);
 }
 
 std::vector<std::string> TestPageLines(const Settings& settings) {

@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "core/base/clock.h"
 #include "core/base/utf8.h"
 #include "core/config/settings.h"
 #include "core/receipt/line_wrap.h"
 #include "core/receipt/receipt_printing.h"
+#include "core/receipt/receipt_text.h"
+#include "core/register/sales_session.h"
 #include "support/recording_printer.h"
 #include "support/test_support.h"
 
@@ -15,6 +18,7 @@ namespace {
 
 using testing::RecordingPrinter;
 using testing::ScriptedOperator;
+using testing::TempDir;
 
 TEST(PrintReceipt, IsOneJobOfTheWrappedLinesOnTheDefaultPrinter) {
     RecordingPrinter printer;
@@ -77,6 +81,35 @@ TEST(TestPage, IsPrintedWrappedLikeAReceipt) {
     const auto& printed = printer.jobs[0].lines;
     EXPECT_EQ(printed[printed.size() - 1], "---------1---------2---------3---------4---------5---------6---------7");
     EXPECT_EQ(printed[printed.size() - 2], "");
+}
+
+TEST(LastPrintedText, ReprintingPrintsWhateverWasPrintedLast) {
+    TempDir dir;
+    ScriptedOperator op;
+    FixedClock clock{std::chrono::system_clock::time_point{}};
+    Settings settings;
+    settings.CharsPerLine = 45;
+    till::SalesSession session(dir.path(), settings, op, clock);
+    RecordingPrinter printer;
+
+    ASSERT_TRUE(TiskUctenky(session, printer, op, {"účtenka 1", "", "konec"}, settings));
+    ASSERT_TRUE(TiskUctenky(session, printer, op, TestPageLines(settings), settings));
+    ASSERT_TRUE(TiskPosledniUctenky(session, printer, op, settings));
+
+    ASSERT_EQ(printer.jobs.size(), 3u);
+    EXPECT_EQ(printer.jobs[2].lines, printer.jobs[1].lines);  // the test page again, not the receipt
+
+    // A failed print still becomes the last printed text.
+    printer.openFailure = "Není nastavena výchozí tiskárna.";
+    EXPECT_FALSE(TiskUctenky(session, printer, op, {"účtenka 2"}, settings));
+    printer.openFailure.clear();
+    ASSERT_TRUE(TiskPosledniUctenky(session, printer, op, settings));
+    EXPECT_EQ(printer.jobs.back().lines, std::vector<std::string>{"účtenka 2"});
+}
+
+TEST(LastPrintedText, EmptyLinesInsideTheReceiptSurviveTheRoundTrip) {
+    const std::vector<std::string> lines = {"a", "", "", "b"};
+    EXPECT_EQ(ReceiptLines(ReceiptText(lines)), lines);
 }
 
 }  // namespace
