@@ -50,7 +50,8 @@ struct Buffer {
     char data[N];
     std::size_t size = 0;
     void put(char c) {
-        if (size < sizeof data) data[size++] = c;
+        if (size < sizeof data)
+            data[size++] = c;
     }
     void put(const char* s) {
         while (*s != '\0') put(*s++);
@@ -111,10 +112,12 @@ Civil CivilFromLocalSeconds(std::int64_t s) {
 
 std::int32_t OffsetAt(std::int64_t t) {
     const int active = gActiveTable.load(std::memory_order_acquire);
-    if (active < 0) return 0;
+    if (active < 0)
+        return 0;
     const OffsetTable& table = gTables[active];
     std::int32_t offset = table.count > 0 ? table.entries[0].offset : 0;
-    for (std::size_t i = 0; i < table.count && table.entries[i].from <= t; ++i) offset = table.entries[i].offset;
+    for (std::size_t i = 0; i < table.count && table.entries[i].from <= t; ++i)
+        offset = table.entries[i].offset;
     return offset;
 }
 
@@ -123,10 +126,13 @@ bool ReadWords(std::uintptr_t address, std::uintptr_t words[2]) {
     iovec local{words, 2 * sizeof(std::uintptr_t)};
     iovec remote{reinterpret_cast<void*>(address), 2 * sizeof(std::uintptr_t)};
     const ssize_t n = ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0);
-    if (n == static_cast<ssize_t>(2 * sizeof(std::uintptr_t))) return true;
-    if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return false;
+    if (n == static_cast<ssize_t>(2 * sizeof(std::uintptr_t)))
+        return true;
+    if (n >= 0 || (errno != ENOSYS && errno != EPERM))
+        return false;
     // Without process_vm_readv: the kernel copies through a pipe and answers EFAULT instead.
-    if (gProbePipe[1] < 0) return false;
+    if (gProbePipe[1] < 0)
+        return false;
     if (::write(gProbePipe[1], reinterpret_cast<const void*>(address), 2 * sizeof(std::uintptr_t)) !=
         static_cast<ssize_t>(2 * sizeof(std::uintptr_t)))
         return false;
@@ -140,7 +146,8 @@ void WriteAll(int fd, const Buffer<N>& b) {
     while (done < b.size) {
         const ssize_t n = ::write(fd, b.data + done, b.size - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return;
         }
         done += static_cast<std::size_t>(n);
@@ -149,7 +156,8 @@ void WriteAll(int fd, const Buffer<N>& b) {
 
 void WriteCrashLog(int sig, const siginfo_t* info, const ucontext_t* context) {
     const std::size_t dirLength = gLogsDirLength.load(std::memory_order_acquire);
-    if (dirLength == 0) return;
+    if (dirLength == 0)
+        return;
 
     std::int64_t now = gTestTime.load();
     if (now == 0) {
@@ -174,7 +182,8 @@ void WriteCrashLog(int sig, const siginfo_t* info, const ucontext_t* context) {
     path.data[dirLength - 1] = '/';
 
     const int fd = ::open(path.data, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
 
     const std::uint32_t code = CrashCodeForSignal(sig, info != nullptr ? info->si_code : 0);
     std::uintptr_t ip = 0;
@@ -263,7 +272,8 @@ void BuildOffsetTable(OffsetTable& table) {
     for (std::int64_t d = 1; d <= kDays && table.count < std::size(table.entries); ++d) {
         const std::int64_t t = start + d * kDay;
         const std::int32_t offset = LocalOffset(static_cast<std::time_t>(t));
-        if (offset == previous) continue;
+        if (offset == previous)
+            continue;
         // The change lies in (t - kDay, t]: find its first second.
         std::int64_t lo = t - kDay, hi = t;
         while (hi - lo > 1) {
@@ -283,10 +293,12 @@ void BuildOffsetTable(OffsetTable& table) {
 bool EnsureAlternateStack() {
     constexpr std::size_t kSize = 128 * 1024;
     stack_t current{};
-    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 && current.ss_size >= 64 * 1024)
+    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 &&
+        current.ss_size >= 64 * 1024)
         return true;
     void* memory = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return false;
+    if (memory == MAP_FAILED)
+        return false;
     stack_t stack{};
     stack.ss_sp = memory;
     stack.ss_size = kSize;
@@ -309,14 +321,22 @@ std::uint32_t CrashCodeForSignal(int signal, int siCode) noexcept {
             return 0xC000001Du;
         case SIGFPE:
             switch (siCode) {
-                case FPE_INTOVF: return 0xC0000095u;
-                case FPE_FLTDIV: return 0xC000008Eu;
-                case FPE_FLTOVF: return 0xC0000091u;
-                case FPE_FLTUND: return 0xC0000093u;
-                case FPE_FLTRES: return 0xC000008Fu;
-                case FPE_FLTINV: return 0xC0000090u;
-                case FPE_FLTSUB: return 0xC000008Cu;
-                default: return 0xC0000094u;  // integer divide, also a SIGFPE sent by a process
+                case FPE_INTOVF:
+                    return 0xC0000095u;
+                case FPE_FLTDIV:
+                    return 0xC000008Eu;
+                case FPE_FLTOVF:
+                    return 0xC0000091u;
+                case FPE_FLTUND:
+                    return 0xC0000093u;
+                case FPE_FLTRES:
+                    return 0xC000008Fu;
+                case FPE_FLTINV:
+                    return 0xC0000090u;
+                case FPE_FLTSUB:
+                    return 0xC000008Cu;
+                default:
+                    return 0xC0000094u;  // integer divide, also a SIGFPE sent by a process
             }
         case SIGABRT:
             return 0x40000015u;
@@ -329,20 +349,27 @@ std::size_t WalkFramePointers(std::uintptr_t frame, std::uintptr_t* returns, std
     std::size_t count = 0;
     while (count < maxFrames) {
         std::uintptr_t words[2];
-        if (!ReadWords(frame, words)) break;
+        if (!ReadWords(frame, words))
+            break;
         const std::uintptr_t savedFrame = words[0];
         const std::uintptr_t returnAddress = words[1];
-        if (returnAddress == 0) break;
+        if (returnAddress == 0)
+            break;
         returns[count++] = returnAddress;
-        if (savedFrame <= frame) break;
+        if (savedFrame <= frame)
+            break;
         frame = savedFrame;
     }
     return count;
 }
 
-bool PrepareCrashHandlerForThisThread() noexcept { return EnsureAlternateStack(); }
+bool PrepareCrashHandlerForThisThread() noexcept {
+    return EnsureAlternateStack();
+}
 
-void SetCrashHandlerTimeForTesting(std::int64_t unixSeconds) noexcept { gTestTime.store(unixSeconds); }
+void SetCrashHandlerTimeForTesting(std::int64_t unixSeconds) noexcept {
+    gTestTime.store(unixSeconds);
+}
 
 bool InstallCrashHandler(const std::filesystem::path& logsDir) noexcept {
     try {
@@ -350,8 +377,10 @@ bool InstallCrashHandler(const std::filesystem::path& logsDir) noexcept {
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
         std::string text = dir.string();
-        if (text.empty() || text.back() != '/') text += '/';
-        if (text.size() > PATH_MAX - 32) return false;
+        if (text.empty() || text.back() != '/')
+            text += '/';
+        if (text.size() > PATH_MAX - 32)
+            return false;
 
         const int next = gActiveTable.load() == 0 ? 1 : 0;
         BuildOffsetTable(gTables[next]);
@@ -362,7 +391,8 @@ bool InstallCrashHandler(const std::filesystem::path& logsDir) noexcept {
         gLogsDirLength.store(text.size(), std::memory_order_release);
 
         if (gProbePipe[0] < 0) {
-            if (::pipe2(gProbePipe, O_CLOEXEC | O_NONBLOCK) != 0) gProbePipe[0] = gProbePipe[1] = -1;
+            if (::pipe2(gProbePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+                gProbePipe[0] = gProbePipe[1] = -1;
         }
         EnsureAlternateStack();
 
@@ -372,7 +402,8 @@ bool InstallCrashHandler(const std::filesystem::path& logsDir) noexcept {
         sigfillset(&action.sa_mask);
         bool ok = true;
         for (int sig : kSignals)
-            if (::sigaction(sig, &action, nullptr) != 0) ok = false;
+            if (::sigaction(sig, &action, nullptr) != 0)
+                ok = false;
         return ok;
     } catch (...) {
         return false;

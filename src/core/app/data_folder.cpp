@@ -12,7 +12,8 @@ namespace {
 
 std::optional<std::string> Env(const char* name) {
     const char* v = std::getenv(name);
-    if (v == nullptr) return std::nullopt;
+    if (v == nullptr)
+        return std::nullopt;
     return std::string(v);
 }
 
@@ -25,12 +26,15 @@ std::filesystem::path ProgramDir() {
 }  // namespace
 
 std::filesystem::path ResolveDataFolder(const DataFolderInputs& in) {
-    if (in.explicitDir && !in.explicitDir->empty()) return *in.explicitDir;
-    if (!in.programDir.empty() && ::access(in.programDir.c_str(), W_OK) == 0) return in.programDir;
+    if (in.explicitDir && !in.explicitDir->empty())
+        return *in.explicitDir;
+    if (!in.programDir.empty() && ::access(in.programDir.c_str(), W_OK) == 0)
+        return in.programDir;
     // A relative XDG_DATA_HOME is invalid and ignored, as the base-directory rules say.
     if (in.xdgDataHome && !in.xdgDataHome->empty() && std::filesystem::path(*in.xdgDataHome).is_absolute())
         return std::filesystem::path(*in.xdgDataHome) / "Vendaro";
-    if (in.home && !in.home->empty()) return std::filesystem::path(*in.home) / ".local" / "share" / "Vendaro";
+    if (in.home && !in.home->empty())
+        return std::filesystem::path(*in.home) / ".local" / "share" / "Vendaro";
     return {};
 }
 
@@ -40,7 +44,8 @@ std::optional<std::filesystem::path> DataDirArgument(int argc, const char* const
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
         if (arg == kOption) {
-            if (i + 1 < argc && argv[i + 1] != nullptr) result = argv[++i];
+            if (i + 1 < argc && argv[i + 1] != nullptr)
+                result = argv[++i];
         } else if (arg.size() > kOption.size() && arg.substr(0, kOption.size()) == kOption &&
                    arg[kOption.size()] == '=') {
             result = std::string(arg.substr(kOption.size() + 1));
@@ -60,10 +65,12 @@ DataFolderInputs DataFolderInputsFromProcess(int argc, const char* const* argv) 
 
 std::filesystem::path PrepareDataFolder(const DataFolderInputs& inputs) {
     const std::filesystem::path dir = ResolveDataFolder(inputs);
-    if (dir.empty()) throw InOutError("Nelze určit datovou složku (chybí proměnná HOME).");
+    if (dir.empty())
+        throw InOutError("Nelze určit datovou složku (chybí proměnná HOME).");
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir, ec)) throw InOutError("Nelze vytvořit složku " + dir.string());
+    if (!std::filesystem::is_directory(dir, ec))
+        throw InOutError("Nelze vytvořit složku " + dir.string());
     return std::filesystem::absolute(dir, ec).lexically_normal();
 }
 
@@ -71,12 +78,16 @@ void CreateDataFolders(const std::filesystem::path& dataDir) {
     for (const char* name : kStartupFolders) {
         const auto dir = dataDir / name;
         std::error_code ec;
-        if (std::filesystem::is_directory(dir, ec)) continue;
+        if (std::filesystem::is_directory(dir, ec))
+            continue;
         std::filesystem::create_directory(dir, ec);
-        if (!std::filesystem::is_directory(dir, ec)) throw InOutError("Nelze vytvořit složku " + dir.string());
+        if (!std::filesystem::is_directory(dir, ec))
+            throw InOutError("Nelze vytvořit složku " + dir.string());
     }
 }
 
-std::filesystem::path LogsFolder(const std::filesystem::path& dataDir) { return dataDir / "Logs"; }
+std::filesystem::path LogsFolder(const std::filesystem::path& dataDir) {
+    return dataDir / "Logs";
+}
 
 }  // namespace vendaro

@@ -12,7 +12,7 @@ namespace vendaro {
 
 // A data folder that cannot be created.
 class InOutError : public Error {
-public:
+  public:
     using Error::Error;
     const char* className() const noexcept override { return "EInOutError"; }
 };

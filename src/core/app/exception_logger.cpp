@@ -20,14 +20,17 @@ namespace {
 std::atomic<TAppExceptionLogger*> gAppLogger{nullptr};
 
 std::string Demangle(const char* mangled) {
-    if (mangled == nullptr) return "Exception";
+    if (mangled == nullptr)
+        return "Exception";
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                std::free);
     return status == 0 && name ? std::string(name.get()) : std::string(mangled);
 }
 
 std::string ClassNameOf(const std::exception& e) {
-    if (const auto* own = dynamic_cast<const Error*>(&e)) return own->className();
+    if (const auto* own = dynamic_cast<const Error*>(&e))
+        return own->className();
     return Demangle(typeid(e).name());
 }
 
@@ -35,7 +38,8 @@ std::string ClassNameOf(const std::exception& e) {
 // file) must not start lines of its own.
 std::string OneLine(std::string text) {
     for (char& c : text)
-        if (c == '\r' || c == '\n') c = ' ';
+        if (c == '\r' || c == '\n')
+            c = ' ';
     return text;
 }
 
@@ -73,12 +77,14 @@ void AppendToFile(const std::filesystem::path& file, const std::string& bytes) {
     do {
         fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     std::string_view rest = bytes;
     while (!rest.empty()) {
         const ssize_t n = ::write(fd, rest.data(), rest.size());
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             break;
         }
         rest.remove_prefix(static_cast<std::size_t>(n));
@@ -99,15 +105,18 @@ std::filesystem::path TAppExceptionLogger::FileFor(const LocalTime& t) const {
 }
 
 std::string TAppExceptionLogger::SenderText(const SenderInfo* sender) {
-    if (sender == nullptr) return "Sender: <nil>";
+    if (sender == nullptr)
+        return "Sender: <nil>";
     std::string text = "Sender class: " + sender->className;
-    if (sender->name) text += ", name: " + *sender->name;
+    if (sender->name)
+        text += ", name: " + *sender->name;
     return text;
 }
 
 std::string TAppExceptionLogger::FormatLine(const LocalTime& time, const SenderInfo* sender,
                                             std::exception_ptr error) {
-    if (!error) return ComposeLine(time, sender, nullptr);
+    if (!error)
+        return ComposeLine(time, sender, nullptr);
     const DescribedError d = Describe(error);
     return ComposeLine(time, sender, &d);
 }
@@ -128,11 +137,13 @@ void TAppExceptionLogger::append(const SenderInfo* sender, const DescribedError*
 
 void TAppExceptionLogger::finish(const SenderInfo* sender) noexcept {
     try {
-        if (sender != nullptr && sender->disableTimer) sender->disableTimer();
+        if (sender != nullptr && sender->disableTimer)
+            sender->disableTimer();
     } catch (...) {
     }
     try {
-        if (requestTerminate_) requestTerminate_();
+        if (requestTerminate_)
+            requestTerminate_();
     } catch (...) {
     }
 }
@@ -169,8 +180,12 @@ void HandleCurrentException(TAppExceptionLogger& logger, const SenderInfo* sende
     logger.HandleException(sender, std::current_exception());
 }
 
-void SetAppExceptionLogger(TAppExceptionLogger* logger) noexcept { gAppLogger.store(logger); }
+void SetAppExceptionLogger(TAppExceptionLogger* logger) noexcept {
+    gAppLogger.store(logger);
+}
 
-TAppExceptionLogger* AppExceptionLogger() noexcept { return gAppLogger.load(); }
+TAppExceptionLogger* AppExceptionLogger() noexcept {
+    return gAppLogger.load();
+}
 
 }  // namespace vendaro

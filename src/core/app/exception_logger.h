@@ -28,14 +28,14 @@ struct DescribedError {
 
 // Who raised the event whose handler threw; the screens fill it from the QObject.
 struct SenderInfo {
-    std::string className;             // e.g. "QPushButton"
-    std::optional<std::string> name;   // component name (objectName); none for a non-component
+    std::string className;            // e.g. "QPushButton"
+    std::optional<std::string> name;  // component name (objectName); none for a non-component
     // Set when the sender is a timer: the logger stops it so it cannot fire into a dying program.
     std::function<void()> disableTimer;
 };
 
 class TAppExceptionLogger {
-public:
+  public:
     // The clock must outlive the logger. requestTerminate asks the application to end once the
     // current event returns (the screens pass a queued quit); it may be empty in tests.
     TAppExceptionLogger(std::filesystem::path logsDir, const Clock& clock,
@@ -63,7 +63,7 @@ public:
     // empty message. Line breaks in the message become spaces, so one exception stays one line.
     static std::string FormatLine(const LocalTime& time, const SenderInfo* sender, std::exception_ptr error);
 
-private:
+  private:
     // Writes the line (error may be null: no exception object); swallows every failure.
     void append(const SenderInfo* sender, const DescribedError* error) noexcept;
     // Stops a timer sender and asks the application to end.

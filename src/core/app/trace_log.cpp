@@ -19,7 +19,8 @@ bool WriteAllBytes(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -41,7 +42,8 @@ TraceLog::TraceLog(std::filesystem::path logsDir, const Clock& clock, std::uintm
     : logsDir_(std::move(logsDir)), file_(logsDir_ / kFileName), clock_(&clock), maxBytes_(maxBytes) {}
 
 std::filesystem::path TraceLog::previousFile() const {
-    if (file_.empty()) return {};
+    if (file_.empty())
+        return {};
     auto p = file_;
     p += ".1";
     return p;
@@ -58,15 +60,18 @@ std::string TraceLog::FormatLine(const LocalTime& t, std::string_view message) {
 }
 
 void TraceLog::write(std::string_view message) noexcept {
-    if (clock_ == nullptr) return;
+    if (clock_ == nullptr)
+        return;
     try {
         const std::string line = FormatLine(clock_->localNow(), message);
         std::lock_guard lock(mutex_);
         std::error_code ec;
-        if (!std::filesystem::is_directory(logsDir_, ec)) std::filesystem::create_directories(logsDir_, ec);
+        if (!std::filesystem::is_directory(logsDir_, ec))
+            std::filesystem::create_directories(logsDir_, ec);
 
         int fd = OpenForAppend(file_);
-        if (fd < 0) return;
+        if (fd < 0)
+            return;
         struct stat st {};
         // Rotate before the line that would cross the bound; an empty file always takes the line,
         // so a line longer than the bound still gets written.
@@ -75,7 +80,8 @@ void TraceLog::write(std::string_view message) noexcept {
             ::close(fd);
             ::rename(file_.c_str(), previousFile().c_str());
             fd = OpenForAppend(file_);
-            if (fd < 0) return;
+            if (fd < 0)
+                return;
         }
         WriteAllBytes(fd, line);
         ::close(fd);
@@ -84,12 +90,17 @@ void TraceLog::write(std::string_view message) noexcept {
     }
 }
 
-void SetAppTrace(TraceLog* trace) noexcept { gAppTrace.store(trace); }
+void SetAppTrace(TraceLog* trace) noexcept {
+    gAppTrace.store(trace);
+}
 
-TraceLog* AppTrace() noexcept { return gAppTrace.load(); }
+TraceLog* AppTrace() noexcept {
+    return gAppTrace.load();
+}
 
 void Trace(std::string_view message) noexcept {
-    if (TraceLog* t = gAppTrace.load()) t->write(message);
+    if (TraceLog* t = gAppTrace.load())
+        t->write(message);
 }
 
 }  // namespace vendaro

@@ -21,7 +21,7 @@
 namespace vendaro {
 
 class TraceLog {
-public:
+  public:
     // About two days of the once-a-second run trace per file.
     static constexpr std::uintmax_t kDefaultMaxBytes = 8u * 1024u * 1024u;
     static constexpr const char* kFileName = "startup_trace.log";
@@ -46,7 +46,7 @@ public:
     // "dd.mm.yyyy hh:nn:ss.zzz <message>\r\n"
     static std::string FormatLine(const LocalTime& time, std::string_view message);
 
-private:
+  private:
     std::filesystem::path logsDir_;
     std::filesystem::path file_;
     const Clock* clock_ = nullptr;

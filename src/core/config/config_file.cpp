@@ -25,7 +25,8 @@ int ReadRanged(const ProfileFile& f, const char* key, int def, IntRange range) {
 // The edits are single-line; a pasted line break would start a key line of its own in the file.
 std::string OneLine(std::string text) {
     for (char& c : text)
-        if (c == '\r' || c == '\n') c = ' ';
+        if (c == '\r' || c == '\n')
+            c = ' ';
     return text;
 }
 
@@ -43,7 +44,9 @@ int SelectIn(const std::vector<std::string>& list, int index) {
 
 }  // namespace
 
-std::filesystem::path ConfigFilePath(const std::filesystem::path& dataDir) { return dataDir / kConfigFileName; }
+std::filesystem::path ConfigFilePath(const std::filesystem::path& dataDir) {
+    return dataDir / kConfigFileName;
+}
 
 // Field and key share one name; the macros keep them from drifting apart.
 #define LOAD_BOOL(k) s.k = f.readBool(kConfigSection, #k, d.k)
@@ -51,8 +54,8 @@ std::filesystem::path ConfigFilePath(const std::filesystem::path& dataDir) { ret
 #define LOAD_INT(k) s.k = ReadInt(f, #k, d.k)
 #define LOAD_RANGED(k, range) s.k = ReadRanged(f, #k, d.k, range)
 
-void NacistKonfiguraci(Settings& s, MailSettings& mail, const std::filesystem::path& dataDir, LoadMoment moment,
-                       TraceLog& trace, ConfigLoadObserver* observer) {
+void NacistKonfiguraci(Settings& s, MailSettings& mail, const std::filesystem::path& dataDir,
+                       LoadMoment moment, TraceLog& trace, ConfigLoadObserver* observer) {
     ConfigLoadObserver quiet;
     ConfigLoadObserver& obs = observer != nullptr ? *observer : quiet;
     const Settings d = DefaultSettings(dataDir);
@@ -287,7 +290,8 @@ void UlozitKonfiguraci(const Settings& s, MailSettings& mail, const std::filesys
 
 PrintingSliders ReadPrintingSliders(const std::filesystem::path& dataDir) {
     const ProfileFile f(ConfigFilePath(dataDir));
-    return {f.readBool(kConfigSection, "KopieUctenky", false), f.readBool(kConfigSection, "TiskUctenky", false)};
+    return {f.readBool(kConfigSection, "KopieUctenky", false),
+            f.readBool(kConfigSection, "TiskUctenky", false)};
 }
 
 namespace {
@@ -298,9 +302,13 @@ void WriteOneBool(const std::filesystem::path& dataDir, const char* key, bool on
 }
 }  // namespace
 
-void WriteKopieUctenky(const std::filesystem::path& dataDir, bool on) { WriteOneBool(dataDir, "KopieUctenky", on); }
+void WriteKopieUctenky(const std::filesystem::path& dataDir, bool on) {
+    WriteOneBool(dataDir, "KopieUctenky", on);
+}
 
-void WriteTiskUctenky(const std::filesystem::path& dataDir, bool on) { WriteOneBool(dataDir, "TiskUctenky", on); }
+void WriteTiskUctenky(const std::filesystem::path& dataDir, bool on) {
+    WriteOneBool(dataDir, "TiskUctenky", on);
+}
 
 int ReadReceiptNumber(const std::filesystem::path& dataDir) {
     return ReadInt(ProfileFile(ConfigFilePath(dataDir)), "ePor", 1);

@@ -23,7 +23,7 @@ struct PrinterChoice {
 // The screens react to a load at fixed points of it (the trace shows them in order). Every hook
 // gets the settings as loaded so far. The default hooks do nothing.
 class ConfigLoadObserver {
-public:
+  public:
     virtual ~ConfigLoadObserver() = default;
     // Outside start-up: the system's printers for the two printer lists.
     virtual PrinterChoice enumeratePrinters() { return {}; }
@@ -75,6 +75,8 @@ ReceiptNumberStep AdvanceReceiptNumber(const std::filesystem::path& dataDir);
 
 // SMTPServer with the default "localhost", which start-up takes as "no SMTP server set".
 std::string ReadSmtpServer(const std::filesystem::path& dataDir);
-inline bool SmtpServerMissing(const std::string& server) { return server == "localhost"; }
+inline bool SmtpServerMissing(const std::string& server) {
+    return server == "localhost";
+}
 
 }  // namespace vendaro

@@ -13,56 +13,83 @@ const std::string kNone;
 
 const std::string& Settings::vatRate(int n) const {
     switch (n) {
-        case 1: return DPHSazba1;
-        case 2: return DPHSazba2;
-        case 3: return DPHSazba3;
-        case 4: return DPHSazba4;
-        case 5: return DPHSazba5;
-        default: return kNone;
+        case 1:
+            return DPHSazba1;
+        case 2:
+            return DPHSazba2;
+        case 3:
+            return DPHSazba3;
+        case 4:
+            return DPHSazba4;
+        case 5:
+            return DPHSazba5;
+        default:
+            return kNone;
     }
 }
 
 const std::string& Settings::vatCoefficient(int n) const {
     switch (n) {
-        case 1: return Koef1;
-        case 2: return Koef2;
-        case 3: return Koef3;
-        case 4: return Koef4;
-        case 5: return Koef5;
-        default: return kNone;
+        case 1:
+            return Koef1;
+        case 2:
+            return Koef2;
+        case 3:
+            return Koef3;
+        case 4:
+            return Koef4;
+        case 5:
+            return Koef5;
+        default:
+            return kNone;
     }
 }
 
 bool Settings::usesCoefficient(int n) const {
     switch (n) {
-        case 1: return K1;
-        case 2: return K2;
-        case 3: return K3;
-        case 4: return K4;
-        case 5: return K5;
-        default: return false;
+        case 1:
+            return K1;
+        case 2:
+            return K2;
+        case 3:
+            return K3;
+        case 4:
+            return K4;
+        case 5:
+            return K5;
+        default:
+            return false;
     }
 }
 
 bool Settings::vatRateInUse(int n) const {
     switch (n) {
-        case 1: return UseD1;
-        case 2: return UseD2;
-        case 3: return UseD3;
-        case 4: return UseD4;
-        case 5: return UseD5;
-        default: return false;
+        case 1:
+            return UseD1;
+        case 2:
+            return UseD2;
+        case 3:
+            return UseD3;
+        case 4:
+            return UseD4;
+        case 5:
+            return UseD5;
+        default:
+            return false;
     }
 }
 
 std::string Settings::eetEndpoint() const {
-    if (Testovaci) return EETAdresaTestovaci;
-    if (Ostry) return EETAdresaOstry;
+    if (Testovaci)
+        return EETAdresaTestovaci;
+    if (Ostry)
+        return EETAdresaOstry;
     return {};
 }
 
 std::string Settings::receiptPrinterName() const {
-    if (Tiskarna < 0 || static_cast<std::size_t>(Tiskarna) >= tiskarny.size()) return {};
+    if (Tiskarna < 0 || static_cast<std::size_t>(Tiskarna) >= tiskarny.size())
+        return {};
     return tiskarny[static_cast<std::size_t>(Tiskarna)];
 }
 
@@ -89,7 +116,8 @@ int ParseIntegerField(std::string_view text) {
         base = 16;
         t.remove_prefix(1);
     }
-    if (t.empty()) return fail();
+    if (t.empty())
+        return fail();
     long long value = 0;
     for (char c : t) {
         int digit;
@@ -100,10 +128,13 @@ int ParseIntegerField(std::string_view text) {
         else
             return fail();
         value = value * base + digit;
-        if (value > static_cast<long long>(INT_MAX) + 1) return fail();
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            return fail();
     }
-    if (negative) value = -value;
-    if (value < INT_MIN || value > INT_MAX) return fail();
+    if (negative)
+        value = -value;
+    if (value < INT_MIN || value > INT_MAX)
+        return fail();
     return static_cast<int>(value);
 }
 

@@ -30,7 +30,7 @@ inline constexpr IntRange ZakaznickyDisplej{0, 1000000};  // position and size o
 struct Settings {
     // EET
     bool PouzivatEET = true;
-    std::string EETCertUser;                                // path of the PKCS#12 file
+    std::string EETCertUser;                                  // path of the PKCS#12 file
     std::string EETCertUserPass = kMakerCertificatePassword;  // never logged or shown in clear
     std::string EETDic;
     std::string EETDICPoverujiciho;
@@ -123,10 +123,10 @@ struct Settings {
     std::string EETCertifikatServeru;
 
     // Rate n (1..5) by number; n outside 1..5 gives "" / false.
-    const std::string& vatRate(int n) const;          // DPHSazba<n>
-    const std::string& vatCoefficient(int n) const;   // Koef<n>
-    bool usesCoefficient(int n) const;                // K<n>
-    bool vatRateInUse(int n) const;                   // UseD<n>
+    const std::string& vatRate(int n) const;         // DPHSazba<n>
+    const std::string& vatCoefficient(int n) const;  // Koef<n>
+    bool usesCoefficient(int n) const;               // K<n>
+    bool vatRateInUse(int n) const;                  // UseD<n>
     // The EET endpoint the radio buttons select; empty when neither is on.
     std::string eetEndpoint() const;
     // The receipt printer's name; empty when nothing valid is selected.

@@ -24,14 +24,16 @@ using testing::ReadAll;
 using testing::TempDir;
 
 // Runs body in a child process that has installed the crash handler; returns the wait status.
-int CrashInChild(const std::filesystem::path& logs, std::int64_t fixedTime, const std::function<void()>& body) {
+int CrashInChild(const std::filesystem::path& logs, std::int64_t fixedTime,
+                 const std::function<void()>& body) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
         SetCrashHandlerTimeForTesting(fixedTime);
-        if (!InstallCrashHandler(logs)) ::_exit(90);
+        if (!InstallCrashHandler(logs))
+            ::_exit(90);
         body();
         ::_exit(91);  // the body was meant to crash
     }
@@ -104,7 +106,9 @@ CrashLog ParseCrashLog(const std::string& text) {
 
 void* gNoAccessPage = nullptr;
 
-void TouchForbiddenPage() { *static_cast<volatile char*>(gNoAccessPage) = 1; }
+void TouchForbiddenPage() {
+    *static_cast<volatile char*>(gNoAccessPage) = 1;
+}
 
 void DivideByZero() {
 #if defined(__x86_64__)
@@ -127,7 +131,8 @@ void ReadBeyondTheEndOfAMappedFile() {
 }
 
 int Recurse(int depth) {
-    if (depth < 0) return 0;  // never: keeps the compiler from calling the recursion infinite
+    if (depth < 0)
+        return 0;  // never: keeps the compiler from calling the recursion infinite
     volatile char pad[4096];
     pad[0] = static_cast<char>(depth);
     return Recurse(depth + 1) + pad[0];
@@ -135,7 +140,8 @@ int Recurse(int depth) {
 
 TEST(CrashHandler, LogsTheSignalAsItsCodeAndDiesOfIt) {
     const long pageSize = ::sysconf(_SC_PAGESIZE);
-    gNoAccessPage = ::mmap(nullptr, static_cast<std::size_t>(pageSize), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    gNoAccessPage =
+        ::mmap(nullptr, static_cast<std::size_t>(pageSize), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(gNoAccessPage, MAP_FAILED);
     struct Case {
         const char* what;
@@ -211,7 +217,8 @@ TEST(CrashHandler, NamesTheFileAndLineByTheLocalDate) {
     tm.tm_sec = 0;
     tm.tm_isdst = -1;
     const std::int64_t midnight = std::mktime(&tm);
-    const std::int64_t times[] = {midnight - 1, midnight, midnight + 100 * 86400 + 3723, midnight + 200 * 86400 + 45296};
+    const std::int64_t times[] = {midnight - 1, midnight, midnight + 100 * 86400 + 3723,
+                                  midnight + 200 * 86400 + 45296};
     for (const std::int64_t t : times) {
         SCOPED_TRACE(LineTime(t));
         TempDir dir;
@@ -246,10 +253,12 @@ TEST(CrashHandler, MapsSignalsToExceptionCodes) {
         std::uint32_t code;
     };
     const Case cases[] = {
-        {SIGSEGV, SEGV_MAPERR, 0xC0000005u}, {SIGSEGV, SEGV_ACCERR, 0xC0000005u}, {SIGBUS, BUS_ADRERR, 0xC0000005u},
-        {SIGILL, ILL_ILLOPC, 0xC000001Du},   {SIGFPE, FPE_INTDIV, 0xC0000094u},   {SIGFPE, FPE_INTOVF, 0xC0000095u},
-        {SIGFPE, FPE_FLTDIV, 0xC000008Eu},   {SIGFPE, FPE_FLTOVF, 0xC0000091u},   {SIGFPE, FPE_FLTUND, 0xC0000093u},
-        {SIGFPE, FPE_FLTRES, 0xC000008Fu},   {SIGFPE, FPE_FLTINV, 0xC0000090u},   {SIGFPE, FPE_FLTSUB, 0xC000008Cu},
+        {SIGSEGV, SEGV_MAPERR, 0xC0000005u}, {SIGSEGV, SEGV_ACCERR, 0xC0000005u},
+        {SIGBUS, BUS_ADRERR, 0xC0000005u},   {SIGILL, ILL_ILLOPC, 0xC000001Du},
+        {SIGFPE, FPE_INTDIV, 0xC0000094u},   {SIGFPE, FPE_INTOVF, 0xC0000095u},
+        {SIGFPE, FPE_FLTDIV, 0xC000008Eu},   {SIGFPE, FPE_FLTOVF, 0xC0000091u},
+        {SIGFPE, FPE_FLTUND, 0xC0000093u},   {SIGFPE, FPE_FLTRES, 0xC000008Fu},
+        {SIGFPE, FPE_FLTINV, 0xC0000090u},   {SIGFPE, FPE_FLTSUB, 0xC000008Cu},
         {SIGFPE, SI_USER, 0xC0000094u},      {SIGABRT, SI_TKILL, 0x40000015u},
     };
     for (const Case& c : cases)
@@ -296,8 +305,8 @@ TEST(CrashHandler, WalkingTheFrameChainStopsWhereTheChainEnds) {
          [](FakeStack& s) {
              for (std::size_t i = 0; i < 23; ++i) s.set(i, s.frame(i + 1), 0x1000 + i);
          },
-         {0x1000, 0x1001, 0x1002, 0x1003, 0x1004, 0x1005, 0x1006, 0x1007, 0x1008, 0x1009, 0x100A, 0x100B, 0x100C,
-          0x100D, 0x100E, 0x100F}},
+         {0x1000, 0x1001, 0x1002, 0x1003, 0x1004, 0x1005, 0x1006, 0x1007, 0x1008, 0x1009, 0x100A, 0x100B,
+          0x100C, 0x100D, 0x100E, 0x100F}},
     };
     for (const Case& c : cases) {
         FakeStack stack;

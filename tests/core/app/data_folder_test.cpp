@@ -20,13 +20,25 @@ TEST(DataFolder, ResolvesByTheRuleOfPrecedence) {
         fs::path expected;
     };
     const Case cases[] = {
-        {"explicit folder wins over a writable program folder", {fs::path("/srv/shop"), writable, "/xdg", "/home/u"}, "/srv/shop"},
+        {"explicit folder wins over a writable program folder",
+         {fs::path("/srv/shop"), writable, "/xdg", "/home/u"},
+         "/srv/shop"},
         {"writable program folder", {std::nullopt, writable, "/xdg", "/home/u"}, writable},
-        {"XDG_DATA_HOME when the program folder is not writable", {std::nullopt, missing, "/xdg", "/home/u"}, "/xdg/Vendaro"},
-        {"relative XDG_DATA_HOME is ignored", {std::nullopt, missing, "rel/data", "/home/u"}, "/home/u/.local/share/Vendaro"},
-        {"empty XDG_DATA_HOME is ignored", {std::nullopt, missing, "", "/home/u"}, "/home/u/.local/share/Vendaro"},
-        {"no XDG_DATA_HOME", {std::nullopt, missing, std::nullopt, "/home/u"}, "/home/u/.local/share/Vendaro"},
-        {"empty explicit folder does not count", {fs::path(), missing, std::nullopt, "/home/u"}, "/home/u/.local/share/Vendaro"},
+        {"XDG_DATA_HOME when the program folder is not writable",
+         {std::nullopt, missing, "/xdg", "/home/u"},
+         "/xdg/Vendaro"},
+        {"relative XDG_DATA_HOME is ignored",
+         {std::nullopt, missing, "rel/data", "/home/u"},
+         "/home/u/.local/share/Vendaro"},
+        {"empty XDG_DATA_HOME is ignored",
+         {std::nullopt, missing, "", "/home/u"},
+         "/home/u/.local/share/Vendaro"},
+        {"no XDG_DATA_HOME",
+         {std::nullopt, missing, std::nullopt, "/home/u"},
+         "/home/u/.local/share/Vendaro"},
+        {"empty explicit folder does not count",
+         {fs::path(), missing, std::nullopt, "/home/u"},
+         "/home/u/.local/share/Vendaro"},
         {"nothing to go by", {std::nullopt, missing, std::nullopt, std::nullopt}, fs::path()},
     };
     for (const Case& c : cases) EXPECT_EQ(ResolveDataFolder(c.in), c.expected) << c.what;
@@ -46,7 +58,8 @@ TEST(DataFolder, ReadsTheDataDirOption) {
         {{"vendaro", "--data-directory=/x", "-platform", "offscreen"}, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DataDirArgument(static_cast<int>(c.args.size()), c.args.data()), c.expected) << c.args.size();
+        EXPECT_EQ(DataDirArgument(static_cast<int>(c.args.size()), c.args.data()), c.expected)
+            << c.args.size();
 }
 
 TEST(DataFolder, PrepareCreatesTheFolderWithItsParents) {

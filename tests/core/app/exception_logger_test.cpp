@@ -43,17 +43,22 @@ TEST_F(LoggerFixture, WritesOneLinePerExceptionInTheExactFormat) {
         const char* expected;
     };
     const Case cases[] = {
-        {"no sender, no exception", nullptr, nullptr, "17.05.2024 08:03:09 : <nil exception> - Sender: <nil>\r\n"},
-        {"component sender", &button, Thrown([] { throw ConversionError("'x' is not a valid integer value"); }),
-         "17.05.2024 08:03:09 : EConvertError - 'x' is not a valid integer value - Sender class: QPushButton, "
+        {"no sender, no exception", nullptr, nullptr,
+         "17.05.2024 08:03:09 : <nil exception> - Sender: <nil>\r\n"},
+        {"component sender", &button,
+         Thrown([] { throw ConversionError("'x' is not a valid integer value"); }),
+         "17.05.2024 08:03:09 : EConvertError - 'x' is not a valid integer value - Sender class: "
+         "QPushButton, "
          "name: PridatDoUctuBut\r\n"},
         {"sender that is no component", &application, Thrown([] { throw std::runtime_error("boom"); }),
          "17.05.2024 08:03:09 : std::runtime_error - boom - Sender class: QApplication\r\n"},
         {"Czech message", nullptr, Thrown([] { throw WriteError("/data/Účty/Ucet1.dat"); }),
-         "17.05.2024 08:03:09 : EIniFileException - Unable to write to /data/Účty/Ucet1.dat - Sender: <nil>\r\n"},
+         "17.05.2024 08:03:09 : EIniFileException - Unable to write to /data/Účty/Ucet1.dat - Sender: "
+         "<nil>\r\n"},
         {"own error without a class of its own", nullptr, Thrown([] { throw Error("chyba"); }),
          "17.05.2024 08:03:09 : Exception - chyba - Sender: <nil>\r\n"},
-        {"not a standard exception", nullptr, Thrown([] { throw 42; }), "17.05.2024 08:03:09 : int -  - Sender: <nil>\r\n"},
+        {"not a standard exception", nullptr, Thrown([] { throw 42; }),
+         "17.05.2024 08:03:09 : int -  - Sender: <nil>\r\n"},
         {"line breaks in the message", nullptr, Thrown([] { throw RangeError("a\r\nb\nc"); }),
          "17.05.2024 08:03:09 : ERangeError - a  b c - Sender: <nil>\r\n"},
     };
@@ -72,7 +77,8 @@ TEST_F(LoggerFixture, TheObjectOverloadWritesTheSameLine) {
     logger.HandleException(nullptr, &error);
     logger.HandleException(nullptr, static_cast<const std::exception*>(nullptr));
     EXPECT_EQ(todaysLog(),
-              "17.05.2024 08:03:09 : EConvertError - '1,2,3' is not a valid floating point value - Sender: <nil>\r\n"
+              "17.05.2024 08:03:09 : EConvertError - '1,2,3' is not a valid floating point value - Sender: "
+              "<nil>\r\n"
               "17.05.2024 08:03:09 : <nil exception> - Sender: <nil>\r\n");
     EXPECT_EQ(logger.ExceptionCount(), 2);
 }
@@ -110,7 +116,9 @@ TEST_F(LoggerFixture, HandsOverTheExceptionOfACatchBlock) {
     } catch (...) {
         HandleCurrentException(logger, &sender);
     }
-    EXPECT_EQ(todaysLog(), "17.05.2024 08:03:09 : ERangeError - mimo rozsah - Sender class: QPushButton, name: ZaplacenoBut\r\n");
+    EXPECT_EQ(todaysLog(),
+              "17.05.2024 08:03:09 : ERangeError - mimo rozsah - Sender class: QPushButton, name: "
+              "ZaplacenoBut\r\n");
 }
 
 TEST(ExceptionLogger, ALogThatCannotBeWrittenStillCountsAndEndsTheProgram) {

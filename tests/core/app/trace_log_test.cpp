@@ -24,8 +24,10 @@ TEST(TraceLog, WritesTheExactLineFormat) {
         const char* expected;
     };
     const Case cases[] = {
-        {LocalInstant(2024, 5, 17, 8, 3, 9, 45), "Config: entered", "17.05.2024 08:03:09.045 Config: entered\r\n"},
-        {LocalInstant(2024, 1, 2, 3, 4, 5, 6), "timer: enter state=RUN", "02.01.2024 03:04:05.006 timer: enter state=RUN\r\n"},
+        {LocalInstant(2024, 5, 17, 8, 3, 9, 45), "Config: entered",
+         "17.05.2024 08:03:09.045 Config: entered\r\n"},
+        {LocalInstant(2024, 1, 2, 3, 4, 5, 6), "timer: enter state=RUN",
+         "02.01.2024 03:04:05.006 timer: enter state=RUN\r\n"},
         {LocalInstant(2024, 12, 31, 23, 59, 59, 999), "", "31.12.2024 23:59:59.999 \r\n"},
     };
     for (const Case& c : cases) {
@@ -111,7 +113,8 @@ TEST(TraceLog, LinesFromManyThreadsStayWhole) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&trace, t] {
-            for (int i = 0; i < kLines; ++i) trace.write("thread " + std::to_string(t) + " line " + std::to_string(i));
+            for (int i = 0; i < kLines; ++i)
+                trace.write("thread " + std::to_string(t) + " line " + std::to_string(i));
         });
     for (auto& th : threads) th.join();
 

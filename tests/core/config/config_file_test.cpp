@@ -56,27 +56,83 @@ TEST_F(ConfigTest, AnEmptyFolderLoadsTheDefaultsAndTheSaveWritesThemInOrder) {
     load();
     save();
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"PouzivatEET", "1"}, {"EETCertUser", ""}, {"EETCertUserPass", ""}, {"EETDic", ""},
-        {"EETDICPoverujiciho", ""}, {"EETIDPokladny", "Kasa01"}, {"EETBeznyRezim", "1"}, {"ePor", "1"},
-        {"ProdejMinus", "0"}, {"Zaokrouhlovat", "0"}, {"PoProdejiVracetMnozstvi", "1"}, {"KopieUctenky", "0"},
-        {"TiskUctenky", "0"}, {"UcetHlavickaRadek1", "Firma, s.r.o."}, {"UcetHlavickaRadek2", "Ulicovitá 123."},
-        {"UcetHlavickaRadek3", "123 45 Městov"}, {"UcetHlavickaRadek4", ""},
-        {"UcetPatickaRadek1", "Děkujeme za Vaši návštěvu!"}, {"UcetPatickaRadek2", ""}, {"UcetPatickaRadek3", ""},
-        {"UcetPatickaRadek4", ""}, {"DPHSazba1", "15"}, {"DPHSazba2", "21"}, {"DPHSazba3", "0"}, {"DPHSazba4", "0"},
-        {"DPHSazba5", "0"}, {"BezDPH", "1"}, {"Mena", "Kč"}, {"PouzitDPH", "1"}, {"OddelujiciZnak", "-"},
-        {"CharsPerLine", "45"}, {"OddZnaku", "40"}, {"EMail", ""}, {"K1", "0"}, {"K2", "0"}, {"K3", "0"},
-        {"K4", "0"}, {"K5", "0"}, {"UseD1", "1"}, {"UseD2", "1"}, {"UseD3", "0"}, {"UseD4", "0"}, {"UseD5", "0"},
-        {"MatematickyOdpocet", "1"}, {"Koef1", "0,1304"}, {"Koef2", "0,1736"}, {"Koef3", "0,0909"}, {"Koef4", "0"},
-        {"Koef5", "0"}, {"EETIDProvozovny", "11"}, {"Testovaci", "1"}, {"Ostry", "0"}, {"Tiskarna", "-1"},
-        {"VychoziTiskarna", "-1"}, {"QRUcet", ""}, {"QRText", "Vendaro"}, {"QROkamzitaPlatba", "0"},
-        {"QRPlatba", "0"}, {"QRVelikostKodu", "150"}, {"PouzitZakaznickyDisplej", "0"},
-        {"ZakaznickyDisplejVlevo", "1025"}, {"ZakaznickyDisplejShora", "0"}, {"ZakaznickyDisplejVyskaOkna", "768"},
-        {"ZakaznickyDisplejSirkaOkna", "1024"}, {"ZakaznickyDisplejObrazky", "0"},
-        {"ZakaznickyDisplejSlozka", (dir / "SlideShow").string()}, {"SMTPServer", "localhost"},
-        {"SMTPUserName", ""}, {"SMTPPassWord", ""}, {"SMTPPort", "25"}, {"EANCheck", "1"},
-        {"PosilatUctenkyEmailem", "0"}, {"AdresaEmailemUctenky", ""}, {"ZobrazitStavSkladu", "0"},
+        {"PouzivatEET", "1"},
+        {"EETCertUser", ""},
+        {"EETCertUserPass", ""},
+        {"EETDic", ""},
+        {"EETDICPoverujiciho", ""},
+        {"EETIDPokladny", "Kasa01"},
+        {"EETBeznyRezim", "1"},
+        {"ePor", "1"},
+        {"ProdejMinus", "0"},
+        {"Zaokrouhlovat", "0"},
+        {"PoProdejiVracetMnozstvi", "1"},
+        {"KopieUctenky", "0"},
+        {"TiskUctenky", "0"},
+        {"UcetHlavickaRadek1", "Firma, s.r.o."},
+        {"UcetHlavickaRadek2", "Ulicovitá 123."},
+        {"UcetHlavickaRadek3", "123 45 Městov"},
+        {"UcetHlavickaRadek4", ""},
+        {"UcetPatickaRadek1", "Děkujeme za Vaši návštěvu!"},
+        {"UcetPatickaRadek2", ""},
+        {"UcetPatickaRadek3", ""},
+        {"UcetPatickaRadek4", ""},
+        {"DPHSazba1", "15"},
+        {"DPHSazba2", "21"},
+        {"DPHSazba3", "0"},
+        {"DPHSazba4", "0"},
+        {"DPHSazba5", "0"},
+        {"BezDPH", "1"},
+        {"Mena", "Kč"},
+        {"PouzitDPH", "1"},
+        {"OddelujiciZnak", "-"},
+        {"CharsPerLine", "45"},
+        {"OddZnaku", "40"},
+        {"EMail", ""},
+        {"K1", "0"},
+        {"K2", "0"},
+        {"K3", "0"},
+        {"K4", "0"},
+        {"K5", "0"},
+        {"UseD1", "1"},
+        {"UseD2", "1"},
+        {"UseD3", "0"},
+        {"UseD4", "0"},
+        {"UseD5", "0"},
+        {"MatematickyOdpocet", "1"},
+        {"Koef1", "0,1304"},
+        {"Koef2", "0,1736"},
+        {"Koef3", "0,0909"},
+        {"Koef4", "0"},
+        {"Koef5", "0"},
+        {"EETIDProvozovny", "11"},
+        {"Testovaci", "1"},
+        {"Ostry", "0"},
+        {"Tiskarna", "-1"},
+        {"VychoziTiskarna", "-1"},
+        {"QRUcet", ""},
+        {"QRText", "Vendaro"},
+        {"QROkamzitaPlatba", "0"},
+        {"QRPlatba", "0"},
+        {"QRVelikostKodu", "150"},
+        {"PouzitZakaznickyDisplej", "0"},
+        {"ZakaznickyDisplejVlevo", "1025"},
+        {"ZakaznickyDisplejShora", "0"},
+        {"ZakaznickyDisplejVyskaOkna", "768"},
+        {"ZakaznickyDisplejSirkaOkna", "1024"},
+        {"ZakaznickyDisplejObrazky", "0"},
+        {"ZakaznickyDisplejSlozka", (dir / "SlideShow").string()},
+        {"SMTPServer", "localhost"},
+        {"SMTPUserName", ""},
+        {"SMTPPassWord", ""},
+        {"SMTPPort", "25"},
+        {"EANCheck", "1"},
+        {"PosilatUctenkyEmailem", "0"},
+        {"AdresaEmailemUctenky", ""},
+        {"ZobrazitStavSkladu", "0"},
         {"EETAdresaTestovaci", "https://pg.eet.cz:443/eet/services/EETServiceSOAP/v3"},
-        {"EETAdresaOstry", "https://prod.eet.cz:443/eet/services/EETServiceSOAP/v3"}, {"EETCertifikatServeru", ""},
+        {"EETAdresaOstry", "https://prod.eet.cz:443/eet/services/EETServiceSOAP/v3"},
+        {"EETCertifikatServeru", ""},
     };
     EXPECT_EQ(savedKeys(), expected);
 }
@@ -84,23 +140,31 @@ TEST_F(ConfigTest, AnEmptyFolderLoadsTheDefaultsAndTheSaveWritesThemInOrder) {
 // Every key with a value other than its default, in save order, as the save writes it.
 std::string FullConfig(const fs::path& dir) {
     return "[Global]\r\n"
-           "PouzivatEET=0\r\nEETCertUser=/srv/cert/firma.p12\r\nEETCertUserPass=certHeslo\r\nEETDic=CZ1212121218\r\n"
-           "EETDICPoverujiciho=CZ00000019\r\nEETIDPokladny=Kasa02\r\nEETBeznyRezim=0\r\nePor=57\r\nProdejMinus=1\r\n"
+           "PouzivatEET=0\r\nEETCertUser=/srv/cert/"
+           "firma.p12\r\nEETCertUserPass=certHeslo\r\nEETDic=CZ1212121218\r\n"
+           "EETDICPoverujiciho=CZ00000019\r\nEETIDPokladny=Kasa02\r\nEETBeznyRezim=0\r\nePor="
+           "57\r\nProdejMinus=1\r\n"
            "Zaokrouhlovat=1\r\nPoProdejiVracetMnozstvi=0\r\nKopieUctenky=1\r\nTiskUctenky=1\r\n"
-           "UcetHlavickaRadek1=Pekárna U Vášů\r\nUcetHlavickaRadek2=Náměstí 1\r\nUcetHlavickaRadek3=602 00 Brno\r\n"
+           "UcetHlavickaRadek1=Pekárna U Vášů\r\nUcetHlavickaRadek2=Náměstí 1\r\nUcetHlavickaRadek3=602 00 "
+           "Brno\r\n"
            "UcetHlavickaRadek4=www.pekarna.cz\r\nUcetPatickaRadek1=Díky!\r\nUcetPatickaRadek2=Paticka 2\r\n"
            "UcetPatickaRadek3=Paticka 3\r\nUcetPatickaRadek4=Paticka 4\r\nDPHSazba1=12\r\nDPHSazba2=21\r\n"
-           "DPHSazba3=10\r\nDPHSazba4=5\r\nDPHSazba5=1\r\nBezDPH=0\r\nMena=EUR\r\nPouzitDPH=0\r\nOddelujiciZnak==\r\n"
-           "CharsPerLine=32\r\nOddZnaku=32\r\nEMail=majitel@pekarna.cz\r\nK1=1\r\nK2=1\r\nK3=1\r\nK4=1\r\nK5=1\r\n"
-           "UseD1=0\r\nUseD2=0\r\nUseD3=1\r\nUseD4=1\r\nUseD5=1\r\nMatematickyOdpocet=0\r\nKoef1=0,1\r\nKoef2=0,2\r\n"
-           "Koef3=0,3\r\nKoef4=0,4\r\nKoef5=0,5\r\nEETIDProvozovny=273\r\nTestovaci=0\r\nOstry=1\r\nTiskarna=2\r\n"
+           "DPHSazba3=10\r\nDPHSazba4=5\r\nDPHSazba5=1\r\nBezDPH=0\r\nMena=EUR\r\nPouzitDPH="
+           "0\r\nOddelujiciZnak==\r\n"
+           "CharsPerLine=32\r\nOddZnaku=32\r\nEMail=majitel@pekarna.cz\r\nK1=1\r\nK2=1\r\nK3=1\r\nK4=1\r\nK5="
+           "1\r\n"
+           "UseD1=0\r\nUseD2=0\r\nUseD3=1\r\nUseD4=1\r\nUseD5=1\r\nMatematickyOdpocet=0\r\nKoef1=0,"
+           "1\r\nKoef2=0,2\r\n"
+           "Koef3=0,3\r\nKoef4=0,4\r\nKoef5=0,5\r\nEETIDProvozovny=273\r\nTestovaci=0\r\nOstry=1\r\nTiskarna="
+           "2\r\n"
            "VychoziTiskarna=0\r\nQRUcet=CZ6508000000192000145399\r\nQRText=Pekárna\r\nQROkamzitaPlatba=1\r\n"
            "QRPlatba=1\r\nQRVelikostKodu=300\r\nPouzitZakaznickyDisplej=1\r\nZakaznickyDisplejVlevo=1920\r\n"
            "ZakaznickyDisplejShora=10\r\nZakaznickyDisplejVyskaOkna=600\r\nZakaznickyDisplejSirkaOkna=800\r\n"
            "ZakaznickyDisplejObrazky=1\r\nZakaznickyDisplejSlozka=" +
            (dir / "Obrázky").string() +
            "\r\nSMTPServer=smtp.pekarna.cz\r\nSMTPUserName=pokladna@pekarna.cz\r\nSMTPPassWord=smtpHeslo\r\n"
-           "SMTPPort=587\r\nEANCheck=0\r\nPosilatUctenkyEmailem=1\r\nAdresaEmailemUctenky=uctenky@pekarna.cz\r\n"
+           "SMTPPort=587\r\nEANCheck=0\r\nPosilatUctenkyEmailem=1\r\nAdresaEmailemUctenky=uctenky@pekarna."
+           "cz\r\n"
            "ZobrazitStavSkladu=1\r\nEETAdresaTestovaci=https://127.0.0.1:8443/eet\r\n"
            "EETAdresaOstry=https://127.0.0.1:9443/eet\r\nEETCertifikatServeru=/srv/cert/ca.pem\r\n";
 }
@@ -125,18 +189,29 @@ TEST_F(ConfigTest, EveryKeyLoadsIntoItsFieldAndSavesBackUnchanged) {
         {"EETBeznyRezim", [](const Settings& s) { return !s.EETBeznyRezim; }},
         {"ePor", [](const Settings& s) { return s.ePor == 57; }},
         {"UcetHlavickaRadek1", [](const Settings& s) { return s.UcetHlavickaRadek1 == "Pekárna U Vášů"; }},
-        {"rates", [](const Settings& s) { return s.vatRate(3) == "10" && s.vatRate(5) == "1" && s.vatRate(6).empty(); }},
-        {"coefficients", [](const Settings& s) { return s.vatCoefficient(4) == "0,4" && s.usesCoefficient(2); }},
+        {"rates",
+         [](const Settings& s) {
+             return s.vatRate(3) == "10" && s.vatRate(5) == "1" && s.vatRate(6).empty();
+         }},
+        {"coefficients",
+         [](const Settings& s) { return s.vatCoefficient(4) == "0,4" && s.usesCoefficient(2); }},
         {"rates in use", [](const Settings& s) { return !s.vatRateInUse(1) && s.vatRateInUse(5); }},
         {"OddelujiciZnak", [](const Settings& s) { return s.OddelujiciZnak == "="; }},
         {"CharsPerLine", [](const Settings& s) { return s.CharsPerLine == 32; }},
         {"EETIDProvozovny", [](const Settings& s) { return s.EETIDProvozovny == 273; }},
-        {"endpoint", [](const Settings& s) { return !s.Testovaci && s.Ostry && s.eetEndpoint() == "https://127.0.0.1:9443/eet"; }},
-        {"printers", [](const Settings& s) { return s.Tiskarna == 2 && s.VychoziTiskarna == 0 && s.receiptPrinterName() == "PDF"; }},
+        {"endpoint",
+         [](const Settings& s) {
+             return !s.Testovaci && s.Ostry && s.eetEndpoint() == "https://127.0.0.1:9443/eet";
+         }},
+        {"printers",
+         [](const Settings& s) {
+             return s.Tiskarna == 2 && s.VychoziTiskarna == 0 && s.receiptPrinterName() == "PDF";
+         }},
         {"SMTPPort", [](const Settings& s) { return s.SMTPPort == 587; }},
         {"QRVelikostKodu", [](const Settings& s) { return s.QRVelikostKodu == 300; }},
         {"ZakaznickyDisplejVlevo", [](const Settings& s) { return s.ZakaznickyDisplejVlevo == 1920; }},
-        {"EETCertifikatServeru", [](const Settings& s) { return s.EETCertifikatServeru == "/srv/cert/ca.pem"; }},
+        {"EETCertifikatServeru",
+         [](const Settings& s) { return s.EETCertifikatServeru == "/srv/cert/ca.pem"; }},
     };
     for (const Check& c : checks) EXPECT_TRUE(c.holds(settings)) << c.field;
 
@@ -165,9 +240,11 @@ TEST_F(ConfigTest, IntegersOutOfRangeOrNotNumbersLoadAsTheTableSays) {
         {"QRVelikostKodu=49", [](const Settings& s) { return s.QRVelikostKodu; }, 50},
         {"QRVelikostKodu=501", [](const Settings& s) { return s.QRVelikostKodu; }, 500},
         {"ZakaznickyDisplejVlevo=-1", [](const Settings& s) { return s.ZakaznickyDisplejVlevo; }, 0},
-        {"ZakaznickyDisplejShora=1000001", [](const Settings& s) { return s.ZakaznickyDisplejShora; }, 1000000},
+        {"ZakaznickyDisplejShora=1000001", [](const Settings& s) { return s.ZakaznickyDisplejShora; },
+         1000000},
         {"ZakaznickyDisplejVyskaOkna=x", [](const Settings& s) { return s.ZakaznickyDisplejVyskaOkna; }, 768},
-        {"ZakaznickyDisplejSirkaOkna= 640 ", [](const Settings& s) { return s.ZakaznickyDisplejSirkaOkna; }, 640},
+        {"ZakaznickyDisplejSirkaOkna= 640 ", [](const Settings& s) { return s.ZakaznickyDisplejSirkaOkna; },
+         640},
         {"ePor=abc", [](const Settings& s) { return s.ePor; }, 1},
         {"ePor=$10", [](const Settings& s) { return s.ePor; }, 16},
         {"ePor=-3", [](const Settings& s) { return s.ePor; }, -3},
@@ -231,11 +308,22 @@ TEST_F(ConfigTest, TheLoadTracesItsStepsAndRunsTheScreenRulesInPlace) {
     RecordingObserver observer(trace);
     load(LoadMoment::Startup, &observer);
     const std::vector<std::string> startup = {
-        "Config: entered", "Config: before opening Kasomat.cfg", "Config: Kasomat.cfg opened",
-        "Config: base options loaded", "Config: receipt headers loaded", "[rates]", "[coefficients]",
-        "Config: tax and math options loaded", "Config: SMTP values loaded", "Config: behavior options loaded",
-        "Config: before QR settings refresh", "[qr]", "Config: QR settings refreshed",
-        "Config: before customer display settings", "[display]", "Config: customer display settings refreshed",
+        "Config: entered",
+        "Config: before opening Kasomat.cfg",
+        "Config: Kasomat.cfg opened",
+        "Config: base options loaded",
+        "Config: receipt headers loaded",
+        "[rates]",
+        "[coefficients]",
+        "Config: tax and math options loaded",
+        "Config: SMTP values loaded",
+        "Config: behavior options loaded",
+        "Config: before QR settings refresh",
+        "[qr]",
+        "Config: QR settings refreshed",
+        "Config: before customer display settings",
+        "[display]",
+        "Config: customer display settings refreshed",
         "[loaded]",
     };
     EXPECT_EQ(traced(), startup);
@@ -247,7 +335,8 @@ TEST_F(ConfigTest, TheLoadTracesItsStepsAndRunsTheScreenRulesInPlace) {
     fs::remove(trace.file());
     load(LoadMoment::Later, &observer);
     std::vector<std::string> later = startup;
-    later.insert(later.begin() + 1, {"Config: enumerating printers", "[printers]", "Config: printers enumerated"});
+    later.insert(later.begin() + 1,
+                 {"Config: enumerating printers", "[printers]", "Config: printers enumerated"});
     EXPECT_EQ(traced(), later);
 }
 
@@ -257,7 +346,7 @@ TEST_F(ConfigTest, PrinterIndexesSelectInTheSystemsList) {
         int tiskarna, vychozi;
     };
     const Case cases[] = {
-        {"", 1, 1},                                 // missing keys: the default printer
+        {"", 1, 1},  // missing keys: the default printer
         {"Tiskarna=2\r\nVychoziTiskarna=0\r\n", 2, 0},
         {"Tiskarna=3\r\nVychoziTiskarna=-1\r\n", -1, -1},  // beyond the list: nothing selected
         {"Tiskarna=x\r\n", 1, 1},
@@ -289,8 +378,10 @@ TEST_F(ConfigTest, SavingTwiceUnchangedGivesTheSameBytes) {
 }
 
 TEST_F(ConfigTest, TheSaveKeepsForeignKeysSectionsAndPlaces) {
-    WriteAll(cfg(),
-             "; poznámka\r\n[Global]\r\nMena=EUR\r\nVlastniKlic=ano\r\nPouzivatEET=0\r\n[Jina]\r\nKlic=hodnota\r\n");
+    WriteAll(
+        cfg(),
+        "; "
+        "poznámka\r\n[Global]\r\nMena=EUR\r\nVlastniKlic=ano\r\nPouzivatEET=0\r\n[Jina]\r\nKlic=hodnota\r\n");
     load();
     save();
     const ProfileFile f(cfg());
@@ -407,7 +498,8 @@ TEST_F(ConfigTest, TheReceiptNumberAdvancesByOne) {
     };
     for (const Case& c : cases) {
         fs::remove(cfg());
-        if (c.stored != nullptr) writeConfig(std::string("ePor=") + c.stored + "\r\n");
+        if (c.stored != nullptr)
+            writeConfig(std::string("ePor=") + c.stored + "\r\n");
         EXPECT_EQ(ReadReceiptNumber(dir.path()), c.issued);
         const ReceiptNumberStep step = AdvanceReceiptNumber(dir.path());
         EXPECT_EQ(step.issued, c.issued) << (c.stored ? c.stored : "missing");
@@ -431,10 +523,20 @@ TEST(Settings, IntegerFieldsConvertOrRaiseAConversionError) {
         int value;
     };
     const Case cases[] = {
-        {"57", true, 57},         {" 25 ", true, 25},      {"-3", true, -3},         {"+4", true, 4},
-        {"$1F", true, 31},        {"2147483647", true, INT_MAX}, {"-2147483648", true, INT_MIN},
-        {"2147483648", false, 0}, {"", false, 0},          {"12a", false, 0},        {"1,5", false, 0},
-        {"-", false, 0},          {"$", false, 0},         {"0x10", false, 0},
+        {"57", true, 57},
+        {" 25 ", true, 25},
+        {"-3", true, -3},
+        {"+4", true, 4},
+        {"$1F", true, 31},
+        {"2147483647", true, INT_MAX},
+        {"-2147483648", true, INT_MIN},
+        {"2147483648", false, 0},
+        {"", false, 0},
+        {"12a", false, 0},
+        {"1,5", false, 0},
+        {"-", false, 0},
+        {"$", false, 0},
+        {"0x10", false, 0},
     };
     for (const Case& c : cases) {
         if (c.ok) {
@@ -444,7 +546,8 @@ TEST(Settings, IntegerFieldsConvertOrRaiseAConversionError) {
                 ParseIntegerField(c.text);
                 ADD_FAILURE() << "accepted: " << c.text;
             } catch (const ConversionError& e) {
-                EXPECT_EQ(std::string(e.what()), std::string("'") + c.text + "' is not a valid integer value");
+                EXPECT_EQ(std::string(e.what()),
+                          std::string("'") + c.text + "' is not a valid integer value");
             }
         }
     }
