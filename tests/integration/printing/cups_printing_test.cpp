@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -168,6 +170,27 @@ TEST_F(CupsPrinting, ChoosingWithoutASelectionOrAGonePrinterKeepsTheDefault) {
         EXPECT_EQ(op.log, std::vector<std::string>{c.message});
         EXPECT_EQ(cups.userDefault(), "Laser");
     }
+}
+
+TEST_F(CupsPrinting, ADefaultThatCannotBeStoredIsReportedAndChangesNothing) {
+    cups.addQueue("Bon");
+    cups.addQueue("Laser");
+    // The user's CUPS options live in ~/.cups; a file in its place makes storing impossible.
+    const std::filesystem::path blocker = std::filesystem::path(std::getenv("HOME")) / ".cups";
+    std::filesystem::remove_all(blocker);
+    testing::WriteAll(blocker, "not a folder");
+    Settings settings;
+    settings.tiskarny = printer.printers();
+    settings.Tiskarna = 0;
+
+    const bool changed = NastavTiskarnu(printer, op, settings);
+    std::filesystem::remove(blocker);
+
+    EXPECT_FALSE(changed);
+    ASSERT_EQ(op.log.size(), 1u);
+    EXPECT_EQ(op.log[0].rfind("error: Výchozí tiskárnu nelze nastavit.\rVolbu výchozí tiskárny nelze uložit: ", 0), 0u)
+        << op.log[0];
+    EXPECT_EQ(cups.userDefault(), "");
 }
 
 TEST_F(CupsPrinting, ChoosingWithNoPrintersDoesNothing) {
