@@ -40,8 +40,8 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
 struct Idle {
     using Clock = std::chrono::steady_clock;
     CURL* curl = nullptr;
-    int sendMs = 0;
-    int receiveMs = 0;
+    long sendMs = 0;
+    long receiveMs = 0;
     bool connected = false;
     bool sent = false;
     curl_off_t lastUp = -1;
@@ -119,10 +119,14 @@ EetHttpResponse CurlEetTransport::Post(const EetHttpRequest& request) {
     CURL* c = curl.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Received received;
+    // Zero would mean "no limit" to curl: a call must always end.
+    const long connectMs = request.connectTimeoutMs > 0 ? request.connectTimeoutMs : 2000;
+    const long sendMs = request.sendTimeoutMs > 0 ? request.sendTimeoutMs : 3000;
+    const long receiveMs = request.receiveTimeoutMs > 0 ? request.receiveTimeoutMs : 3000;
     Idle idle;
     idle.curl = c;
-    idle.sendMs = request.sendTimeoutMs;
-    idle.receiveMs = request.receiveTimeoutMs;
+    idle.sendMs = sendMs;
+    idle.receiveMs = receiveMs;
 
     curl_slist* raw = nullptr;
     raw = curl_slist_append(raw, "Content-Type: text/xml; charset=utf-8");
@@ -142,7 +146,7 @@ EetHttpResponse CurlEetTransport::Post(const EetHttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     if (!request.caFile.empty()) {
         curl_easy_setopt(c, CURLOPT_CAINFO, request.caFile.c_str());
-        curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(c, CURLOPT_CAPATH, static_cast<char*>(nullptr));
     }
     curl_easy_setopt(c, CURLOPT_NOPROXY, noProxy.c_str());
     curl_easy_setopt(c, CURLOPT_POST, 1L);
@@ -151,10 +155,9 @@ EetHttpResponse CurlEetTransport::Post(const EetHttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnWrite);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &received);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
     // Hard cap: never longer than the three limits together.
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS,
-                     static_cast<long>(request.connectTimeoutMs) + request.sendTimeoutMs + request.receiveTimeoutMs);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, connectMs + sendMs + receiveMs);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &idle);

@@ -15,6 +15,7 @@ struct EetHttpRequest {
     std::string body;        // sent as text/xml; charset utf-8
     // Trust anchors for the server's TLS certificate (PEM file); empty = the system's CA store.
     std::string caFile;
+    // Milliseconds; a value of 0 or less stands for the default (2000, 3000, 3000).
     int connectTimeoutMs = 2000;
     int sendTimeoutMs = 3000;
     int receiveTimeoutMs = 3000;

@@ -2,6 +2,7 @@
 // refuses.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "core/eet/eet_message.h"
@@ -70,6 +71,24 @@ TEST(CurlEetTransport, RefusesPeersItCannotTrust) {
     EXPECT_TRUE(server.requests().empty());
     // The same server with its own authority is fine.
     EXPECT_EQ(transport.Post(Request(server.url(), Server::caFile().string())).status, 404);
+}
+
+TEST(CurlEetTransport, ASilentServerIsLeftAfterTheReceiveTimeOut) {
+    Server server(Scenario::Silence);
+    server.setSilence(std::chrono::seconds(30));
+    EetHttpRequest request = Request(server.url(), Server::caFile().string());
+    // Generous connect and send limits: the receive limit is the one that must end the call.
+    request.connectTimeoutMs = 5000;
+    request.sendTimeoutMs = 5000;
+    request.receiveTimeoutMs = 200;
+    CurlEetTransport transport;
+    try {
+        transport.Post(request);
+        ADD_FAILURE() << "an answer from a silent server";
+    } catch (const EetTransportError& e) {
+        EXPECT_STREQ(e.what(), "Chyba komunikace se serverem EET: vypršel časový limit příjmu odpovědi (200 ms).");
+    }
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 }  // namespace
