@@ -9,6 +9,7 @@
 // The screens hand an escaped exception over from their QApplication::notify override with
 // HandleCurrentException(); the logger writes the line and asks the application to terminate.
 #include <atomic>
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -49,6 +50,10 @@ class TAppExceptionLogger {
     void HandleException(const SenderInfo* sender, const std::exception* error) noexcept;
     // The same for an exception caught as std::exception_ptr (any type, or null for none).
     void HandleException(const SenderInfo* sender, std::exception_ptr error) noexcept;
+    // No exception object: HandleException(sender, nullptr).
+    void HandleException(const SenderInfo* sender, std::nullptr_t) noexcept {
+        HandleException(sender, std::exception_ptr());
+    }
 
     // Exceptions handed over since start.
     int ExceptionCount() const noexcept { return FExceptionCount.load(); }

@@ -75,7 +75,7 @@ TEST_F(LoggerFixture, WritesOneLinePerExceptionInTheExactFormat) {
 TEST_F(LoggerFixture, TheObjectOverloadWritesTheSameLine) {
     const ConversionError error("'1,2,3' is not a valid floating point value");
     logger.HandleException(nullptr, &error);
-    logger.HandleException(nullptr, static_cast<const std::exception*>(nullptr));
+    logger.HandleException(nullptr, nullptr);
     EXPECT_EQ(todaysLog(),
               "17.05.2024 08:03:09 : EConvertError - '1,2,3' is not a valid floating point value - Sender: "
               "<nil>\r\n"
