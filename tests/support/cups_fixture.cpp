@@ -80,7 +80,8 @@ pid_t Spawn(const std::vector<std::string>& args, const fs::path& outputFile) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -114,7 +115,8 @@ std::string GroupName(gid_t gid) {
 CupsFixture::CupsFixture() : root_(MakeTempDir("vendaro-cups-")) {
     socket_ = (root_ / "cups.sock").string();
     try {
-        for (const char* sub : {"serverbin/backend", "spool", "cache", "state", "log", "tmp", "ppd", "capture"}) {
+        for (const char* sub :
+             {"serverbin/backend", "spool", "cache", "state", "log", "tmp", "ppd", "capture"}) {
             fs::create_directories(root_ / sub);
         }
         fs::create_directory_symlink("/usr/lib/cups/filter", root_ / "serverbin/filter");
@@ -123,9 +125,10 @@ CupsFixture::CupsFixture() : root_(MakeTempDir("vendaro-cups-")) {
         // user; as root the capture folder stays private, so the backend must run as root.
         const fs::path backend = root_ / "serverbin/backend/capture";
         fs::copy_file(fs::path(VENDARO_TEST_FIXTURES) / "cups/capture", backend);
-        fs::permissions(backend, geteuid() == 0 ? fs::perms::owner_all : fs::perms::owner_all | fs::perms::group_read |
-                                                                             fs::perms::group_exec | fs::perms::others_read |
-                                                                             fs::perms::others_exec);
+        fs::permissions(backend, geteuid() == 0
+                                     ? fs::perms::owner_all
+                                     : fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
         writeConfiguration();
 
         setenv("CUPS_SERVER", socket_.c_str(), 1);
@@ -135,7 +138,8 @@ CupsFixture::CupsFixture() : root_(MakeTempDir("vendaro-cups-")) {
         unsetenv("PRINTER");
         clearUserDefault();
 
-        pid_ = Spawn({"cupsd", "-f", "-c", (root_ / "cupsd.conf").string(), "-s", (root_ / "cups-files.conf").string()},
+        pid_ = Spawn({"cupsd", "-f", "-c", (root_ / "cupsd.conf").string(), "-s",
+                      (root_ / "cups-files.conf").string()},
                      root_ / "cupsd.out");
         waitUntilReady();
     } catch (...) {
@@ -232,7 +236,9 @@ std::string CupsFixture::runOk(const std::vector<std::string>& args) const {
     return result.output;
 }
 
-fs::path CupsFixture::captureFile(const std::string& queue) const { return root_ / "capture" / queue; }
+fs::path CupsFixture::captureFile(const std::string& queue) const {
+    return root_ / "capture" / queue;
+}
 
 void CupsFixture::addQueue(const std::string& name) const {
     runOk({"lpadmin", "-p", name, "-E", "-v", "capture:" + captureFile(name).string()});
@@ -246,17 +252,24 @@ void CupsFixture::waitUntilStopped(const std::string& queue) const {
     const auto deadline = std::chrono::steady_clock::now() + kJobLimit;
     while (run({"lpstat", "-p", queue}).output.find("disabled") == std::string::npos) {
         if (std::chrono::steady_clock::now() > deadline) {
-            throw std::runtime_error("queue " + queue + " was not stopped:\n" + Slurp(root_ / "log/error_log"));
+            throw std::runtime_error("queue " + queue + " was not stopped:\n" +
+                                     Slurp(root_ / "log/error_log"));
         }
         std::this_thread::sleep_for(kPoll);
     }
 }
 
-void CupsFixture::removeQueue(const std::string& name) const { runOk({"lpadmin", "-x", name}); }
+void CupsFixture::removeQueue(const std::string& name) const {
+    runOk({"lpadmin", "-x", name});
+}
 
-void CupsFixture::stopQueue(const std::string& name) const { runOk({"cupsdisable", name}); }
+void CupsFixture::stopQueue(const std::string& name) const {
+    runOk({"cupsdisable", name});
+}
 
-void CupsFixture::rejectJobs(const std::string& name) const { runOk({"cupsreject", name}); }
+void CupsFixture::rejectJobs(const std::string& name) const {
+    runOk({"cupsreject", name});
+}
 
 std::vector<std::string> CupsFixture::jobs(const std::string& queue) const {
     const fs::path file = captureFile(queue);

@@ -22,7 +22,7 @@ struct ToolResult {
 };
 
 class CupsFixture {
-public:
+  public:
     // Starts the scheduler and waits until it answers; throws std::runtime_error (with the
     // scheduler's log) when it does not.
     CupsFixture();
@@ -61,7 +61,7 @@ public:
     // Forgets the user's printer choice (the lpoptions file).
     void clearUserDefault() const;
 
-private:
+  private:
     std::filesystem::path captureFile(const std::string& queue) const;
     void writeConfiguration() const;
     void waitUntilReady();

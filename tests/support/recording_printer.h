@@ -10,7 +10,7 @@
 namespace vendaro::testing {
 
 class RecordingPrinter final : public TextPrinter {
-public:
+  public:
     struct Job {
         std::string title;
         std::string printer;  // as asked: empty for the default printer
@@ -35,16 +35,17 @@ public:
         }
         throw PrintError("Tiskárna „" + name + "“ není v systému.");
     }
-    std::unique_ptr<TextPrintJob> openJob(const std::string& title, const std::string& printer = {}) override {
+    std::unique_ptr<TextPrintJob> openJob(const std::string& title,
+                                          const std::string& printer = {}) override {
         if (!openFailure.empty()) {
             throw PrintError(openFailure);
         }
         return std::make_unique<RecordedJob>(*this, Job{title, printer, {}});
     }
 
-private:
+  private:
     class RecordedJob final : public TextPrintJob {
-    public:
+      public:
         RecordedJob(RecordingPrinter& owner, Job job) : owner_(owner), job_(std::move(job)) {}
         void writeLine(std::string_view line) override { job_.lines.emplace_back(line); }
         void close() override {
@@ -54,7 +55,7 @@ private:
             owner_.jobs.push_back(job_);
         }
 
-    private:
+      private:
         RecordingPrinter& owner_;
         Job job_;
     };

@@ -11,7 +11,7 @@ namespace {
 
 // Owns a destination array of libcups.
 class Dests {
-public:
+  public:
     Dests() { count_ = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests_); }
     ~Dests() { cupsFreeDests(count_, dests_); }
     Dests(const Dests&) = delete;
@@ -21,14 +21,14 @@ public:
     cups_dest_t* begin() { return dests_; }
     cups_dest_t* end() { return dests_ + count_; }
 
-private:
+  private:
     cups_dest_t* dests_ = nullptr;
     int count_ = 0;
 };
 
 // Owns one destination found by name (or the default one for an empty name).
 class NamedDest {
-public:
+  public:
     explicit NamedDest(const std::string& fullName) {
         std::string name = fullName;
         std::string instance;
@@ -48,7 +48,7 @@ public:
     NamedDest& operator=(const NamedDest&) = delete;
     cups_dest_t* get() const { return dest_; }
 
-private:
+  private:
     cups_dest_t* dest_ = nullptr;
 };
 
@@ -61,12 +61,15 @@ std::string FullName(const cups_dest_t& dest) {
     return name;
 }
 
-std::string Quoted(const std::string& name) { return "„" + name + "“"; }
+std::string Quoted(const std::string& name) {
+    return "„" + name + "“";
+}
 
 // libcups answers a lookup on a scheduler that is down as if nothing were installed; ask the
 // scheduler itself so that the operator learns the real reason.
 bool SchedulerReachable() {
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    http_t* http =
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
     if (http == nullptr) {
         return false;
     }
@@ -74,7 +77,9 @@ bool SchedulerReachable() {
     return true;
 }
 
-std::string UnreachableText() { return std::string("Tiskový systém CUPS není dostupný (") + cupsServer() + ")."; }
+std::string UnreachableText() {
+    return std::string("Tiskový systém CUPS není dostupný (") + cupsServer() + ").";
+}
 
 std::string LastErrorText() {
     const char* text = cupsLastErrorString();
@@ -82,7 +87,7 @@ std::string LastErrorText() {
 }
 
 class CupsJob final : public TextPrintJob {
-public:
+  public:
     CupsJob(std::string queue, std::string title, int numOptions, cups_option_t* options)
         : queue_(std::move(queue)), title_(std::move(title)), numOptions_(numOptions), options_(options) {}
     ~CupsJob() override { cupsFreeOptions(numOptions_, options_); }
@@ -95,7 +100,8 @@ public:
     }
 
     void close() override {
-        const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue_.c_str(), title_.c_str(), numOptions_, options_);
+        const int job =
+            cupsCreateJob(CUPS_HTTP_DEFAULT, queue_.c_str(), title_.c_str(), numOptions_, options_);
         if (job == 0) {
             fail();
         }
@@ -114,7 +120,7 @@ public:
         }
     }
 
-private:
+  private:
     [[noreturn]] void fail() const {
         throw PrintError("Tiskárna " + Quoted(queue_) + " úlohu nepřijala: " + LastErrorText());
     }

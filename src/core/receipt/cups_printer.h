@@ -14,7 +14,7 @@
 namespace vendaro {
 
 class CupsPrinter final : public TextPrinter {
-public:
+  public:
     // server: empty for the user's CUPS server (CUPS_SERVER, client.conf, the local scheduler);
     // otherwise a host[:port] or the path of a scheduler's local socket, used by this thread.
     explicit CupsPrinter(std::string server = {});
@@ -24,7 +24,7 @@ public:
     void setDefaultPrinter(const std::string& name) override;
     std::unique_ptr<TextPrintJob> openJob(const std::string& title, const std::string& printer = {}) override;
 
-private:
+  private:
     std::string server_;
 };
 

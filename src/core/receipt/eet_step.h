@@ -18,7 +18,7 @@ struct EetCodes {
 };
 
 class EetStep {
-public:
+  public:
     virtual ~EetStep() = default;
     // Runs for every receipt while PouzivatEET is on, after the VAT breakdown: configures the EET
     // client from settings, takes the receipt number (settings.ePor shows it afterwards; the
@@ -32,7 +32,7 @@ public:
 // For a register that does not register sales: sends nothing, leaves the receipt number and the
 // sums alone and returns no codes. With PouzivatEET on, its receipts carry empty BKP and PKP.
 class NoEetStep final : public EetStep {
-public:
+  public:
     EetCodes registerSale(Settings&, till::ReceiptSums&, bool) override { return {}; }
 };
 

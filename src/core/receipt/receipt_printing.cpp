@@ -8,7 +8,8 @@
 
 namespace vendaro {
 
-bool PrintReceipt(TextPrinter& printer, Operator& op, const std::vector<std::string>& lines, int charsPerLine) {
+bool PrintReceipt(TextPrinter& printer, Operator& op, const std::vector<std::string>& lines,
+                  int charsPerLine) {
     try {
         auto job = printer.openJob(kReceiptJobTitle);
         for (const auto& line : WrapLines(lines, charsPerLine)) {
@@ -22,13 +23,14 @@ bool PrintReceipt(TextPrinter& printer, Operator& op, const std::vector<std::str
     }
 }
 
-bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op, const std::vector<std::string>& lines,
-                 const Settings& settings) {
+bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
+                 const std::vector<std::string>& lines, const Settings& settings) {
     session.PosledniUctenka = ReceiptText(lines);
     return PrintReceipt(printer, op, lines, settings.CharsPerLine);
 }
 
-bool TiskPosledniUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op, const Settings& settings) {
+bool TiskPosledniUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
+                         const Settings& settings) {
     const std::vector<std::string> lines = ReceiptLines(session.PosledniUctenka);
     return TiskUctenky(session, printer, op, lines, settings);
 }
@@ -46,19 +48,23 @@ std::vector<std::string> TestPageLines(const Settings& settings) {
         rule,
         "Jak na to?",
         "Zkontrolujte, o kolik přesahuje zalomení řádku na číselnici. Každá 0 v bloku znamená desítku znaků.",
-        "Poslední číslice na zalomeném řádku znamená hodnotu, o kolik přesahuje tisk. Pokud používáte font Courier,",
-        "nebo jiný, kde jsou všechny znaky stejně široké, pak Vám pomůže dolní řádek, který identifikuje desítky.",
+        "Poslední číslice na zalomeném řádku znamená hodnotu, o kolik přesahuje tisk. Pokud používáte font "
+        "Courier,",
+        "nebo jiný, kde jsou všechny znaky stejně široké, pak Vám pomůže dolní řádek, který identifikuje "
+        "desítky.",
         rule,
         "1234567890123456789012345678901234567890123456789012345678901234567890",
         "---------1---------2---------3---------4---------5---------6---------7",
     };
 }
 
-bool MakeDefaultPrinter(TextPrinter& printer, Operator& op, const std::vector<std::string>& names, int selected) {
+bool MakeDefaultPrinter(TextPrinter& printer, Operator& op, const std::vector<std::string>& names,
+                        int selected) {
     if (printer.printers().empty()) {
         return false;
     }
-    if (selected < 0 || static_cast<std::size_t>(selected) >= names.size() || names[static_cast<std::size_t>(selected)].empty()) {
+    if (selected < 0 || static_cast<std::size_t>(selected) >= names.size() ||
+        names[static_cast<std::size_t>(selected)].empty()) {
         op.error("Není vybrána žádná tiskárna.");
         return false;
     }

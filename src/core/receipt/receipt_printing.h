@@ -20,14 +20,16 @@ inline constexpr const char* kReceiptJobTitle = "Účtenka";
 // printer. True when the printer took the job. Otherwise the operator sees "Tisk se nezdařil."
 // with the reason, nothing is printed, and false is returned so the sale can go on.
 // (The caller keeps the lines as the last printed receipt before calling, whatever the outcome.)
-bool PrintReceipt(TextPrinter& printer, Operator& op, const std::vector<std::string>& lines, int charsPerLine);
+bool PrintReceipt(TextPrinter& printer, Operator& op, const std::vector<std::string>& lines,
+                  int charsPerLine);
 
 // TiskButClick: the lines become the session's last printed text (PosledniUctenka), whatever the
 // outcome, and are printed by PrintReceipt at settings.CharsPerLine.
-bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op, const std::vector<std::string>& lines,
-                 const Settings& settings);
+bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
+                 const std::vector<std::string>& lines, const Settings& settings);
 // TiskPosledniUctenkyButClick: prints the session's last printed text again.
-bool TiskPosledniUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op, const Settings& settings);
+bool TiskPosledniUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
+                         const Settings& settings);
 
 // The characters-per-line test page: its rule is OddelujiciZnak repeated OddZnaku + 1 times.
 std::vector<std::string> TestPageLines(const Settings& settings);
@@ -36,7 +38,8 @@ std::vector<std::string> TestPageLines(const Settings& settings);
 // Does nothing and returns false when the system has no printers; with no valid entry selected,
 // or when the system refuses, the operator sees an error and the default stays as it was.
 // True when the default was changed.
-bool MakeDefaultPrinter(TextPrinter& printer, Operator& op, const std::vector<std::string>& names, int selected);
+bool MakeDefaultPrinter(TextPrinter& printer, Operator& op, const std::vector<std::string>& names,
+                        int selected);
 // NastavTiskarnuClick: the receipt printer (Tiskarna of tiskarny) becomes the default.
 bool NastavTiskarnu(TextPrinter& printer, Operator& op, const Settings& settings);
 // VratTiskarnuClick: the system printer (VychoziTiskarna of tiskarny) becomes the default again.

@@ -28,13 +28,15 @@ namespace {
 // A number of the account or the settings that the receipt cannot use; the message is for the
 // operator.
 class ReceiptDataError : public Error {
-public:
+  public:
     using Error::Error;
 };
 
 const std::string kCannotCompose = " Účtenku nelze vytvořit.";
 
-std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
+std::string Quoted(std::string_view text) {
+    return "„" + std::string(text) + "“";
+}
 
 double& Dan(till::ReceiptSums& s, int n) {
     std::array<double*, 5> d = {&s.Dan1, &s.Dan2, &s.Dan3, &s.Dan4, &s.Dan5};
@@ -151,8 +153,8 @@ std::string TwoDigits(int v) {
 
 // dd.mm.yyyy H:nn:ss
 std::string IssueTime(const LocalTime& t) {
-    return TwoDigits(t.day) + "." + TwoDigits(t.month) + "." + std::to_string(t.year) + " " + std::to_string(t.hour) +
-           ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+    return TwoDigits(t.day) + "." + TwoDigits(t.month) + "." + std::to_string(t.year) + " " +
+           std::to_string(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
 }
 
 // The total label's caption without the currency, rounded to a whole number, halves to even.
@@ -200,8 +202,8 @@ std::vector<ReceiptItem> ReadReceiptItems(const std::filesystem::path& accountFi
     return items;
 }
 
-std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const till::ReceiptSums& current, Settings& settings,
-                                      EetStep& eet, const Clock& clock, Operator& op) {
+std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const till::ReceiptSums& current,
+                                      Settings& settings, EetStep& eet, const Clock& clock, Operator& op) {
     Receipt receipt;
     receipt.CelkovaCena = input.CelkovaCena;
     till::ReceiptSums& sums = receipt.sums;
@@ -224,7 +226,8 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const till::Rec
             ++lineNumber;
             const std::string q = formatNumber(item.Kusu);
             const Money price = PriceOf(item, lineNumber);
-            const long double product = static_cast<long double>(price.raw()) * static_cast<long double>(item.Kusu);
+            const long double product =
+                static_cast<long double>(price.raw()) * static_cast<long double>(item.Kusu);
             const std::string amount = formatNumber(static_cast<double>(product / 10000.0L));
             const bool hasRate = item.DPH >= 1 && item.DPH <= 5;
             const std::string ratePart = hasRate ? settings.vatRate(static_cast<int>(item.DPH)) + "%" : "";
@@ -234,8 +237,8 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const till::Rec
             lines.push_back(Padded(left, right, L));
             if (hasRate) {
                 if (!(std::fabs(product) < 9.2e18L)) {
-                    throw ReceiptDataError("Částka položky " + std::to_string(lineNumber) + " účtu je příliš velká." +
-                                           kCannotCompose);
+                    throw ReceiptDataError("Částka položky " + std::to_string(lineNumber) +
+                                           " účtu je příliš velká." + kCannotCompose);
                 }
                 AccumulateVat(sums, settings, static_cast<int>(item.DPH), std::llrint(product));
             }
@@ -273,8 +276,8 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const till::Rec
             const double d = Dan(sums, n);
             const double base =
                 static_cast<double>(static_cast<long double>(ZaklDan(sums, n)) - static_cast<long double>(d));
-            lines.push_back("DPH " + settings.vatRate(n) + "% = " + formatNumber(d) + M + " (bez DPH: " +
-                            formatNumber(base) + M + ")");
+            lines.push_back("DPH " + settings.vatRate(n) + "% = " + formatNumber(d) + M +
+                            " (bez DPH: " + formatNumber(base) + M + ")");
         }
         lines.push_back(separator);
     }
@@ -347,7 +350,9 @@ std::string ReceiptText(const std::vector<std::string>& lines) {
     return text;
 }
 
-std::vector<std::string> ReceiptLines(const std::string& text) { return SplitLines(text); }
+std::vector<std::string> ReceiptLines(const std::string& text) {
+    return SplitLines(text);
+}
 
 void SaveLastReceipt(const std::filesystem::path& dataDir, const std::vector<std::string>& lines) {
     WriteTextLines(dataDir / kLastReceiptFile, lines, LineEnd::CrLf);

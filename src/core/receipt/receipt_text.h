@@ -22,10 +22,10 @@ inline constexpr const char* kStornoBanner = "*** !!! STORNO ÚČET !!! ***";
 
 // One account line as the receipt reads it.
 struct ReceiptItem {
-    double Kusu = 0;            // quantity
-    std::string Jmeno = "?";    // name
-    std::int64_t DPH = 0;       // VAT rate number; outside 1..5 the line has no rate
-    std::string Cena = "0";     // the price text as stored
+    double Kusu = 0;          // quantity
+    std::string Jmeno = "?";  // name
+    std::int64_t DPH = 0;     // VAT rate number; outside 1..5 the line has no rate
+    std::string Cena = "0";   // the price text as stored
 };
 
 // The lines of an account file with the receipt's defaults (Kusu 0, Jmeno "?", DPH 0, Cena "0");
@@ -53,8 +53,8 @@ struct Receipt {
 // A number that cannot be converted (a price of the account, a VAT rate or coefficient of the
 // settings, the total) stops the composition before the EET step: the operator is told which one,
 // and nothing is returned.
-std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const till::ReceiptSums& current, Settings& settings,
-                                      EetStep& eet, const Clock& clock, Operator& op);
+std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const till::ReceiptSums& current,
+                                      Settings& settings, EetStep& eet, const Clock& clock, Operator& op);
 
 // VygenerujButClick for the session's selected account: composes the receipt (storno when
 // session.storno is set), then stores the sums, the EET codes and the text in the session

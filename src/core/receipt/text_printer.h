@@ -13,7 +13,7 @@ namespace vendaro {
 // A printer that cannot be reached, found or used; the message is a Czech sentence for the
 // operator.
 class PrintError : public Error {
-public:
+  public:
     using Error::Error;
     const char* className() const noexcept override { return "EPrinter"; }
 };
@@ -21,7 +21,7 @@ public:
 // One print job: lines are collected and sent together by close(), so a job that fails half-way
 // or is never closed prints nothing.
 class TextPrintJob {
-public:
+  public:
     virtual ~TextPrintJob() = default;
     virtual void writeLine(std::string_view line) = 0;
     // Sends the job to the printer. Throws PrintError when the printer refuses it.
@@ -29,7 +29,7 @@ public:
 };
 
 class TextPrinter {
-public:
+  public:
     virtual ~TextPrinter() = default;
 
     // Names of the installed printers in the system's order; empty when there are none or the
@@ -42,7 +42,8 @@ public:
     virtual void setDefaultPrinter(const std::string& name) = 0;
     // Opens a job on the named printer, on the default printer when printer is empty. Throws
     // PrintError when there is no such printer or it does not take jobs (stopped, refusing).
-    virtual std::unique_ptr<TextPrintJob> openJob(const std::string& title, const std::string& printer = {}) = 0;
+    virtual std::unique_ptr<TextPrintJob> openJob(const std::string& title,
+                                                  const std::string& printer = {}) = 0;
 };
 
 }  // namespace vendaro

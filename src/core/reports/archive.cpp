@@ -55,7 +55,9 @@ void RemoveQuietly(const fs::path& file) {
 
 }  // namespace
 
-fs::path JournalPath(const fs::path& dataDir) { return dataDir / kReportsFolder / kJournalFile; }
+fs::path JournalPath(const fs::path& dataDir) {
+    return dataDir / kReportsFolder / kJournalFile;
+}
 
 std::optional<ArchivedAccount> UzavritUcet(const fs::path& dataDir, const fs::path& accountFile,
                                            const std::vector<std::string>& receiptLines, const Clock& clock,
@@ -64,7 +66,8 @@ std::optional<ArchivedAccount> UzavritUcet(const fs::path& dataDir, const fs::pa
     const LocalTime now = clock.localNow();
     std::error_code ec;
     const fs::path base = fs::absolute(dataDir, ec).lexically_normal();
-    const fs::path day = base / kArchiveFolder / Digits(now.year, 4) / Digits(now.month, 2) / Digits(now.day, 2);
+    const fs::path day =
+        base / kArchiveFolder / Digits(now.year, 4) / Digits(now.month, 2) / Digits(now.day, 2);
     fs::create_directories(day, ec);
     if (!fs::is_directory(day, ec)) {
         op.error("Nelze vytvořit složku archivu " + day.string() + "." + kKeptOpen);
@@ -152,8 +155,8 @@ std::optional<ArchivedAccount> UzavritUcet(const fs::path& dataDir, const fs::pa
 }
 
 std::optional<ArchivedAccount> UzavritUcetClick(till::SalesSession& session,
-                                                const std::vector<std::string>& receiptLines, const Clock& clock,
-                                                Operator& op) {
+                                                const std::vector<std::string>& receiptLines,
+                                                const Clock& clock, Operator& op) {
     auto archived = UzavritUcet(session.dataDir(), session.accountPath(), receiptLines, clock, op);
     session.NacistUcet();
     return archived;

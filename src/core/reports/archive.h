@@ -42,7 +42,7 @@ std::optional<ArchivedAccount> UzavritUcet(const std::filesystem::path& dataDir,
 // UzavritUcetClick: UzavritUcet of the session's selected account, then the account is shown
 // again (NacistUcet) whatever the outcome.
 std::optional<ArchivedAccount> UzavritUcetClick(till::SalesSession& session,
-                                                const std::vector<std::string>& receiptLines, const Clock& clock,
-                                                Operator& op);
+                                                const std::vector<std::string>& receiptLines,
+                                                const Clock& clock, Operator& op);
 
 }  // namespace vendaro

@@ -27,7 +27,8 @@ TEST(PrintReceipt, IsOneJobOfTheWrappedLinesOnTheDefaultPrinter) {
     ASSERT_EQ(printer.jobs.size(), 1u);
     EXPECT_EQ(printer.jobs[0].title, "Účtenka");
     EXPECT_EQ(printer.jobs[0].printer, "");
-    EXPECT_EQ(printer.jobs[0].lines, (std::vector<std::string>{"Firma", "2xRohlík ", "(2x3,5Kč) = ", "7Kč", ""}));
+    EXPECT_EQ(printer.jobs[0].lines,
+              (std::vector<std::string>{"Firma", "2xRohlík ", "(2x3,5Kč) = ", "7Kč", ""}));
     EXPECT_TRUE(op.log.empty());
 }
 
@@ -49,7 +50,8 @@ TEST(PrintReceipt, AFailureIsToldToTheOperatorAndPrintsNothing) {
         ScriptedOperator op;
         EXPECT_FALSE(PrintReceipt(printer, op, {"účtenka"}, 45));
         EXPECT_TRUE(printer.jobs.empty());
-        EXPECT_EQ(op.log, std::vector<std::string>{"error: Tisk se nezdařil.\r" + c.openFailure + c.closeFailure});
+        EXPECT_EQ(op.log,
+                  std::vector<std::string>{"error: Tisk se nezdařil.\r" + c.openFailure + c.closeFailure});
     }
 }
 
@@ -79,7 +81,8 @@ TEST(TestPage, IsPrintedWrappedLikeAReceipt) {
     EXPECT_EQ(printer.jobs[0].lines, WrapLines(TestPageLines(settings), 45));
     // The 70-character scales have no space: each follows an empty line, whole.
     const auto& printed = printer.jobs[0].lines;
-    EXPECT_EQ(printed[printed.size() - 1], "---------1---------2---------3---------4---------5---------6---------7");
+    EXPECT_EQ(printed[printed.size() - 1],
+              "---------1---------2---------3---------4---------5---------6---------7");
     EXPECT_EQ(printed[printed.size() - 2], "");
 }
 

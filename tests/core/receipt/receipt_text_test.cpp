@@ -52,7 +52,7 @@ void WriteAccount(const std::filesystem::path& file, const std::vector<Item>& it
 // Registers nothing; hands back fixed codes, takes a receipt number the way the real step does,
 // and remembers what it was given.
 class ScriptedEet final : public EetStep {
-public:
+  public:
     EetCodes codes;
     bool zeroVatParts = false;
     int calls = 0;
@@ -84,7 +84,7 @@ Settings ExampleSettings() {
 const std::vector<Item> kExampleAccount = {{"Rohlík", "2", "3,5", 1}, {"Mléko", "1", "21,9", 1}};
 
 class ReceiptComposition : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     ScriptedOperator op;
     FixedClock clock{kIssued};
@@ -266,7 +266,8 @@ TEST_F(ReceiptComposition, EetBlockLines) {
          true,
          false,
          "",
-         {"BKP: ", "PKP: ", "Běžný režim", "DIČ poplatníka: CZ1", "ID Pokladního zařízení: K1", "ID Provozovny: 7"}},
+         {"BKP: ", "PKP: ", "Běžný režim", "DIČ poplatníka: CZ1", "ID Pokladního zařízení: K1",
+          "ID Provozovny: 7"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,8 +287,9 @@ TEST_F(ReceiptComposition, EetBlockLines) {
 
         // Header (3 lines), separator, separator, total, separator, [VAT line, separator].
         const std::size_t start = c.bezDph ? 7 : 9;
-        const std::vector<std::string> block(receipt->lines.begin() + static_cast<long>(start),
-                                             receipt->lines.begin() + static_cast<long>(start + c.block.size()));
+        const std::vector<std::string> block(
+            receipt->lines.begin() + static_cast<long>(start),
+            receipt->lines.begin() + static_cast<long>(start + c.block.size()));
         EXPECT_EQ(block, c.block);
         EXPECT_EQ(receipt->lines[start + c.block.size()], "Číslo účtenky: 57");
     }
@@ -295,14 +297,16 @@ TEST_F(ReceiptComposition, EetBlockLines) {
 
 TEST_F(ReceiptComposition, NoVatPayerHasNoBreakdownAndKeepsTheUnroundedSums) {
     settings.BezDPH = true;
-    const auto receipt = ComposeReceipt({ReadReceiptItems(dir / "none.dat"), false, "0Kč"}, {}, settings, eet, clock, op);
+    const auto receipt =
+        ComposeReceipt({ReadReceiptItems(dir / "none.dat"), false, "0Kč"}, {}, settings, eet, clock, op);
     ASSERT_TRUE(receipt);
     for (const auto& line : receipt->lines) {
         EXPECT_EQ(line.rfind("DPH ", 0), std::string::npos) << line;
     }
 
     WriteAccount(dir / "Ucet1.dat", kExampleAccount);
-    const auto sale = ComposeReceipt({ReadReceiptItems(dir / "Ucet1.dat"), false, "28,9Kč"}, {}, settings, eet, clock, op);
+    const auto sale =
+        ComposeReceipt({ReadReceiptItems(dir / "Ucet1.dat"), false, "28,9Kč"}, {}, settings, eet, clock, op);
     ASSERT_TRUE(sale);
     EXPECT_NEAR(sale->sums.Dan1, 3.7695652173913, 1e-12);
     // Header 3, separator, goods 2, separator, total, separator, number.
@@ -315,9 +319,11 @@ TEST_F(ReceiptComposition, EachReceiptSumsOnlyItsOwnLines) {
     WriteAccount(dir / "Ucet1.dat", {{"A", "2", "11", 4}});
     WriteAccount(dir / "Ucet2.dat", {{"B", "1", "55", 4}});
     const till::ReceiptSums first =
-        ComposeReceipt({ReadReceiptItems(dir / "Ucet1.dat"), false, "22Kč"}, {}, settings, eet, clock, op)->sums;
+        ComposeReceipt({ReadReceiptItems(dir / "Ucet1.dat"), false, "22Kč"}, {}, settings, eet, clock, op)
+            ->sums;
     const till::ReceiptSums second =
-        ComposeReceipt({ReadReceiptItems(dir / "Ucet2.dat"), false, "55Kč"}, first, settings, eet, clock, op)->sums;
+        ComposeReceipt({ReadReceiptItems(dir / "Ucet2.dat"), false, "55Kč"}, first, settings, eet, clock, op)
+            ->sums;
 
     EXPECT_EQ(first.Zakl_dan4, 22.0);
     EXPECT_EQ(first.Dan4, 2.0);
@@ -375,11 +381,17 @@ TEST_F(ReceiptComposition, UnusableNumbersStopTheReceiptAndChangeNothing) {
         std::string message;
     };
     const Case cases[] = {
-        {"price without digits", [](Settings&) {}, {{"A", "1", "10", 1}, {"B", "1", "zdarma", 1}},
+        {"price without digits",
+         [](Settings&) {},
+         {{"A", "1", "10", 1}, {"B", "1", "zdarma", 1}},
          "Cena „zdarma“ položky 2 účtu není číslo. Účtenku nelze vytvořit."},
-        {"rate not a whole number", [](Settings& s) { s.DPHSazba1 = "15,5"; }, {{"A", "1", "10", 1}},
+        {"rate not a whole number",
+         [](Settings& s) { s.DPHSazba1 = "15,5"; },
+         {{"A", "1", "10", 1}},
          "Sazba DPH 1 „15,5“ není celé číslo. Účtenku nelze vytvořit."},
-        {"rate that divides by zero", [](Settings& s) { s.DPHSazba1 = "-100"; }, {{"A", "1", "10", 1}},
+        {"rate that divides by zero",
+         [](Settings& s) { s.DPHSazba1 = "-100"; },
+         {{"A", "1", "10", 1}},
          "Sazba DPH 1 „-100“ není platná. Účtenku nelze vytvořit."},
         {"coefficient without digits",
          [](Settings& s) {
@@ -387,13 +399,15 @@ TEST_F(ReceiptComposition, UnusableNumbersStopTheReceiptAndChangeNothing) {
              s.MatematickyOdpocet = false;
              s.Koef2 = "x";
          },
-         {{"A", "1", "10", 2}}, "Koeficient DPH 2 „x“ není číslo. Účtenku nelze vytvořit."},
+         {{"A", "1", "10", 2}},
+         "Koeficient DPH 2 „x“ není číslo. Účtenku nelze vytvořit."},
         {"total that is not a number",
          [](Settings& s) {
              s.Zaokrouhlovat = true;
              s.Mena = "";  // changed after the account was shown: "Kč" stays on the caption
          },
-         {{"A", "1", "10", 1}}, "Celková cena „10Kč“ není číslo. Účtenku nelze vytvořit."},
+         {{"A", "1", "10", 1}},
+         "Celková cena „10Kč“ není číslo. Účtenku nelze vytvořit."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,7 +57,7 @@ std::size_t FilesBelow(const fs::path& folder) {
 
 // Writes beyond the limit fail with EFBIG, even for root.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &old_);
@@ -69,12 +69,12 @@ public:
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-private:
+  private:
     rlimit old_{};
 };
 
 class Archive : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     ScriptedOperator op;
     FixedClock clock{kClosed};
@@ -96,8 +96,8 @@ TEST_F(Archive, MovesTheAccountBesideItsReceiptAndJournalsTheFullPath) {
     EXPECT_EQ(archived->receipt, dir / "Archiv/2024/03/05/090703.txt");
     EXPECT_EQ(ReadAll(archived->account), kAccount);
     EXPECT_EQ(ReadAll(archived->receipt), "Firma, s.r.o.\r\n----\r\nCELKEM K ÚHRADĚ: 28,9Kč\r\n\r\n");
-    EXPECT_EQ(JournalLines(dir.path()),
-              (std::vector<std::string>{"/earlier/Archiv/2024/03/04/180000.dat", archived->account.string()}));
+    EXPECT_EQ(JournalLines(dir.path()), (std::vector<std::string>{"/earlier/Archiv/2024/03/04/180000.dat",
+                                                                  archived->account.string()}));
     // An empty account takes the place of the archived one, and the screen shows it.
     const ProfileFile account(dir / "Ucet1.dat");
     EXPECT_EQ(account.readInteger("Data", "Polozek", -1), 0);
@@ -116,7 +116,8 @@ TEST_F(Archive, CreatesEveryMissingFolderAndAnEmptyJournal) {
 }
 
 TEST_F(Archive, AccountsClosedWithinOneSecondAllLand) {
-    const std::string accounts[] = {kAccount, "[Data]\r\nPolozek=0\r\n", "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=5\r\n"};
+    const std::string accounts[] = {kAccount, "[Data]\r\nPolozek=0\r\n",
+                                    "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=5\r\n"};
     std::vector<std::string> journal;
     for (int n = 0; n < 3; ++n) {
         const fs::path file = dir / ("Ucet" + std::to_string(n + 1) + ".dat");
@@ -141,8 +142,10 @@ TEST_F(Archive, ANameAlreadyTakenIsNeverOverwritten) {
         void (*squat)(const fs::path& day);
     };
     const Case cases[] = {
-        {"receipt text without account", [](const fs::path& d) { WriteAll(d / "090703.txt", "cizí účtenka\r\n"); }},
-        {"folder with the account's name", [](const fs::path& d) { fs::create_directories(d / "090703.dat"); }},
+        {"receipt text without account",
+         [](const fs::path& d) { WriteAll(d / "090703.txt", "cizí účtenka\r\n"); }},
+        {"folder with the account's name",
+         [](const fs::path& d) { fs::create_directories(d / "090703.dat"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,14 +189,15 @@ TEST_F(Archive, AFailedStepKeepsTheAccountAndLeavesNoTrace) {
     struct Case {
         const char* name;
         void (*prepare)(const fs::path& dataDir);
-        rlim_t sizeLimit;  // 0: none
+        rlim_t sizeLimit;     // 0: none
         std::string message;  // start of the message
     };
     const Case cases[] = {
         {"archive folder blocked by a file", [](const fs::path& d) { WriteAll(d / "Archiv", "soubor"); }, 0,
          "Nelze vytvořit složku archivu "},
         {"account copy cannot be written", [](const fs::path&) {}, 100, "Účet nelze uložit do archivu.\r"},
-        {"journal cannot be rewritten", [](const fs::path&) {}, 2000, "Účet nelze zapsat do přehledu tržeb.\r"},
+        {"journal cannot be rewritten", [](const fs::path&) {}, 2000,
+         "Účet nelze zapsat do přehledu tržeb.\r"},
         {"journal is not a file",
          [](const fs::path& d) {
              fs::remove(JournalPath(d));

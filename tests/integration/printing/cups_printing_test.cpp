@@ -42,7 +42,7 @@ std::vector<std::string> LpstatDestinations(const CupsFixture& cups) {
 }
 
 class CupsPrinting : public ::testing::Test {
-protected:
+  protected:
     CupsFixture cups;
     CupsPrinter printer{cups.server()};
     ScriptedOperator op;
@@ -73,11 +73,7 @@ TEST_F(CupsPrinting, ReceiptIsOneTextJobOfTheWrappedLinesOnTheDefaultPrinter) {
     cups.addQueue("Kancelar");
     cups.runOk({"lpoptions", "-d", "Pokladna"});
     const std::vector<std::string> receipt = {
-        "Firma, s.r.o.",
-        "----------",
-        "2xRohlík (2x3,5Kč) = 7Kč [15%]",
-        "",
-        "Děkujeme za Vaši návštěvu!",
+        "Firma, s.r.o.", "----------", "2xRohlík (2x3,5Kč) = 7Kč [15%]", "", "Děkujeme za Vaši návštěvu!",
     };
 
     ASSERT_TRUE(PrintReceipt(printer, op, receipt, 20));
@@ -188,7 +184,9 @@ TEST_F(CupsPrinting, ADefaultThatCannotBeStoredIsReportedAndChangesNothing) {
 
     EXPECT_FALSE(changed);
     ASSERT_EQ(op.log.size(), 1u);
-    EXPECT_EQ(op.log[0].rfind("error: Výchozí tiskárnu nelze nastavit.\rVolbu výchozí tiskárny nelze uložit: ", 0), 0u)
+    EXPECT_EQ(
+        op.log[0].rfind("error: Výchozí tiskárnu nelze nastavit.\rVolbu výchozí tiskárny nelze uložit: ", 0),
+        0u)
         << op.log[0];
     EXPECT_EQ(cups.userDefault(), "");
 }
@@ -210,7 +208,8 @@ TEST_F(CupsPrinting, PrintingFailuresAreReportedAndPrintNothing) {
         std::string message;
     };
     const Case cases[] = {
-        {"no printer at all", [](const CupsFixture&) {}, "Tisk se nezdařil.\rNení nastavena výchozí tiskárna."},
+        {"no printer at all", [](const CupsFixture&) {},
+         "Tisk se nezdařil.\rNení nastavena výchozí tiskárna."},
         {"no default printer", [](const CupsFixture& c) { c.addQueue("Bon"); },
          "Tisk se nezdařil.\rNení nastavena výchozí tiskárna."},
         {"default printer removed",
