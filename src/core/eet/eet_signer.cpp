@@ -4,6 +4,8 @@
 #include <libxml/tree.h>
 #include <libxml/valid.h>
 #include <openssl/asn1.h>
+#include <openssl/bio.h>
+#include <openssl/pem.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
@@ -201,9 +203,48 @@ bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 struct TEETSigner::Store {
     xmlSecKeysMngr* mngr = nullptr;
-    Store() = default;
+    // The key "p" inside the store, owned by it. Signing borrows it: a copy of an xmlsec1 key costs
+    // more than the RSA signature itself (the certificates and the RSA key are duplicated).
+    xmlSecKey* key = nullptr;
+    // Only the trusted certificates handed to the signer. xmlsec1's own certificate store also
+    // trusts the system's authorities, so an answer's signer is checked against this one as well.
+    X509_STORE* anchors = nullptr;
+    Store() : anchors(X509_STORE_new()) {}
     ~Store() {
         if (mngr) xmlSecKeysMngrDestroy(mngr);
+        X509_STORE_free(anchors);
+    }
+
+    // Adds every certificate of a PEM or DER buffer to the anchors; false when there is none.
+    bool AddAnchor(const std::string& bytes, bool pem) {
+        if (!anchors) return false;
+        BIO* bio = BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size()));
+        if (!bio) return false;
+        int added = 0;
+        while (X509* cert = pem ? PEM_read_bio_X509(bio, nullptr, nullptr, nullptr) : d2i_X509_bio(bio, nullptr)) {
+            if (X509_STORE_add_cert(anchors, cert) == 1) ++added;
+            X509_free(cert);
+            if (!pem) break;
+        }
+        BIO_free(bio);
+        return added > 0;
+    }
+
+    // True when cert chains to the anchors, with the other certificates of its key data as
+    // intermediates.
+    bool ChainsToAnchors(X509* cert, xmlSecKeyData* x509Data) const {
+        STACK_OF(X509)* untrusted = sk_X509_new_null();
+        X509_STORE_CTX* ctx = X509_STORE_CTX_new();
+        bool ok = false;
+        if (untrusted && ctx) {
+            for (xmlSecSize i = 0; i < xmlSecOpenSSLKeyDataX509GetCertsSize(x509Data); ++i) {
+                if (X509* other = xmlSecOpenSSLKeyDataX509GetCert(x509Data, i)) sk_X509_push(untrusted, other);
+            }
+            ok = X509_STORE_CTX_init(ctx, anchors, cert, untrusted) == 1 && X509_verify_cert(ctx) == 1;
+        }
+        X509_STORE_CTX_free(ctx);
+        sk_X509_free(untrusted);
+        return ok;
     }
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -418,7 +459,7 @@ void TEETSigner::Activate() {
         key->usage = xmlSecKeyUsageSign;
         if (xmlSecCryptoAppDefaultKeysMngrAdoptKey(store->mngr, key.p) < 0)
             throw EEETSignerException("Chybný privátní certifikát.");
-        key.release();
+        store->key = key.release();
 
         for (int i = 0; i < FCERTrustedList.Count(); ++i) {
             const std::string& bytes = *FCERTrustedList.GetStream(i);
@@ -426,7 +467,8 @@ void TEETSigner::Activate() {
             if (xmlSecCryptoAppKeysMngrCertLoadMemory(store->mngr, reinterpret_cast<const xmlSecByte*>(bytes.data()),
                                                       static_cast<xmlSecSize>(bytes.size()),
                                                       pem ? xmlSecKeyDataFormatPem : xmlSecKeyDataFormatDer,
-                                                      xmlSecKeyDataTypeTrusted) < 0) {
+                                                      xmlSecKeyDataTypeTrusted) < 0 ||
+                !store->AddAnchor(bytes, pem)) {
                 FVerifyCertIncluded = false;
                 throw EEETSignerException("Chyba při verifikaci certifikátu");
             }
@@ -485,14 +527,12 @@ std::string TEETSigner::SignString(std::string_view text) {
     RequireActive();
     TransformCtxOwner tctx(xmlSecTransformCtxCreate());
     if (!tctx) throw EEETSignerException("Nepodarilo se inicializovat trasformaci kontextu");
-    KeyInfoCtxOwner kctx(xmlSecKeyInfoCtxCreate(FMngr->mngr));
-    if (!kctx) throw EEETSignerException(FormatSigningError("xmlSecKeyInfoCtxCreate"));
-    KeyOwner key(FMngr->FindKey(kctx.p));
+    xmlSecKey* key = FMngr->key;
     if (!key) throw EEETSignerException(FormatSigningError("xmlSecKeysMngrFindKey"));
     xmlSecTransform* sign = xmlSecTransformCtxCreateAndAppend(tctx.p, xmlSecTransformRsaSha256Id);
     if (!sign) throw EEETSignerException("Nepodarilo se inicializovat trasformaci kontextu");
     sign->operation = xmlSecTransformOperationSign;
-    if (xmlSecTransformSetKey(sign, key.p) < 0) throw EEETSignerException(FormatSigningError("xmlSecTransformSetKey"));
+    if (xmlSecTransformSetKey(sign, key) < 0) throw EEETSignerException(FormatSigningError("xmlSecTransformSetKey"));
     if (xmlSecTransformCtxPrepare(tctx.p, xmlSecTransformDataTypeBin) < 0)
         throw EEETSignerException(FormatSigningError("xmlSecTransformCtxPrepare"));
     if (xmlSecTransformPushBin(tctx->first, reinterpret_cast<const xmlSecByte*>(text.data()),
@@ -508,11 +548,8 @@ std::string TEETSigner::GetRawCertDataAsBase64String() {
     auto fail = [](const char* step) {
         return EEETSignerException(std::string("Chyba při získávání dat certikátu, funkce : ") + step);
     };
-    KeyInfoCtxOwner ctx(xmlSecKeyInfoCtxCreate(FMngr->mngr));
-    if (!ctx) throw fail("xmlSecKeyInfoCtxCreate");
-    KeyOwner key(FMngr->FindKey(ctx.p));
-    if (!key) throw fail("xmlSecKeysMngrFindKey");
-    xmlSecKeyData* data = xmlSecKeyGetData(key.p, xmlSecKeyDataX509Id);
+    if (!FMngr->key) throw fail("xmlSecKeysMngrFindKey");
+    xmlSecKeyData* data = xmlSecKeyGetData(FMngr->key, xmlSecKeyDataX509Id);
     if (!data) throw fail("xmlSecKeyGetData");
     // The certificate that belongs to the private key, whatever the order of the chain in the file
     // and whatever the names of the authorities.
@@ -546,12 +583,13 @@ bool TEETSigner::SignXML(std::string& xml) {
     DSigCtxOwner dsig(xmlSecDSigCtxCreate(FMngr->mngr));
     if (!dsig) throw assertion("xmlSecDSigCtxCreate");
     dsig->keyInfoWriteCtx.base64LineSize = 0;
-    {
-        KeyInfoCtxOwner kctx(xmlSecKeyInfoCtxCreate(FMngr->mngr));
-        if (!kctx) throw assertion("xmlSecKeyInfoCtxCreate");
-        dsig->signKey = FMngr->FindKey(kctx.p);  // owned by the context from here
-        if (!dsig->signKey) throw assertion("xmlSecKeysMngrFindKey");
-    }
+    if (!FMngr->key) throw assertion("xmlSecKeysMngrFindKey");
+    // The store's key is lent to the context and taken back before the context is destroyed.
+    struct Lend {
+        xmlSecDSigCtx* ctx;
+        ~Lend() { ctx->signKey = nullptr; }
+    } lend{dsig.p};
+    dsig->signKey = FMngr->key;
     if (xmlSecDSigCtxSign(dsig.p, signature) < 0 || dsig->status != xmlSecDSigStatusSucceeded)
         throw assertion("xmlSecDSigCtxSign");
 
@@ -636,6 +674,12 @@ bool TEETSigner::VerifyXML(const std::string& xml, const std::string& signedNode
     const bool verified = xmlSecDSigCtxVerify(dsig.p, signature) >= 0 && dsig->status == xmlSecDSigStatusSucceeded;
     dsig->enabledReferenceTransforms = nullptr;
     if (!verified) return false;
+
+    // The key that verified must come from a certificate that chains to our own trusted
+    // certificates, not merely to an authority the system trusts.
+    xmlSecKeyData* x509Data = dsig->signKey ? xmlSecKeyGetData(dsig->signKey, xmlSecKeyDataX509Id) : nullptr;
+    X509* signerCert = x509Data ? xmlSecOpenSSLKeyDataX509GetKeyCert(x509Data) : nullptr;
+    if (!signerCert || !FMngr->ChainsToAnchors(signerCert, x509Data)) return false;
     if (signedNodeName.empty()) return true;
 
     // The signature must cover the element the answer is read from, not some other copy of it.

@@ -1,6 +1,7 @@
 // Verification of signed answers: a genuine answer passes; a changed, unsigned, foreign or
 // rearranged one does not.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <functional>
 #include <memory>
@@ -104,6 +105,7 @@ TEST(EnvelopeVerify, AnswersTable) {
         std::string answer;
         std::vector<std::string> anchors;
         bool valid;
+        std::string systemAuthorities = {};  // the system's trusted authorities while activating
     };
     const std::vector<Case> cases = {
         {"genuine answer", genuine, anchors, true},
@@ -118,6 +120,8 @@ TEST(EnvelopeVerify, AnswersTable) {
         {"no security header at all", Replace(genuine, Slice(genuine, "<wsse:Security", "</wsse:Security>"), ""),
          anchors, false},
         {"signed by an authority nobody trusts", SignedAnswer("rogue.p12"), anchors, false},
+        {"signed under an authority the system trusts, not an anchor", SignedAnswer("rogue.p12"), anchors, false,
+         TestCerts().path("rogue-ca.pem")},
         {"signed by a trusted certificate that did not sign",
          Replace(genuine, answerCert, taxpayerCert), anchors, false},
         {"signed body moved into the header", Wrapped(genuine, false), anchors, false},
@@ -131,7 +135,9 @@ TEST(EnvelopeVerify, AnswersTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.systemAuthorities.empty()) setenv("SSL_CERT_FILE", c.systemAuthorities.c_str(), 1);
         auto verifier = Signer("taxpayer.p12", c.anchors);
+        unsetenv("SSL_CERT_FILE");
         EXPECT_EQ(VerifyAnswer(c.answer, *verifier), c.valid);
     }
 }
