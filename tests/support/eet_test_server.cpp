@@ -333,6 +333,18 @@ struct Server::Impl {
         case Scenario::ConfirmWithoutHeader:
             answer = signedAnswer(confirm);
             break;
+        case Scenario::ConfirmWrapped: {
+            const std::string genuine = signedAnswer(Hlavicka(kOtherUuid, bkp) + confirm);
+            const auto bodyAt = genuine.find("<soapenv:Body");
+            const auto bodyEnd = genuine.find("</soapenv:Body>") + std::string("</soapenv:Body>").size();
+            const std::string signedBody = genuine.substr(bodyAt, bodyEnd - bodyAt);
+            const std::string forged = std::string("<soapenv:Body><eet:Odpoved xmlns:eet=\"http://fs.mfcr.cz/eet/schema/v3\">") +
+                                       Hlavicka(uuid, bkp) + "<eet:Potvrzeni fik=\"" + Server::kForgedFik +
+                                       "\" test=\"true\"/></eet:Odpoved></soapenv:Body>";
+            answer = genuine.substr(0, bodyAt) + forged + genuine.substr(bodyEnd);
+            answer = Replace(answer, "<soapenv:Header>", "<soapenv:Header>" + signedBody);
+            break;
+        }
         case Scenario::NoAnswerPart:
             answer = signedAnswer(Hlavicka(uuid, bkp));
             break;

@@ -47,6 +47,8 @@ enum class Scenario {
     ConfirmRogueSigner,      // Potvrzeni validly signed by a certificate nobody trusts
     ConfirmWrongUuid,        // signed Potvrzeni for another message
     ConfirmWithoutHeader,    // signed Potvrzeni, no Hlavicka
+    ConfirmWrapped,          // a genuinely signed body for another message hidden in the header, and a
+                             // forged unsigned body with the request's uuid and kForgedFik
     NoAnswerPart,            // signed Odpoved with a header only
     NotXml,                  // 200 with a body that is not XML
     SoapFault,               // 500 with a SOAP fault
@@ -68,6 +70,7 @@ class Server {
 public:
     static constexpr const char* kPath = "/eet/services/EETServiceSOAP/v3";
     static constexpr const char* kFik = "b3a09b52-7c87-4014-a496-4c7a53cf9125-ff";
+    static constexpr const char* kForgedFik = "0badf00d-7c87-4014-a496-4c7a53cf9125-ff";
 
     explicit Server(Scenario scenario = Scenario::Confirm);
     ~Server();

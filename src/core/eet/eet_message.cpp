@@ -180,6 +180,16 @@ bool Is(const xmlNode* n, const char* ns, const char* name) {
            xmlStrEqual(n->name, X(name));
 }
 
+int CountElements(const xmlNode* n, const char* ns, const char* name) {
+    int count = 0;
+    for (; n != nullptr; n = n->next) {
+        if (n->type == XML_ELEMENT_NODE) {
+            count += (Is(n, ns, name) ? 1 : 0) + CountElements(n->children, ns, name);
+        }
+    }
+    return count;
+}
+
 const xmlNode* FirstElement(const xmlNode* n) {
     for (; n != nullptr; n = n->next) {
         if (n->type == XML_ELEMENT_NODE) {
@@ -259,6 +269,11 @@ std::optional<Odpoved> ParseOdpoved(const std::string& soapXml) {
     }
     if (body == nullptr) {
         throw EetAnswerError("Odpověď serveru není obálka SOAP.");
+    }
+    // The signature check finds the signed body by name; a second body (a signed one moved aside,
+    // a forged one read here) must not let an unsigned answer pass as signed.
+    if (CountElements(env, kSoap11Namespace, "Body") != 1) {
+        throw EetAnswerError("Odpověď serveru musí mít právě jedno tělo SOAP.");
     }
     const xmlNode* first = FirstElement(body->children);
     if (Is(first, kSoap11Namespace, "Fault")) {

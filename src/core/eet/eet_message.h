@@ -114,8 +114,8 @@ struct Odpoved {
 };
 
 // Reads the Odpoved from a SOAP 1.1 envelope. Nothing when the body holds no Odpoved.
-// EetAnswerError for a SOAP fault (its faultstring), a body that is not a SOAP envelope, or a
-// code that is not an integer; vendaro::Error "Přijmutá odpoveď není XML" for text that is not XML.
+// EetAnswerError for a SOAP fault (its faultstring), a body that is not a SOAP envelope, an
+// envelope with more than one SOAP body anywhere, or a code that is not an integer; vendaro::Error "Přijmutá odpoveď není XML" for text that is not XML.
 std::optional<Odpoved> ParseOdpoved(const std::string& soapXml);
 
 }  // namespace vendaro

@@ -66,6 +66,8 @@ TEST_F(SendTrzba, EveryKindOfAnswerEndsWithItsOutcome) {
         {Scenario::ConfirmBrokenSignature, false, false, -1, badSignature, "", false, ""},
         {Scenario::ConfirmUnsigned, false, false, -1, badSignature, "", false, ""},
         {Scenario::ConfirmRogueSigner, false, false, -1, badSignature, "", false, ""},
+        // The signature must cover the body that is read, not another one hidden elsewhere.
+        {Scenario::ConfirmWrapped, false, false, -1, "Odpověď serveru musí mít právě jedno tělo SOAP.", "", false, ""},
         {Scenario::ConfirmWrongUuid, false, false, 0, "", "", false, ""},
         {Scenario::ConfirmWithoutHeader, false, false, 0, "", "", false, ""},
         {Scenario::NoAnswerPart, false, false, 0, "", "", false, ""},

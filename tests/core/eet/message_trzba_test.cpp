@@ -217,6 +217,9 @@ TEST(ParseOdpoved, BodiesWithoutAnAnswerAndBrokenAnswers) {
         {"not xml at all", "Přijmutá odpoveď není XML", false},
         {"", "Přijmutá odpoveď není XML", false},
         {kOdpoved + "<Potvrzeni fik=\"F\"/></Odpoved>", "Odpověď serveru není obálka SOAP.", false},
+        {Answer(kOdpoved + "<Potvrzeni fik=\"F\"/></Odpoved><s:Body xmlns:s=\"" + std::string(kSoap11Namespace) +
+                "\"/>"),
+         "Odpověď serveru musí mít právě jedno tělo SOAP.", false},
         {Answer("<s:Fault xmlns:s=\"" + std::string(kSoap11Namespace) +
                 "\"><faultcode>s:Client</faultcode><faultstring> Zpráva odmítnuta </faultstring></s:Fault>"),
          "Zpráva odmítnuta", true},
