@@ -1,2 +1,118 @@
-// Program entry: see app/ for the start-up sequence.
-int main() { return 0; }
+// Program entry: the command line, the data folder, the logs and error handling, the windows, and
+// the start timer of the splash screen, which takes the register from there.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <QMetaObject>
+
+#include "core/app/crash_handler.h"
+#include "core/app/data_folder.h"
+#include "core/app/exception_logger.h"
+#include "core/app/trace_log.h"
+#include "core/base/clock.h"
+#include "ui/app/command_line.h"
+#include "ui/app/logo.h"
+#include "ui/app/shell.h"
+#include "ui/app/splash_screen.h"
+#include "ui/app/termination_signals.h"
+#include "ui/app/touch_style.h"
+#include "ui/qt_operator.h"
+#include "ui/vendaro_application.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return args;
+}
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "vendaro: %s\nVíce v: vendaro --help\n", message.c_str());
+    return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace vendaro;
+    using namespace vendaro::ui;
+
+    // Before any window: --help and --version must work without a display.
+    const CommandLine commandLine = ParseCommandLine(Arguments(argc, argv));
+    switch (commandLine.action) {
+        case CommandLine::Action::Help:
+            std::fputs(UsageText().c_str(), stdout);
+            return 0;
+        case CommandLine::Action::Version:
+            std::fputs(VersionText().c_str(), stdout);
+            return 0;
+        case CommandLine::Action::Error:
+            return UsageError(commandLine.error);
+        case CommandLine::Action::Run:
+            break;
+    }
+
+    std::filesystem::path dataDir;
+    try {
+        dataDir = PrepareDataFolder(DataFolderInputsFromProcess(argc, argv));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vendaro: datová složka není k dispozici: %s\n", e.what());
+        return 1;
+    }
+
+    SystemClock clock;
+    TraceLog trace(LogsFolder(dataDir), clock);
+    SetAppTrace(&trace);
+
+    VendaroApplication app(argc, argv);
+    // Qt has taken its own options out of argv by now.
+    if (const auto unknown = UnknownArguments(Arguments(argc, argv)); !unknown.empty())
+        return UsageError("neznámá volba: " + unknown.front());
+    trace.write("DPR: Application initialized");
+
+    InstallCrashHandler(LogsFolder(dataDir));
+
+    // An exception that escapes a handler ends the program once the current event returns.
+    TAppExceptionLogger logger(LogsFolder(dataDir), clock, [] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    });
+    SetAppExceptionLogger(&logger);
+
+    QApplication::setApplicationName(QStringLiteral("vendaro"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vendaro"));
+    QApplication::setDesktopFileName(QStringLiteral("vendaro"));
+    QApplication::setWindowIcon(VendaroIcon());
+    // The splash screen's close ends the program, not the last visible window's.
+    QApplication::setQuitOnLastWindowClosed(false);
+    ApplyTouchStyle(app);
+
+    int exitCode = 1;
+    {
+        QtOperator op;
+        Shell shell(dataDir, op, trace, clock);
+        if (!shell.CreateScreens()) {
+            SetAppExceptionLogger(nullptr);
+            SetAppTrace(nullptr);
+            return 1;
+        }
+        TForm1* splash = shell.screens().Form1;
+        QObject::connect(splash, &TForm1::halted, &app, [] { QCoreApplication::exit(0); });
+
+        TerminationSignals terminationSignals;
+        QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, splash,
+                         [splash](int) { splash->requestOrderlyEnd(); });
+
+        trace.write("DPR: all forms created; enabling START timer");
+        splash->EnableTimer();
+        exitCode = app.exec();
+    }
+    SetAppExceptionLogger(nullptr);
+    SetAppTrace(nullptr);
+    return exitCode;
+}

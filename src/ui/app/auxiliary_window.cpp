@@ -1,0 +1,10 @@
+#include "ui/app/auxiliary_window.h"
+
+namespace vendaro::ui {
+
+TForm14::TForm14(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("Form14"));
+    setWindowTitle(QStringLiteral("Form14"));
+}
+
+}  // namespace vendaro::ui

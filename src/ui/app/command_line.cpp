@@ -1,0 +1,68 @@
+#include "ui/app/command_line.h"
+
+#include <string_view>
+
+namespace vendaro::ui {
+
+namespace {
+constexpr std::string_view kDataDir = "--data-dir";
+constexpr std::string_view kDataDirEq = "--data-dir=";
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine result;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            result.action = CommandLine::Action::Help;
+            return result;
+        }
+        if (a == "--version") {
+            result.action = CommandLine::Action::Version;
+            return result;
+        }
+        if (a == kDataDir) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                result.action = CommandLine::Action::Error;
+                result.error = "volba --data-dir potřebuje složku";
+                return result;
+            }
+            ++i;
+        } else if (a.starts_with(kDataDirEq) && a.size() == kDataDirEq.size()) {
+            result.action = CommandLine::Action::Error;
+            result.error = "volba --data-dir potřebuje složku";
+            return result;
+        }
+    }
+    return result;
+}
+
+std::vector<std::string> UnknownArguments(const std::vector<std::string>& args) {
+    std::vector<std::string> unknown;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == kDataDir) {
+            ++i;
+        } else if (!args[i].starts_with(kDataDirEq)) {
+            unknown.push_back(args[i]);
+        }
+    }
+    return unknown;
+}
+
+std::string UsageText() {
+    return "Použití: vendaro [VOLBY]\n"
+           "Pokladna Vendaro pro dotykovou obrazovku.\n"
+           "\n"
+           "  --data-dir SLOŽKA  datová složka obchodu; bez ní složka programu, je-li\n"
+           "                     zapisovatelná, jinak $XDG_DATA_HOME/Vendaro\n"
+           "                     (~/.local/share/Vendaro)\n"
+           "  -h, --help         vypíše tuto nápovědu a skončí\n"
+           "      --version      vypíše verzi a skončí\n"
+           "\n"
+           "Volby Qt (například -platform offscreen) jsou přijaty také.\n"
+           "SIGTERM a SIGINT ukončí pokladnu řádně, stejně jako položka menu Konec.\n";
+}
+
+std::string VersionText() { return std::string("Vendaro ") + VENDARO_VERSION + "\n"; }
+
+}  // namespace vendaro::ui

@@ -1,0 +1,19 @@
+#pragma once
+// The windows' part of a configuration load: they show the settings as loaded.
+#include "core/config/config_file.h"
+
+namespace vendaro::ui {
+
+struct Screens;
+
+class ScreensConfigObserver : public ConfigLoadObserver {
+public:
+    explicit ScreensConfigObserver(Screens& screens) : screens_(screens) {}
+
+    void loaded(const Settings& settings) override;
+
+private:
+    Screens& screens_;
+};
+
+}  // namespace vendaro::ui

@@ -1,0 +1,10 @@
+#include "ui/app/system_components_window.h"
+
+namespace vendaro::ui {
+
+TForm8::TForm8(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("Form8"));
+    setWindowTitle(QStringLiteral("Systémové prvky"));
+}
+
+}  // namespace vendaro::ui

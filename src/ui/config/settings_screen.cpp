@@ -1,0 +1,139 @@
+#include "ui/config/settings_screen.h"
+
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "core/base/errors.h"
+#include "ui/app/shell.h"
+#include "ui/app/touch_style.h"
+#include "ui/register/sales_screen.h"
+
+namespace vendaro::ui {
+
+namespace {
+
+QLineEdit* Field(const char* name, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMinimumHeight(kTouchTarget);
+    return edit;
+}
+
+QWidget* Page(const char* name, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QString::fromLatin1(name));
+    return page;
+}
+
+}  // namespace
+
+TForm6::TForm6(Shell& shell) : QWidget(nullptr, Qt::Window), shell_(shell) {
+    setObjectName(QStringLiteral("Form6"));
+    setWindowTitle(QStringLiteral("Nastavení systému"));
+    resize(602, 549);
+
+    TABPager = new QTabWidget(this);
+    TABPager->setObjectName(QStringLiteral("TABPager"));
+    ZakladniNastaveniTab = Page("ZakladniNastaveniTab", TABPager);
+    EETTab = Page("EETTab", TABPager);
+    TiskTAB = Page("TiskTAB", TABPager);
+    EmailTAB = buildEmailPage();
+    AdvSmoothTabPage1 = Page("AdvSmoothTabPage1", TABPager);
+    TABPager->addTab(ZakladniNastaveniTab, QStringLiteral("Základní nastavení"));
+    TABPager->addTab(EETTab, QStringLiteral("Elektronická Evidence Tržeb"));
+    TABPager->addTab(TiskTAB, QStringLiteral("Tiskárna a Účtenky"));
+    TABPager->addTab(EmailTAB, QStringLiteral("E-Mail"));
+    TABPager->addTab(AdvSmoothTabPage1, QStringLiteral("Chování"));
+    TABPager->setTabVisible(TABPager->indexOf(ZakladniNastaveniTab), false);
+
+    mInfo = new QPlainTextEdit(EETTab);
+    mInfo->setObjectName(QStringLiteral("mInfo"));
+    mInfo->hide();
+
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("BottomPanel"));
+    bottom->setFixedHeight(71);
+    auto* bottomRow = new QHBoxLayout(bottom);
+    HTMLabel1 = new QLabel(QStringLiteral("Talvora \u00B7 podpora a servis pokladen"), bottom);
+    HTMLabel1->setObjectName(QStringLiteral("HTMLabel1"));
+    HTMLabel1->setAlignment(Qt::AlignCenter);
+    UlozitKonfiguraci = new QPushButton(QStringLiteral("Uložit a zavřít"), bottom);
+    UlozitKonfiguraci->setObjectName(QStringLiteral("UlozitKonfiguraci"));
+    UlozitKonfiguraci->setMinimumHeight(kTouchTarget + 4);
+    // Saving comes with the complete form: a save from this partial one would be misleading.
+    UlozitKonfiguraci->setEnabled(false);
+    bottomRow->addWidget(HTMLabel1, 1);
+    bottomRow->addWidget(UlozitKonfiguraci);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 6, 6, 0);
+    column->addWidget(TABPager, 1);
+    column->addWidget(bottom);
+
+    bindEdits();
+    showSettings();
+}
+
+QWidget* TForm6::buildEmailPage() {
+    QWidget* page = Page("EmailTAB", TABPager);
+    EMail = Field("EMail", page);
+    SMTPServerUser = Field("SMTPServerUser", page);
+    SMTPUserNameUser = Field("SMTPUserNameUser", page);
+    SMTPPortUser = Field("SMTPPortUser", page);
+    SMTPPortUser->setValidator(new QIntValidator(0, 65535, SMTPPortUser));
+    SMTPPasswordUser = Field("SMTPPasswordUser", page);
+    SMTPPasswordUser->setEchoMode(QLineEdit::Password);
+
+    auto* form = new QFormLayout(page);
+    form->setContentsMargins(18, 18, 18, 18);
+    form->setVerticalSpacing(12);
+    form->addRow(QStringLiteral("E-Mail:"), EMail);
+    form->addRow(QStringLiteral("SMTP server:"), SMTPServerUser);
+    form->addRow(QStringLiteral("SMTP uživatel:"), SMTPUserNameUser);
+    form->addRow(QStringLiteral("SMTP Port:"), SMTPPortUser);
+    form->addRow(QStringLiteral("SMTP heslo:"), SMTPPasswordUser);
+    return page;
+}
+
+// Edits act on the live settings at once, as the operator types.
+void TForm6::bindEdits() {
+    Settings& s = shell_.settings();
+    connect(EMail, &QLineEdit::textEdited, this, [&s](const QString& t) { s.EMail = t.toStdString(); });
+    connect(SMTPServerUser, &QLineEdit::textEdited, this,
+            [&s](const QString& t) { s.SMTPServer = t.toStdString(); });
+    connect(SMTPUserNameUser, &QLineEdit::textEdited, this,
+            [&s](const QString& t) { s.SMTPUserName = t.toStdString(); });
+    connect(SMTPPasswordUser, &QLineEdit::textEdited, this,
+            [&s](const QString& t) { s.SMTPPassWord = t.toStdString(); });
+    connect(SMTPPortUser, &QLineEdit::textEdited, this, [&s](const QString& t) {
+        // An unfinished number (e.g. an empty field) keeps the last valid port.
+        try {
+            s.SMTPPort = ParseIntegerField(t.toStdString());
+        } catch (const ConversionError&) {
+        }
+    });
+}
+
+void TForm6::showSettings() {
+    const Settings& s = shell_.settings();
+    EMail->setText(QString::fromStdString(s.EMail));
+    SMTPServerUser->setText(QString::fromStdString(s.SMTPServer));
+    SMTPUserNameUser->setText(QString::fromStdString(s.SMTPUserName));
+    SMTPPortUser->setText(QString::number(s.SMTPPort));
+    SMTPPasswordUser->setText(QString::fromStdString(s.SMTPPassWord));
+}
+
+void TForm6::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (TForm2* sales = shell_.screens().Form2) sales->show();
+}
+
+}  // namespace vendaro::ui

@@ -1,0 +1,68 @@
+#include "ui/qt_operator.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "ui/app/touch_style.h"
+
+namespace vendaro::ui {
+
+QString OperatorText(const std::string& text) {
+    QString s = QString::fromStdString(text);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+namespace {
+
+QWidget* DialogParent() { return QApplication::activeWindow(); }
+
+void ShowMessage(QMessageBox::Icon icon, const QString& title, const std::string& text) {
+    QMessageBox box(icon, title, OperatorText(text), QMessageBox::NoButton, DialogParent());
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    ApplyDialogTouchStyle(box);
+    box.exec();
+}
+
+}  // namespace
+
+void QtOperator::information(const std::string& text) {
+    ShowMessage(QMessageBox::Information, QStringLiteral("Informace"), text);
+}
+
+void QtOperator::error(const std::string& text) {
+    ShowMessage(QMessageBox::Critical, QStringLiteral("Chyba"), text);
+}
+
+bool QtOperator::confirm(const std::string& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Potvrzení"), OperatorText(text),
+                    QMessageBox::NoButton, DialogParent());
+    QPushButton* yes = box.addButton(QStringLiteral("Ano"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("Ne"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    // Escape, closing the box or the box being dismissed at shutdown all count as No.
+    box.setEscapeButton(no);
+    ApplyDialogTouchStyle(box);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+std::string QtOperator::prompt(const std::string& caption, const std::string& label, const std::string& value) {
+    QInputDialog dialog(DialogParent());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(OperatorText(caption));
+    dialog.setLabelText(OperatorText(label));
+    dialog.setTextValue(QString::fromStdString(value));
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Zrušit"));
+    ApplyDialogTouchStyle(dialog);
+    if (dialog.exec() != QDialog::Accepted) return value;
+    return dialog.textValue().toStdString();
+}
+
+}  // namespace vendaro::ui

@@ -1,0 +1,239 @@
+#include "ui/register/sales_screen.h"
+
+#include <filesystem>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShowEvent>
+#include <QTime>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/app/start_machine.h"
+#include "core/config/config_file.h"
+#include "ui/app/shell.h"
+#include "ui/app/splash_screen.h"
+#include "ui/app/toggle_switch.h"
+#include "ui/app/touch_style.h"
+
+namespace vendaro::ui {
+
+namespace {
+
+QAction* AddItem(QMenu* menu, QAction*& field, const char* name, const QString& text,
+                 const QKeySequence& shortcut = {}) {
+    field = menu->addAction(text);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setShortcut(shortcut);
+    return field;
+}
+
+void AddSeparator(QMenu* menu, const char* name) {
+    menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+}
+
+QLabel* StripLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: #ECEFF1; font-size: 15pt;"));
+    return label;
+}
+
+}  // namespace
+
+TForm2::TForm2(Shell& shell) : QMainWindow(nullptr), shell_(shell) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Talvora - Vendaro - EET"));
+    resize(1024, 768);
+    setWindowState(Qt::WindowMaximized);
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("SalesFrame"));
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    body_ = new QWidget(central);
+    body_->setObjectName(QStringLiteral("SalesBody"));
+    body_->setAutoFillBackground(true);
+    body_->setStyleSheet(QStringLiteral("#SalesBody { background: #ECEFF1; }"));
+    column->addWidget(body_, 1);
+    column->addWidget(buildStatusStrip());
+    setCentralWidget(central);
+
+    buildMenu();
+
+    Budicek = new QTimer(this);
+    Budicek->setObjectName(QStringLiteral("Budicek"));
+    Budicek->setInterval(1000);
+    connect(Budicek, &QTimer::timeout, this, &TForm2::BudicekTimer);
+
+    shell_.session().ZboziOd = 0;
+    shell_.session().KatOd = 0;
+}
+
+QWidget* TForm2::buildStatusStrip() {
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("StatusStrip"));
+    strip->setAutoFillBackground(true);
+    strip->setStyleSheet(QStringLiteral("#StatusStrip { background: #263238; }"));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(18, 8, 18, 8);
+    row->setSpacing(12);
+
+    KopieUctenky = new ToggleSwitch(strip);
+    KopieUctenky->setObjectName(QStringLiteral("KopieUctenky"));
+    KopieUctenky->setToolTip(QStringLiteral("Kopie účtenky"));
+    TiskUctenky = new ToggleSwitch(strip);
+    TiskUctenky->setObjectName(QStringLiteral("TiskUctenky"));
+    connect(KopieUctenky, &QAbstractButton::clicked, this, &TForm2::KopieUctenkyClick);
+    connect(TiskUctenky, &QAbstractButton::clicked, this, &TForm2::TiskUctenkyClick);
+
+    row->addWidget(StripLabel(QStringLiteral("Tisk účtenky:"), strip));
+    row->addWidget(TiskUctenky);
+    row->addSpacing(24);
+    row->addWidget(StripLabel(QStringLiteral("Kopie účtenky:"), strip));
+    row->addWidget(KopieUctenky);
+    row->addStretch(1);
+
+    hodinky = new QLabel(QStringLiteral("--:--"), strip);
+    hodinky->setObjectName(QStringLiteral("hodinky"));
+    hodinky->setToolTip(QStringLiteral("Aktuální čas v systému"));
+    hodinky->setStyleSheet(QStringLiteral("color: white; font-size: 24pt; font-weight: bold;"));
+    hodinky->setMinimumHeight(kTouchTarget);
+    row->addWidget(hodinky);
+    return strip;
+}
+
+// Items whose screens or operations are not part of the program yet stay disabled.
+void TForm2::buildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    Program1 = bar->addMenu(QStringLiteral("Program"));
+    Program1->setObjectName(QStringLiteral("Program1"));
+    AddItem(Program1, Nastaven1, "Nastaven1", QStringLiteral("Nastavení"), Qt::Key_F2);
+    AddSeparator(Program1, "N1");
+    AddItem(Program1, UZVRKA1, "UZVRKA1", QStringLiteral("UZÁVĚRKA"), Qt::Key_F3);
+    AddItem(Program1, REPORT1, "REPORT1", QStringLiteral("REPORT"), Qt::Key_F4);
+    AddSeparator(Program1, "N2");
+    AddItem(Program1, ZAPLACENO1, "ZAPLACENO1", QStringLiteral("ZAPLACENO"), Qt::Key_F12);
+    AddItem(Program1, STORNO1, "STORNO1", QStringLiteral("STORNO"), QKeySequence(Qt::CTRL | Qt::Key_F11));
+    AddItem(Program1, ZRUIT1, "ZRUIT1", QStringLiteral("ZRUŠIT"), QKeySequence(Qt::CTRL | Qt::Key_F12));
+    AddSeparator(Program1, "N3");
+    AddItem(Program1, Sklad1, "Sklad1", QStringLiteral("Sklad"), Qt::Key_F5);
+    AddItem(Program1, Rychlvolby1, "Rychlvolby1", QStringLiteral("Rychlé volby"), Qt::Key_F6);
+    AddItem(Program1, Pmzadn1, "Pmzadn1", QStringLiteral("Přímé zadání"), Qt::Key_F7);
+    AddItem(Program1, Kalkulaka1, "Kalkulaka1", QStringLiteral("Kalkulačka"), Qt::Key_F8);
+    AddSeparator(Program1, "N4");
+    AddItem(Program1, Zkaznickdisplej1, "Zkaznickdisplej1", QStringLiteral("Zákaznický displej"));
+    AddSeparator(Program1, "N5");
+    AddItem(Program1, Konec1, "Konec1", QStringLiteral("Konec"), QKeySequence(Qt::ALT | Qt::Key_F4));
+
+    Npovda1 = bar->addMenu(QStringLiteral("Nápověda"));
+    Npovda1->setObjectName(QStringLiteral("Npovda1"));
+    AddItem(Npovda1, Npovda2, "Npovda2", QStringLiteral("Nápověda"), Qt::Key_F1);
+    AddSeparator(Npovda1, "N6");
+    AddItem(Npovda1, Zkontrolovataktualizace1, "Zkontrolovataktualizace1",
+            QStringLiteral("Zkontrolovat aktualizace"), QKeySequence(Qt::CTRL | Qt::Key_F5));
+    AddItem(Npovda1, AktualizaceUpDate1, "AktualizaceUpDate1", QStringLiteral("Aktualizovat (UpDate)"),
+            QKeySequence(Qt::CTRL | Qt::Key_F6));
+    AddSeparator(Npovda1, "N7");
+    AddItem(Npovda1, Oaplikaci1, "Oaplikaci1", QStringLiteral("O aplikaci"));
+
+    for (QAction* later : {Nastaven1, UZVRKA1, REPORT1, ZAPLACENO1, STORNO1, ZRUIT1, Sklad1, Rychlvolby1, Pmzadn1,
+                           Kalkulaka1, Zkaznickdisplej1, Zkontrolovataktualizace1, AktualizaceUpDate1})
+        later->setEnabled(false);
+    Rychlvolby1->setVisible(false);
+
+    connect(Konec1, &QAction::triggered, this, &TForm2::Konec1Click);
+    connect(Npovda2, &QAction::triggered, this, &TForm2::Npovda2Click);
+    connect(Oaplikaci1, &QAction::triggered, this, &TForm2::Oaplikaci1Click);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Not when the window manager merely restores a minimised window.
+    if (!event->spontaneous()) FormShow();
+}
+
+void TForm2::FormShow() {
+    TraceLog& trace = shell_.trace();
+    Budicek->start();
+    trace.write("Form2.FormShow: entered");
+    // The body's layouts follow the window's size by themselves.
+    trace.write("Form2.FormShow: resized");
+
+    if (EAN != nullptr) EAN->setFocus();
+
+    Settings& settings = shell_.settings();
+    if (!settings.PouzivatEET) settings.ePor = ReadReceiptNumber(shell_.dataDir());
+    const PrintingSliders sliders = ReadPrintingSliders(shell_.dataDir());
+    settings.KopieUctenky = sliders.KopieUctenky;
+    settings.TiskUctenky = sliders.TiskUctenky;
+    showSliders();
+    trace.write("Form2.FormShow: settings loaded");
+}
+
+void TForm2::Ucet1ButClick() { shell_.session().Ucet1ButClick(); }
+
+void TForm2::Kat1Click() { shell_.session().KatClick(1); }
+
+void TForm2::showSliders() {
+    KopieUctenky->setChecked(shell_.settings().KopieUctenky);
+    TiskUctenky->setChecked(shell_.settings().TiskUctenky);
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+    Budicek->stop();
+    shell_.screens().Form1->setStavSystemu(kStateEnd);
+    event->accept();
+}
+
+void TForm2::Konec1Click() {
+    Budicek->stop();
+    shell_.screens().Form1->setStavSystemu(kStateEnd);
+    hide();
+}
+
+void TForm2::Oaplikaci1Click() {
+    shell_.screens().Form1->show();
+    hide();
+}
+
+void TForm2::Npovda2Click() {
+    const std::filesystem::path manual = shell_.dataDir() / "Manual.pdf";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(manual, ec)) return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual.string())));
+}
+
+void TForm2::KopieUctenkyClick() {
+    const bool on = KopieUctenky->isChecked();
+    shell_.settings().KopieUctenky = on;
+    WriteKopieUctenky(shell_.dataDir(), on);
+}
+
+void TForm2::TiskUctenkyClick() {
+    const bool on = TiskUctenky->isChecked();
+    shell_.settings().TiskUctenky = on;
+    WriteTiskUctenky(shell_.dataDir(), on);
+}
+
+void TForm2::BudicekTimer() {
+    if (isActiveWindow() && EAN != nullptr && !(ProdejKusu != nullptr && ProdejKusu->hasFocus()))
+        EAN->setFocus();
+
+    // The colon blinks: the separator alternates with each tick.
+    const QString current = hodinky->text();
+    const QChar separator = (current.size() < 3 || current.at(2) != QLatin1Char(' ')) ? QLatin1Char(' ')
+                                                                                      : QLatin1Char(':');
+    const QTime now = QTime::currentTime();
+    hodinky->setText(now.toString(QStringLiteral("hh")) + separator + now.toString(QStringLiteral("mm")));
+}
+
+}  // namespace vendaro::ui

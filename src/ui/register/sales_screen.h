@@ -1,0 +1,91 @@
+#pragma once
+// The sales screen: the cashier's main window. This file holds its frame: the menu, the printing
+// sliders, the clock and the handlers that start, show and end it. The selling controls (accounts,
+// goods and category buttons, code field, keypad) live in the body area, body().
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+
+namespace vendaro::ui {
+
+class Shell;
+class ToggleSwitch;
+
+class TForm2 : public QMainWindow {
+    Q_OBJECT
+public:
+    // FormCreate.
+    explicit TForm2(Shell& shell);
+
+    // The screen's fields (selected account and category, page offsets, last receipt ...) are
+    // the sales session's: Shell::session().
+
+    // The code field and the quantity field of the body; null while the body has none.
+    QWidget* EAN = nullptr;
+    QWidget* ProdejKusu = nullptr;
+
+    // The area the selling controls are laid out in.
+    QWidget* body() const { return body_; }
+
+    ToggleSwitch* KopieUctenky = nullptr;
+    ToggleSwitch* TiskUctenky = nullptr;
+    QLabel* hodinky = nullptr;
+    QTimer* Budicek = nullptr;
+
+    // Main menu "Program" and "Nápověda"; objectNames as the items' names.
+    QMenu* Program1 = nullptr;
+    QMenu* Npovda1 = nullptr;
+    QAction* Nastaven1 = nullptr;
+    QAction* UZVRKA1 = nullptr;
+    QAction* REPORT1 = nullptr;
+    QAction* ZAPLACENO1 = nullptr;
+    QAction* STORNO1 = nullptr;
+    QAction* ZRUIT1 = nullptr;
+    QAction* Sklad1 = nullptr;
+    QAction* Rychlvolby1 = nullptr;
+    QAction* Pmzadn1 = nullptr;
+    QAction* Kalkulaka1 = nullptr;
+    QAction* Zkaznickdisplej1 = nullptr;
+    QAction* Konec1 = nullptr;
+    QAction* Npovda2 = nullptr;
+    QAction* Zkontrolovataktualizace1 = nullptr;
+    QAction* AktualizaceUpDate1 = nullptr;
+    QAction* Oaplikaci1 = nullptr;
+
+    // Runs each time the screen becomes visible.
+    void FormShow();
+    // Open account 1 is selected and shown.
+    void Ucet1ButClick();
+    // The first category button of the page is selected.
+    void Kat1Click();
+    // Menu "Konec": the register ends through the KONEC state.
+    void Konec1Click();
+    // Menu "O aplikaci": the splash screen as the about window.
+    void Oaplikaci1Click();
+    // Menu "Nápověda": Manual.pdf of the data folder in the system's viewer; nothing when missing.
+    void Npovda2Click();
+    // The sliders write their key at once.
+    void KopieUctenkyClick();
+    void TiskUctenkyClick();
+    // Once a second while shown: the blinking clock, and the focus back to the code field.
+    void BudicekTimer();
+    // The sliders as the live settings hold them.
+    void showSliders();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // FormClose: the window's close button ends the register as "Konec" does.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenu();
+    QWidget* buildStatusStrip();
+
+    Shell& shell_;
+    QWidget* body_ = nullptr;
+};
+
+}  // namespace vendaro::ui

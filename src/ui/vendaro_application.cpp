@@ -1,0 +1,40 @@
+#include "ui/vendaro_application.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace vendaro::ui {
+
+VendaroApplication::VendaroApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+SenderInfo SenderInfoFor(QObject* receiver) {
+    SenderInfo info;
+    if (receiver == nullptr) return info;
+    info.className = receiver->metaObject()->className();
+    if (receiver != QCoreApplication::instance()) info.name = receiver->objectName().toStdString();
+    if (auto* timer = qobject_cast<QTimer*>(receiver)) {
+        QPointer<QTimer> guarded(timer);
+        info.disableTimer = [guarded] {
+            if (guarded) guarded->stop();
+        };
+    }
+    return info;
+}
+
+bool VendaroApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        if (TAppExceptionLogger* logger = AppExceptionLogger()) {
+            const SenderInfo sender = SenderInfoFor(receiver);
+            HandleCurrentException(*logger, &sender);
+        } else {
+            // No logger yet: nothing can record it, but the program must not run on in an unknown
+            // state.
+            QCoreApplication::exit(1);
+        }
+        return false;
+    }
+}
+
+}  // namespace vendaro::ui

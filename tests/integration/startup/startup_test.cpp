@@ -1,0 +1,309 @@
+// The built program as a child process: the command line, a first start on an empty data folder,
+// the running state, and the orderly end on SIGTERM and SIGINT.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/base/text_file.h"
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using vendaro::SplitLines;
+using vendaro::testing::ReadAll;
+using vendaro::testing::TempDir;
+using vendaro::testing::WriteAll;
+using namespace std::chrono_literals;
+
+// Generous bounds for a sanitizer build on a busy machine; they only stop a hung test.
+constexpr auto kPatience = 180s;
+
+class Child {
+public:
+    // Starts the program with args; its output goes to files in outDir.
+    Child(const std::vector<std::string>& args, const std::filesystem::path& outDir,
+          const std::vector<std::string>& envChanges = {}) {
+        outFile_ = outDir / "stdout.txt";
+        errFile_ = outDir / "stderr.txt";
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry(*e);
+            const std::string name = entry.substr(0, entry.find('='));
+            const bool changed = std::any_of(envChanges.begin(), envChanges.end(), [&name](const std::string& c) {
+                return c.substr(0, c.find('=')) == name;
+            });
+            if (!changed) env.push_back(entry);
+        }
+        for (const std::string& c : envChanges)
+            if (c.find('=') != std::string::npos) env.push_back(c);  // "NAME" alone removes it
+
+        std::vector<std::string> argv = {VENDARO_PROGRAM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int out = ::open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            std::vector<char*> cargv;
+            for (std::string& a : argv) cargv.push_back(a.data());
+            cargv.push_back(nullptr);
+            std::vector<char*> cenv;
+            for (std::string& e : env) cenv.push_back(e.data());
+            cenv.push_back(nullptr);
+            ::execve(cargv[0], cargv.data(), cenv.data());
+            ::_exit(127);
+        }
+    }
+    ~Child() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+
+    // The exit code, or -1 when it did not end in time (it is killed then) or died of a signal.
+    int wait() {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return -1;
+    }
+    bool running() {
+        int status = 0;
+        return ::waitpid(pid_, &status, WNOHANG) == 0;
+    }
+    void signal(int number) { ::kill(pid_, number); }
+    std::string out() const { return ReadAll(outFile_); }
+    std::string err() const { return ReadAll(errFile_); }
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    std::filesystem::path outFile_;
+    std::filesystem::path errFile_;
+};
+
+std::vector<std::string> TraceMessages(const std::filesystem::path& dataDir) {
+    std::vector<std::string> messages;
+    for (const std::string& line : SplitLines(ReadAll(dataDir / "Logs" / "startup_trace.log")))
+        if (line.size() > 24) messages.push_back(line.substr(24));
+    return messages;
+}
+
+// Waits until the trace satisfies done; false when the program ended or time ran out first.
+bool WaitForTrace(Child& child, const std::filesystem::path& dataDir,
+                  const std::function<bool(const std::vector<std::string>&)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done(TraceMessages(dataDir))) return true;
+        if (!child.running()) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+long Count(const std::vector<std::string>& lines, const std::string& text) {
+    return std::count(lines.begin(), lines.end(), text);
+}
+
+// Milliseconds of the day of a trace line "dd.mm.yyyy hh:nn:ss.zzz ...".
+long MillisecondOfDay(const std::string& line) {
+    return ((std::stol(line.substr(11, 2)) * 60 + std::stol(line.substr(14, 2))) * 60 + std::stol(line.substr(17, 2))) *
+               1000 +
+           std::stol(line.substr(20, 3));
+}
+
+std::vector<std::string> Without(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (l.rfind(prefix, 0) != 0) out.push_back(l);
+    return out;
+}
+
+const std::vector<std::string> kStartUpToRun = {
+    "DPR: Application initialized",
+    "DPR: before create Form1",
+    "Form1.FormCreate: entered",
+    "Form1.FormCreate: before EET component",
+    "Form1.FormCreate: EET component created",
+    "Form1.FormCreate: state START",
+    "Form1.FormCreate: timer kept disabled until forms are ready",
+    "Form1.FormCreate: SMTP initialized",
+    "DPR: Form1 created",
+    "DPR: before create Form2",
+    "DPR: Form2 created",
+    "DPR: before create Form3",
+    "DPR: Form3 created",
+    "DPR: before create Form4",
+    "DPR: Form4 created",
+    "DPR: skip eager Form5 creation; warehouse form is lazy",
+    "DPR: before create Form6",
+    "DPR: Form6 created",
+    "DPR: before create Form7",
+    "DPR: Form7 created",
+    "DPR: before create Form8",
+    "DPR: Form8 created",
+    "DPR: before create Form9",
+    "DPR: Form9 created",
+    "DPR: before create Form10",
+    "DPR: Form10 created",
+    "DPR: skip eager Form12 creation; report form is lazy",
+    "DPR: skip eager Form13 creation; report form is lazy",
+    "DPR: before create Form14",
+    "DPR: Form14 created",
+    "DPR: skip eager Form15 creation; customer display is lazy",
+    "DPR: all forms created; enabling START timer",
+    "timer: enter state=START",
+    "START: before configuration loader",
+    "START: config loaded",
+    "START: before showing Form2 to load startup data",
+    "Form2.FormShow: entered",
+    "Form2.FormShow: resized",
+    "Form2.FormShow: settings loaded",
+    "START: Form2 startup data loaded",
+    "START: before account load",
+    "START: account loaded",
+    "START: first category loaded",
+    "START: smtp config read",
+    "START: before showing main form",
+    "START: main form shown",
+    "START: splash hidden",
+    "START: state switched to RUN",
+};
+
+// --help and --version print and end before anything else: no data folder, no display needed.
+// Without a display the platform plug-in would abort the program if it made an application.
+class CommandLineTest : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(CommandLineTest, PrintsAndExitsWithoutAWindow) {
+    TempDir dir;
+    const auto data = dir / "nevznikne";
+    Child child({GetParam().first, "--data-dir", data.string()}, dir.path(),
+                {"QT_QPA_PLATFORM=xcb", "DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(child.wait(), 0) << child.err();
+    EXPECT_NE(child.out().find(GetParam().second), std::string::npos) << child.out();
+    EXPECT_FALSE(std::filesystem::exists(data));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, CommandLineTest,
+                         ::testing::Values(std::make_pair("--help", "Použití: vendaro"),
+                                           std::make_pair("-h", "--data-dir SLOŽKA"),
+                                           std::make_pair("--version", "Vendaro 1.35\n")));
+
+TEST(CommandLine, RefusesAnUnknownOptionAndAMissingFolder) {
+    TempDir dir;
+    Child unknown({"--data-dir", dir.path().string(), "--bogus"}, dir.path());
+    EXPECT_EQ(unknown.wait(), 2);
+    EXPECT_NE(unknown.err().find("neznámá volba: --bogus"), std::string::npos) << unknown.err();
+
+    Child missing({"--data-dir"}, dir.path());
+    EXPECT_EQ(missing.wait(), 2);
+    EXPECT_NE(missing.err().find("--data-dir"), std::string::npos) << missing.err();
+}
+
+TEST(DataFolder, AFolderThatCannotBeMadeEndsWithCodeOne) {
+    TempDir dir;
+    WriteAll(dir / "soubor", "not a folder");
+    Child child({"--data-dir", (dir / "soubor" / "obchod").string()}, dir.path());
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_NE(child.err().find("datová složka"), std::string::npos) << child.err();
+}
+
+class OrderlyEndTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(OrderlyEndTest, StartsOnAnEmptyFolderRunsAndEndsSavingTheLastReceipt) {
+    TempDir dir;
+    const auto data = dir / "obchod";
+    std::filesystem::create_directory(data);
+    WriteAll(data / "Kasomat.cfg", "[Global]\r\nSMTPServer=mail.example.cz\r\nSMTPPort=25\r\n");
+    const std::string receipt = "Firma, s.r.o.\r\nÚčtenka č. 57\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n";
+    WriteAll(data / "LastReceipt.txt", receipt);
+
+    Child child({"--data-dir", data.string()}, dir.path());
+    ASSERT_TRUE(WaitForTrace(child, data, [](const auto& lines) {
+        return Count(lines, "timer: enter state=RUN") >= 3;
+    })) << child.err();
+
+    for (const char* folder : {"SkladoveKarty", "Kategorie", "Archiv", "SlideShow", "Logs"})
+        EXPECT_TRUE(std::filesystem::is_directory(data / folder)) << folder;
+
+    child.signal(GetParam());
+    EXPECT_EQ(child.wait(), 0) << child.err();
+
+    const auto lines = TraceMessages(data);
+    // Start-up in its order; the configuration load's own lines are checked where it is made.
+    const auto steps = Without(lines, "Config:");
+    ASSERT_GE(steps.size(), kStartUpToRun.size());
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + static_cast<long>(kStartUpToRun.size())),
+              kStartUpToRun);
+    // Then only the running ticks, and the end.
+    const std::vector<std::string> rest(steps.begin() + static_cast<long>(kStartUpToRun.size()), steps.end());
+    ASSERT_GE(rest.size(), 5u);
+    for (std::size_t i = 0; i + 2 < rest.size(); ++i) EXPECT_EQ(rest[i], "timer: enter state=RUN") << i;
+    EXPECT_EQ(rest[rest.size() - 2], "timer: enter state=KONEC");
+    EXPECT_EQ(rest.back(), "timer: enter state=HALT");
+
+    // Running ticks come once a second, not faster.
+    std::vector<long> runTimes;
+    for (const std::string& line : SplitLines(ReadAll(data / "Logs" / "startup_trace.log")))
+        if (line.size() > 24 && line.substr(24) == "timer: enter state=RUN") runTimes.push_back(MillisecondOfDay(line));
+    for (std::size_t i = 1; i < runTimes.size(); ++i)
+        if (runTimes[i] > runTimes[i - 1]) EXPECT_GE(runTimes[i] - runTimes[i - 1], 900) << i;
+
+    EXPECT_EQ(ReadAll(data / "LastReceipt.txt"), receipt);
+    for (const auto& entry : std::filesystem::directory_iterator(data / "Logs"))
+        EXPECT_EQ(entry.path().filename().string().find("_errors.log"), std::string::npos) << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, OrderlyEndTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return std::string(p.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                         });
+
+// A first start asks for the SMTP server with a modal box; a SIGTERM then answers it No, lets
+// start-up finish and ends the register the orderly way without saving any configuration.
+TEST(FirstStart, SigtermWhileTheSmtpQuestionIsOpenStillEndsInOrder) {
+    TempDir dir;
+    const auto data = dir / "prvni";
+    Child child({"--data-dir", data.string()}, dir.path());
+    ASSERT_TRUE(WaitForTrace(child, data, [](const auto& lines) {
+        return Count(lines, "START: smtp config read") == 1;
+    })) << child.err();
+    child.signal(SIGTERM);
+    EXPECT_EQ(child.wait(), 0) << child.err();
+
+    const auto lines = TraceMessages(data);
+    const auto at = [&lines](const char* text) { return std::find(lines.begin(), lines.end(), text); };
+    ASSERT_NE(at("START: state switched to RUN"), lines.end());
+    EXPECT_LT(at("START: state switched to RUN"), at("timer: enter state=KONEC"));
+    EXPECT_EQ(lines.back(), "timer: enter state=HALT");
+    EXPECT_FALSE(std::filesystem::exists(data / "Kasomat.cfg"));
+    EXPECT_TRUE(std::filesystem::exists(data / "LastReceipt.txt"));
+    for (const char* folder : {"SkladoveKarty", "Kategorie", "Archiv", "SlideShow"})
+        EXPECT_TRUE(std::filesystem::is_directory(data / folder)) << folder;
+}
+
+}  // namespace

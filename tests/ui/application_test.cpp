@@ -1,0 +1,110 @@
+// Exceptions that escape an event handler: the application's notify() hands them to the real
+// exception logger, which writes the daily error log, stops a timer that raised and asks the
+// program to end.
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <stdexcept>
+
+#include "core/app/exception_logger.h"
+#include "core/base/clock.h"
+#include "core/base/errors.h"
+#include "core/base/text_file.h"
+#include "support/test_support.h"
+#include "ui/vendaro_application.h"
+
+using namespace vendaro;
+using namespace vendaro::ui;
+using vendaro::testing::TempDir;
+
+namespace {
+
+// Throws whatever it is told to when an event of the given type reaches the application.
+class ThrowingFilter : public QObject {
+public:
+    std::function<void()> raise;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::User && raise) raise();
+        return false;
+    }
+};
+
+}  // namespace
+
+class ApplicationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void escapedExceptionsAreLoggedWithTheirSender_data() {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("lineEnd");
+        QTest::newRow("button, conversion error")
+            << "button" << 0
+            << " : EConvertError - 'abc' is not a valid integer value - Sender class: QPushButton, name: PridatDoUctuBut";
+        QTest::newRow("timer, standard exception with Czech text")
+            << "timer" << 1 << " - chyba čtení účtu - Sender class: QTimer, name: SystemovyTimer";
+        QTest::newRow("application, write error")
+            << "application" << 2
+            << " : EIniFileException - Unable to write to /data/Ucet1.dat - Sender class: "
+               "vendaro::ui::VendaroApplication";
+    }
+    void escapedExceptionsAreLoggedWithTheirSender() {
+        QFETCH(QString, sender);
+        QFETCH(int, kind);
+        QFETCH(QString, lineEnd);
+
+        TempDir dir;
+        SystemClock clock;
+        int terminateRequests = 0;
+        TAppExceptionLogger logger(dir.path() / "Logs", clock, [&terminateRequests] { ++terminateRequests; });
+        SetAppExceptionLogger(&logger);
+
+        const auto raise = [kind] {
+            if (kind == 0) throw ConversionError("'abc' is not a valid integer value");
+            if (kind == 1) throw std::runtime_error("chyba čtení účtu");
+            throw WriteError("/data/Ucet1.dat");
+        };
+
+        QPushButton button("Přidat do účtu");
+        button.setObjectName("PridatDoUctuBut");
+        QTimer timer;
+        timer.setObjectName("SystemovyTimer");
+        ThrowingFilter filter;
+        if (sender == "button") {
+            connect(&button, &QPushButton::clicked, &button, raise);
+            button.show();
+            QTest::mouseClick(&button, Qt::LeftButton);
+        } else if (sender == "timer") {
+            connect(&timer, &QTimer::timeout, &timer, raise);
+            timer.start(0);
+            QTRY_COMPARE(logger.ExceptionCount(), 1);
+            QVERIFY(!timer.isActive());
+        } else {
+            filter.raise = raise;
+            qApp->installEventFilter(&filter);
+            QEvent event(QEvent::User);
+            QCoreApplication::sendEvent(qApp, &event);
+            qApp->removeEventFilter(&filter);
+        }
+        SetAppExceptionLogger(nullptr);
+
+        QCOMPARE(logger.ExceptionCount(), 1);
+        QCOMPARE(terminateRequests, 1);
+        const auto lines = SplitLines(ReadTextFile(logger.FileFor(clock.localNow())));
+        QCOMPARE(lines.size(), std::size_t{1});
+        QVERIFY2(QString::fromStdString(lines[0]).endsWith(lineEnd), lines[0].c_str());
+    }
+};
+
+int main(int argc, char** argv) {
+    VendaroApplication app(argc, argv);
+    ApplicationTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "application_test.moc"

@@ -1,0 +1,132 @@
+// The Qt operator: answers, texts with "\r" line breaks and buttons large enough for a finger.
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "ui/app/touch_style.h"
+#include "ui/qt_operator.h"
+
+using namespace vendaro::ui;
+
+class QtOperatorTest : public QObject {
+    Q_OBJECT
+
+    // Runs act on the modal box as soon as it is open.
+    static void whenModalOpens(std::function<void(QWidget*)> act) {
+        QTimer::singleShot(0, qApp, [act] {
+            QWidget* modal = QApplication::activeModalWidget();
+            QVERIFY(modal != nullptr);
+            act(modal);
+        });
+    }
+    static QPushButton* button(QWidget* box, const QString& text) {
+        for (QPushButton* b : box->findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        return nullptr;
+    }
+    static QString shot() { return qEnvironmentVariable("VENDARO_SCREENSHOTS"); }
+
+private slots:
+    void confirmAnswersWithTheButtonPressed_data() {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("Ano") << "Ano" << true;
+        QTest::newRow("Ne") << "Ne" << false;
+        QTest::newRow("Escape") << "" << false;
+    }
+    void confirmAnswersWithTheButtonPressed() {
+        QFETCH(QString, press);
+        QFETCH(bool, expected);
+        QString shown;
+        whenModalOpens([&](QWidget* box) {
+            shown = qobject_cast<QMessageBox*>(box)->text();
+            if (!shot().isEmpty() && press == "Ano") box->grab().save(shot() + "/confirm.png");
+            if (press.isEmpty()) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                QPushButton* b = button(box, press);
+                QVERIFY(b != nullptr);
+                QVERIFY(b->height() >= kTouchTarget);
+                QVERIFY(b->width() >= 2 * kTouchTarget);
+                b->click();
+            }
+        });
+        QtOperator op;
+        QCOMPARE(op.confirm("Existuje nová verze, přejete si aktualizovat nyní?\rMístní verze: 1.35"), expected);
+        QCOMPARE(shown, QString("Existuje nová verze, přejete si aktualizovat nyní?\nMístní verze: 1.35"));
+    }
+
+    void messagesShowTheirTextWithLineBreaks_data() {
+        QTest::addColumn<bool>("isError");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("information") << false << "Informace";
+        QTest::newRow("error") << true << "Chyba";
+    }
+    void messagesShowTheirTextWithLineBreaks() {
+        QFETCH(bool, isError);
+        QFETCH(QString, title);
+        QString shown;
+        QString shownTitle;
+        whenModalOpens([&](QWidget* box) {
+            shown = qobject_cast<QMessageBox*>(box)->text();
+            shownTitle = box->windowTitle();
+            QPushButton* ok = button(box, "OK");
+            QVERIFY(ok != nullptr);
+            QVERIFY(ok->height() >= kTouchTarget);
+            ok->click();
+        });
+        QtOperator op;
+        if (isError) {
+            op.error("Zboží nenalezeno!\r\nKód: 8594001234567");
+        } else {
+            op.information("Řádek 1\rŘádek 2");
+        }
+        QCOMPARE(shownTitle, title);
+        QCOMPARE(shown, isError ? QString("Zboží nenalezeno!\nKód: 8594001234567") : QString("Řádek 1\nŘádek 2"));
+    }
+
+    void promptReturnsTheTypedTextOrThePrefilledOneWhenCancelled_data() {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("OK") << true << "2,5";
+        QTest::newRow("Zrušit") << false << "1";
+    }
+    void promptReturnsTheTypedTextOrThePrefilledOneWhenCancelled() {
+        QFETCH(bool, accept);
+        QFETCH(QString, expected);
+        QString prefilled;
+        QString caption;
+        whenModalOpens([&](QWidget* box) {
+            auto* dialog = qobject_cast<QInputDialog*>(box);
+            QVERIFY(dialog != nullptr);
+            caption = dialog->windowTitle();
+            prefilled = dialog->textValue();
+            QLineEdit* edit = dialog->findChild<QLineEdit*>();
+            QVERIFY(edit != nullptr);
+            QVERIFY(edit->height() >= kTouchTarget);
+            edit->selectAll();
+            QTest::keyClicks(edit, "2,5");
+            QPushButton* b = button(dialog, accept ? "OK" : "Zrušit");
+            QVERIFY(b != nullptr);
+            QVERIFY(b->height() >= kTouchTarget);
+            b->click();
+        });
+        QtOperator op;
+        const std::string answer =
+            op.prompt("Zadejte množství", "Zadejte množství (včetně desetinné čásky):", "1");
+        QCOMPARE(QString::fromStdString(answer), expected);
+        QCOMPARE(prefilled, QString("1"));
+        QCOMPARE(caption, QString("Zadejte množství"));
+    }
+};
+
+QTEST_MAIN(QtOperatorTest)
+#include "qt_operator_test.moc"

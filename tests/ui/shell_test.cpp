@@ -1,0 +1,510 @@
+// The register's frame driven through its real windows: window creation, the state machine's
+// ticks, the sales screen's menu and sliders, the about window and the orderly end.
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "core/app/data_folder.h"
+#include "core/base/text_file.h"
+#include "core/config/config_file.h"
+#include "support/test_support.h"
+#include "ui/app/auxiliary_window.h"
+#include "ui/app/shell.h"
+#include "ui/app/splash_screen.h"
+#include "ui/app/system_components_window.h"
+#include "ui/app/toggle_switch.h"
+#include "ui/app/touch_style.h"
+#include "ui/app/waiting_window.h"
+#include "ui/config/settings_screen.h"
+#include "ui/qt_operator.h"
+#include "ui/receipt/receipt_window.h"
+#include "ui/register/calculator_window.h"
+#include "ui/register/direct_sale_dialog.h"
+#include "ui/register/quick_choices_window.h"
+#include "ui/register/sales_screen.h"
+
+using namespace vendaro;
+using namespace vendaro::ui;
+using vendaro::testing::ReadAll;
+using vendaro::testing::ScriptedOperator;
+using vendaro::testing::TempDir;
+using vendaro::testing::WriteAll;
+
+// Receives the addresses QDesktopServices is asked to open.
+class UrlSink : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempDir> dir_;
+    std::unique_ptr<FixedClock> clock_;
+    std::unique_ptr<TraceLog> trace_;
+    std::unique_ptr<ScriptedOperator> op_;
+    std::unique_ptr<Shell> shell_;
+
+    static constexpr const char* kServerConfig = "[Global]\r\nSMTPServer=mail.example.cz\r\n";
+
+    void makeShell(const char* config = kServerConfig) {
+        if (config != nullptr) WriteAll(dir_->path() / "Kasomat.cfg", config);
+        shell_ = std::make_unique<Shell>(dir_->path(), *op_, *trace_, *clock_);
+        QVERIFY(shell_->CreateScreens());
+    }
+    TForm1* splash() { return shell_->screens().Form1; }
+    TForm2* sales() { return shell_->screens().Form2; }
+    TForm6* settingsScreen() { return shell_->screens().Form6; }
+    // One tick of the state machine, without waiting for its timer.
+    void tick() { splash()->SystemovyTimerTimer(); }
+
+    std::vector<std::string> traceLines() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : SplitLines(ReadAll(dir_->path() / "Logs" / "startup_trace.log")))
+            lines.push_back(line.substr(24));
+        return lines;
+    }
+    static void saveShot(QWidget* widget, const char* name) {
+        const QString folder = qEnvironmentVariable("VENDARO_SCREENSHOTS");
+        if (!folder.isEmpty()) widget->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
+    }
+
+private slots:
+    void initTestCase() { ApplyTouchStyle(*qApp); }
+    void init() {
+        dir_ = std::make_unique<TempDir>();
+        clock_ = std::make_unique<FixedClock>(std::chrono::system_clock::time_point(std::chrono::seconds(1715940000)));
+        trace_ = std::make_unique<TraceLog>(LogsFolder(dir_->path()), *clock_);
+        op_ = std::make_unique<ScriptedOperator>();
+    }
+    void cleanup() {
+        shell_.reset();
+        trace_.reset();
+        op_.reset();
+        clock_.reset();
+        dir_.reset();
+    }
+
+    void createsEveryEagerWindowInOrderAndNoLazyOne() {
+        makeShell();
+        const Screens& s = shell_->screens();
+        const std::vector<std::pair<QWidget*, QString>> windows = {
+            {s.Form1, "Talvora - Vendaro"},    {s.Form2, "Talvora - Vendaro - EET"},
+            {s.Form3, "Rychlé volby"},         {s.Form4, "Přímé zadání prodeje"},
+            {s.Form6, "Nastavení systému"},    {s.Form7, "Kalkulátor"},
+            {s.Form8, "Systémové prvky"},      {s.Form9, "Účtenka"},
+            {s.Form10, "Čekáme na EET..."},     {s.Form14, "Form14"}};
+        const QStringList names = {"Form1", "Form2", "Form3", "Form4", "Form6",
+                                   "Form7", "Form8", "Form9", "Form10", "Form14"};
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            QVERIFY(windows[i].first != nullptr);
+            QCOMPARE(windows[i].first->objectName(), names[static_cast<int>(i)]);
+            QCOMPARE(windows[i].first->windowTitle(), windows[i].second);
+            QVERIFY(!windows[i].first->isVisible());
+        }
+        QVERIFY(s.Form5 == nullptr && s.Form12 == nullptr && s.Form13 == nullptr && s.Form15 == nullptr);
+
+        const std::vector<std::string> expected = {
+            "DPR: before create Form1",
+            "Form1.FormCreate: entered",
+            "Form1.FormCreate: before EET component",
+            "Form1.FormCreate: EET component created",
+            "Form1.FormCreate: state START",
+            "Form1.FormCreate: timer kept disabled until forms are ready",
+            "Form1.FormCreate: SMTP initialized",
+            "DPR: Form1 created",
+            "DPR: before create Form2",
+            "DPR: Form2 created",
+            "DPR: before create Form3",
+            "DPR: Form3 created",
+            "DPR: before create Form4",
+            "DPR: Form4 created",
+            "DPR: skip eager Form5 creation; warehouse form is lazy",
+            "DPR: before create Form6",
+            "DPR: Form6 created",
+            "DPR: before create Form7",
+            "DPR: Form7 created",
+            "DPR: before create Form8",
+            "DPR: Form8 created",
+            "DPR: before create Form9",
+            "DPR: Form9 created",
+            "DPR: before create Form10",
+            "DPR: Form10 created",
+            "DPR: skip eager Form12 creation; report form is lazy",
+            "DPR: skip eager Form13 creation; report form is lazy",
+            "DPR: before create Form14",
+            "DPR: Form14 created",
+            "DPR: skip eager Form15 creation; customer display is lazy"};
+        QCOMPARE(traceLines(), expected);
+
+        QCOMPARE(splash()->StavSystemu(), std::string("START"));
+        QVERIFY(!splash()->SystemovyTimer->isActive());
+        QCOMPARE(splash()->SystemDir, dir_->path().generic_string() + "/");
+        QCOMPARE(std::filesystem::current_path(), dir_->path());
+        QVERIFY(splash()->EET != nullptr);
+    }
+
+    void startTickShowsTheSalesScreenAndSwitchesToRun() {
+        makeShell();
+        splash()->EnableTimer();
+        QCOMPARE(splash()->SystemovyTimer->interval(), 1);
+
+        tick();
+
+        QCOMPARE(splash()->StavSystemu(), std::string("RUN"));
+        QVERIFY(sales()->isVisible());
+        QVERIFY(!splash()->isVisible());
+        QVERIFY(!settingsScreen()->isVisible());
+        QVERIFY(splash()->SystemovyTimer->isActive());
+        QCOMPARE(splash()->SystemovyTimer->interval(), 1000);
+        QVERIFY(sales()->Budicek->isActive());
+        QCOMPARE(shell_->session().vybranyucet, std::string("1"));
+        for (const char* folder : {"SkladoveKarty", "Kategorie", "Archiv", "SlideShow"})
+            QVERIFY(std::filesystem::is_directory(dir_->path() / folder));
+        QVERIFY(op_->log.empty());
+
+        // The sales screen's show handler runs once, inside START, at its place.
+        const auto lines = traceLines();
+        const auto at = [&lines](const char* text) { return std::find(lines.begin(), lines.end(), text); };
+        QCOMPARE(std::count(lines.begin(), lines.end(), "Form2.FormShow: entered"), 1);
+        QVERIFY(at("START: before showing Form2 to load startup data") < at("Form2.FormShow: entered"));
+        QVERIFY(at("Form2.FormShow: entered") < at("Form2.FormShow: resized"));
+        QVERIFY(at("Form2.FormShow: resized") < at("Form2.FormShow: settings loaded"));
+        QVERIFY(at("Form2.FormShow: settings loaded") < at("START: Form2 startup data loaded"));
+        QVERIFY(at("START: state switched to RUN") != lines.end());
+    }
+
+    void smtpQuestionFillsTheMailPage_data() {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("Ano") << true;
+        QTest::newRow("Ne") << false;
+    }
+    void smtpQuestionFillsTheMailPage() {
+        QFETCH(bool, answer);
+        makeShell(nullptr);
+        shell_->settings().SMTPPassWord = "secret";
+        settingsScreen()->showSettings();
+        op_->confirmAnswers = {answer};
+
+        tick();
+
+        QCOMPARE(op_->log, std::vector<std::string>{"confirm: Není nastaven SMTP server. Chcete jej nyní nastavit?"});
+        QCOMPARE(settingsScreen()->isVisible(), answer);
+        if (answer) QCOMPARE(settingsScreen()->TABPager->currentWidget(), settingsScreen()->EmailTAB);
+        QCOMPARE(settingsScreen()->SMTPServerUser->text(), QString("localhost"));
+        QCOMPARE(settingsScreen()->SMTPPortUser->text(), QString("25"));
+        QCOMPARE(settingsScreen()->SMTPPasswordUser->text(), QString());
+        QCOMPARE(settingsScreen()->SMTPPasswordUser->echoMode(), QLineEdit::Password);
+        QVERIFY(!std::filesystem::exists(dir_->path() / "Kasomat.cfg"));
+        QCOMPARE(splash()->StavSystemu(), std::string("RUN"));
+
+        // Closing the settings screen leads back to the sales screen.
+        if (answer) {
+            sales()->hide();
+            settingsScreen()->close();
+            QVERIFY(sales()->isVisible());
+        }
+    }
+
+    void konecShowsTheSplashSavesTheLastReceiptAndHalts() {
+        makeShell();
+        tick();
+        shell_->session().PosledniUctenka = "Firma, s.r.o.\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n";
+        QSignalSpy halted(splash(), &TForm1::halted);
+
+        sales()->Konec1->trigger();
+        QCOMPARE(splash()->StavSystemu(), std::string("KONEC"));
+        QVERIFY(!sales()->isVisible());
+        QVERIFY(!sales()->Budicek->isActive());
+
+        tick();
+        QVERIFY(splash()->isVisible());
+        QCOMPARE(splash()->SystemovyTimer->interval(), 3000);
+        QCOMPARE(ReadAll(dir_->path() / "LastReceipt.txt"), std::string("Firma, s.r.o.\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n"));
+        QCOMPARE(shell_->session().PosledniUctenka, std::string());
+        QCOMPARE(splash()->StavSystemu(), std::string("HALT"));
+        QCOMPARE(halted.count(), 0);
+
+        tick();
+        QCOMPARE(halted.count(), 1);
+        QVERIFY(!splash()->isVisible());
+        QVERIFY(!splash()->SystemovyTimer->isActive());
+    }
+
+    void closingTheSalesScreenEndsAsKonecDoes() {
+        makeShell();
+        tick();
+        sales()->close();
+        QCOMPARE(splash()->StavSystemu(), std::string("KONEC"));
+        QVERIFY(!sales()->isVisible());
+        QVERIFY(!sales()->Budicek->isActive());
+    }
+
+    // Alt+F4 on the splash screen must not end the program without saving the last receipt.
+    void closingTheSplashScreenTakesTheOrderlyWay() {
+        makeShell();
+        tick();
+        splash()->show();
+        QSignalSpy halted(splash(), &TForm1::halted);
+        splash()->close();
+        QVERIFY(splash()->isVisible());
+        QCOMPARE(halted.count(), 0);
+        QCOMPARE(splash()->StavSystemu(), std::string("KONEC"));
+    }
+
+    void aboutWindowReturnsWithOrWithoutAccountOne() {
+        makeShell();
+        tick();
+        shell_->session().Ucet2ButClick();
+
+        sales()->Oaplikaci1->trigger();
+        QVERIFY(splash()->isVisible());
+        QVERIFY(!sales()->isVisible());
+
+        // The contact line opens the maker's page, it does not leave the about window.
+        QTest::mouseClick(splash()->findChild<QLabel*>("Kontakt"), Qt::LeftButton);
+        QVERIFY(splash()->isVisible());
+
+        // A click on the version label counts as a click on the window.
+        QTest::mouseClick(splash()->Verze, Qt::LeftButton);
+        QVERIFY(!splash()->isVisible());
+        QVERIFY(sales()->isVisible());
+        QCOMPARE(shell_->session().vybranyucet, std::string("2"));
+
+        sales()->Oaplikaci1->trigger();
+        QTest::mouseClick(splash()->SpeedButton1, Qt::LeftButton);
+        QVERIFY(!splash()->isVisible());
+        QVERIFY(sales()->isVisible());
+        QCOMPARE(shell_->session().vybranyucet, std::string("1"));
+        const auto lines = traceLines();
+        QCOMPARE(std::count(lines.begin(), lines.end(), "START: account loaded"), 2);
+        QCOMPARE(lines.back(), std::string("START: first category loaded"));
+    }
+
+    void splashScreenIgnoresClicksWhileStartingOrEnding() {
+        makeShell();
+        splash()->show();
+        QTest::mouseClick(splash()->SpeedButton1, Qt::LeftButton);
+        QVERIFY(splash()->isVisible());
+        QVERIFY(!sales()->isVisible());
+    }
+
+    void menuHoldsEveryItemWithItsShortcut() {
+        makeShell();
+        struct Item {
+            const char* name;
+            const char* text;
+            const char* key;
+            bool enabled;
+        };
+        // Separators have an empty text.
+        const std::vector<Item> program = {{"Nastaven1", "Nastavení", "F2", false},
+                                           {"N1", "", "", true},
+                                           {"UZVRKA1", "UZÁVĚRKA", "F3", false},
+                                           {"REPORT1", "REPORT", "F4", false},
+                                           {"N2", "", "", true},
+                                           {"ZAPLACENO1", "ZAPLACENO", "F12", false},
+                                           {"STORNO1", "STORNO", "Ctrl+F11", false},
+                                           {"ZRUIT1", "ZRUŠIT", "Ctrl+F12", false},
+                                           {"N3", "", "", true},
+                                           {"Sklad1", "Sklad", "F5", false},
+                                           {"Rychlvolby1", "Rychlé volby", "F6", false},
+                                           {"Pmzadn1", "Přímé zadání", "F7", false},
+                                           {"Kalkulaka1", "Kalkulačka", "F8", false},
+                                           {"N4", "", "", true},
+                                           {"Zkaznickdisplej1", "Zákaznický displej", "", false},
+                                           {"N5", "", "", true},
+                                           {"Konec1", "Konec", "Alt+F4", true}};
+        const std::vector<Item> help = {{"Npovda2", "Nápověda", "F1", true},
+                                        {"N6", "", "", true},
+                                        {"Zkontrolovataktualizace1", "Zkontrolovat aktualizace", "Ctrl+F5", false},
+                                        {"AktualizaceUpDate1", "Aktualizovat (UpDate)", "Ctrl+F6", false},
+                                        {"N7", "", "", true},
+                                        {"Oaplikaci1", "O aplikaci", "", true}};
+        const auto check = [](QMenu* menu, const std::vector<Item>& items) {
+            const QList<QAction*> actions = menu->actions();
+            QCOMPARE(actions.size(), static_cast<qsizetype>(items.size()));
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                QAction* a = actions[static_cast<int>(i)];
+                const Item& item = items[i];
+                QCOMPARE(a->objectName(), QString::fromUtf8(item.name));
+                QCOMPARE(a->isSeparator(), QString::fromUtf8(item.text).isEmpty());
+                QCOMPARE(a->text(), QString::fromUtf8(item.text));
+                QCOMPARE(a->shortcut().toString(QKeySequence::PortableText), QString::fromUtf8(item.key));
+                QCOMPARE(a->isEnabled(), item.enabled);
+            }
+        };
+        const QList<QAction*> menus = sales()->menuBar()->actions();
+        QCOMPARE(menus.size(), 2);
+        QCOMPARE(menus[0]->text(), QString("Program"));
+        QCOMPARE(menus[1]->text(), QString("Nápověda"));
+        check(sales()->Program1, program);
+        check(sales()->Npovda1, help);
+        QVERIFY(!sales()->Rychlvolby1->isVisible());
+    }
+
+    void slidersLoadOnShowAndWriteAtOnce() {
+        makeShell("[Global]\r\nSMTPServer=mail.example.cz\r\nKopieUctenky=1\r\nTiskUctenky=0\r\n");
+        tick();
+        QVERIFY(sales()->KopieUctenky->isChecked());
+        QVERIFY(!sales()->TiskUctenky->isChecked());
+
+        QTest::mouseClick(sales()->TiskUctenky, Qt::LeftButton);
+        QVERIFY(shell_->settings().TiskUctenky);
+        QVERIFY(ReadPrintingSliders(dir_->path()).TiskUctenky);
+        QTest::mouseClick(sales()->KopieUctenky, Qt::LeftButton);
+        QVERIFY(!shell_->settings().KopieUctenky);
+        QVERIFY(!ReadPrintingSliders(dir_->path()).KopieUctenky);
+
+        // Showing the screen again takes the file's values, not what the sliders showed.
+        WriteKopieUctenky(dir_->path(), true);
+        sales()->hide();
+        sales()->show();
+        QVERIFY(sales()->KopieUctenky->isChecked());
+    }
+
+    void receiptNumberIsReadOnShowOnlyWithoutEet_data() {
+        QTest::addColumn<bool>("eet");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("bez EET") << false << 60;
+        QTest::newRow("s EET") << true << 57;
+    }
+    void receiptNumberIsReadOnShowOnlyWithoutEet() {
+        QFETCH(bool, eet);
+        QFETCH(int, expected);
+        makeShell(eet ? "[Global]\r\nSMTPServer=mail.example.cz\r\nPouzivatEET=1\r\nePor=57\r\n"
+                      : "[Global]\r\nSMTPServer=mail.example.cz\r\nPouzivatEET=0\r\nePor=57\r\n");
+        tick();
+        QCOMPARE(shell_->settings().ePor, 57);
+        WriteProfileString(dir_->path() / "Kasomat.cfg", "Global", "ePor", "60");
+        sales()->hide();
+        sales()->show();
+        QCOMPARE(shell_->settings().ePor, expected);
+    }
+
+    void clockBlinksItsColon() {
+        makeShell();
+        QCOMPARE(sales()->hodinky->text(), QString("--:--"));
+        const QRegularExpression shape("^\\d\\d[ :]\\d\\d$");
+        sales()->BudicekTimer();
+        const QString first = sales()->hodinky->text();
+        QVERIFY2(shape.match(first).hasMatch(), qPrintable(first));
+        QCOMPARE(first.at(2), QChar(' '));
+        sales()->BudicekTimer();
+        QCOMPARE(sales()->hodinky->text().at(2), QChar(':'));
+        sales()->BudicekTimer();
+        QCOMPARE(sales()->hodinky->text().at(2), QChar(' '));
+    }
+
+    // Asked for before the first tick on a folder without configuration: start-up runs to its end
+    // without showing the SMTP question, then the register ends.
+    void orderlyEndWaitsUntilStartIsDone() {
+        makeShell(nullptr);
+        splash()->requestOrderlyEnd();
+        QCOMPARE(splash()->StavSystemu(), std::string("START"));
+        tick();
+        QVERIFY(op_->log.empty());
+        QCOMPARE(splash()->StavSystemu(), std::string("KONEC"));
+        QVERIFY(!sales()->isVisible());
+        tick();
+        QCOMPARE(splash()->StavSystemu(), std::string("HALT"));
+        splash()->requestOrderlyEnd();
+        QCOMPARE(splash()->StavSystemu(), std::string("HALT"));
+    }
+
+    // A message box that is open when the end is asked for is answered No and the end goes on.
+    void orderlyEndDismissesAnOpenMessageBox() {
+        makeShell();
+        tick();
+        QtOperator op;
+        QTimer::singleShot(0, splash(), [this] { splash()->requestOrderlyEnd(); });
+        QVERIFY(!op.confirm("Opravdu?"));
+        QCOMPARE(splash()->StavSystemu(), std::string("KONEC"));
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    void helpOpensTheManualOnlyWhenItExists() {
+        makeShell();
+        UrlSink sink;
+        QDesktopServices::setUrlHandler("file", &sink, "open");
+        sales()->Npovda2->trigger();
+        QVERIFY(sink.opened.isEmpty());
+        QVERIFY(op_->log.empty());
+
+        WriteAll(dir_->path() / "Manual.pdf", "%PDF-1.4\n");
+        sales()->Npovda2->trigger();
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(sink.opened.size(), 1);
+        QCOMPARE(sink.opened[0].toLocalFile(), QString::fromStdString((dir_->path() / "Manual.pdf").string()));
+    }
+
+    void touchTargetsAreLargeEnoughForAFinger() {
+        makeShell();
+        tick();
+        QMenuBar* bar = sales()->menuBar();
+        for (QAction* menu : bar->actions()) QVERIFY(bar->actionGeometry(menu).height() >= kTouchTarget);
+        for (QMenu* menu : {sales()->Program1, sales()->Npovda1}) {
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator() || !a->isVisible()) continue;
+                QVERIFY2(menu->actionGeometry(a).height() >= kTouchTarget, qPrintable(a->text()));
+            }
+        }
+        QVERIFY(sales()->KopieUctenky->height() >= kTouchTarget);
+        QVERIFY(sales()->TiskUctenky->height() >= kTouchTarget);
+        splash()->show();
+        QVERIFY(splash()->SpeedButton1->height() >= kTouchTarget);
+        QVERIFY(splash()->SpeedButton1->width() >= 2 * kTouchTarget);
+        for (QLineEdit* field : settingsScreen()->EmailTAB->findChildren<QLineEdit*>())
+            QVERIFY(field->minimumHeight() >= kTouchTarget);
+
+        saveShot(sales(), "sales_screen.png");
+        sales()->Program1->popup(QPoint(0, 0));
+        saveShot(sales()->Program1, "sales_menu.png");
+        sales()->Program1->hide();
+        settingsScreen()->show();
+        settingsScreen()->TABPager->setCurrentWidget(settingsScreen()->EmailTAB);
+        saveShot(settingsScreen(), "settings_mail.png");
+    }
+
+    void splashIsBlackWithRoundedCorners() {
+        makeShell();
+        splash()->show();
+        QCOMPARE(splash()->size(), QSize(TForm1::kWidth, TForm1::kHeight));
+        QCOMPARE(splash()->Verze->text(), QString("1.35"));
+        QCOMPARE(splash()->SpeedButton1->text(), QString("Pokračovat"));
+        QVERIFY(splash()->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(splash()->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(qAbs(splash()->windowOpacity() - 200.0 / 255.0) < 0.01);
+
+        const QImage image = splash()->grab().toImage();
+        saveShot(splash(), "splash.png");
+        QCOMPARE(qAlpha(image.pixel(1, 1)), 0);  // outside the rounded corner
+        QCOMPARE(qAlpha(image.pixel(image.width() - 2, image.height() - 2)), 0);
+        const QRgb inside = image.pixel(6, image.height() / 2);
+        QCOMPARE(qAlpha(inside), 255);
+        QVERIFY(qRed(inside) < 16 && qGreen(inside) < 16 && qBlue(inside) < 16);
+    }
+};
+
+QTEST_MAIN(ShellTest)
+#include "shell_test.moc"
