@@ -38,8 +38,8 @@ void PaintVendaroIcon(QPainter& painter, const QRectF& box) {
     paper.lineTo(46, 50);
     for (int i = 0; i < 7; ++i) {
         const double x = 46 - 4.0 * (i + 1);
-        paper.lineTo(x + 2, (i % 2 == 0) ? 54 : 50);
-        paper.lineTo(x, (i % 2 == 0) ? 50 : 54);
+        paper.lineTo(x + 2, 54);
+        paper.lineTo(x, 50);
     }
     paper.closeSubpath();
     painter.setBrush(kPaper);
