@@ -15,7 +15,6 @@
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
 #include "core/base/utf8.h"
-#include "core/config/config_file.h"
 #include "core/config/maker_defaults.h"
 #include "core/config/settings.h"
 #include "core/register/account_file.h"
