@@ -28,16 +28,21 @@ namespace vendaro::testing::eet {
 namespace {
 
 const char* const kSoapNs = "http://schemas.xmlsoap.org/soap/envelope/";
-const char* const kWsseNs = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd";
-const char* const kWsuNs = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd";
-const char* const kX509v3 = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-x509-token-profile-1.0#X509v3";
+const char* const kWsseNs =
+    "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd";
+const char* const kWsuNs =
+    "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd";
+const char* const kX509v3 =
+    "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-x509-token-profile-1.0#X509v3";
 const char* const kBase64Binary =
     "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-soap-message-security-1.0#Base64Binary";
 const char* const kBodyIdAttr = "http://schemas.xmlsoap.org/soap/envelope/:Body";
 const char* const kOtherUuid = "11111111-2222-4333-8444-555555555555";
 const char* const kBrokenFik = "b3a09b52-7c87-4014-a496-4c7a53cf9125-00";
 
-const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+const xmlChar* X(const char* s) {
+    return reinterpret_cast<const xmlChar*>(s);
+}
 
 struct DocFree {
     void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
@@ -94,22 +99,25 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 std::string Envelope(const std::string& odpoved, const std::string& certBase64) {
     std::string header;
     if (!certBase64.empty()) {
-        header = std::string("<soapenv:Header><wsse:Security xmlns:wsse=\"") + kWsseNs + "\" xmlns:wsu=\"" + kWsuNs +
-                 "\" soapenv:mustUnderstand=\"1\"><wsse:BinarySecurityToken EncodingType=\"" + kBase64Binary +
-                 "\" ValueType=\"" + kX509v3 + "\" wsu:Id=\"SecurityToken-1\">" + certBase64 +
-                 "</wsse:BinarySecurityToken>"
-                 "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"Signature-1\"><ds:SignedInfo>"
-                 "<ds:CanonicalizationMethod Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/>"
-                 "<ds:SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>"
-                 "<ds:Reference URI=\"#Body-1\"><ds:Transforms>"
-                 "<ds:Transform Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/></ds:Transforms>"
-                 "<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><ds:DigestValue/>"
-                 "</ds:Reference></ds:SignedInfo><ds:SignatureValue/><ds:KeyInfo Id=\"KeyId-1\">"
-                 "<wsse:SecurityTokenReference wsu:Id=\"STRId-1\"><wsse:Reference URI=\"#SecurityToken-1\" ValueType=\"" +
-                 kX509v3 + "\"/></wsse:SecurityTokenReference></ds:KeyInfo></ds:Signature></wsse:Security></soapenv:Header>";
+        header =
+            std::string("<soapenv:Header><wsse:Security xmlns:wsse=\"") + kWsseNs + "\" xmlns:wsu=\"" +
+            kWsuNs + "\" soapenv:mustUnderstand=\"1\"><wsse:BinarySecurityToken EncodingType=\"" +
+            kBase64Binary + "\" ValueType=\"" + kX509v3 + "\" wsu:Id=\"SecurityToken-1\">" + certBase64 +
+            "</wsse:BinarySecurityToken>"
+            "<ds:Signature xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"Signature-1\"><ds:SignedInfo>"
+            "<ds:CanonicalizationMethod Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/>"
+            "<ds:SignatureMethod Algorithm=\"http://www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/>"
+            "<ds:Reference URI=\"#Body-1\"><ds:Transforms>"
+            "<ds:Transform Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/></ds:Transforms>"
+            "<ds:DigestMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#sha256\"/><ds:DigestValue/>"
+            "</ds:Reference></ds:SignedInfo><ds:SignatureValue/><ds:KeyInfo Id=\"KeyId-1\">"
+            "<wsse:SecurityTokenReference wsu:Id=\"STRId-1\"><wsse:Reference URI=\"#SecurityToken-1\" "
+            "ValueType=\"" +
+            kX509v3 +
+            "\"/></wsse:SecurityTokenReference></ds:KeyInfo></ds:Signature></wsse:Security></soapenv:Header>";
     }
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<soapenv:Envelope xmlns:soapenv=\"") + kSoapNs +
-           "\">" + header + "<soapenv:Body xmlns:wsu=\"" + kWsuNs + "\" wsu:Id=\"Body-1\">" +
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<soapenv:Envelope xmlns:soapenv=\"") +
+           kSoapNs + "\">" + header + "<soapenv:Body xmlns:wsu=\"" + kWsuNs + "\" wsu:Id=\"Body-1\">" +
            "<eet:Odpoved xmlns:eet=\"http://fs.mfcr.cz/eet/schema/v3\">" + odpoved +
            "</eet:Odpoved></soapenv:Body></soapenv:Envelope>";
 }
@@ -127,7 +135,8 @@ std::string Hlavicka(const std::string& uuid, const std::string& bkp) {
 const std::filesystem::path& CertDir() {
     static const std::filesystem::path dir = [] {
         const std::filesystem::path out = std::filesystem::path(VENDARO_BINARY_DIR) / "eet-certs" / "certs";
-        const ToolResult r = RunTool({"sh", std::string(VENDARO_TEST_FIXTURES) + "/eet/make_certs.sh", out.string()});
+        const ToolResult r =
+            RunTool({"sh", std::string(VENDARO_TEST_FIXTURES) + "/eet/make_certs.sh", out.string()});
         if (r.exitCode != 0) {
             throw std::runtime_error("make_certs.sh failed: " + r.output);
         }
@@ -136,7 +145,9 @@ const std::filesystem::path& CertDir() {
     return dir;
 }
 
-std::string CertPassword() { return ReadAll(CertDir() / "password.txt"); }
+std::string CertPassword() {
+    return ReadAll(CertDir() / "password.txt");
+}
 
 ToolResult RunTool(const std::vector<std::string>& argv) {
     int pipeFds[2];
@@ -236,8 +247,7 @@ struct Server::Impl {
     std::string lastAnswer;
     std::atomic<int> fileCounter{0};
 
-    Impl()
-        : http((CertDir() / "server-chain.pem").c_str(), (CertDir() / "server.key").c_str()) {}
+    Impl() : http((CertDir() / "server-chain.pem").c_str(), (CertDir() / "server.key").c_str()) {}
 
     std::filesystem::path scratchFile(const std::string& stem) {
         return scratch.path() / (stem + "-" + std::to_string(++fileCounter) + ".xml");
@@ -246,8 +256,9 @@ struct Server::Impl {
     bool verifyRequest(const std::string& body, std::string& report) {
         const auto file = scratchFile("request");
         WriteAll(file, body);
-        const ToolResult r = RunTool({"xmlsec1", "--verify", "--pubkey-cert-pem", (CertDir() / "taxpayer.pem").string(),
-                                      "--id-attr:Id", kBodyIdAttr, file.string()});
+        const ToolResult r =
+            RunTool({"xmlsec1", "--verify", "--pubkey-cert-pem", (CertDir() / "taxpayer.pem").string(),
+                     "--id-attr:Id", kBodyIdAttr, file.string()});
         report = r.output;
         return r.exitCode == 0;
     }
@@ -256,7 +267,8 @@ struct Server::Impl {
         const auto in = scratchFile("answer");
         const auto out = scratchFile("signed");
         WriteAll(in, unsigned_);
-        const std::string key = (CertDir() / (signer + ".key")).string() + "," + (CertDir() / (signer + ".pem")).string();
+        const std::string key =
+            (CertDir() / (signer + ".key")).string() + "," + (CertDir() / (signer + ".pem")).string();
         const ToolResult r = RunTool({"xmlsec1", "--sign", "--privkey-pem", key, "--id-attr:Id", kBodyIdAttr,
                                       "--output", out.string(), in.string()});
         if (r.exitCode != 0) {
@@ -290,87 +302,95 @@ struct Server::Impl {
         int status = 200;
         std::string type = "text/xml; charset=utf-8";
         switch (current) {
-        case Scenario::Confirm:
-            answer = signedAnswer(Hlavicka(uuid, bkp) + confirm);
-            break;
-        case Scenario::ConfirmUpperCaseUuid: {
-            std::string upper = uuid;
-            for (char& c : upper) {
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            case Scenario::Confirm:
+                answer = signedAnswer(Hlavicka(uuid, bkp) + confirm);
+                break;
+            case Scenario::ConfirmUpperCaseUuid: {
+                std::string upper = uuid;
+                for (char& c : upper) {
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                }
+                answer = signedAnswer(Hlavicka(upper, bkp) + confirm);
+                break;
             }
-            answer = signedAnswer(Hlavicka(upper, bkp) + confirm);
-            break;
-        }
-        case Scenario::ConfirmWithWarnings:
-            answer = signedAnswer(Hlavicka(uuid, bkp) + confirm +
-                                  "<eet:Varovani kod_varov=\"1\">DIČ poplatníka se neshoduje s certifikátem</eet:Varovani>"
-                                  "<eet:Varovani kod_varov=\"5\">Datum tržby je pozdější než datum přijetí</eet:Varovani>");
-            break;
-        case Scenario::ErrorKod4:
-            answer = signedAnswer(Hlavicka(uuid, "") +
-                                  "<eet:Chyba kod=\"4\" test=\"true\">Neplatný podpis SOAP zprávy</eet:Chyba>");
-            break;
-        case Scenario::ErrorKod4Unsigned:
-            answer = Envelope(Hlavicka(uuid, "") + "<eet:Chyba kod=\"4\">Neplatný podpis SOAP zprávy</eet:Chyba>", "");
-            break;
-        case Scenario::VerificationKod0:
-            answer = signedAnswer(Hlavicka(uuid, bkp) +
-                                  "<eet:Chyba kod=\"0\" test=\"true\">Ověřovací zpráva byla zpracována</eet:Chyba>");
-            break;
-        case Scenario::ConfirmBrokenSignature:
-            answer = Replace(signedAnswer(Hlavicka(uuid, bkp) + confirm), kFik, kBrokenFik);
-            break;
-        case Scenario::ConfirmUnsigned:
-            answer = Envelope(Hlavicka(uuid, bkp) + confirm, "");
-            break;
-        case Scenario::ConfirmRogueSigner:
-            answer = signedAnswer(Hlavicka(uuid, bkp) + confirm, "rogue");
-            break;
-        case Scenario::ConfirmWrongUuid:
-            answer = signedAnswer(Hlavicka(uuid == kOtherUuid ? "22222222-2222-4333-8444-555555555555" : kOtherUuid, bkp) +
-                                  confirm);
-            break;
-        case Scenario::ConfirmWithoutHeader:
-            answer = signedAnswer(confirm);
-            break;
-        case Scenario::ConfirmWrapped: {
-            const std::string genuine = signedAnswer(Hlavicka(kOtherUuid, bkp) + confirm);
-            const auto bodyAt = genuine.find("<soapenv:Body");
-            const auto bodyEnd = genuine.find("</soapenv:Body>") + std::string("</soapenv:Body>").size();
-            const std::string signedBody = genuine.substr(bodyAt, bodyEnd - bodyAt);
-            const std::string forged = std::string("<soapenv:Body><eet:Odpoved xmlns:eet=\"http://fs.mfcr.cz/eet/schema/v3\">") +
-                                       Hlavicka(uuid, bkp) + "<eet:Potvrzeni fik=\"" + Server::kForgedFik +
-                                       "\" test=\"true\"/></eet:Odpoved></soapenv:Body>";
-            answer = genuine.substr(0, bodyAt) + forged + genuine.substr(bodyEnd);
-            answer = Replace(answer, "<soapenv:Header>", "<soapenv:Header>" + signedBody);
-            break;
-        }
-        case Scenario::NoAnswerPart:
-            answer = signedAnswer(Hlavicka(uuid, bkp));
-            break;
-        case Scenario::NotXml:
-            answer = "Toto není XML, ale obyčejný text.";
-            type = "text/plain; charset=utf-8";
-            break;
-        case Scenario::SoapFault:
-            status = 500;
-            answer = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<soapenv:Envelope xmlns:soapenv=\"") +
-                     kSoapNs +
-                     "\"><soapenv:Body><soapenv:Fault><faultcode>soapenv:Server</faultcode>"
-                     "<faultstring>Služba je dočasně nedostupná</faultstring></soapenv:Fault></soapenv:Body>"
-                     "</soapenv:Envelope>";
-            break;
-        case Scenario::HttpNotFound:
-            status = 404;
-            answer = "Not Found";
-            type = "text/plain";
-            break;
-        case Scenario::Silence: {
-            std::unique_lock lock(mutex);
-            wake.wait_for(lock, silence, [this] { return stopping; });
-            answer = Envelope(Hlavicka(uuid, bkp) + confirm, "");
-            break;
-        }
+            case Scenario::ConfirmWithWarnings:
+                answer = signedAnswer(
+                    Hlavicka(uuid, bkp) + confirm +
+                    "<eet:Varovani kod_varov=\"1\">DIČ poplatníka se neshoduje s certifikátem</eet:Varovani>"
+                    "<eet:Varovani kod_varov=\"5\">Datum tržby je pozdější než datum přijetí</eet:Varovani>");
+                break;
+            case Scenario::ErrorKod4:
+                answer = signedAnswer(
+                    Hlavicka(uuid, "") +
+                    "<eet:Chyba kod=\"4\" test=\"true\">Neplatný podpis SOAP zprávy</eet:Chyba>");
+                break;
+            case Scenario::ErrorKod4Unsigned:
+                answer = Envelope(
+                    Hlavicka(uuid, "") + "<eet:Chyba kod=\"4\">Neplatný podpis SOAP zprávy</eet:Chyba>", "");
+                break;
+            case Scenario::VerificationKod0:
+                answer = signedAnswer(
+                    Hlavicka(uuid, bkp) +
+                    "<eet:Chyba kod=\"0\" test=\"true\">Ověřovací zpráva byla zpracována</eet:Chyba>");
+                break;
+            case Scenario::ConfirmBrokenSignature:
+                answer = Replace(signedAnswer(Hlavicka(uuid, bkp) + confirm), kFik, kBrokenFik);
+                break;
+            case Scenario::ConfirmUnsigned:
+                answer = Envelope(Hlavicka(uuid, bkp) + confirm, "");
+                break;
+            case Scenario::ConfirmRogueSigner:
+                answer = signedAnswer(Hlavicka(uuid, bkp) + confirm, "rogue");
+                break;
+            case Scenario::ConfirmWrongUuid:
+                answer = signedAnswer(
+                    Hlavicka(uuid == kOtherUuid ? "22222222-2222-4333-8444-555555555555" : kOtherUuid, bkp) +
+                    confirm);
+                break;
+            case Scenario::ConfirmWithoutHeader:
+                answer = signedAnswer(confirm);
+                break;
+            case Scenario::ConfirmWrapped: {
+                const std::string genuine = signedAnswer(Hlavicka(kOtherUuid, bkp) + confirm);
+                const auto bodyAt = genuine.find("<soapenv:Body");
+                const auto bodyEnd = genuine.find("</soapenv:Body>") + std::string("</soapenv:Body>").size();
+                const std::string signedBody = genuine.substr(bodyAt, bodyEnd - bodyAt);
+                const std::string forged =
+                    std::string("<soapenv:Body><eet:Odpoved xmlns:eet=\"http://fs.mfcr.cz/eet/schema/v3\">") +
+                    Hlavicka(uuid, bkp) + "<eet:Potvrzeni fik=\"" + Server::kForgedFik +
+                    "\" test=\"true\"/></eet:Odpoved></soapenv:Body>";
+                answer = genuine.substr(0, bodyAt) + forged + genuine.substr(bodyEnd);
+                answer = Replace(answer, "<soapenv:Header>", "<soapenv:Header>" + signedBody);
+                break;
+            }
+            case Scenario::NoAnswerPart:
+                answer = signedAnswer(Hlavicka(uuid, bkp));
+                break;
+            case Scenario::NotXml:
+                answer = "Toto není XML, ale obyčejný text.";
+                type = "text/plain; charset=utf-8";
+                break;
+            case Scenario::SoapFault:
+                status = 500;
+                answer =
+                    std::string(
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<soapenv:Envelope xmlns:soapenv=\"") +
+                    kSoapNs +
+                    "\"><soapenv:Body><soapenv:Fault><faultcode>soapenv:Server</faultcode>"
+                    "<faultstring>Služba je dočasně nedostupná</faultstring></soapenv:Fault></soapenv:Body>"
+                    "</soapenv:Envelope>";
+                break;
+            case Scenario::HttpNotFound:
+                status = 404;
+                answer = "Not Found";
+                type = "text/plain";
+                break;
+            case Scenario::Silence: {
+                std::unique_lock lock(mutex);
+                wake.wait_for(lock, silence, [this] { return stopping; });
+                answer = Envelope(Hlavicka(uuid, bkp) + confirm, "");
+                break;
+            }
         }
         {
             std::lock_guard lock(mutex);
@@ -387,7 +407,8 @@ Server::Server(Scenario scenario) : impl_(std::make_unique<Impl>()) {
     }
     impl_->scenario = scenario;
     Impl* impl = impl_.get();
-    impl_->http.Post(kPath, [impl](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); });
+    impl_->http.Post(kPath,
+                     [impl](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); });
     port_ = impl_->http.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) {
         throw std::runtime_error("the EET test server cannot bind to 127.0.0.1");
@@ -410,9 +431,13 @@ Server::~Server() {
     }
 }
 
-std::string Server::url() const { return "https://127.0.0.1:" + std::to_string(port_) + kPath; }
+std::string Server::url() const {
+    return "https://127.0.0.1:" + std::to_string(port_) + kPath;
+}
 
-std::filesystem::path Server::caFile() { return CertDir() / "root-ca.pem"; }
+std::filesystem::path Server::caFile() {
+    return CertDir() / "root-ca.pem";
+}
 
 void Server::setScenario(Scenario scenario) {
     std::lock_guard lock(impl_->mutex);

@@ -62,12 +62,12 @@ struct ReceivedRequest {
     std::string soapAction;
     std::string contentType;
     std::string body;
-    bool signatureValid = false;   // xmlsec1 --verify with the taxpayer's certificate
-    std::string signatureReport;   // xmlsec1's output
+    bool signatureValid = false;  // xmlsec1 --verify with the taxpayer's certificate
+    std::string signatureReport;  // xmlsec1's output
 };
 
 class Server {
-public:
+  public:
     static constexpr const char* kPath = "/eet/services/EETServiceSOAP/v3";
     static constexpr const char* kFik = "b3a09b52-7c87-4014-a496-4c7a53cf9125-ff";
     static constexpr const char* kForgedFik = "0badf00d-7c87-4014-a496-4c7a53cf9125-ff";
@@ -90,7 +90,7 @@ public:
     // The last answer body sent (empty before the first).
     std::string lastAnswer() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     int port_ = 0;

@@ -50,7 +50,8 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
             return false;
         }
     }
@@ -70,17 +71,28 @@ bool TEET_Comp::CheckInputs() {
     // Every check runs; the last failing one gives the message.
     std::string message;
     const TEET_Poplatnik& p = Poplatnik;
-    if (p.Id_Pokladny.empty()) message = "Nedefinovaná hodnota Id_Pokladny.";
-    if (p.Id_Provoz == 0) message = "Nedefinovaná hodnota Id_Provoz.";
-    if (p.DIC_Popl.empty()) message = "Nedefinovaná hodnota DIC_Popl.";
-    if (p.UserCertPassword.empty()) message = "Nedefinované heslo k UserCertFile.";
-    if (!FileExists(p.UserCertFile)) message = "Nenalezen soubor UserCertFile: " + p.UserCertFile + ".";
-    if (p.UserCertFile.empty()) message = "Nedefinovaný UserCertFile.";
-    if (!FileExists(TrustedCertFile)) message = "Nenalezen soubor TrustedCertFile: " + TrustedCertFile + ".";
-    if (TrustedCertFile.empty()) message = "Nedefinovaný TrustedCertFile.";
-    if (!FileExists(RootCertFile)) message = "Nenalezen soubor RootCertFile: " + RootCertFile + ".";
-    if (RootCertFile.empty()) message = "Nedefinovaný RootCertFile.";
-    if (URL.empty()) message = "Nedefinovaná URL adresa.";
+    if (p.Id_Pokladny.empty())
+        message = "Nedefinovaná hodnota Id_Pokladny.";
+    if (p.Id_Provoz == 0)
+        message = "Nedefinovaná hodnota Id_Provoz.";
+    if (p.DIC_Popl.empty())
+        message = "Nedefinovaná hodnota DIC_Popl.";
+    if (p.UserCertPassword.empty())
+        message = "Nedefinované heslo k UserCertFile.";
+    if (!FileExists(p.UserCertFile))
+        message = "Nenalezen soubor UserCertFile: " + p.UserCertFile + ".";
+    if (p.UserCertFile.empty())
+        message = "Nedefinovaný UserCertFile.";
+    if (!FileExists(TrustedCertFile))
+        message = "Nenalezen soubor TrustedCertFile: " + TrustedCertFile + ".";
+    if (TrustedCertFile.empty())
+        message = "Nedefinovaný TrustedCertFile.";
+    if (!FileExists(RootCertFile))
+        message = "Nenalezen soubor RootCertFile: " + RootCertFile + ".";
+    if (RootCertFile.empty())
+        message = "Nedefinovaný RootCertFile.";
+    if (URL.empty())
+        message = "Nedefinovaná URL adresa.";
     if (message.empty()) {
         return true;
     }

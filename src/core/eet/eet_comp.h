@@ -32,7 +32,7 @@ class TEETSigner;
 using EetMessageHook = std::function<void(const std::string& operation, const std::string& xml)>;
 
 class TEET_Comp {
-public:
+  public:
     // The libcurl transport unless another is given.
     explicit TEET_Comp(std::unique_ptr<EetTransport> transport = nullptr);
     ~TEET_Comp();
@@ -40,13 +40,13 @@ public:
     TEET_Comp& operator=(const TEET_Comp&) = delete;
 
     // Settable properties.
-    std::string URL;              // endpoint address (https only)
-    std::string RootCertFile;     // trust anchors of the answers' signatures
+    std::string URL;           // endpoint address (https only)
+    std::string RootCertFile;  // trust anchors of the answers' signatures
     std::string TrustedCertFile;
-    std::string ServerCAFile;     // CA file for the endpoint's TLS certificate; empty = system store
+    std::string ServerCAFile;  // CA file for the endpoint's TLS certificate; empty = system store
     TEET_Poplatnik Poplatnik;
     TEET_TrzbaData TrzbaData;
-    int ConnectTimeout = 2000;    // milliseconds
+    int ConnectTimeout = 2000;  // milliseconds
     int SendTimeout = 3000;
     int ReceiveTimeout = 3000;
     EetMessageHook OnBeforeSendRequest;
@@ -84,7 +84,7 @@ public:
     // The clock of dat_odesl (the system clock unless set; must outlive the component).
     void SetClock(const Clock& clock) { FClock = &clock; }
 
-private:
+  private:
     void ActivateSigner(std::string& pfx, std::string& trusted, std::string& root);
     std::optional<Odpoved> CallOdeslaniTrzby(Trzba& message);
     EetHttpResponse Post(const std::string& request);

@@ -14,8 +14,12 @@ namespace vendaro {
 
 namespace {
 
-const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
-const char* C(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
+const xmlChar* X(const char* s) {
+    return reinterpret_cast<const xmlChar*>(s);
+}
+const char* C(const xmlChar* s) {
+    return reinterpret_cast<const char*>(s);
+}
 
 struct DocFree {
     void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
@@ -176,8 +180,8 @@ std::string TrzbaToXml(const Trzba& m) {
 namespace {
 
 bool Is(const xmlNode* n, const char* ns, const char* name) {
-    return n != nullptr && n->type == XML_ELEMENT_NODE && n->ns != nullptr && xmlStrEqual(n->ns->href, X(ns)) &&
-           xmlStrEqual(n->name, X(name));
+    return n != nullptr && n->type == XML_ELEMENT_NODE && n->ns != nullptr &&
+           xmlStrEqual(n->ns->href, X(ns)) && xmlStrEqual(n->name, X(name));
 }
 
 int CountElements(const xmlNode* n, const char* ns, const char* name) {

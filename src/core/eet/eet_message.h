@@ -19,14 +19,14 @@ inline constexpr const char* kEetOperation = "OdeslaniTrzby";
 // An answer that is XML but cannot be read as the service's answer (a SOAP fault, a malformed
 // code). Ends the call like a transport failure.
 class EetAnswerError : public Error {
-public:
+  public:
     using Error::Error;
     const char* className() const noexcept override { return "ERemotableException"; }
 };
 
 // The answer is a SOAP fault; the message is its faultstring.
 class EetSoapFault : public EetAnswerError {
-public:
+  public:
     using EetAnswerError::EetAnswerError;
 };
 
@@ -115,7 +115,8 @@ struct Odpoved {
 
 // Reads the Odpoved from a SOAP 1.1 envelope. Nothing when the body holds no Odpoved.
 // EetAnswerError for a SOAP fault (its faultstring), a body that is not a SOAP envelope, an
-// envelope with more than one SOAP body anywhere, or a code that is not an integer; vendaro::Error "Přijmutá odpoveď není XML" for text that is not XML.
+// envelope with more than one SOAP body anywhere, or a code that is not an integer; vendaro::Error "Přijmutá
+// odpoveď není XML" for text that is not XML.
 std::optional<Odpoved> ParseOdpoved(const std::string& soapXml);
 
 }  // namespace vendaro

@@ -28,13 +28,13 @@ struct EetHttpResponse {
 
 // A network failure, a time-out or a refused TLS peer; the message says what happened.
 class EetTransportError : public Error {
-public:
+  public:
     using Error::Error;
     const char* className() const noexcept override { return "ESOAPHTTPException"; }
 };
 
 class EetTransport {
-public:
+  public:
     virtual ~EetTransport() = default;
     // Any HTTP status comes back as a response; everything else throws EetTransportError.
     virtual EetHttpResponse Post(const EetHttpRequest& request) = 0;
@@ -43,7 +43,7 @@ public:
 // libcurl, HTTPS only, peer certificate and host name always verified, no redirects, TLS 1.2 or
 // newer. Answers larger than 4 MiB are refused.
 class CurlEetTransport final : public EetTransport {
-public:
+  public:
     EetHttpResponse Post(const EetHttpRequest& request) override;
 };
 

@@ -11,7 +11,7 @@ namespace vendaro {
 using EetTime = std::chrono::system_clock::time_point;
 
 class TEET_Poplatnik {
-public:
+  public:
     TEET_Poplatnik() { ResetValues(); }
     // Empties the texts and sets Id_Provoz to 0.
     void ResetValues();
@@ -25,7 +25,7 @@ public:
 };
 
 class TEET_TrzbaData {
-public:
+  public:
     TEET_TrzbaData() { ResetValues(); }
     // First sending, no receipt number, the sale time now, every amount 0.
     void ResetValues();
@@ -46,7 +46,7 @@ public:
 };
 
 class TEET_ResultData {
-public:
+  public:
     TEET_ResultData() { ResetValues(); }
     void ResetValues();
 
@@ -54,7 +54,7 @@ public:
     std::string ChybaPopis;      // error or information message
     std::string Varovani;        // the service's warnings, one per line
     std::string FIK;
-    bool Test = false;           // the service answered in test mode
+    bool Test = false;  // the service answered in test mode
     std::string BKP;
     std::string PKP;
 };

@@ -45,7 +45,7 @@ TEST(CodesFromSignature, OnlyA2048BitSignatureMakesCodes) {
 }
 
 class Codes : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ConfigureComp(comp, "https://127.0.0.1:1/eet");
         ASSERT_TRUE(comp.InitPoplatnik()) << comp.ResultData().ChybaPopis;
@@ -114,7 +114,8 @@ TEST(CodesWrongKeySize, A4096BitKeyEndsTheSendingWithMinus9) {
     for (bool offline : {true, false}) {
         EXPECT_FALSE(comp.SendTrzba(false, offline));
         EXPECT_EQ(comp.ResultData().ErrorCode, -9) << offline;
-        EXPECT_EQ(comp.ResultData().ChybaPopis, "Chyba při podepisování, funkce: TransCtx.result.size <> SIGSIZE");
+        EXPECT_EQ(comp.ResultData().ChybaPopis,
+                  "Chyba při podepisování, funkce: TransCtx.result.size <> SIGSIZE");
         EXPECT_TRUE(comp.ResultData().PKP.empty());
         EXPECT_TRUE(comp.ResultData().BKP.empty());
     }

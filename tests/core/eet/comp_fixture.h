@@ -48,7 +48,8 @@ inline void ConfigureComp(TEET_Comp& comp, const std::string& url, const std::st
 
 // True when the openssl command accepts the Base64 PKP as the taxpayer's RSA-SHA256 signature
 // of the control string.
-inline bool OpensslVerifiesPkp(const std::string& controlString, const std::string& pkpBase64, std::string* report) {
+inline bool OpensslVerifiesPkp(const std::string& controlString, const std::string& pkpBase64,
+                               std::string* report) {
     TempDir tmp;
     WriteAll(tmp / "pkp.b64", pkpBase64);
     WriteAll(tmp / "control.txt", controlString);
@@ -58,8 +59,8 @@ inline bool OpensslVerifiesPkp(const std::string& controlString, const std::stri
         *report = r.output;
         return false;
     }
-    r = RunTool({"openssl", "dgst", "-sha256", "-verify", (CertDir() / "taxpayer-pub.pem").string(), "-signature",
-                 (tmp / "pkp.bin").string(), (tmp / "control.txt").string()});
+    r = RunTool({"openssl", "dgst", "-sha256", "-verify", (CertDir() / "taxpayer-pub.pem").string(),
+                 "-signature", (tmp / "pkp.bin").string(), (tmp / "control.txt").string()});
     *report = r.output;
     return r.exitCode == 0;
 }
@@ -69,13 +70,15 @@ inline bool OpensslVerifiesPkp(const std::string& controlString, const std::stri
 inline std::string OpensslBkp(const std::string& pkpBase64) {
     TempDir tmp;
     WriteAll(tmp / "pkp.b64", pkpBase64);
-    RunTool({"openssl", "base64", "-d", "-A", "-in", (tmp / "pkp.b64").string(), "-out", (tmp / "pkp.bin").string()});
+    RunTool({"openssl", "base64", "-d", "-A", "-in", (tmp / "pkp.b64").string(), "-out",
+             (tmp / "pkp.bin").string()});
     const ToolResult r = RunTool({"openssl", "dgst", "-sha1", "-r", (tmp / "pkp.bin").string()});
     std::string hex = r.output.substr(0, r.output.find(' '));
     std::string out;
     for (std::size_t i = 0; i < hex.size(); ++i) {
         out += static_cast<char>(std::toupper(static_cast<unsigned char>(hex[i])));
-        if (i % 8 == 7 && i + 1 < hex.size()) out += '-';
+        if (i % 8 == 7 && i + 1 < hex.size())
+            out += '-';
     }
     return out;
 }

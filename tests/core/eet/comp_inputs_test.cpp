@@ -17,7 +17,7 @@ using vendaro::testing::TempDir;
 using vendaro::testing::WriteAll;
 
 class CheckInputs : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WriteAll(tmp / "user.p12", "p12");
         WriteAll(tmp / "trusted.der", "der");
@@ -55,19 +55,23 @@ TEST_F(CheckInputs, TheLastFailingCheckGivesTheMessage) {
          "Nedefinovaná hodnota DIC_Popl."},
         {"password", [](TEET_Comp& c, const std::string&) { c.Poplatnik.UserCertPassword.clear(); },
          "Nedefinované heslo k UserCertFile."},
-        {"missing certificate", [](TEET_Comp& c, const std::string& d) { c.Poplatnik.UserCertFile = d + "/no.p12"; },
+        {"missing certificate",
+         [](TEET_Comp& c, const std::string& d) { c.Poplatnik.UserCertFile = d + "/no.p12"; },
          "Nenalezen soubor UserCertFile: DIR/no.p12."},
-        {"certificate is a folder", [](TEET_Comp& c, const std::string& d) { c.Poplatnik.UserCertFile = d + "/folder"; },
+        {"certificate is a folder",
+         [](TEET_Comp& c, const std::string& d) { c.Poplatnik.UserCertFile = d + "/folder"; },
          "Nenalezen soubor UserCertFile: DIR/folder."},
         {"no certificate", [](TEET_Comp& c, const std::string&) { c.Poplatnik.UserCertFile.clear(); },
          "Nedefinovaný UserCertFile."},
-        {"missing intermediate", [](TEET_Comp& c, const std::string& d) { c.TrustedCertFile = d + "/no.der"; },
+        {"missing intermediate",
+         [](TEET_Comp& c, const std::string& d) { c.TrustedCertFile = d + "/no.der"; },
          "Nenalezen soubor TrustedCertFile: DIR/no.der."},
         {"no intermediate", [](TEET_Comp& c, const std::string&) { c.TrustedCertFile.clear(); },
          "Nedefinovaný TrustedCertFile."},
         {"missing root", [](TEET_Comp& c, const std::string& d) { c.RootCertFile = d + "/no.der"; },
          "Nenalezen soubor RootCertFile: DIR/no.der."},
-        {"no root", [](TEET_Comp& c, const std::string&) { c.RootCertFile.clear(); }, "Nedefinovaný RootCertFile."},
+        {"no root", [](TEET_Comp& c, const std::string&) { c.RootCertFile.clear(); },
+         "Nedefinovaný RootCertFile."},
         {"no address", [](TEET_Comp& c, const std::string&) { c.URL.clear(); }, "Nedefinovaná URL adresa."},
         {"register id and address",
          [](TEET_Comp& c, const std::string&) {
@@ -101,7 +105,8 @@ TEST_F(CheckInputs, TheLastFailingCheckGivesTheMessage) {
         SetUp();
         c.change(comp, dir);
         std::string message = c.message;
-        if (const auto at = message.find("DIR"); at != std::string::npos) message.replace(at, 3, dir);
+        if (const auto at = message.find("DIR"); at != std::string::npos)
+            message.replace(at, 3, dir);
         const bool ok = comp.CheckInputs();
         EXPECT_EQ(ok, message.empty()) << c.name;
         if (!message.empty()) {

@@ -23,7 +23,7 @@ using vendaro::testing::TempDir;
 using vendaro::testing::WriteAll;
 
 class SendTrzba : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { server = std::make_unique<Server>(); }
     static void TearDownTestSuite() { server.reset(); }
     void SetUp() override {
@@ -59,15 +59,19 @@ TEST_F(SendTrzba, EveryKindOfAnswerEndsWithItsOutcome) {
         {Scenario::Confirm, false, true, 0, "", fik, true, ""},
         {Scenario::ConfirmUpperCaseUuid, false, true, 0, "", fik, true, ""},
         {Scenario::ConfirmWithWarnings, false, true, 0, "", fik, true,
-         "DIČ poplatníka se neshoduje s certifikátem - kód 1\nDatum tržby je pozdější než datum přijetí - kód 5\n"},
+         "DIČ poplatníka se neshoduje s certifikátem - kód 1\nDatum tržby je pozdější než datum přijetí - "
+         "kód 5\n"},
         {Scenario::ErrorKod4, false, false, 4, "Chyba : 4 - Neplatný podpis SOAP zprávy", "", false, ""},
-        {Scenario::ErrorKod4Unsigned, false, false, 4, "Chyba : 4 - Neplatný podpis SOAP zprávy", "", false, ""},
-        {Scenario::VerificationKod0, true, true, 0, "Informace: Ověřovací zpráva byla zpracována", "", false, ""},
+        {Scenario::ErrorKod4Unsigned, false, false, 4, "Chyba : 4 - Neplatný podpis SOAP zprávy", "", false,
+         ""},
+        {Scenario::VerificationKod0, true, true, 0, "Informace: Ověřovací zpráva byla zpracována", "", false,
+         ""},
         {Scenario::ConfirmBrokenSignature, false, false, -1, badSignature, "", false, ""},
         {Scenario::ConfirmUnsigned, false, false, -1, badSignature, "", false, ""},
         {Scenario::ConfirmRogueSigner, false, false, -1, badSignature, "", false, ""},
         // The signature must cover the body that is read, not another one hidden elsewhere.
-        {Scenario::ConfirmWrapped, false, false, -1, "Odpověď serveru musí mít právě jedno tělo SOAP.", "", false, ""},
+        {Scenario::ConfirmWrapped, false, false, -1, "Odpověď serveru musí mít právě jedno tělo SOAP.", "",
+         false, ""},
         {Scenario::ConfirmWrongUuid, false, false, 0, "", "", false, ""},
         {Scenario::ConfirmWithoutHeader, false, false, 0, "", "", false, ""},
         {Scenario::NoAnswerPart, false, false, 0, "", "", false, ""},
@@ -114,9 +118,9 @@ TEST_F(SendTrzba, RequestIsASignedSchemaValidMessageWithVerifiableCodes) {
     const std::string trzba = ExtractTrzba(req.body);
     ASSERT_FALSE(trzba.empty()) << req.body;
     WriteAll(tmp / "trzba.xml", trzba);
-    const ToolResult lint = RunTool({"xmllint", "--noout", "--schema",
-                                     std::string(VENDARO_TEST_FIXTURES) + "/eet/EETXMLSchema.xsd",
-                                     (tmp / "trzba.xml").string()});
+    const ToolResult lint =
+        RunTool({"xmllint", "--noout", "--schema",
+                 std::string(VENDARO_TEST_FIXTURES) + "/eet/EETXMLSchema.xsd", (tmp / "trzba.xml").string()});
     EXPECT_EQ(lint.exitCode, 0) << lint.output << trzba;
 
     // The values as sent.
@@ -129,10 +133,10 @@ TEST_F(SendTrzba, RequestIsASignedSchemaValidMessageWithVerifiableCodes) {
     EXPECT_EQ(AttributeOf(trzba, "Hlavicka", "prvni_zaslani"), "true");
 
     // PKP over the control string rebuilt from what was sent; BKP recomputed from the PKP.
-    const std::string control = AttributeOf(trzba, "Data", "dic_popl") + "|" + AttributeOf(trzba, "Data", "id_provoz") +
-                                "|" + AttributeOf(trzba, "Data", "id_pokl") + "|" +
-                                AttributeOf(trzba, "Data", "porad_cis") + "|" +
-                                AttributeOf(trzba, "Data", "dat_trzby") + "|" + AttributeOf(trzba, "Data", "celk_trzba");
+    const std::string control =
+        AttributeOf(trzba, "Data", "dic_popl") + "|" + AttributeOf(trzba, "Data", "id_provoz") + "|" +
+        AttributeOf(trzba, "Data", "id_pokl") + "|" + AttributeOf(trzba, "Data", "porad_cis") + "|" +
+        AttributeOf(trzba, "Data", "dat_trzby") + "|" + AttributeOf(trzba, "Data", "celk_trzba");
     EXPECT_EQ(control, "CZ00000019|11|Kasa01|57|2017-03-01T10:20:30+01:00|154.00");
     std::string report;
     EXPECT_TRUE(OpensslVerifiesPkp(control, TextOf(trzba, "pkp"), &report)) << report;
@@ -217,7 +221,9 @@ TEST_F(SendTrzba, AHookThatFailsEndsTheCallWithItsMessage) {
     EXPECT_EQ(sent(), 0u);
 
     comp.OnBeforeSendRequest = nullptr;
-    comp.OnAfterSendRequest = [](const std::string&, const std::string&) { throw std::runtime_error("Po odeslání"); };
+    comp.OnAfterSendRequest = [](const std::string&, const std::string&) {
+        throw std::runtime_error("Po odeslání");
+    };
     EXPECT_FALSE(comp.SendTrzba(false, false));
     EXPECT_EQ(comp.ResultData().ErrorCode, -1);
     EXPECT_EQ(comp.ResultData().ChybaPopis, "Po odeslání");
@@ -241,7 +247,7 @@ int ClosedPort() {
 // A loopback listener that never accepts: the TCP connection is made by the kernel, the TLS
 // handshake never gets an answer.
 class MuteListener {
-public:
+  public:
     MuteListener() {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
@@ -257,7 +263,7 @@ public:
     ~MuteListener() { close(fd_); }
     int port() const { return port_; }
 
-private:
+  private:
     int fd_ = -1;
     int port_ = 0;
 };
@@ -272,7 +278,8 @@ TEST_F(SendTrzba, NetworkFailuresKeepTheCodesForTheReceipt) {
     };
     const Case cases[] = {
         {"refused", "https://127.0.0.1:" + std::to_string(ClosedPort()) + "/eet/services/EETServiceSOAP/v3"},
-        {"no handshake", "https://127.0.0.1:" + std::to_string(mute.port()) + "/eet/services/EETServiceSOAP/v3"},
+        {"no handshake",
+         "https://127.0.0.1:" + std::to_string(mute.port()) + "/eet/services/EETServiceSOAP/v3"},
         {"no answer", silent.url()},
     };
     comp.ConnectTimeout = 300;
@@ -283,7 +290,8 @@ TEST_F(SendTrzba, NetworkFailuresKeepTheCodesForTheReceipt) {
         EXPECT_FALSE(comp.SendTrzba(false, false)) << c.name;
         const TEET_ResultData& r = comp.ResultData();
         EXPECT_EQ(r.ErrorCode, -1) << c.name;
-        EXPECT_EQ(r.ChybaPopis.rfind("Chyba komunikace se serverem EET: ", 0), 0u) << c.name << ": " << r.ChybaPopis;
+        EXPECT_EQ(r.ChybaPopis.rfind("Chyba komunikace se serverem EET: ", 0), 0u)
+            << c.name << ": " << r.ChybaPopis;
         EXPECT_EQ(r.PKP.size(), 344u) << c.name;
         EXPECT_FALSE(r.BKP.empty()) << c.name;
         EXPECT_TRUE(r.FIK.empty()) << c.name;

@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "core/eet/eet_message.h"
 #include "comp_fixture.h"
+#include "core/eet/eet_message.h"
 
 namespace vendaro {
 namespace {
@@ -35,8 +35,8 @@ TEST(FormatCastka, TwoDecimalsRoundedHalfAwayFromZeroOnTheExactValue) {
         {0.005, "0.01"},    // stored as 0.00500000000000000010...
         {0.015, "0.01"},    // stored as 0.01499999...
         {0.1 + 0.2, "0.30"},
-        {4.305, "4.30"},    // stored as 4.30499999...
-        {-0.001, "0.00"},   // no "-0.00": the schema refuses it
+        {4.305, "4.30"},   // stored as 4.30499999...
+        {-0.001, "0.00"},  // no "-0.00": the schema refuses it
         {-0.0, "0.00"},
         {-0.005, "-0.01"},
         {99999999.99, "99999999.99"},
@@ -56,11 +56,12 @@ TEST(FormatCastka, RefusesValuesThatAreNotNumbers) {
 
 // Switches the process's zone for one test and back.
 class ZoneGuard {
-public:
+  public:
     explicit ZoneGuard(const char* zone) {
         const char* old = std::getenv("TZ");
         had_ = old != nullptr;
-        if (had_) old_ = old;
+        if (had_)
+            old_ = old;
         setenv("TZ", zone, 1);
         tzset();
     }
@@ -72,7 +73,7 @@ public:
         tzset();
     }
 
-private:
+  private:
     bool had_ = false;
     std::string old_;
 };

@@ -25,10 +25,12 @@ using vendaro::testing::WriteAll;
 std::vector<std::string> Outline(const std::string& xml) {
     std::vector<std::string> out;
     xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "t.xml", nullptr, XML_PARSE_NONET);
-    if (doc == nullptr) return {"not XML"};
+    if (doc == nullptr)
+        return {"not XML"};
     auto walk = [&](auto&& self, xmlNode* n) -> void {
         for (; n != nullptr; n = n->next) {
-            if (n->type != XML_ELEMENT_NODE) continue;
+            if (n->type != XML_ELEMENT_NODE)
+                continue;
             std::string line = std::string(n->ns ? reinterpret_cast<const char*>(n->ns->href) : "") + " " +
                                reinterpret_cast<const char*>(n->name) + ":";
             for (xmlAttr* a = n->properties; a != nullptr; a = a->next) {
@@ -67,9 +69,10 @@ TEST(TrzbaMessage, EveryElementAndAttributeInOrderWithItsText) {
     const std::vector<std::string> expected = {
         ns + " Trzba:",
         ns + " Hlavicka: uuid_zpravy dat_odesl prvni_zaslani overeni",
-        ns + " Data: dic_popl id_provoz id_pokl porad_cis dat_trzby celk_trzba zakl_nepodl_dph zakl_dan1 dan1 "
-             "zakl_dan2 dan2 zakl_dan3 dan3 cest_sluz pouzit_zboz1 pouzit_zboz2 pouzit_zboz3 urceno_cerp_zuct "
-             "cerp_zuct rezim",
+        ns +
+            " Data: dic_popl id_provoz id_pokl porad_cis dat_trzby celk_trzba zakl_nepodl_dph zakl_dan1 dan1 "
+            "zakl_dan2 dan2 zakl_dan3 dan3 cest_sluz pouzit_zboz1 pouzit_zboz2 pouzit_zboz3 urceno_cerp_zuct "
+            "cerp_zuct rezim",
         ns + " KontrolniKody:",
         ns + " pkp: cipher digest encoding",
         ns + " bkp: digest encoding",
@@ -165,15 +168,16 @@ TEST(TrzbaMessage, SchemaAcceptsWhatWeWrite) {
         c.change(comp);
         const auto file = tmp / "trzba.xml";
         WriteAll(file, TrzbaToXml(Filled(comp)));
-        const ToolResult r = RunTool({"xmllint", "--noout", "--schema",
-                                      std::string(VENDARO_TEST_FIXTURES) + "/eet/EETXMLSchema.xsd", file.string()});
+        const ToolResult r =
+            RunTool({"xmllint", "--noout", "--schema",
+                     std::string(VENDARO_TEST_FIXTURES) + "/eet/EETXMLSchema.xsd", file.string()});
         EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.output << ReadAll(file);
     }
 }
 
 std::string Answer(const std::string& inBody) {
-    return std::string("<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"") + kSoap11Namespace + "\"><s:Body>" + inBody +
-           "</s:Body></s:Envelope>";
+    return std::string("<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"") + kSoap11Namespace + "\"><s:Body>" +
+           inBody + "</s:Body></s:Envelope>";
 }
 const std::string kOdpoved = "<Odpoved xmlns=\"http://fs.mfcr.cz/eet/schema/v3\">";
 
@@ -217,16 +221,17 @@ TEST(ParseOdpoved, BodiesWithoutAnAnswerAndBrokenAnswers) {
         {"not xml at all", "Přijmutá odpoveď není XML", false},
         {"", "Přijmutá odpoveď není XML", false},
         {kOdpoved + "<Potvrzeni fik=\"F\"/></Odpoved>", "Odpověď serveru není obálka SOAP.", false},
-        {Answer(kOdpoved + "<Potvrzeni fik=\"F\"/></Odpoved><s:Body xmlns:s=\"" + std::string(kSoap11Namespace) +
-                "\"/>"),
+        {Answer(kOdpoved + "<Potvrzeni fik=\"F\"/></Odpoved><s:Body xmlns:s=\"" +
+                std::string(kSoap11Namespace) + "\"/>"),
          "Odpověď serveru musí mít právě jedno tělo SOAP.", false},
         {Answer("<s:Fault xmlns:s=\"" + std::string(kSoap11Namespace) +
                 "\"><faultcode>s:Client</faultcode><faultstring> Zpráva odmítnuta </faultstring></s:Fault>"),
          "Zpráva odmítnuta", true},
         // A code the service would never send must not read as 0, the "information" code.
-        {Answer(kOdpoved + "<Chyba kod=\"x4\">?</Chyba></Odpoved>"), "Neplatná odpověď serveru: kod není celé číslo.",
+        {Answer(kOdpoved + "<Chyba kod=\"x4\">?</Chyba></Odpoved>"),
+         "Neplatná odpověď serveru: kod není celé číslo.", false},
+        {Answer(kOdpoved + "<Chyba>?</Chyba></Odpoved>"), "Neplatná odpověď serveru: kod není celé číslo.",
          false},
-        {Answer(kOdpoved + "<Chyba>?</Chyba></Odpoved>"), "Neplatná odpověď serveru: kod není celé číslo.", false},
         {Answer(kOdpoved + "<Potvrzeni fik=\"F\"/><Varovani kod_varov=\"\">?</Varovani></Odpoved>"),
          "Neplatná odpověď serveru: kod_varov není celé číslo.", false},
     };

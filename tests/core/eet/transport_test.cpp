@@ -86,7 +86,8 @@ TEST(CurlEetTransport, ASilentServerIsLeftAfterTheReceiveTimeOut) {
         transport.Post(request);
         ADD_FAILURE() << "an answer from a silent server";
     } catch (const EetTransportError& e) {
-        EXPECT_STREQ(e.what(), "Chyba komunikace se serverem EET: vypršel časový limit příjmu odpovědi (200 ms).");
+        EXPECT_STREQ(e.what(),
+                     "Chyba komunikace se serverem EET: vypršel časový limit příjmu odpovědi (200 ms).");
     }
     EXPECT_EQ(server.requests().size(), 1u);
 }
