@@ -11,7 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string_view>
 
 #include "core/base/text_file.h"
@@ -534,6 +533,8 @@ bool EmailModule::PosliEmail(const std::string& odesilatel, const std::string& a
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
 
     const CURLcode code = curl_easy_perform(c);
+    // The handle goes first: it still points at the lists and the MIME tree.
+    curl.reset();
     if (code != CURLE_OK) {
         const std::string detail = errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(code);
         std::string text = FailureLead(code, detail) + ": " + Printable(detail);
