@@ -1,5 +1,6 @@
 #include "core/base/profile_file.h"
 
+#include <algorithm>
 #include <limits>
 #include <system_error>
 
@@ -27,22 +28,14 @@ std::string_view Trim(std::string_view s) {
 }
 
 // Only ASCII letters fold; that keeps UTF-8 sequences intact.
-std::string Fold(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
+char FoldChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string ValueOf(std::string_view afterEquals) {
+std::string_view ValueOf(std::string_view afterEquals) {
     std::string_view v = Trim(afterEquals);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
         v = v.substr(1, v.size() - 2);
     }
-    return std::string(v);
+    return v;
 }
 
 std::string OneLine(std::string_view s) {
@@ -110,19 +103,127 @@ std::optional<std::int64_t> ParseProfileInteger(std::string_view text) {
     return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
-void ProfileFile::Section::reindex() {
-    index.clear();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!entries[i].key.empty()) {
-            index.try_emplace(Fold(entries[i].key), i);
+namespace {
+
+std::uint32_t FoldedHash(std::string_view s) {
+    std::uint32_t h = 2166136261u;
+    for (const char c : s) {
+        h = (h ^ static_cast<unsigned char>(FoldChar(c))) * 16777619u;
+    }
+    return h;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (FoldChar(a[i]) != FoldChar(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename Index, typename NameOf>
+std::optional<std::size_t> IndexFind(const Index& index, std::string_view name, NameOf nameOf) {
+    if (index.slots.empty()) {
+        return std::nullopt;
+    }
+    const std::uint64_t h = FoldedHash(name);
+    const std::size_t mask = index.slots.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+        const std::uint64_t slot = index.slots[i];
+        if (slot == 0) {
+            return std::nullopt;
+        }
+        const std::size_t item = (slot & 0xFFFFFFFFu) - 1;
+        if ((slot >> 32u) == h && SameName(nameOf(item), name)) {
+            return item;
         }
     }
 }
 
+// Adds item under name unless an earlier item holds that name already.
+template <typename Index, typename NameOf>
+void IndexInsert(Index& index, std::size_t item, std::string_view name, NameOf nameOf) {
+    if (IndexFind(index, name, nameOf)) {
+        return;
+    }
+    if ((index.count + 1) * 2 > index.slots.size()) {
+        std::vector<std::uint64_t> old = std::move(index.slots);
+        index.slots.assign(std::max<std::size_t>(16, old.size() * 2), 0);
+        const std::size_t mask = index.slots.size() - 1;
+        for (const std::uint64_t slot : old) {
+            if (slot != 0) {
+                std::size_t i = (slot >> 32u) & mask;
+                while (index.slots[i] != 0) {
+                    i = (i + 1) & mask;
+                }
+                index.slots[i] = slot;
+            }
+        }
+    }
+    const std::uint64_t h = FoldedHash(name);
+    const std::size_t mask = index.slots.size() - 1;
+    std::size_t i = h & mask;
+    while (index.slots[i] != 0) {
+        i = (i + 1) & mask;
+    }
+    index.slots[i] = (h << 32u) | (static_cast<std::uint64_t>(item) + 1);
+    ++index.count;
+}
+
+template <typename Index>
+void IndexClear(Index& index) {
+    index.slots.clear();
+    index.count = 0;
+}
+
+std::size_t Offset(std::string_view inner, std::string_view outer) {
+    return static_cast<std::size_t>(inner.data() - outer.data());
+}
+
+}  // namespace
+
+std::string_view ProfileFile::text(const Line& line) const {
+    return line.owned ? std::string_view(line.own) : std::string_view(text_).substr(line.raw.pos, line.raw.len);
+}
+
+std::string_view ProfileFile::keyOf(const Line& line) const { return text(line).substr(line.key.pos, line.key.len); }
+
+std::string_view ProfileFile::valueOf(const Line& line) const {
+    return text(line).substr(line.value.pos, line.value.len);
+}
+
+std::string_view ProfileFile::nameOf(const Section& section) const { return keyOf(section.header); }
+
+namespace {
+
+// Finds the key and the value of a "key = value" line; a line without them keeps empty spans.
+template <typename LineT>
+void ClassifyKeyLine(std::string_view line, LineT& out) {
+    const std::string_view body = Trim(line);
+    const std::size_t eq = body.find('=');
+    if (body.empty() || body.front() == ';' || eq == std::string_view::npos) {
+        return;
+    }
+    const std::string_view key = Trim(body.substr(0, eq));
+    if (key.empty()) {
+        return;
+    }
+    const std::string_view value = ValueOf(body.substr(eq + 1));
+    out.key = {Offset(key, line), key.size()};
+    out.value = {Offset(value, line), value.size()};
+}
+
+}  // namespace
+
 ProfileFile::ProfileFile(std::filesystem::path path) : path_(std::move(path)) {
     std::string bytes;
     if (ReadFileBytes(path_, bytes)) {
-        parse(DecodeText(bytes));
+        text_ = DecodeText(bytes);
+        parse();
         return;
     }
     std::error_code ec;
@@ -130,83 +231,90 @@ ProfileFile::ProfileFile(std::filesystem::path path) : path_(std::move(path)) {
     unreadable_ = std::filesystem::exists(status);
 }
 
-void ProfileFile::parse(std::string_view text) {
+void ProfileFile::parse() {
+    const std::string_view all = text_;
     Section* current = nullptr;
     std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        const std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (end == std::string_view::npos) {
-            start = text.size();
-        } else {
-            start = end + 1;
-            if (text[end] == '\r' && start < text.size() && text[start] == '\n') {
-                ++start;
-            }
+    while (start < all.size()) {
+        const std::size_t end = all.find_first_of("\r\n", start);
+        const std::size_t stop = end == std::string_view::npos ? all.size() : end;
+        const std::string_view line = all.substr(start, stop - start);
+        Line entry;
+        entry.raw = {start, line.size()};
+        start = stop + 1;
+        if (end != std::string_view::npos && all[end] == '\r' && start < all.size() && all[start] == '\n') {
+            ++start;
         }
 
         const std::string_view body = Trim(line);
         if (!body.empty() && body.front() == '[') {
             const std::size_t close = body.find(']');
-            Section section;
-            section.name = std::string(Trim(body.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
-            section.header = std::string(line);
-            sections_.push_back(std::move(section));
+            const std::string_view name =
+                Trim(body.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+            entry.key = {Offset(name, line), name.size()};
+            sections_.emplace_back();
             current = &sections_.back();
-            sectionIndex_.try_emplace(Fold(current->name), sections_.size() - 1);
+            current->header = std::move(entry);
+            IndexInsert(sectionIndex_, sections_.size() - 1, name,
+                        [this](std::size_t i) { return nameOf(sections_[i]); });
             continue;
         }
         if (current == nullptr) {
-            preamble_.emplace_back(line);
+            preamble_.push_back(std::move(entry));
             continue;
         }
-        Entry entry;
-        entry.raw = std::string(line);
-        const std::size_t eq = body.find('=');
-        if (eq != std::string_view::npos && body.front() != ';') {
-            const std::string_view key = Trim(body.substr(0, eq));
-            if (!key.empty()) {
-                entry.key = std::string(key);
-                entry.value = ValueOf(body.substr(eq + 1));
-                current->index.try_emplace(Fold(key), current->entries.size());
-            }
+        ClassifyKeyLine(line, entry);
+        current->lines.push_back(std::move(entry));
+        const Line& added = current->lines.back();
+        if (added.key.len != 0) {
+            IndexInsert(current->keys, current->lines.size() - 1, keyOf(added),
+                        [this, current](std::size_t i) { return keyOf(current->lines[i]); });
         }
-        current->entries.push_back(std::move(entry));
     }
 }
 
-void ProfileFile::reindexSections() {
-    sectionIndex_.clear();
+void ProfileFile::indexSection(Section& section) const {
+    IndexClear(section.keys);
+    for (std::size_t i = 0; i < section.lines.size(); ++i) {
+        if (section.lines[i].key.len != 0) {
+            IndexInsert(section.keys, i, keyOf(section.lines[i]),
+                        [this, &section](std::size_t j) { return keyOf(section.lines[j]); });
+        }
+    }
+}
+
+void ProfileFile::indexSections() {
+    IndexClear(sectionIndex_);
     for (std::size_t i = 0; i < sections_.size(); ++i) {
-        sectionIndex_.try_emplace(Fold(sections_[i].name), i);
+        IndexInsert(sectionIndex_, i, nameOf(sections_[i]), [this](std::size_t j) { return nameOf(sections_[j]); });
     }
 }
 
 ProfileFile::Section* ProfileFile::findSection(std::string_view name) {
-    const auto it = sectionIndex_.find(Fold(name));
-    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+    const auto i = IndexFind(sectionIndex_, name, [this](std::size_t j) { return nameOf(sections_[j]); });
+    return i ? &sections_[*i] : nullptr;
 }
 
 const ProfileFile::Section* ProfileFile::findSection(std::string_view name) const {
-    const auto it = sectionIndex_.find(Fold(name));
-    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
+    const auto i = IndexFind(sectionIndex_, name, [this](std::size_t j) { return nameOf(sections_[j]); });
+    return i ? &sections_[*i] : nullptr;
 }
 
-const ProfileFile::Entry* ProfileFile::findEntry(std::string_view section, std::string_view key) const {
+const ProfileFile::Line* ProfileFile::findLine(std::string_view section, std::string_view key) const {
     const Section* s = findSection(section);
     if (s == nullptr) {
         return nullptr;
     }
-    const auto it = s->index.find(Fold(key));
-    return it == s->index.end() ? nullptr : &s->entries[it->second];
+    const auto i = IndexFind(s->keys, key, [this, s](std::size_t j) { return keyOf(s->lines[j]); });
+    return i ? &s->lines[*i] : nullptr;
 }
 
 std::optional<std::string> ProfileFile::value(std::string_view section, std::string_view key) const {
-    const Entry* e = findEntry(section, key);
-    if (e == nullptr) {
+    const Line* line = findLine(section, key);
+    if (line == nullptr) {
         return std::nullopt;
     }
-    return std::string(Utf8Prefix(e->value, kProfileValueMax));
+    return std::string(Utf8Prefix(valueOf(*line), kProfileValueMax));
 }
 
 std::string ProfileFile::readString(std::string_view section, std::string_view key, std::string_view def) const {
@@ -215,11 +323,11 @@ std::string ProfileFile::readString(std::string_view section, std::string_view k
 }
 
 std::int64_t ProfileFile::readInteger(std::string_view section, std::string_view key, std::int64_t def) const {
-    const auto v = value(section, key);
-    if (!v) {
+    const Line* line = findLine(section, key);
+    if (line == nullptr) {
         return def;
     }
-    return ParseProfileInteger(*v).value_or(def);
+    return ParseProfileInteger(Utf8Prefix(valueOf(*line), kProfileValueMax)).value_or(def);
 }
 
 bool ProfileFile::readBool(std::string_view section, std::string_view key, bool def) const {
@@ -229,29 +337,33 @@ bool ProfileFile::readBool(std::string_view section, std::string_view key, bool 
 void ProfileFile::writeString(std::string_view sectionName, std::string_view keyName, std::string_view valueText) {
     const std::string sectionClean = OneLine(Trim(sectionName));
     const std::string keyClean = OneLine(Trim(keyName));
-    const std::string valueClean = OneLine(valueText);
     if (keyClean.empty()) {
         return;  // a line "=value" is not a key and could never be read back
     }
 
     Section* section = findSection(sectionClean);
     if (section == nullptr) {
-        Section fresh;
-        fresh.name = sectionClean;
-        fresh.header = "[" + sectionClean + "]";
-        sections_.push_back(std::move(fresh));
+        sections_.emplace_back();
         section = &sections_.back();
-        sectionIndex_.try_emplace(Fold(sectionClean), sections_.size() - 1);
+        section->header.owned = true;
+        section->header.own = "[" + sectionClean + "]";
+        section->header.key = {1, sectionClean.size()};
+        IndexInsert(sectionIndex_, sections_.size() - 1, sectionClean,
+                    [this](std::size_t i) { return nameOf(sections_[i]); });
     }
 
-    const std::string folded = Fold(keyClean);
-    const auto it = section->index.find(folded);
-    if (it != section->index.end()) {
-        Entry& e = section->entries[it->second];
-        std::string raw = e.key + "=" + valueClean;
-        if (raw != e.raw) {
-            e.raw = std::move(raw);
-            e.value = ValueOf(valueClean);
+    const auto found = IndexFind(section->keys, keyClean,
+                                 [this, section](std::size_t i) { return keyOf(section->lines[i]); });
+    Line fresh;
+    fresh.owned = true;
+    // An existing key keeps its spelling.
+    fresh.own = std::string(found ? keyOf(section->lines[*found]) : std::string_view(keyClean)) + "=" +
+                OneLine(valueText);
+    ClassifyKeyLine(fresh.own, fresh);
+    if (found) {
+        Line& line = section->lines[*found];
+        if (text(line) != fresh.own) {
+            line = std::move(fresh);
             dirty_ = true;
         }
         return;
@@ -260,18 +372,14 @@ void ProfileFile::writeString(std::string_view sectionName, std::string_view key
     // After the last key of the section, ahead of any trailing blank or comment lines; only
     // key-less lines follow that point, so the index stays valid.
     std::size_t at = 0;
-    for (std::size_t i = section->entries.size(); i > 0; --i) {
-        if (!section->entries[i - 1].key.empty()) {
+    for (std::size_t i = section->lines.size(); i > 0; --i) {
+        if (section->lines[i - 1].key.len != 0) {
             at = i;
             break;
         }
     }
-    Entry e;
-    e.key = keyClean;
-    e.value = ValueOf(valueClean);
-    e.raw = keyClean + "=" + valueClean;
-    section->entries.insert(section->entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(e));
-    section->index.emplace(folded, at);
+    section->lines.insert(section->lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(fresh));
+    IndexInsert(section->keys, at, keyClean, [this, section](std::size_t i) { return keyOf(section->lines[i]); });
     dirty_ = true;
 }
 
@@ -288,9 +396,9 @@ bool ProfileFile::hasSection(std::string_view section) const { return findSectio
 std::vector<std::string> ProfileFile::sections() const {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < sections_.size(); ++i) {
-        const auto it = sectionIndex_.find(Fold(sections_[i].name));
-        if (it != sectionIndex_.end() && it->second == i) {
-            names.push_back(sections_[i].name);
+        const std::string_view name = nameOf(sections_[i]);
+        if (IndexFind(sectionIndex_, name, [this](std::size_t j) { return nameOf(sections_[j]); }) == i) {
+            names.emplace_back(name);
         }
     }
     return names;
@@ -302,24 +410,24 @@ std::vector<std::string> ProfileFile::keys(std::string_view section) const {
     if (s == nullptr) {
         return names;
     }
-    for (std::size_t i = 0; i < s->entries.size(); ++i) {
-        const Entry& e = s->entries[i];
-        if (!e.key.empty()) {
-            const auto it = s->index.find(Fold(e.key));
-            if (it != s->index.end() && it->second == i) {
-                names.push_back(e.key);
-            }
+    for (std::size_t i = 0; i < s->lines.size(); ++i) {
+        const std::string_view key = keyOf(s->lines[i]);
+        if (!key.empty() && IndexFind(s->keys, key, [this, s](std::size_t j) { return keyOf(s->lines[j]); }) == i) {
+            names.emplace_back(key);
         }
     }
     return names;
 }
 
 void ProfileFile::eraseSection(std::string_view section) {
-    const std::string folded = Fold(section);
+    eraseSectionsIf([section](std::string_view name) { return SameName(name, section); });
+}
+
+void ProfileFile::eraseSectionsIf(const std::function<bool(std::string_view name)>& erase) {
     const auto before = sections_.size();
-    std::erase_if(sections_, [&](const Section& s) { return Fold(s.name) == folded; });
+    std::erase_if(sections_, [&](const Section& s) { return erase(nameOf(s)); });
     if (sections_.size() != before) {
-        reindexSections();
+        indexSections();
         dirty_ = true;
     }
 }
@@ -329,11 +437,10 @@ void ProfileFile::eraseKey(std::string_view section, std::string_view key) {
     if (s == nullptr) {
         return;
     }
-    const std::string folded = Fold(key);
-    const auto before = s->entries.size();
-    std::erase_if(s->entries, [&](const Entry& e) { return !e.key.empty() && Fold(e.key) == folded; });
-    if (s->entries.size() != before) {
-        s->reindex();
+    const auto before = s->lines.size();
+    std::erase_if(s->lines, [&](const Line& line) { return line.key.len != 0 && SameName(keyOf(line), key); });
+    if (s->lines.size() != before) {
+        indexSection(*s);
         dirty_ = true;
     }
 }
@@ -344,24 +451,26 @@ void ProfileFile::clear() {
     }
     preamble_.clear();
     sections_.clear();
-    sectionIndex_.clear();
+    IndexClear(sectionIndex_);
+    text_.clear();
 }
 
 std::string ProfileFile::serialize() const {
     std::size_t size = 0;
+    const auto measure = [&](const Line& line) { size += text(line).size() + kEol.size(); };
     for (const auto& line : preamble_) {
-        size += line.size() + kEol.size();
+        measure(line);
     }
     for (const auto& s : sections_) {
-        size += s.header.size() + kEol.size();
-        for (const auto& e : s.entries) {
-            size += e.raw.size() + kEol.size();
+        measure(s.header);
+        for (const auto& line : s.lines) {
+            measure(line);
         }
     }
     std::string out;
     out.reserve(size);
-    const auto put = [&](const std::string& line) {
-        out += line;
+    const auto put = [&](const Line& line) {
+        out += text(line);
         out += kEol;
     };
     for (const auto& line : preamble_) {
@@ -369,8 +478,8 @@ std::string ProfileFile::serialize() const {
     }
     for (const auto& s : sections_) {
         put(s.header);
-        for (const auto& e : s.entries) {
-            put(e.raw);
+        for (const auto& line : s.lines) {
+            put(line);
         }
     }
     return out;

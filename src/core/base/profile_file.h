@@ -10,10 +10,10 @@
 // durably, on save(): an operation that changes several keys commits them as one replace.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace vendaro {
@@ -50,6 +50,9 @@ public:
     std::vector<std::string> sections() const;
     std::vector<std::string> keys(std::string_view section) const;
     void eraseSection(std::string_view section);
+    // Erases every section whose name the predicate accepts, in one pass: erasing many sections
+    // one by one would rebuild the index each time.
+    void eraseSectionsIf(const std::function<bool(std::string_view name)>& erase);
     void eraseKey(std::string_view section, std::string_view key);
     // Drops every section and key (the next save writes an empty file).
     void clear();
@@ -64,28 +67,45 @@ public:
     std::string serialize() const;
 
 private:
-    struct Entry {
-        std::string key;    // empty for a line that is not key=value (kept verbatim in raw)
-        std::string value;  // blanks and one pair of enclosing quotes removed, not yet cut
-        std::string raw;
+    // Where a piece of text lies: in the file text read at construction, or in a line's own text.
+    struct Span {
+        std::size_t pos = 0, len = 0;
+    };
+    struct Line {
+        Span raw;           // the line within text_, unless owned
+        bool owned = false;
+        std::string own;    // a line this object wrote
+        Span key;           // within the line; empty: not a key line (blank, comment, no "=")
+        Span value;         // within the line: blanks and one pair of enclosing quotes removed
+    };
+    // Open-addressing table of item numbers by name without ASCII case; the first item under a
+    // name wins. A slot holds (hash << 32) | (item + 1); 0 is free.
+    struct NameIndex {
+        std::vector<std::uint64_t> slots;
+        std::size_t count = 0;
     };
     struct Section {
-        std::string name;
-        std::string header;  // the "[name]" line as it stands in the file
-        std::vector<Entry> entries;
-        std::unordered_map<std::string, std::size_t> index;  // folded key -> first entry
-        void reindex();
+        Line header;  // "[name]"; its key span holds the name
+        std::vector<Line> lines;
+        NameIndex keys;
     };
+
+    std::string_view text(const Line& line) const;
+    std::string_view keyOf(const Line& line) const;
+    std::string_view valueOf(const Line& line) const;
+    std::string_view nameOf(const Section& section) const;
     Section* findSection(std::string_view name);
     const Section* findSection(std::string_view name) const;
-    const Entry* findEntry(std::string_view section, std::string_view key) const;
-    void parse(std::string_view text);
-    void reindexSections();
+    const Line* findLine(std::string_view section, std::string_view key) const;
+    void parse();
+    void indexSection(Section& section) const;
+    void indexSections();
 
     std::filesystem::path path_;
-    std::vector<std::string> preamble_;  // lines before the first section, kept as they are
+    std::string text_;              // the file as read, decoded to UTF-8
+    std::vector<Line> preamble_;    // lines before the first section, kept as they are
     std::vector<Section> sections_;
-    std::unordered_map<std::string, std::size_t> sectionIndex_;  // folded name -> first section
+    NameIndex sectionIndex_;
     bool dirty_ = false;
     bool unreadable_ = false;  // the file exists but could not be read: save() must not replace it
 };

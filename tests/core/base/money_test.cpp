@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include "core/base/errors.h"
+#include "support/test_support.h"
 
 namespace vendaro {
 namespace {
@@ -45,24 +48,54 @@ TEST(FormatNumber, NonFiniteValues) {
     EXPECT_EQ(formatNumber(-std::numeric_limits<double>::infinity()), "-INF");
 }
 
-// The number text must not follow the process locale: a German or Czech locale would otherwise
-// produce thousands separators or change the separator rules.
-TEST(FormatNumber, IndependentOfProcessLocale) {
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    const char* chosen = nullptr;
-    for (const char* name : {"cs_CZ.UTF-8", "cs_CZ.utf8", "de_DE.UTF-8", "de_DE.utf8", "en_US.UTF-8"}) {
-        if (std::setlocale(LC_ALL, name) != nullptr) {
-            chosen = name;
-            break;
+// The number text must not follow the process locale. Without an installed locale that uses a
+// decimal comma and thousands separators, build a minimal one (numbers only) in a private folder.
+class ForeignNumericLocale {
+public:
+    ForeignNumericLocale() : saved_(std::setlocale(LC_NUMERIC, nullptr)) {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "cs_CZ.UTF-8", "cs_CZ.utf8"}) {
+            if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+                return;
+            }
         }
+        testing::WriteAll(dir_ / "numeric.src",
+                          "comment_char %\nescape_char /\nLC_NUMERIC\ndecimal_point \",\"\n"
+                          "thousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n");
+        const std::string cmd = "localedef -c -i '" + (dir_ / "numeric.src").string() + "' -f UTF-8 '" +
+                                (dir_ / "xx_XX.UTF-8").string() + "' >/dev/null 2>&1";
+        [[maybe_unused]] const int rc = std::system(cmd.c_str());  // warns about the missing categories
+        ::setenv("LOCPATH", dir_.path().c_str(), 1);
+        std::setlocale(LC_NUMERIC, "xx_XX.UTF-8");
     }
-    if (chosen == nullptr) {
-        GTEST_SKIP() << "no locale with another decimal separator is installed";
+    ~ForeignNumericLocale() {
+        std::setlocale(LC_NUMERIC, saved_.c_str());
+        ::unsetenv("LOCPATH");
+    }
+    ForeignNumericLocale(const ForeignNumericLocale&) = delete;
+    ForeignNumericLocale& operator=(const ForeignNumericLocale&) = delete;
+
+    // True when printf now writes a decimal comma.
+    static bool active() {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%.1f", 2.5);
+        return std::string(buf) == "2,5";
+    }
+
+private:
+    std::string saved_;
+    testing::TempDir dir_;
+};
+
+TEST(FormatNumber, IndependentOfProcessLocale) {
+    const ForeignNumericLocale locale;
+    if (!ForeignNumericLocale::active()) {
+        GTEST_SKIP() << "no locale with a decimal comma could be set";
     }
     EXPECT_EQ(formatNumber(1234567.25), "1234567,25");
     EXPECT_EQ(formatNumber(1.5e20), "1,5E20");
-    EXPECT_EQ(formatMoney(Money::fromRaw(123457)), "12,3457");
-    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(formatNumber(0.1), "0,1");
+    EXPECT_EQ(formatMoney(Money::fromRaw(12345678)), "1234,5678");
+    EXPECT_EQ(formatMoney(Money::fromRaw(1234567890123456)), "123456789012,346");
 }
 
 struct MoneyTextCase {

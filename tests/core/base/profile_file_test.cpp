@@ -232,6 +232,36 @@ TEST_F(ProfileFileTest, SectionsKeysAndErasing) {
     EXPECT_TRUE(p.sections().empty());
 }
 
+TEST_F(ProfileFileTest, EraseSectionsIfTakesEveryMatchInOnePass) {
+    ProfileFile p = load("[Polozka1]\r\nA=1\r\n[Hlavicka]\r\nN=2\r\n[Polozka2]\r\nA=2\r\n[polozka1]\r\nA=3\r\n");
+    p.eraseSectionsIf([](std::string_view name) { return name.starts_with("Polozka"); });
+    EXPECT_EQ(p.sections(), (std::vector<std::string>{"Hlavicka", "polozka1"}));
+    EXPECT_EQ(p.readInteger("POLOZKA1", "A", 0), 3);  // the lookup finds the remaining one
+    EXPECT_TRUE(p.dirty());
+    ProfileFile untouched = load("[A]\r\n");
+    untouched.eraseSectionsIf([](std::string_view) { return false; });
+    EXPECT_FALSE(untouched.dirty());
+}
+
+TEST_F(ProfileFileTest, OnlyAsciiLettersFoldInNames) {
+    const ProfileFile p = load("[Účet]\r\nČíslo=1\r\n");
+    EXPECT_EQ(p.readString("úČET", "ČÍSLO", "-"), "-");  // non-ASCII letters compare as they are
+    EXPECT_EQ(p.readString("ÚčET", "Číslo", "-"), "1");
+    EXPECT_EQ(p.readString("Účet", "ČíSLO", "-"), "1");
+}
+
+TEST_F(ProfileFileTest, CopiesAreIndependent) {
+    ProfileFile original = load("[G]\r\nA=1\r\n");
+    ProfileFile copy = original;
+    copy.writeString("G", "A", "2");
+    copy.writeString("H", "B", "3");
+    EXPECT_EQ(original.readString("G", "A", ""), "1");
+    EXPECT_FALSE(original.hasSection("H"));
+    original = std::move(copy);
+    EXPECT_EQ(original.readString("g", "a", ""), "2");
+    EXPECT_EQ(original.readString("h", "b", ""), "3");
+}
+
 TEST_F(ProfileFileTest, MissingFileReadsEmpty) {
     const ProfileFile p(dir / "nothing.dat");
     EXPECT_TRUE(p.sections().empty());
