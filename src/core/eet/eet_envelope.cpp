@@ -48,9 +48,7 @@ void InclusiveNamespaces(xmlNode* parent, const char* prefixList) {
     Attr(n, nullptr, "PrefixList", prefixList);
 }
 
-}  // namespace
-
-std::string BuildEnvelope(std::string_view trzbaXml, std::string_view certBase64) {
+Doc BuildEnvelopeDoc(std::string_view trzbaXml, std::string_view certBase64) {
     if (trzbaXml.size() > static_cast<std::size_t>(INT_MAX)) Fail("Trzba too large");
     Doc trzbaDoc(xmlReadMemory(trzbaXml.data(), static_cast<int>(trzbaXml.size()), nullptr, nullptr,
                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
@@ -127,20 +125,31 @@ std::string BuildEnvelope(std::string_view trzbaXml, std::string_view certBase64
         if (copy) xmlFreeNode(copy);
         Fail("Trzba copy");
     }
+    return doc;
+}
 
+// An XML declaration and the document, without added indentation.
+std::string Serialise(xmlDoc* doc) {
     xmlChar* out = nullptr;
     int size = 0;
-    xmlDocDumpMemoryEnc(doc.get(), &out, &size, "UTF-8");
+    xmlDocDumpMemoryEnc(doc, &out, &size, "UTF-8");
     if (!out) Fail("xmlDocDumpMemory");
     std::string result(reinterpret_cast<const char*>(out), static_cast<std::size_t>(size));
     xmlFree(out);
     return result;
 }
 
+}  // namespace
+
+std::string BuildEnvelope(std::string_view trzbaXml, std::string_view certBase64) {
+    return Serialise(BuildEnvelopeDoc(trzbaXml, certBase64).get());
+}
+
 std::string BuildSignedEnvelope(std::string_view trzbaXml, TEETSigner& signer) {
-    std::string xml = BuildEnvelope(trzbaXml, signer.GetRawCertDataAsBase64String());
-    signer.SignXML(xml);
-    return xml;
+    // Signed in memory: the same result as SignXML on the serialised template, without parsing it.
+    Doc doc = BuildEnvelopeDoc(trzbaXml, signer.GetRawCertDataAsBase64String());
+    signer.SignDocument(doc.get());
+    return Serialise(doc.get());
 }
 
 bool VerifyAnswer(const std::string& answerXml, TEETSigner& signer) {

@@ -565,25 +565,41 @@ std::string TEETSigner::GetRawCertDataAsBase64String() {
     return out;
 }
 
+namespace {
+EETAssertionError SignAssertion(const char* check) {
+    return EETAssertionError(std::string("Assertion failure (SignXML: ") + check + ")");
+}
+}  // namespace
+
 bool TEETSigner::SignXML(std::string& xml) {
     RequireActive();
     if (xml.empty()) throw EEETSignerException("XML data jsou prázdná");
-    auto assertion = [](const char* check) {
-        return EETAssertionError(std::string("Assertion failure (SignXML: ") + check + ")");
-    };
     DocOwner doc(ParseStrict(xml));
-    if (!doc) throw assertion("the envelope is not XML");
-    xmlNode* root = xmlDocGetRootElement(doc.p);
+    if (!doc) throw SignAssertion("the envelope is not XML");
+    SignDocument(doc.p);
+    xmlChar* out = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc.p, &out, &size, "UTF-8");
+    if (!out) throw SignAssertion("xmlDocDumpMemory");
+    XmlCharOwner outOwner(out);
+    xml.assign(reinterpret_cast<const char*>(out), static_cast<std::size_t>(size));
+    return true;
+}
+
+void TEETSigner::SignDocument(xmlDoc* doc) {
+    RequireActive();
+    xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    if (!root) throw SignAssertion("no document");
     xmlNode* signature = xmlSecFindNode(root, xmlSecNodeSignature, xmlSecDSigNs);
-    if (!signature) throw assertion("no Signature");
+    if (!signature) throw SignAssertion("no Signature");
     xmlNode* body = xmlSecFindNode(root, X("Body"), X(eetns::kSoap));
-    if (!body) throw assertion("no Body");
-    RegisterIdAttribute(doc.p, body, "Id");
+    if (!body) throw SignAssertion("no Body");
+    RegisterIdAttribute(doc, body, "Id");
 
     DSigCtxOwner dsig(xmlSecDSigCtxCreate(FMngr->mngr));
-    if (!dsig) throw assertion("xmlSecDSigCtxCreate");
+    if (!dsig) throw SignAssertion("xmlSecDSigCtxCreate");
     dsig->keyInfoWriteCtx.base64LineSize = 0;
-    if (!FMngr->key) throw assertion("xmlSecKeysMngrFindKey");
+    if (!FMngr->key) throw SignAssertion("xmlSecKeysMngrFindKey");
     // The store's key is lent to the context and taken back before the context is destroyed.
     struct Lend {
         xmlSecDSigCtx* ctx;
@@ -591,15 +607,7 @@ bool TEETSigner::SignXML(std::string& xml) {
     } lend{dsig.p};
     dsig->signKey = FMngr->key;
     if (xmlSecDSigCtxSign(dsig.p, signature) < 0 || dsig->status != xmlSecDSigStatusSucceeded)
-        throw assertion("xmlSecDSigCtxSign");
-
-    xmlChar* out = nullptr;
-    int size = 0;
-    xmlDocDumpMemoryEnc(doc.p, &out, &size, "UTF-8");
-    if (!out) throw assertion("xmlDocDumpMemory");
-    XmlCharOwner outOwner(out);
-    xml.assign(reinterpret_cast<const char*>(out), static_cast<std::size_t>(size));
-    return true;
+        throw SignAssertion("xmlSecDSigCtxSign");
 }
 
 bool TEETSigner::VerifyXML(const std::string& xml, const std::string& signedNodeName, const std::string& idProp) {

@@ -14,6 +14,8 @@
 #include "core/base/common_routines.h"
 #include "core/base/errors.h"
 
+using xmlDoc = struct _xmlDoc;
+
 namespace vendaro {
 
 // Every error of the signer, with its Czech or English text as the message.
@@ -109,6 +111,9 @@ public:
     // "XML data jsou prázdná" for empty data; EETAssertionError when it cannot be signed; on
     // failure xml is unchanged. Returns true.
     bool SignXML(std::string& xml);
+    // SignXML on a document already in memory (the envelope builder's, saving a parse and a
+    // serialisation). The document may be left half-signed when this throws.
+    void SignDocument(xmlDoc* doc);
     // Active only. Verifies a signed answer: signedNodeName ("Body") and idProp ("Id") name the
     // signed element and its id attribute. True only when the signature covers that element, the
     // digest and signature match and the signer's certificate (from the BinarySecurityToken)

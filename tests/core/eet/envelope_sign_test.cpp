@@ -224,6 +224,10 @@ TEST(EnvelopeSign, XmlsecCommandVerifiesTheRequest) {
 TEST(EnvelopeSign, SigningIsDeterministic) {
     auto signer = TaxpayerSigner();
     EXPECT_EQ(BuildSignedEnvelope(kTrzba, *signer), BuildSignedEnvelope(kTrzba, *signer));
+    // Signing the envelope in memory gives what signing its text gives.
+    std::string fromText = BuildEnvelope(kTrzba, signer->GetRawCertDataAsBase64String());
+    EXPECT_TRUE(signer->SignXML(fromText));
+    EXPECT_EQ(fromText, BuildSignedEnvelope(kTrzba, *signer));
     // Signing an already signed envelope again writes the same values.
     std::string xml = BuildSignedEnvelope(kTrzba, *signer);
     const std::string once = xml;
