@@ -1,0 +1,113 @@
+#pragma once
+// The three ways an open account ends, and the sales screen's other receipt controls:
+//   ZAPLACENO  compose (and, with EET, register) the receipt, print it by the sliders, e-mail it
+//              when configured, archive and journal the account; without EET the number advances.
+//   STORNO     the same negative receipt, printed; every line goes back to stock twice over (the
+//              goods were taken out when entered and the storno returns the sold quantity too);
+//              the emptied account is archived; without EET the number advances.
+//   Zrušit     the goods go back to stock and the account is emptied: no receipt, no archive.
+// Failures of printing, e-mail or archiving are told to the operator and never undo what is
+// already done (a receipt printed, a sale registered).
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/config/config_file.h"
+#include "core/receipt/eet_step.h"
+#include "core/receipt/receipt_text.h"
+#include "core/reports/archive.h"
+
+namespace vendaro {
+class EmailModule;
+class Operator;
+class Clock;
+class TextPrinter;
+class WaitingWindow;
+struct Settings;
+}  // namespace vendaro
+
+namespace vendaro::till {
+
+class SalesSession;
+
+// The receipt window (the memo Ucet) as the finishing operations use it.
+class ReceiptWindow {
+public:
+    virtual ~ReceiptWindow() = default;
+    // Shows the window with exactly these lines.
+    virtual void showReceipt(const std::vector<std::string>& lines) = 0;
+    virtual void hideReceipt() = 0;
+};
+
+// Shown when EET is switched on but this program has no EET step to register the sale with.
+inline constexpr const char* kEetMissing =
+    "Elektronická evidence tržeb je zapnutá, ale tato instalace ji neumí odeslat.\r"
+    "Účet zůstává otevřený. Vypněte volbu „Používat Elektronickou Evidenci Tržeb“ v Nastavení.";
+inline constexpr const char* kNoLastReceipt = "Žádná účtenka zatím nebyla vytištěna.";
+
+// What one ZAPLACENO or STORNO did.
+struct FinishOutcome {
+    bool composed = false;                    // false: stopped before anything changed
+    int printed = 0;                          // jobs the printer took (0, 1 or 2)
+    std::optional<bool> mailed;               // the receipt e-mail: nothing when not sent
+    std::optional<ArchivedAccount> archived;  // nothing when archiving failed (told already)
+    std::optional<ReceiptNumberStep> number;  // the number step without EET
+    bool goodsPageRebuilt = false;            // the goods buttons must be redrawn
+};
+
+class SaleFinishing {
+public:
+    // All references must outlive this object. settings are the live settings.
+    SaleFinishing(SalesSession& session, Settings& settings, TextPrinter& printer, EmailModule& mail,
+                  WaitingWindow& waiting, ReceiptWindow& receiptWindow, Operator& op, const Clock& clock);
+
+    // The EET step that registers each receipt while PouzivatEET is on; null (the default) when
+    // the program has none, and then no sale can end while PouzivatEET is on (kEetMissing).
+    void setEetStep(EetStep* step) { eet_ = step; }
+    EetStep* eetStep() const { return eet_; }
+
+    // Told the outcome of every receipt e-mail (the caption of the settings screen's button).
+    std::function<void(bool sent)> receiptMailSent;
+
+    FinishOutcome ZaplacenoButClick();
+    FinishOutcome StornoButClick();
+    // Zrušit. True when the account had lines and was emptied.
+    bool VyprazdnitUcetButClick();
+    // Archives the selected account with the receipt lines and journals it; the account is shown
+    // again whatever the outcome.
+    std::optional<ArchivedAccount> UzavritUcetClick(const std::vector<std::string>& receiptLines);
+
+    // "Tisk posl. účtenky": prints the last printed text again, whatever the sliders say.
+    bool TiskPosledniUctenkyButClick();
+    // "Posl. účet e-mailem": LastReceipt.txt to an address asked for.
+    bool AdvSmoothButton1Click();
+    // The receipt e-mail: LastReceipt.txt to AdresaEmailemUctenky, not asked, no message box;
+    // the outcome goes to receiptMailSent.
+    bool OdeslatUcetEmailemButClick();
+
+    // The sliders: the live setting and its key of Kasomat.cfg at once. When the key cannot be
+    // written the operator is told and false is returned (the live setting still follows the
+    // slider for this run).
+    bool KopieUctenkyClick(bool on);
+    bool TiskUctenkyClick(bool on);
+
+private:
+    bool eetMissing();
+    std::optional<Receipt> compose(bool storno);
+    int printByTheSliders(const std::vector<std::string>& lines);
+    void restock(int times);
+    std::optional<ReceiptNumberStep> advanceReceiptNumber();
+
+    SalesSession& session_;
+    Settings& settings_;
+    TextPrinter& printer_;
+    EmailModule& mail_;
+    WaitingWindow& waiting_;
+    ReceiptWindow& receiptWindow_;
+    Operator& op_;
+    const Clock& clock_;
+    EetStep* eet_ = nullptr;
+};
+
+}  // namespace vendaro::till

@@ -1,0 +1,368 @@
+// The three ways an account ends, compared step by step, and their edge cases.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/receipt/receipt_text.h"
+#include "finishing_fixture.h"
+
+namespace vendaro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FinishingTest;
+using testing::ReadAll;
+using testing::WriteAll;
+
+enum class Way { Zaplaceno, Storno, Zrusit };
+
+struct WayRow {
+    const char* name;
+    Way way;
+    bool stornoBefore;
+    bool stornoAfter;
+    bool receipt;          // composed, shown and printed (printing on, no copy)
+    bool stornoReceipt;    // with the storno banner and a negative total
+    bool mailed;           // receipt e-mail (PosilatUctenkyEmailem on)
+    const char* stock;     // the card after 2 were entered from 10
+    int archivedLines;     // -1: nothing archived
+    int journalLines;
+    int ePorAfter;         // stored and shown; 57 before
+    double pageStock;      // what the goods page shows: rebuilt by STORNO only
+};
+
+class FinishingWays : public FinishingTest, public ::testing::WithParamInterface<WayRow> {};
+
+TEST_P(FinishingWays, FollowTheComparisonRowByRow) {
+    const WayRow& row = GetParam();
+    settings.PosilatUctenkyEmailem = true;
+    settings.AdresaEmailemUctenky = "archiv@example.cz";
+    session.storno = row.stornoBefore;
+    sell("2");
+    ASSERT_EQ(stock("111"), "8");
+
+    switch (row.way) {
+        case Way::Zaplaceno: finishing.ZaplacenoButClick(); break;
+        case Way::Storno: finishing.StornoButClick(); break;
+        case Way::Zrusit: finishing.VyprazdnitUcetButClick(); break;
+    }
+
+    EXPECT_EQ(session.storno, row.stornoAfter);
+    // Receipt composed, shown, printed.
+    ASSERT_EQ(printer.jobs.size(), row.receipt ? 1u : 0u);
+    EXPECT_EQ(fs::exists(dir / kLastReceiptFile), row.receipt);
+    EXPECT_FALSE(screens.receiptVisible);
+    if (row.receipt) {
+        const std::vector<std::string>& printed = printer.jobs[0].lines;
+        EXPECT_EQ(screens.shownReceipt, LoadLastReceipt(dir.path()));
+        EXPECT_EQ(printed, LoadLastReceipt(dir.path()));
+        EXPECT_EQ(ReceiptLines(session.PosledniUctenka), printed);
+        const bool banner = std::find(printed.begin(), printed.end(), kStornoBanner) != printed.end();
+        EXPECT_EQ(banner, row.stornoReceipt);
+        EXPECT_EQ(testing::FinishingTest::receiptNumberLine(printed), "Číslo účtenky: 57");
+    }
+    // E-mail: tried (and failed on the closed port) only after a paid receipt; the sale went on.
+    EXPECT_EQ(mailOutcomes, row.mailed ? std::vector<bool>{false} : std::vector<bool>{});
+    // Stock.
+    EXPECT_EQ(stock("111"), row.stock);
+    // Account lines: the selected account is empty in every case.
+    EXPECT_EQ(lineKey(1, 1, "EAN"), "");
+    EXPECT_EQ(ProfileFile(account(1)).readInteger("Data", "Polozek", -1), 0);
+    EXPECT_TRUE(session.account().items.empty());
+    // Archive and journal.
+    const fs::path archived = archiveDay() / "103000.dat";
+    ASSERT_EQ(fs::exists(archived), row.archivedLines >= 0);
+    if (row.archivedLines >= 0) {
+        EXPECT_EQ(ProfileFile(archived).readInteger("Data", "Polozek", -1), row.archivedLines);
+        EXPECT_EQ(ReadAll(archiveDay() / "103000.txt"), ReadAll(dir / kLastReceiptFile));
+        EXPECT_EQ(journalLines(), std::vector<std::string>{fs::absolute(archived).lexically_normal().string()});
+    } else {
+        EXPECT_FALSE(fs::exists(dir / "Archiv"));
+        EXPECT_FALSE(fs::exists(journal()));
+    }
+    // Receipt number without EET.
+    EXPECT_EQ(storedReceiptNumber(), row.ePorAfter);
+    EXPECT_EQ(settings.ePor, row.ePorAfter);
+    // Goods page.
+    EXPECT_EQ(session.goodsPage().buttons[0].Skladem, row.pageStock);
+    // Nothing else was said to the operator.
+    EXPECT_TRUE(op.log.empty()) << ::testing::PrintToString(op.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FinishingWays,
+    ::testing::Values(
+        //      name         way           before after  receipt storno mailed stock archived journal ePor page
+        WayRow{"Zaplaceno", Way::Zaplaceno, true, false, true, false, true, "8", 1, 1, 58, 10},
+        // Without EET a storno takes a number of its own too, so no two receipts share one.
+        WayRow{"Storno", Way::Storno, false, true, true, true, false, "12", 0, 1, 58, 12},
+        WayRow{"Zrusit", Way::Zrusit, true, true, false, false, false, "10", -1, 0, 57, 10}),
+    [](const ::testing::TestParamInfo<WayRow>& row) { return std::string(row.param.name); });
+
+TEST_F(FinishingTest, StornoAfterAPaidReceiptPrintsTheNextNumberAndLeavesTheOneAfter) {
+    sell("1");
+    finishing.ZaplacenoButClick();
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    EXPECT_EQ(receiptNumberLine(printer.jobs[0].lines), "Číslo účtenky: 57");
+    EXPECT_EQ(storedReceiptNumber(), 58);
+    EXPECT_EQ(settings.ePor, 58);
+
+    sell("1");
+    clock.advance(std::chrono::seconds(1));
+    finishing.StornoButClick();
+    ASSERT_EQ(printer.jobs.size(), 2u);
+    EXPECT_EQ(receiptNumberLine(printer.jobs[1].lines), "Číslo účtenky: 58");
+    EXPECT_EQ(storedReceiptNumber(), 59);
+    EXPECT_EQ(settings.ePor, 59);
+
+    sell("1");
+    clock.advance(std::chrono::seconds(1));
+    finishing.ZaplacenoButClick();
+    EXPECT_EQ(receiptNumberLine(printer.jobs[2].lines), "Číslo účtenky: 59");
+    EXPECT_EQ(journalLines().size(), 3u);
+}
+
+struct SliderRow {
+    bool tisk;
+    bool kopie;
+    std::size_t jobs;
+};
+
+class PrintingSliders : public FinishingTest, public ::testing::WithParamInterface<SliderRow> {};
+
+// Printing off still composes, saves, archives and numbers the receipt; the copy needs printing on.
+TEST_P(PrintingSliders, DecideHowOftenTheReceiptIsPrinted) {
+    settings.TiskUctenky = GetParam().tisk;
+    settings.KopieUctenky = GetParam().kopie;
+    sell("2");
+    const till::FinishOutcome out = finishing.ZaplacenoButClick();
+    ASSERT_EQ(printer.jobs.size(), GetParam().jobs);
+    for (const auto& job : printer.jobs) EXPECT_EQ(job.lines, LoadLastReceipt(dir.path()));
+    EXPECT_EQ(out.printed, static_cast<int>(GetParam().jobs));
+    EXPECT_FALSE(screens.receiptVisible);
+    EXPECT_TRUE(out.archived.has_value());
+    EXPECT_EQ(storedReceiptNumber(), 58);
+    EXPECT_FALSE(LoadLastReceipt(dir.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PrintingSliders,
+                         ::testing::Values(SliderRow{false, false, 0}, SliderRow{false, true, 0},
+                                           SliderRow{true, false, 1}, SliderRow{true, true, 2}));
+
+TEST_F(FinishingTest, PaidEmptyAccountPrintsAReceiptWithoutGoodsAndArchivesAnEmptyAccount) {
+    const till::FinishOutcome out = finishing.ZaplacenoButClick();
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    const auto& lines = printer.jobs[0].lines;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find(" = ") != std::string::npos; }), 0);
+    ASSERT_TRUE(out.archived.has_value());
+    EXPECT_EQ(ProfileFile(out.archived->account).readInteger("Data", "Polozek", -1), 0);
+    EXPECT_EQ(journalLines().size(), 1u);
+    EXPECT_EQ(storedReceiptNumber(), 58);
+}
+
+TEST_F(FinishingTest, StornoOfAnEmptyAccountPrintsAStornoReceiptAndArchivesAnEmptyAccount) {
+    const till::FinishOutcome out = finishing.StornoButClick();
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    const auto& lines = printer.jobs[0].lines;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), kStornoBanner), lines.end());
+    ASSERT_TRUE(out.archived.has_value());
+    EXPECT_EQ(ProfileFile(out.archived->account).readInteger("Data", "Polozek", -1), 0);
+    EXPECT_EQ(stock("111"), "10");
+    EXPECT_TRUE(op.log.empty());
+}
+
+TEST_F(FinishingTest, CancellingAnEmptyAccountChangesNothing) {
+    // A missing account file stays missing ...
+    fs::remove(account(1));
+    EXPECT_FALSE(finishing.VyprazdnitUcetButClick());
+    EXPECT_FALSE(fs::exists(account(1)));
+    // ... and an existing one keeps its bytes.
+    WriteAll(account(1), "[Data]\r\nPolozek=0\r\n; poznámka\r\n");
+    EXPECT_FALSE(finishing.VyprazdnitUcetButClick());
+    EXPECT_EQ(ReadAll(account(1)), "[Data]\r\nPolozek=0\r\n; poznámka\r\n");
+    EXPECT_FALSE(fs::exists(dir / "Archiv"));
+    EXPECT_TRUE(printer.jobs.empty());
+    EXPECT_TRUE(op.log.empty());
+}
+
+TEST_F(FinishingTest, CancellingReturnsAFractionalQuantity) {
+    sell("1,5");
+    ASSERT_EQ(stock("111"), "8,5");
+    EXPECT_TRUE(finishing.VyprazdnitUcetButClick());
+    EXPECT_EQ(stock("111"), "10");
+    EXPECT_TRUE(session.account().items.empty());
+    EXPECT_EQ(ProfileFile(account(1)).readInteger("Data", "Polozek", -1), 0);
+    EXPECT_FALSE(fs::exists(dir / "Archiv"));
+    EXPECT_EQ(storedReceiptNumber(), 57);
+}
+
+// A direct sale line has no card: its restock is told, the other lines are returned, the
+// operation finishes.
+TEST_F(FinishingTest, LinesWithoutACardAreToldAndTheOthersGoBack) {
+    sell("2");
+    ASSERT_TRUE(session.PridatPolozkuClick({"Káva", "25", "1", 0}));
+    sell("1");
+    ASSERT_EQ(stock("111"), "7");
+
+    finishing.StornoButClick();
+    EXPECT_EQ(stock("111"), "13");
+    EXPECT_EQ(op.log, std::vector<std::string>{"info: Dané zboží s EAN/PLU DIRECT nenalezeno!"});
+    EXPECT_TRUE(fs::exists(archiveDay() / "103000.dat"));
+
+    op.log.clear();
+    sell("1");
+    ASSERT_TRUE(session.PridatPolozkuClick({"Káva", "25", "1", 0}));
+    finishing.VyprazdnitUcetButClick();
+    EXPECT_EQ(stock("111"), "13");
+    EXPECT_EQ(op.log, std::vector<std::string>{"info: Dané zboží s EAN/PLU DIRECT nenalezeno!"});
+    EXPECT_TRUE(session.account().items.empty());
+}
+
+TEST_F(FinishingTest, APrintingFailureIsToldOnceAndTheSaleGoesOn) {
+    settings.KopieUctenky = true;
+    printer.openFailure = "Tiskárna Pokladna je zastavena.";
+    sell("2");
+    const till::FinishOutcome out = finishing.ZaplacenoButClick();
+    EXPECT_EQ(op.log, std::vector<std::string>{"error: Tisk se nezdařil.\rTiskárna Pokladna je zastavena."});
+    EXPECT_EQ(out.printed, 0);
+    ASSERT_TRUE(out.archived.has_value());
+    EXPECT_EQ(ProfileFile(out.archived->account).readInteger("Data", "Polozek", -1), 1);
+    EXPECT_EQ(journalLines().size(), 1u);
+    EXPECT_EQ(storedReceiptNumber(), 58);
+    EXPECT_TRUE(session.account().items.empty());
+    // The receipt stays the last receipt, to be printed again once the printer is back.
+    EXPECT_EQ(ReceiptLines(session.PosledniUctenka), LoadLastReceipt(dir.path()));
+}
+
+TEST_F(FinishingTest, AMailFailureDoesNotStopTheSale) {
+    settings.PosilatUctenkyEmailem = true;
+    settings.AdresaEmailemUctenky = "archiv@example.cz";
+    sell("2");
+    const till::FinishOutcome out = finishing.ZaplacenoButClick();
+    EXPECT_EQ(out.mailed, std::optional<bool>(false));
+    EXPECT_EQ(mailOutcomes, std::vector<bool>{false});
+    EXPECT_FALSE(mail.EmailStav.empty());
+    EXPECT_NE(mail.EmailStav.rfind("OK:", 0), 0u) << mail.EmailStav;
+    // No message box: the receipt mail reports through the settings screen's button.
+    EXPECT_TRUE(op.log.empty());
+    EXPECT_TRUE(out.archived.has_value());
+    EXPECT_EQ(storedReceiptNumber(), 58);
+    // The mail went out after printing and before archiving, behind the waiting window.
+    const std::vector<std::string> expected = {"receipt shown", "receipt hidden",
+                                               std::string("waiting: ") + kMailWaitingTitle, "waiting closed"};
+    EXPECT_EQ(screens.log, expected);
+}
+
+// A receipt that cannot be composed stops everything before any change.
+TEST_F(FinishingTest, ACompositionErrorLeavesAccountStockAndNumberAlone) {
+    sell("2");
+    ProfileFile acc(account(1));
+    acc.writeString("Data1", "Cena", "abc");
+    acc.save();
+    const std::string before = ReadAll(account(1));
+
+    for (const bool storno : {false, true}) {
+        const till::FinishOutcome out = storno ? finishing.StornoButClick() : finishing.ZaplacenoButClick();
+        EXPECT_FALSE(out.composed);
+        ASSERT_EQ(op.log.size(), 1u);
+        EXPECT_NE(op.log[0].find("Účtenku nelze vytvořit."), std::string::npos) << op.log[0];
+        op.log.clear();
+    }
+    EXPECT_EQ(ReadAll(account(1)), before);
+    EXPECT_EQ(stock("111"), "8");
+    EXPECT_TRUE(printer.jobs.empty());
+    EXPECT_FALSE(fs::exists(dir / "Archiv"));
+    EXPECT_FALSE(fs::exists(dir / kLastReceiptFile));
+    EXPECT_EQ(storedReceiptNumber(), 57);
+}
+
+// The receipt was issued and printed; an archive that cannot be written keeps the account open,
+// but the number is used up all the same.
+TEST_F(FinishingTest, AnArchiveFailureKeepsTheAccountButUsesUpTheNumber) {
+    WriteAll(dir / "Archiv", "not a folder");
+    sell("2");
+    const till::FinishOutcome out = finishing.ZaplacenoButClick();
+    EXPECT_EQ(printer.jobs.size(), 1u);
+    EXPECT_FALSE(out.archived.has_value());
+    ASSERT_EQ(op.log.size(), 1u);
+    EXPECT_NE(op.log[0].find("Účet zůstává otevřený."), std::string::npos) << op.log[0];
+    EXPECT_EQ(lineKey(1, 1, "EAN"), "111");
+    EXPECT_EQ(session.account().items.size(), 1u);
+    EXPECT_EQ(storedReceiptNumber(), 58);
+}
+
+TEST_F(FinishingTest, ANumberThatCannotBeStoredIsToldAndNotReusedInThisRun) {
+    sell("2");
+    fs::remove(ConfigFilePath(dir.path()));
+    fs::create_directories(ConfigFilePath(dir.path()));
+    const till::FinishOutcome out = finishing.ZaplacenoButClick();
+    EXPECT_TRUE(out.archived.has_value());
+    ASSERT_EQ(op.log.size(), 1u);
+    EXPECT_EQ(op.log[0].rfind("error: Číslo příští účtenky nelze uložit do konfigurace.", 0), 0u) << op.log[0];
+    EXPECT_EQ(settings.ePor, 58);
+}
+
+// A register that must register sales and has no EET step finishes nothing.
+TEST_F(FinishingTest, WithEetOnAndNoStepNothingIsFinished) {
+    settings.PouzivatEET = true;
+    sell("2");
+    const std::string accountBefore = ReadAll(account(1));
+    for (int way = 0; way < 2; ++way) {
+        const till::FinishOutcome out = way == 0 ? finishing.ZaplacenoButClick() : finishing.StornoButClick();
+        EXPECT_FALSE(out.composed);
+    }
+    EXPECT_EQ(op.log, std::vector<std::string>(2, std::string("error: ") + till::kEetMissing));
+    EXPECT_FALSE(session.storno);
+    EXPECT_EQ(ReadAll(account(1)), accountBefore);
+    EXPECT_EQ(stock("111"), "8");
+    EXPECT_TRUE(printer.jobs.empty());
+    EXPECT_TRUE(screens.log.empty());
+    EXPECT_FALSE(fs::exists(dir / kLastReceiptFile));
+    EXPECT_FALSE(fs::exists(dir / "Archiv"));
+    EXPECT_EQ(storedReceiptNumber(), 57);
+}
+
+// Takes the number the way the real step does and answers with fixed codes.
+class NumberingEet final : public EetStep {
+public:
+    explicit NumberingEet(fs::path dataDir) : dataDir_(std::move(dataDir)) {}
+    std::vector<bool> stornos;
+    std::vector<double> totals;
+
+    EetCodes registerSale(Settings& settings, till::ReceiptSums& sums, bool storno) override {
+        stornos.push_back(storno);
+        totals.push_back(sums.Zakl_dan1);
+        settings.ePor = AdvanceReceiptNumber(dataDir_).issued;
+        return {"fik-0001", "bkp-0001", "pkp", false};
+    }
+
+private:
+    fs::path dataDir_;
+};
+
+// With EET the step numbers every receipt; finishing adds no number step of its own.
+TEST_F(FinishingTest, WithEetTheStepRegistersAndNumbersEachReceipt) {
+    settings.PouzivatEET = true;
+    NumberingEet eet(dir.path());
+    finishing.setEetStep(&eet);
+    sell("2");
+    const till::FinishOutcome paid = finishing.ZaplacenoButClick();
+    EXPECT_FALSE(paid.number.has_value());
+    sell("1");
+    clock.advance(std::chrono::seconds(1));
+    finishing.StornoButClick();
+
+    EXPECT_EQ(eet.stornos, (std::vector<bool>{false, true}));
+    EXPECT_EQ(eet.totals, (std::vector<double>{7.0, -3.5}));
+    ASSERT_EQ(printer.jobs.size(), 2u);
+    EXPECT_EQ(receiptNumberLine(printer.jobs[0].lines), "Číslo účtenky: 57");
+    EXPECT_EQ(receiptNumberLine(printer.jobs[1].lines), "Číslo účtenky: 58");
+    EXPECT_NE(std::find(printer.jobs[0].lines.begin(), printer.jobs[0].lines.end(), "FIK: fik-0001"),
+              printer.jobs[0].lines.end());
+    EXPECT_EQ(storedReceiptNumber(), 59);
+    EXPECT_EQ(session.FIK, "fik-0001");
+    EXPECT_TRUE(op.log.empty());
+}
+
+}  // namespace
+}  // namespace vendaro
