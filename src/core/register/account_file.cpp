@@ -16,6 +16,45 @@ constexpr std::string_view kData = "Data";
 
 std::string LineSection(std::string_view prefix, std::int64_t i) { return std::string(prefix) + std::to_string(i); }
 
+// i of a section named prefix + i (the prefix without regard to case, as section names compare),
+// or 0 for any other name.
+std::int64_t LineNumber(std::string_view name, std::string_view prefix) {
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 18) {
+        return 0;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const char c = name[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        const char want = (prefix[i] >= 'A' && prefix[i] <= 'Z') ? static_cast<char>(prefix[i] - 'A' + 'a') : prefix[i];
+        if (lower != want) {
+            return 0;
+        }
+    }
+    const std::string_view digits = name.substr(prefix.size());
+    if (digits.front() == '0') {
+        return 0;
+    }
+    std::int64_t n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return 0;
+        }
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// Erases prefix1 .. prefix<n> in one pass.
+void EraseLineSections(ProfileFile& account, std::string_view prefix, std::int64_t n) {
+    if (n <= 0) {
+        return;
+    }
+    account.eraseSectionsIf([&](std::string_view name) {
+        const std::int64_t i = LineNumber(name, prefix);
+        return i >= 1 && i <= n;
+    });
+}
+
 // Names and currency texts go into markup; their own angle brackets and ampersands must show as
 // text, not start tags.
 std::string Escaped(std::string_view text) {
@@ -206,24 +245,17 @@ std::optional<RestockLine> RemoveAccountLine(ProfileFile& account, std::int64_t 
             WriteStoredLine(account, LineSection("Temp", k), line);
         }
     }
-    for (std::int64_t i = 1; i <= n; ++i) {
-        account.eraseSection(LineSection(kData, i));
-    }
+    EraseLineSections(account, kData, n);
     for (std::int64_t j = 1; j <= k; ++j) {
         WriteStoredLine(account, LineSection(kData, j), ReadStoredLine(account, LineSection("Temp", j)));
     }
-    for (std::int64_t j = 1; j <= k; ++j) {
-        account.eraseSection(LineSection("Temp", j));
-    }
+    EraseLineSections(account, "Temp", k);
     account.writeInteger(kData, "Polozek", k);
     return removed;
 }
 
 void EmptyAccount(ProfileFile& account) {
-    const std::int64_t n = AccountLineCount(account);
-    for (std::int64_t i = 1; i <= n; ++i) {
-        account.eraseSection(LineSection(kData, i));
-    }
+    EraseLineSections(account, kData, AccountLineCount(account));
     account.writeInteger(kData, "Polozek", 0);
 }
 

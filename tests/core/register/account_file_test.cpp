@@ -124,6 +124,16 @@ TEST_F(AccountTest, OtherSectionsSurviveARemoval) {
                                 "Jmeno=b\r\nCena=2\r\nDPH=2\r\n");
 }
 
+// Section names compare without case: a line section written in other letters is the same line.
+TEST_F(AccountTest, RemovalMatchesSectionsWithoutCase) {
+    WriteAll(account(1), "[DATA]\r\nPolozek=2\r\n[data1]\r\nKusu=1\r\nEAN=A\r\nJmeno=a\r\nCena=1\r\nDPH=1\r\n"
+                         "[DaTa2]\r\nKusu=2\r\nEAN=B\r\nJmeno=b\r\nCena=2\r\nDPH=1\r\n[Data02]\r\nX=1\r\n");
+    ProfileFile file(account(1));
+    ASSERT_TRUE(till::RemoveAccountLine(file, 1));
+    EXPECT_EQ(file.serialize(), "[DATA]\r\nPolozek=1\r\n[Data02]\r\nX=1\r\n[Data1]\r\nKusu=2\r\nEAN=B\r\nJmeno=b\r\n"
+                                "Cena=2\r\nDPH=1\r\n");
+}
+
 // The removal reads a line with its own defaults and writes them back.
 TEST_F(AccountTest, RemovalRewritesWithRemovalDefaults) {
     WriteAll(account(1), "[Data]\r\nPolozek=2\r\n[Data1]\r\nKusu=x\r\n[Data2]\r\nKusu=1\r\n");
