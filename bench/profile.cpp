@@ -117,19 +117,21 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             if (run.run_type == Run::RT_Iteration) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    std::map<std::string, std::pair<double, double>> times;  // real, CPU
 };
 
 void PrintRatio(const RatioReporter& r, const std::string& name, const std::string& floorName) {
     const auto it = r.times.find(name);
     const auto floor = r.times.find(floorName);
-    if (it != r.times.end() && floor != r.times.end() && floor->second > 0) {
-        std::printf("%-32s %8.2fx %s\n", name.c_str(), it->second / floor->second, floorName.c_str());
+    if (it != r.times.end() && floor != r.times.end() && floor->second.first > 0 && floor->second.second > 0) {
+        std::printf("%-28s %7.2fx real %7.2fx CPU   of %s\n", name.c_str(),
+                    it->second.first / floor->second.first, it->second.second / floor->second.second,
+                    floorName.c_str());
     }
 }
 

@@ -145,6 +145,10 @@ Attempt TryWrite(const fs::path& target, std::string_view bytes, unsigned mode) 
     bool ok = true;
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        // The replacement keeps the old file's owner where we may set it (as root) and its mode.
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+            [[maybe_unused]] const int ignored = ::fchown(fd.get(), old.st_uid, old.st_gid);
+        }
         ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
     }
     ok = ok && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
@@ -189,21 +193,18 @@ void WriteFileAtomic(const fs::path& file, std::string_view bytes, unsigned mode
 }
 
 bool ReadFileBytes(const fs::path& file, std::string& bytes) {
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    // Only regular files: a pipe or a device left under a data file's name must not hang or
+    // flood the reader. O_NONBLOCK keeps the open of a pipe from waiting for a writer.
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         return false;
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
     }
-    std::string out;
+    std::string out(static_cast<std::size_t>(st.st_size) + 1, '\0');  // +1 sees the end in one read
     std::size_t used = 0;
-    if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        out.resize(static_cast<std::size_t>(st.st_size) + 1);  // +1 sees the end in one read
-    } else {
-        out.resize(65536);
-    }
     for (;;) {
         if (used == out.size()) {
             out.resize(out.size() * 2);

@@ -236,8 +236,11 @@ void ProfileFile::parse() {
     Section* current = nullptr;
     std::size_t start = 0;
     while (start < all.size()) {
-        const std::size_t end = all.find_first_of("\r\n", start);
-        const std::size_t stop = end == std::string_view::npos ? all.size() : end;
+        std::size_t stop = start;
+        while (stop < all.size() && all[stop] != '\r' && all[stop] != '\n') {
+            ++stop;
+        }
+        const std::size_t end = stop < all.size() ? stop : std::string_view::npos;
         const std::string_view line = all.substr(start, stop - start);
         Line entry;
         entry.raw = {start, line.size()};

@@ -136,6 +136,20 @@ TEST(ReadFileBytes, ReadsWholeFilesAndReportsMissingOnes) {
     EXPECT_EQ(bytes, "");
 }
 
+TEST(ReadFileBytes, RefusesPipesAndDevicesInsteadOfWaiting) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "Kasomat.cfg").c_str(), 0644), 0);
+    std::string bytes;
+    EXPECT_FALSE(ReadFileBytes(dir / "Kasomat.cfg", bytes));
+    EXPECT_FALSE(ReadFileBytes("/dev/zero", bytes));
+    // A profile there reads as empty and is not replaced by a save.
+    ProfileFile profile(dir / "Kasomat.cfg");
+    EXPECT_TRUE(profile.sections().empty());
+    profile.writeString("Global", "A", "1");
+    EXPECT_THROW(profile.save(), WriteError);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "Kasomat.cfg"));
+}
+
 // A profile file rewritten over and over by a process that is killed at a random moment is found
 // whole every time: the old version or the new one, never a mix, an empty or a torn file.
 // Temporary files left by a killed writer are removed by the next process that writes in that
