@@ -5,9 +5,9 @@
 #include <libxml/valid.h>
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
-#include <openssl/pem.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/provider.h>
 #include <openssl/x509.h>
 #include <xmlsec/app.h>
@@ -19,6 +19,9 @@
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
+#ifdef XMLSEC_CRYPTO_DYNAMIC_LOADING
+#include <xmlsec/dl.h>
+#endif
 
 #include <cstring>
 #include <fstream>
@@ -32,9 +35,9 @@ namespace vendaro {
 namespace {
 
 constexpr const char* kKeyName = "p";
+constexpr std::size_t kSigSize = 256;
 
 const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
-constexpr std::size_t kSigSize = 256;
 
 // ---- library start and stop, counted by instances ----
 
@@ -138,6 +141,7 @@ xmlDoc* ParseStrict(const std::string& xml) {
 }
 
 bool HasDtd(const std::string& xml) {
+    if (xml.size() > static_cast<std::size_t>(INT32_MAX)) return false;
     xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     const bool dtd = doc && (doc->intSubset || doc->extSubset);
@@ -315,6 +319,7 @@ std::string SubjectCommonName(std::string_view text) {
     // with a double quote runs to the closing quote, a doubled quote standing for one.
     constexpr char kDelimiter = '/', kQuote = '"';
     auto blank = [](char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; };
+    text = text.substr(0, text.find('\0'));  // the text ends at a NUL, as a C string does
     std::vector<std::string> items;
     std::size_t p = 0;
     const std::size_t n = text.size();

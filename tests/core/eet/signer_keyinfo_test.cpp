@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,9 +88,11 @@ TEST(SignerKeyInfo, SubjectSplitRule) {
     struct Case {
         const char* subject;
         const char* cn;
+        std::size_t length = 0;  // when the subject holds a NUL
     };
     const std::vector<Case> cases = {
         {"/C=CZ/CN=CZ00000019", "CZ00000019"},
+        {"/C=CZ/\0/CN=after", "", 16},  // a NUL ends the text
         {"/C=CZ/O=Shop/CN=Jan Novak", "Jan"},       // a blank splits: first word only
         {"/CN=Jan Novak/C=CZ", "Jan"},
         {"/C=CZ/O=Big Shop/CN=Eva", "Eva"},         // blanks in other items do not matter
@@ -106,8 +109,9 @@ TEST(SignerKeyInfo, SubjectSplitRule) {
         {"/C=CZ/O=Org CN=hidden/CN=real", "hidden"},  // a blank starts a new item
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.subject);
-        EXPECT_EQ(SubjectCommonName(c.subject), c.cn);
+        const std::string_view subject(c.subject, c.length ? c.length : std::strlen(c.subject));
+        SCOPED_TRACE(std::string(subject));
+        EXPECT_EQ(SubjectCommonName(subject), c.cn);
     }
 }
 
