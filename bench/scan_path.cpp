@@ -5,10 +5,12 @@
 // same sizes as the card and the account after the sale.
 //
 // Counters: "x_floor" is the scan's time divided by the floor's for the same account size;
-// "floor_ms" the floor's time per sale; on the 1,000-line account "x_100_lines" is the scan's time
+// "floor_ms" the floor's time per sale; "cpu_ms" and "floor_cpu_ms" their CPU time alone (the
+// wall time waits on the disk, which other programs share); on the 1,000-line account "x_100_lines" is the scan's time
 // divided by the 100-line scan's.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -92,6 +94,13 @@ std::string AccountBytes(int n) {
     return file.serialize();
 }
 
+// CPU time of this thread: unlike the wall time, it does not wait on the disk.
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 std::map<int, double>& ScanNs() {
     static std::map<int, double> m;
     return m;
@@ -113,17 +122,24 @@ void BM_ScanPath(benchmark::State& state) {
     session.vybranyucet = "1";
     Clock::duration scan{};
     Clock::duration floor{};
+    double scanCpu = 0;
+    double floorCpu = 0;
     int next = 0;
     for (auto _ : state) {
         vendaro::WriteFileAtomic(shop.account(), before);  // the same account size every time
         session.EAN = shop.codes[static_cast<std::size_t>(next++ % kCards)];
 
+        const double cpu0 = ThreadCpuMs();
         const auto floorStart = Clock::now();
         vendaro::WriteFileAtomic(floorCard, card);
         vendaro::WriteFileAtomic(floorAccount, after);
+        const double cpu1 = ThreadCpuMs();
         const auto scanStart = Clock::now();
         const bool sold = session.EANKeyPress();
         const auto end = Clock::now();
+        const double cpu2 = ThreadCpuMs();
+        floorCpu += cpu1 - cpu0;
+        scanCpu += cpu2 - cpu1;
 
         benchmark::DoNotOptimize(sold);
         floor += scanStart - floorStart;
@@ -139,6 +155,9 @@ void BM_ScanPath(benchmark::State& state) {
     state.counters["x_floor"] = std::chrono::duration<double>(scan) / std::chrono::duration<double>(floor);
     state.counters["floor_ms"] =
         std::chrono::duration<double, std::milli>(floor).count() / static_cast<double>(state.iterations());
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = scanCpu / n;
+    state.counters["floor_cpu_ms"] = floorCpu / n;
     if (lines > 100 && ScanNs().count(100) != 0) {
         state.counters["x_100_lines"] = ns / ScanNs()[100];
     }
