@@ -1,0 +1,139 @@
+#include "core/eet/register_eet_step.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "core/base/clock.h"
+#include "core/base/operator_seam.h"
+#include "core/config/config_file.h"
+#include "core/config/settings.h"
+#include "core/eet/eet_comp.h"
+#include "core/mail/mail_job.h"
+
+namespace vendaro {
+
+namespace {
+
+// The waiting window is up from the start of a sending to its end, also when a step throws.
+class WaitingShown {
+  public:
+    explicit WaitingShown(WaitingWindow& window) : window_(window) { window_.show(kEetWaitingTitle); }
+    ~WaitingShown() { window_.close(); }
+    WaitingShown(const WaitingShown&) = delete;
+    WaitingShown& operator=(const WaitingShown&) = delete;
+
+  private:
+    WaitingWindow& window_;
+};
+
+}  // namespace
+
+std::string ShortDate(DateTime date) {
+    const LocalTime t = Clock::FromDateTime(date);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", t.day, t.month, t.year);
+    return buf;
+}
+
+RegisterEetStep::RegisterEetStep(TEET_Comp& eet, std::filesystem::path dataDir, Operator& op,
+                                 WaitingWindow& waiting, const Clock& clock)
+    : eet_(eet), dataDir_(std::move(dataDir)), op_(op), waiting_(waiting), clock_(clock) {}
+
+bool RegisterEetStep::InitPoplatnikaClick(const Settings& settings) {
+    TEET_Poplatnik& p = eet_.Poplatnik;
+    p.ResetValues();
+    // With neither endpoint chosen the component keeps the address it had.
+    if (const std::string url = settings.eetEndpoint(); !url.empty()) {
+        eet_.URL = url;
+    }
+    eet_.RootCertFile = (dataDir_ / kEetRootCertFile).string();
+    eet_.TrustedCertFile = (dataDir_ / kEetTrustedCertFile).string();
+    eet_.ServerCAFile = settings.EETCertifikatServeru;
+    p.UserCertFile = settings.EETCertUser;
+    p.UserCertPassword = settings.EETCertUserPass;
+    p.DIC_Popl = settings.EETDic;
+    p.DIC_Poverujiciho = settings.EETDICPoverujiciho;
+    p.Id_Provoz = settings.EETIDProvozovny;
+    p.Id_Pokladny = settings.EETIDPokladny;
+
+    if (!eet_.InitPoplatnik()) {
+        mInfo = {eet_.ResultData().ChybaPopis};
+        if (progress)
+            progress();
+        return false;
+    }
+    const std::string validTo = ShortDate(eet_.UserCertValidTo());
+    mInfo = {"Init OK", "UserCertValidFrom: " + ShortDate(eet_.UserCertValidFrom()),
+             "UserCertValidTo: " + validTo};
+    if (progress)
+        progress();
+    // The certificate's time is UTC taken as is; a few hours do not matter to a month's notice.
+    if (clock_.nowDateTime() + 30 >= eet_.UserCertValidTo()) {
+        op_.error(kCertExpiryWarning + validTo);
+    }
+    return true;
+}
+
+void RegisterEetStep::OdeslatPrimoClick(Settings& settings, till::ReceiptSums& sums, bool storno) {
+    const WaitingShown waiting(waiting_);
+    InitPoplatnikaClick(settings);
+    setResult("sending...");
+
+    // The number is taken before anything is sent: it is used up whatever the outcome.
+    const ReceiptNumberStep number = AdvanceReceiptNumber(dataDir_);
+    settings.ePor = number.issued;
+
+    if (settings.BezDPH) {
+        sums.Zakl_dan1 = sums.Dan1 = 0;
+        sums.Zakl_dan2 = sums.Dan2 = 0;
+        sums.Zakl_dan3 = sums.Dan3 = 0;
+    }
+    eet_.Poplatnik.DIC_Popl = settings.EETDic;
+    setResult("sending...1");
+
+    // Rate numbers 1, 2 and 3 are the basic, the first and the second reduced rate; rates 4 and 5
+    // count only in the total. The sums hold gross amounts: the service wants the base.
+    TEET_TrzbaData& t = eet_.TrzbaData;
+    t.ResetValues();
+    t.Porad_cislo = std::to_string(number.issued);
+    t.Datum_trzby = clock_.now();
+    t.Celk_trzba = storno ? -sums.Celk_trzba : sums.Celk_trzba;
+    t.Zakl_dan1 = sums.Zakl_dan1 - sums.Dan1;
+    t.Dan1 = sums.Dan1;
+    t.Zakl_dan2 = sums.Zakl_dan2 - sums.Dan2;
+    t.Dan2 = sums.Dan2;
+    t.Zakl_dan3 = sums.Zakl_dan3 - sums.Dan3;
+    t.Dan3 = sums.Dan3;
+    setResult("sending...2");
+
+    const bool sent = eet_.SendTrzba(Overeni, OFFLine);
+    setResult(sent ? "OK" : "NOT ok");
+
+    const TEET_ResultData& r = eet_.ResultData();
+    mInfo.push_back("BKP:");
+    mInfo.push_back(r.BKP);
+    BKP = r.BKP;
+    mInfo.push_back("PKP:");
+    mInfo.push_back(r.PKP);
+    PKP = r.PKP;
+    FIK = r.FIK;
+    if (progress)
+        progress();
+    if (codesTaken)
+        codesTaken();
+}
+
+EetCodes RegisterEetStep::registerSale(Settings& settings, till::ReceiptSums& sums, bool storno) {
+    InitPoplatnikaClick(settings);
+    OdeslatPrimoClick(settings, sums, storno);
+    return codes();
+}
+
+void RegisterEetStep::setResult(const char* text) {
+    lRes = text;
+    if (progress)
+        progress();
+}
+
+}  // namespace vendaro

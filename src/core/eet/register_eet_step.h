@@ -1,0 +1,92 @@
+#pragma once
+// The register's EET step: the settings screen's two EET handlers without their widgets.
+//   InitPoplatnikaClick  configures the EET component from the live settings and initialises it
+//                        (certificate files, trust anchors, taxpayer); warns when the taxpayer's
+//                        certificate ends within 30 days.
+//   OdeslatPrimoClick    the sending of one receipt: takes the next receipt number from
+//                        Kasomat.cfg (it advances whatever the outcome), fills the sale from the
+//                        receipt sums and registers it; FIK, BKP and PKP are left for the receipt.
+// registerSale, the receipt composition's entry, runs both in that order, so the initialisation
+// and its warning happen twice per receipt.
+//
+// The step works on one TEET_Comp that lives for the whole run (the splash screen owns it). The
+// screens show lRes, mInfo and the three codes after each change (progress()) and copy the codes
+// into the splash screen's fields after each sending (codesTaken()).
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/base/common_routines.h"
+#include "core/receipt/eet_step.h"
+
+namespace vendaro {
+
+class Clock;
+class Operator;
+class TEET_Comp;
+class WaitingWindow;
+struct Settings;
+
+inline constexpr const char* kEetWaitingTitle = "Čekáme na EET...";
+inline constexpr const char* kCertExpiryWarning =
+    "Blíží se konec platnosti certifikátu (méně, než měsíc). Platnost do: ";
+// The trust anchors of the service's answers, below the data folder.
+inline constexpr const char* kEetRootCertFile = "Cert/trusted_CA_prod_ROOT.der";
+inline constexpr const char* kEetTrustedCertFile = "Cert/trusted_CA_prod.der";
+
+// A date as the Czech short date: dd.mm.yyyy.
+std::string ShortDate(DateTime date);
+
+class RegisterEetStep final : public EetStep {
+  public:
+    // All references must outlive the step. dataDir holds Kasomat.cfg and the folder Cert.
+    RegisterEetStep(TEET_Comp& eet, std::filesystem::path dataDir, Operator& op, WaitingWindow& waiting,
+                    const Clock& clock);
+
+    // Switches that nothing in the program changes (not stored): a verification message, and
+    // computing the codes without sending.
+    bool Overeni = false;
+    bool OFFLine = false;
+
+    // Progress ("sending...", "sending...1", "sending...2", then "OK" or "NOT ok") and diagnostics.
+    std::string lRes;
+    std::vector<std::string> mInfo;
+    // The codes of the latest sending; a failed registration leaves FIK empty.
+    std::string FIK;
+    std::string BKP;
+    std::string PKP;
+
+    // Called whenever lRes, mInfo or the codes changed (the screens repaint).
+    std::function<void()> progress;
+    // Called when a sending has taken the component's codes into FIK, BKP and PKP.
+    std::function<void()> codesTaken;
+
+    // Configures and initialises the component; true when InitPoplatnik succeeded. Invalid
+    // settings give false with the reason in mInfo. A wrong certificate password or an unreadable
+    // certificate file throws the signer's error.
+    bool InitPoplatnikaClick(const Settings& settings);
+
+    // Registers the receipt whose sums are given (VAT parts already negated for a storno) under
+    // the next receipt number, which settings.ePor shows afterwards. For a shop that is not a VAT
+    // payer the VAT parts of rates 1 to 3 are set to zero in sums. Unsuccessful registrations are
+    // not errors: see lRes, mInfo and the codes. Errors of the initialisation are thrown before
+    // the receipt number is taken; the waiting window is closed in every case.
+    void OdeslatPrimoClick(Settings& settings, till::ReceiptSums& sums, bool storno);
+
+    // The codes as the receipt prints them.
+    EetCodes codes() const { return {FIK, BKP, PKP, OFFLine}; }
+
+    EetCodes registerSale(Settings& settings, till::ReceiptSums& sums, bool storno) override;
+
+  private:
+    void setResult(const char* text);
+
+    TEET_Comp& eet_;
+    std::filesystem::path dataDir_;
+    Operator& op_;
+    WaitingWindow& waiting_;
+    const Clock& clock_;
+};
+
+}  // namespace vendaro

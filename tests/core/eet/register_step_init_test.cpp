@@ -1,0 +1,118 @@
+// The register's EET step: the certificate expiry warning, and the errors that stop a receipt
+// before its number is taken.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/eet/eet_signer.h"
+#include "register_step_fixture.h"
+
+namespace vendaro {
+namespace {
+
+using namespace vendaro::testing::eet;
+using vendaro::testing::WriteAll;
+
+using RegisterStepInit = RegisterStep;
+
+// The test taxpayer certificate ends at 2049-12-31 23:59:59 (its UTC time taken as is).
+TEST_F(RegisterStepInit, ACertificateEndingWithinAMonthIsWarnedAboutAndTheSaleStillGoes) {
+    struct Case {
+        const char* name;
+        Clock::TimePoint now;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"20 days left", LocalInstant(2049, 12, 11, 23, 59, 59), true},
+        {"exactly 30 days left", LocalInstant(2049, 12, 1, 23, 59, 59), true},
+        {"31 days left", LocalInstant(2049, 11, 30, 23, 59, 59), false},
+    };
+    const std::string warning = std::string("error: ") + kCertExpiryWarning + "31.12.2049";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepWorld w(*playground);
+        w.clock.set(c.now);
+        // On its own the initialisation warns once ...
+        EXPECT_TRUE(w.step.InitPoplatnikaClick(w.settings));
+        EXPECT_EQ(w.warnings(), c.warned ? 1u : 0u);
+        // ... and the receipt path initialises twice.
+        w.op.log.clear();
+        till::ReceiptSums sums;
+        const EetCodes codes = w.step.registerSale(w.settings, sums, false);
+        if (c.warned) {
+            EXPECT_EQ(w.op.log, (std::vector<std::string>{warning, warning}));
+        } else {
+            EXPECT_TRUE(w.op.log.empty());
+        }
+        EXPECT_EQ(codes.FIK, Server::kFik);
+        EXPECT_EQ(w.step.lRes, "OK");
+        EXPECT_EQ(w.storedReceiptNumber(), 58);
+    }
+}
+
+TEST_F(RegisterStepInit, AnExpiredCertificateIsWarnedAboutWithItsDate) {
+    StepWorld w(*playground);
+    w.settings.EETCertUser = (CertDir() / "expired.p12").string();
+    w.clock.set(LocalInstant(2024, 6, 1, 12, 0, 0));
+    ASSERT_TRUE(w.step.InitPoplatnikaClick(w.settings));
+    EXPECT_EQ(w.step.mInfo, (std::vector<std::string>{"Init OK", "UserCertValidFrom: 01.01.2020",
+                                                      "UserCertValidTo: 01.01.2021"}));
+    EXPECT_EQ(w.op.log,
+              (std::vector<std::string>{std::string("error: ") + kCertExpiryWarning + "01.01.2021"}));
+}
+
+// A certificate that cannot be used stops the receipt: the error leaves the step, nothing is
+// sent, the number stays, and a waiting window that was shown is closed again.
+TEST_F(RegisterStepInit, AnUnusableCertificateStopsBeforeTheNumberIsTaken) {
+    struct Case {
+        const char* name;
+        std::function<void(StepWorld&)> arrange;
+    };
+    const Case cases[] = {
+        {"wrong password", [](StepWorld& w) { w.settings.EETCertUserPass = "spatne-heslo"; }},
+        {"not a certificate",
+         [](StepWorld& w) {
+             WriteAll(w.data / "ucet.p12", "toto není certifikát");
+             w.settings.EETCertUser = (w.data / "ucet.p12").string();
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool receiptPath : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (receiptPath ? ", receipt path" : ", sending step"));
+            StepWorld w(*playground);
+            c.arrange(w);
+            till::ReceiptSums sums;
+            try {
+                if (receiptPath) {
+                    w.step.registerSale(w.settings, sums, false);
+                } else {
+                    w.step.OdeslatPrimoClick(w.settings, sums, false);
+                }
+                ADD_FAILURE() << "no error";
+            } catch (const EEETSignerException& e) {
+                EXPECT_STREQ(e.what(), "Chybný privátní certifikát.");
+            }
+            EXPECT_TRUE(w.sent().empty());
+            EXPECT_EQ(w.storedReceiptNumber(), 57);
+            // On the receipt path the composition's own initialisation fails before the window.
+            EXPECT_EQ(w.waiting.log, receiptPath ? std::vector<std::string>{} : kShownAndClosed);
+        }
+    }
+}
+
+// A receipt number that cannot be stored must not be used: the sale is not registered.
+TEST_F(RegisterStepInit, AReceiptNumberThatCannotBeStoredStopsTheSending) {
+    StepWorld w(*playground);
+    std::filesystem::remove(ConfigFilePath(w.data.path()));
+    std::filesystem::create_directory(ConfigFilePath(w.data.path()));
+    till::ReceiptSums sums;
+    EXPECT_THROW(w.step.registerSale(w.settings, sums, false), WriteError);
+    EXPECT_TRUE(w.sent().empty());
+    EXPECT_EQ(w.waiting.log, kShownAndClosed);
+    EXPECT_EQ(w.step.lRes, "sending...");
+}
+
+}  // namespace
+}  // namespace vendaro

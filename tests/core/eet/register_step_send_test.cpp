@@ -1,0 +1,361 @@
+// The register's EET step against the HTTPS test server: the endpoint choice, the receipt number,
+// the amounts the receipt composition hands over, and what every outcome leaves on the receipt.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "comp_fixture.h"
+#include "core/receipt/receipt_text.h"
+#include "register_step_fixture.h"
+
+namespace vendaro {
+namespace {
+
+using namespace vendaro::testing::eet;
+using vendaro::testing::WriteAll;
+
+ReceiptItem Item(const std::string& name, const std::string& price, int rate) {
+    ReceiptItem item;
+    item.Kusu = 1;
+    item.Jmeno = name;
+    item.Cena = price;
+    item.DPH = rate;
+    return item;
+}
+
+// The receipt of the items (a whole-crown total), composed with the world's step as its EET step.
+Receipt Compose(StepWorld& w, const std::vector<ReceiptItem>& items, long total, bool storno = false) {
+    ReceiptInput input;
+    input.items = items;
+    input.storno = storno;
+    input.CelkovaCena = std::to_string(total) + w.settings.Mena;
+    till::ReceiptSums current;
+    current.Celk_trzba = static_cast<double>(total);
+    std::optional<Receipt> receipt = ComposeReceipt(input, current, w.settings, w.step, w.clock, w.op);
+    EXPECT_TRUE(receipt.has_value());
+    return receipt.value_or(Receipt{});
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool HasLineStarting(const std::vector<std::string>& lines, const std::string& prefix) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+using RegisterStepSend = RegisterStep;
+
+TEST_F(RegisterStepSend, TheChosenModeDecidesTheEndpoint) {
+    Server production;
+    StepWorld w(*playground);
+    w.settings.EETAdresaOstry = production.url();
+    struct Case {
+        const char* name;
+        bool testovaci, ostry;
+        bool toPlayground;
+    };
+    // With neither mode chosen the address of the previous sending (production, the row before)
+    // stays in use.
+    const Case cases[] = {
+        {"playground", true, false, true},
+        {"production", false, true, false},
+        {"neither", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t toPlayground = playground->requests().size();
+        const std::size_t toProduction = production.requests().size();
+        w.settings.Testovaci = c.testovaci;
+        w.settings.Ostry = c.ostry;
+        till::ReceiptSums sums;
+        const EetCodes codes = w.step.registerSale(w.settings, sums, false);
+        EXPECT_EQ(playground->requests().size() - toPlayground, c.toPlayground ? 1u : 0u);
+        EXPECT_EQ(production.requests().size() - toProduction, c.toPlayground ? 0u : 1u);
+        EXPECT_EQ(codes.FIK, Server::kFik);
+        EXPECT_EQ(w.step.lRes, "OK");
+    }
+    ASSERT_FALSE(production.requests().empty());
+    EXPECT_EQ(production.requests().back().path, Server::kPath);
+    EXPECT_TRUE(production.requests().back().signatureValid) << production.requests().back().signatureReport;
+}
+
+TEST_F(RegisterStepSend, EachSendingTakesTheStoredNumberAndStoresTheNext) {
+    struct Case {
+        const char* name;
+        std::function<void(StepWorld&)> arrange;
+        const char* porad_cis;  // sent; nullptr when nothing reaches the server
+        int shown;
+        int stored;
+    };
+    const Case cases[] = {
+        {"stored 57", [](StepWorld&) {}, "57", 57, 58},
+        {"key missing", [](StepWorld& w) { WriteAll(ConfigFilePath(w.data.path()), "[Global]\r\n"); }, "1", 1,
+         2},
+        {"no configuration file",
+         [](StepWorld& w) { std::filesystem::remove(ConfigFilePath(w.data.path())); }, "1", 1, 2},
+        {"not a number",
+         [](StepWorld& w) { WriteAll(ConfigFilePath(w.data.path()), "[Global]\r\nePor=x7\r\n"); }, "1", 1, 2},
+        // The number is used up also when the sale does not get through.
+        {"service error", [](StepWorld& w) { w.playground.setScenario(Scenario::ErrorKod4); }, "57", 57, 58},
+        {"invalid settings", [](StepWorld& w) { w.settings.EETIDPokladny.clear(); }, nullptr, 57, 58},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepWorld w(*playground);
+        c.arrange(w);
+        till::ReceiptSums sums;
+        w.step.registerSale(w.settings, sums, false);
+        EXPECT_EQ(w.settings.ePor, c.shown);
+        EXPECT_EQ(w.storedReceiptNumber(), c.stored);
+        if (c.porad_cis) {
+            ASSERT_EQ(w.sent().size(), 1u);
+            EXPECT_EQ(w.lastData("porad_cis"), c.porad_cis);
+        } else {
+            EXPECT_TRUE(w.sent().empty());
+        }
+    }
+}
+
+TEST_F(RegisterStepSend, TwoReceiptsInARowGetConsecutiveNumbers) {
+    StepWorld w(*playground);
+    for (const char* expected : {"57", "58"}) {
+        till::ReceiptSums sums;
+        w.step.registerSale(w.settings, sums, false);
+        EXPECT_EQ(w.lastData("porad_cis"), expected);
+    }
+    EXPECT_EQ(w.storedReceiptNumber(), 59);
+}
+
+// Amounts as the receipt composition computes them from an account, with the load defaults
+// (rate 1 is 15 %, rate 2 is 21 %, the mathematical method).
+TEST_F(RegisterStepSend, TheReceiptSumsTravelByRateNumber) {
+    struct Case {
+        const char* name;
+        std::vector<ReceiptItem> items;
+        long total;
+        bool storno;
+        bool bezDph;
+        std::function<void(Settings&)> rates;
+        // celk_trzba, zakl_dan1, dan1, zakl_dan2, dan2, zakl_dan3, dan3
+        std::vector<std::string> expected;
+    };
+    const auto defaults = [](Settings&) {};
+    const Case cases[] = {
+        {"15 % goods are rate 1, 21 % goods rate 2",
+         {Item("Rohlík", "115", 1), Item("Víno", "121", 2)},
+         236,
+         false,
+         false,
+         defaults,
+         {"236.00", "100.00", "15.00", "100.00", "21.00", "0.00", "0.00"}},
+        {"rate 3 is the second reduced rate",
+         {Item("Kniha", "110", 3)},
+         110,
+         false,
+         false,
+         [](Settings& s) { s.DPHSazba3 = "10"; },
+         {"110.00", "0.00", "0.00", "0.00", "0.00", "100.00", "10.00"}},
+        {"not a VAT payer",
+         {Item("Rohlík", "115", 1), Item("Víno", "121", 2)},
+         236,
+         false,
+         true,
+         defaults,
+         {"236.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00"}},
+        {"storno of 154",
+         {Item("Rohlík", "115", 1), Item("Víno", "39", 2)},
+         154,
+         true,
+         false,
+         defaults,
+         {"-154.00", "-100.00", "-15.00", "-32.23", "-6.77", "0.00", "0.00"}},
+        {"rates 4 and 5 count only in the total",
+         {Item("Rohlík", "115", 1), Item("Noviny", "110", 4), Item("Lék", "105", 5)},
+         330,
+         false,
+         false,
+         [](Settings& s) {
+             s.DPHSazba4 = "10";
+             s.DPHSazba5 = "5";
+         },
+         {"330.00", "100.00", "15.00", "0.00", "0.00", "0.00", "0.00"}},
+        {"storno of an empty account",
+         {},
+         0,
+         true,
+         false,
+         defaults,
+         {"0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00"}},
+    };
+    const char* attributes[] = {"celk_trzba", "zakl_dan1", "dan1", "zakl_dan2", "dan2", "zakl_dan3", "dan3"};
+    StepWorld w(*playground);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.settings.BezDPH = c.bezDph;
+        w.settings.DPHSazba3 = w.settings.DPHSazba4 = w.settings.DPHSazba5 = "0";
+        c.rates(w.settings);
+        const std::size_t count = w.sent().size();
+        Compose(w, c.items, c.total, c.storno);
+        ASSERT_EQ(w.sent().size(), count + 1);
+        for (std::size_t i = 0; i < 7; ++i) {
+            EXPECT_EQ(w.lastData(attributes[i]), c.expected[i]) << attributes[i];
+        }
+        EXPECT_EQ(w.step.lRes, "OK");
+    }
+}
+
+TEST_F(RegisterStepSend, NotAVatPayerHasTheVatPartsOfRatesOneToThreeCleared) {
+    StepWorld w(*playground);
+    w.settings.BezDPH = true;
+    till::ReceiptSums sums;
+    sums.Celk_trzba = 400;
+    sums.Zakl_dan1 = 115, sums.Dan1 = 15, sums.Zakl_dan2 = 121, sums.Dan2 = 21, sums.Zakl_dan3 = 110,
+    sums.Dan3 = 10;
+    sums.Zakl_dan4 = 54, sums.Dan4 = 4;
+    w.step.registerSale(w.settings, sums, false);
+    EXPECT_EQ(sums.Zakl_dan1, 0.0);
+    EXPECT_EQ(sums.Dan1, 0.0);
+    EXPECT_EQ(sums.Zakl_dan2, 0.0);
+    EXPECT_EQ(sums.Dan2, 0.0);
+    EXPECT_EQ(sums.Zakl_dan3, 0.0);
+    EXPECT_EQ(sums.Dan3, 0.0);
+    EXPECT_EQ(sums.Zakl_dan4, 54.0);
+    EXPECT_EQ(sums.Dan4, 4.0);
+    EXPECT_EQ(w.lastData("celk_trzba"), "400.00");
+}
+
+struct OutcomeCase {
+    const char* name;
+    std::function<void(StepWorld&)> arrange;
+    bool reachesServer;
+    const char* lRes;
+    bool fikPrinted;        // "FIK: ..." instead of "PKP: ..."
+    bool codesComputed;     // BKP and PKP are there
+    std::string initError;  // empty: the initialisation succeeded
+};
+
+TEST_F(RegisterStepSend, EveryOutcomeLeavesItsCodesOnTheReceipt) {
+    const OutcomeCase cases[] = {
+        {"confirmed", [](StepWorld&) {}, true, "OK", true, true, ""},
+        {"offline", [](StepWorld& w) { w.step.OFFLine = true; }, false, "OK", false, true, ""},
+        {"service unreachable",
+         [](StepWorld& w) {
+             w.settings.EETAdresaTestovaci =
+                 "https://127.0.0.1:" + std::to_string(ClosedPort()) + Server::kPath;
+         },
+         false, "NOT ok", false, true, ""},
+        {"error answer", [](StepWorld& w) { w.playground.setScenario(Scenario::ErrorKod4); }, true, "NOT ok",
+         false, true, ""},
+        {"answer signed by a stranger",
+         [](StepWorld& w) { w.playground.setScenario(Scenario::ConfirmRogueSigner); }, true, "NOT ok", false,
+         true, ""},
+        {"no taxpayer id", [](StepWorld& w) { w.settings.EETDic.clear(); }, false, "NOT ok", false, false,
+         "Nedefinovaná hodnota DIC_Popl."},
+        {"no trust anchors", [](StepWorld& w) { std::filesystem::remove_all(w.data / "Cert"); }, false,
+         "NOT ok", false, false, "Nenalezen soubor RootCertFile: "},
+    };
+    for (const OutcomeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepWorld w(*playground);
+        c.arrange(w);
+        std::vector<std::string> results;
+        w.step.progress = [&] {
+            const std::string& now = w.step.lRes;
+            if (!now.empty() && (results.empty() || results.back() != now))
+                results.push_back(now);
+        };
+        int taken = 0;
+        w.step.codesTaken = [&] { ++taken; };
+
+        const Receipt receipt = Compose(w, {Item("Rohlík", "115", 1), Item("Víno", "39", 2)}, 154);
+
+        const RegisterEetStep& step = w.step;
+        EXPECT_EQ(w.sent().size(), c.reachesServer ? 1u : 0u);
+        const std::vector<std::string> progression = {"sending...", "sending...1", "sending...2", c.lRes};
+        EXPECT_EQ(results, progression);
+        EXPECT_EQ(taken, 1);
+        EXPECT_EQ(w.waiting.log, kShownAndClosed);
+        EXPECT_EQ(w.storedReceiptNumber(), 58);
+        EXPECT_TRUE(Has(receipt.lines, "Číslo účtenky: 57"));
+
+        ASSERT_TRUE(receipt.eet.has_value());
+        EXPECT_EQ(receipt.eet->BKP, step.BKP);
+        EXPECT_EQ(receipt.eet->PKP, step.PKP);
+        EXPECT_EQ(receipt.eet->FIK, step.FIK);
+        EXPECT_TRUE(Has(receipt.lines, "BKP: " + step.BKP));
+        if (c.fikPrinted) {
+            EXPECT_EQ(step.FIK, Server::kFik);
+            EXPECT_TRUE(Has(receipt.lines, std::string("FIK: ") + Server::kFik));
+            EXPECT_FALSE(HasLineStarting(receipt.lines, "PKP: "));
+        } else {
+            EXPECT_EQ(step.FIK, "");
+            EXPECT_TRUE(Has(receipt.lines, "PKP: " + step.PKP));
+            EXPECT_FALSE(HasLineStarting(receipt.lines, "FIK: "));
+        }
+        if (c.codesComputed) {
+            // The printed codes are those of this sale: its number, its time and its total.
+            std::string report;
+            EXPECT_TRUE(OpensslVerifiesPkp("CZ00000019|11|Kasa01|57|2017-03-01T10:20:30+01:00|154.00",
+                                           step.PKP, &report))
+                << report;
+            EXPECT_EQ(step.BKP, OpensslBkp(step.PKP));
+        } else {
+            EXPECT_EQ(step.BKP, "");
+            EXPECT_EQ(step.PKP, "");
+        }
+
+        ASSERT_EQ(step.mInfo.size(), c.initError.empty() ? 7u : 5u);
+        if (c.initError.empty()) {
+            const std::vector<std::string> init = {"Init OK", "UserCertValidFrom: 01.01.2024",
+                                                   "UserCertValidTo: 31.12.2049"};
+            EXPECT_EQ(std::vector<std::string>(step.mInfo.begin(), step.mInfo.begin() + 3), init);
+        } else {
+            EXPECT_EQ(step.mInfo[0].rfind(c.initError, 0), 0u) << step.mInfo[0];
+        }
+        const std::vector<std::string> tail = {"BKP:", step.BKP, "PKP:", step.PKP};
+        EXPECT_EQ(std::vector<std::string>(step.mInfo.end() - 4, step.mInfo.end()), tail);
+    }
+}
+
+// A failed registration after a confirmed one must not print the earlier sale's FIK.
+TEST_F(RegisterStepSend, AFailedSendingLeavesNoCodeOfTheSaleBefore) {
+    StepWorld w(*playground);
+    till::ReceiptSums sums;
+    w.step.registerSale(w.settings, sums, false);
+    ASSERT_EQ(w.step.FIK, Server::kFik);
+    w.settings.EETIDPokladny.clear();
+    const EetCodes codes = w.step.registerSale(w.settings, sums, false);
+    EXPECT_EQ(codes.FIK, "");
+    EXPECT_EQ(codes.BKP, "");
+    EXPECT_EQ(codes.PKP, "");
+    EXPECT_EQ(w.step.lRes, "NOT ok");
+    EXPECT_EQ(w.step.mInfo.front(), "Nedefinovaná hodnota Id_Pokladny.");
+}
+
+// The sale's time is the register's clock; the message's other fields come from the settings.
+TEST_F(RegisterStepSend, TheSaleCarriesTheTaxpayerAndTheRegistersTime) {
+    StepWorld w(*playground);
+    w.settings.EETDICPoverujiciho = "CZ683555118";
+    w.settings.EETIDProvozovny = 273;
+    w.settings.EETIDPokladny = "Pokladna/2";
+    till::ReceiptSums sums;
+    sums.Celk_trzba = 10;
+    w.step.registerSale(w.settings, sums, false);
+    ASSERT_EQ(w.sent().size(), 1u);
+    EXPECT_TRUE(w.sent().back().signatureValid) << w.sent().back().signatureReport;
+    EXPECT_EQ(w.lastData("dat_trzby"), "2017-03-01T10:20:30+01:00");
+    EXPECT_EQ(w.lastData("dic_popl"), "CZ00000019");
+    EXPECT_EQ(w.lastData("dic_poverujiciho"), "CZ683555118");
+    EXPECT_EQ(w.lastData("id_provoz"), "273");
+    EXPECT_EQ(w.lastData("id_pokl"), "Pokladna/2");
+    EXPECT_EQ(AttributeOf(w.sent().back().body, "Hlavicka", "overeni"), "false");
+}
+
+}  // namespace
+}  // namespace vendaro
