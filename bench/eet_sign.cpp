@@ -34,10 +34,12 @@ std::string ReadFile(const fs::path& file) {
 // The test certificates, made by the tests' script into the temp folder (reused for a day).
 const fs::path& CertDir() {
     static const fs::path dir = [] {
-        const fs::path script = fs::path(__FILE__).parent_path().parent_path() / "tests/fixtures/eet/make_certs.sh";
+        const fs::path script =
+            fs::path(__FILE__).parent_path().parent_path() / "tests/fixtures/eet/make_certs.sh";
         const fs::path out = fs::temp_directory_path() / "vendaro-bench-eet-certs" / "certs";
         const std::string cmd = "/bin/sh '" + script.string() + "' '" + out.string() + "'";
-        if (std::system(cmd.c_str()) != 0) throw std::runtime_error("make_certs.sh failed");
+        if (std::system(cmd.c_str()) != 0)
+            throw std::runtime_error("make_certs.sh failed");
         return out;
     }();
     return dir;
@@ -79,7 +81,8 @@ struct RawSigner {
     std::string signedInfo = std::string(900, 's');
     RawSigner() {
         FILE* f = std::fopen((CertDir() / "taxpayer.key").c_str(), "r");
-        if (!f) throw std::runtime_error("taxpayer.key");
+        if (!f)
+            throw std::runtime_error("taxpayer.key");
         key = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
         std::fclose(f);
     }
@@ -166,7 +169,8 @@ void BM_CompleteRequest(benchmark::State& state) {
     int receipt = 1;
     AgainstFloor(state, [&] {
         vendaro::Trzba m = Sale(receipt++);
-        const vendaro::SecurityCodes codes = vendaro::CodesFromSignature(signer.SignString(vendaro::ControlString(m)));
+        const vendaro::SecurityCodes codes =
+            vendaro::CodesFromSignature(signer.SignString(vendaro::ControlString(m)));
         m.KontrolniKody.pkp = codes.pkp;
         m.KontrolniKody.bkp = codes.bkp;
         benchmark::DoNotOptimize(vendaro::BuildSignedEnvelope(vendaro::TrzbaToXml(m), signer));

@@ -37,7 +37,9 @@ namespace {
 constexpr const char* kKeyName = "p";
 constexpr std::size_t kSigSize = 256;
 
-const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+const xmlChar* X(const char* s) {
+    return reinterpret_cast<const xmlChar*>(s);
+}
 
 // ---- library start and stop, counted by instances ----
 
@@ -61,7 +63,8 @@ void StartLibraries() {
     xmlSecBase64SetDefaultLineSize(0);
     // Failures are reported by our exceptions; xmlsec1 would otherwise print to stderr.
     xmlSecErrorsDefaultCallbackEnableOutput(0);
-    if (xmlSecInit() < 0) throw EEETSignerException("Chyba při inicializaci xmlsec");
+    if (xmlSecInit() < 0)
+        throw EEETSignerException("Chyba při inicializaci xmlsec");
     if (xmlSecCheckVersionExt(1, 2, 18, xmlSecCheckVersionABICompatible) != 1) {
         xmlSecShutdown();
         throw EEETSignerException("Neplatná verze knihovny xmlsec.dll.");
@@ -97,7 +100,8 @@ struct Owner {
     Owner(const Owner&) = delete;
     Owner& operator=(const Owner&) = delete;
     void reset(T* q = nullptr) {
-        if (p) Free(p);
+        if (p)
+            Free(p);
         p = q;
     }
     T* release() { return std::exchange(p, nullptr); }
@@ -112,25 +116,30 @@ using DSigCtxOwner = Owner<xmlSecDSigCtx, xmlSecDSigCtxDestroy>;
 using DocOwner = Owner<xmlDoc, xmlFreeDoc>;
 using PtrListOwner = Owner<xmlSecPtrList, xmlSecPtrListDestroy>;
 
-void FreeXmlChar(xmlChar* s) { xmlFree(s); }
+void FreeXmlChar(xmlChar* s) {
+    xmlFree(s);
+}
 using XmlCharOwner = Owner<xmlChar, FreeXmlChar>;
 
 void Wipe(std::string& s) {
-    if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
+    if (!s.empty())
+        OPENSSL_cleanse(s.data(), s.size());
     s.clear();
     s.shrink_to_fit();
 }
 
 std::string ReadWholeFile(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw EEETSignerException("Nelze otevřít soubor " + fileName);
+    if (!in)
+        throw EEETSignerException("Nelze otevřít soubor " + fileName);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Parses a document with no network access, no entity substitution and no DTD loading; a document
 // that carries a DTD is refused (nullptr) as well.
 xmlDoc* ParseStrict(const std::string& xml) {
-    if (xml.size() > static_cast<std::size_t>(INT32_MAX)) return nullptr;
+    if (xml.size() > static_cast<std::size_t>(INT32_MAX))
+        return nullptr;
     xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (doc && (doc->intSubset || doc->extSubset || !xmlDocGetRootElement(doc))) {
@@ -141,18 +150,21 @@ xmlDoc* ParseStrict(const std::string& xml) {
 }
 
 bool HasDtd(const std::string& xml) {
-    if (xml.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    if (xml.size() > static_cast<std::size_t>(INT32_MAX))
+        return false;
     xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     const bool dtd = doc && (doc->intSubset || doc->extSubset);
-    if (doc) xmlFreeDoc(doc);
+    if (doc)
+        xmlFreeDoc(doc);
     return dtd;
 }
 
 // The attribute with this local name in any namespace.
 xmlAttr* FindAttribute(xmlNode* node, const std::string& localName) {
     for (xmlAttr* a = node->properties; a; a = a->next) {
-        if (a->name && localName == reinterpret_cast<const char*>(a->name)) return a;
+        if (a->name && localName == reinterpret_cast<const char*>(a->name))
+            return a;
     }
     return nullptr;
 }
@@ -161,26 +173,32 @@ xmlAttr* FindAttribute(xmlNode* node, const std::string& localName) {
 // returns the value.
 std::string RegisterIdAttribute(xmlDoc* doc, xmlNode* node, const std::string& localName) {
     xmlAttr* attr = FindAttribute(node, localName);
-    if (!attr) return {};
+    if (!attr)
+        return {};
     XmlCharOwner value(xmlNodeListGetString(doc, attr->children, 1));
-    if (!value || !*value.p) return {};
-    if (!xmlGetID(doc, value.p)) xmlAddID(nullptr, doc, value.p, attr);
+    if (!value || !*value.p)
+        return {};
+    if (!xmlGetID(doc, value.p))
+        xmlAddID(nullptr, doc, value.p, attr);
     return reinterpret_cast<const char*>(value.p);
 }
 
 bool IsElement(const xmlNode* n, const char* name, const char* ns) {
-    return n && n->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0 &&
-           n->ns && n->ns->href && std::strcmp(reinterpret_cast<const char*>(n->ns->href), ns) == 0;
+    return n && n->type == XML_ELEMENT_NODE &&
+           std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0 && n->ns && n->ns->href &&
+           std::strcmp(reinterpret_cast<const char*>(n->ns->href), ns) == 0;
 }
 
 // The signed element of an answer: in a SOAP envelope the envelope's own child of that name (the
 // one the answer is read from), otherwise the first element of that name in document order.
 xmlNode* FindSignedNode(xmlNode* root, const std::string& name) {
     const auto* n = X(name.c_str());
-    if (xmlNode* eet = xmlSecFindNode(root, n, X(eetns::kEet))) return eet;
+    if (xmlNode* eet = xmlSecFindNode(root, n, X(eetns::kEet)))
+        return eet;
     if (IsElement(root, "Envelope", eetns::kSoap)) {
         for (xmlNode* c = root->children; c; c = c->next) {
-            if (IsElement(c, name.c_str(), eetns::kSoap)) return c;
+            if (IsElement(c, name.c_str(), eetns::kSoap))
+                return c;
         }
     }
     return xmlSecFindNode(root, n, X(eetns::kSoap));
@@ -199,7 +217,9 @@ int DaysFromCivil(int y, int m, int d) {
     return era * 146097 + doe - 719468;  // days since 1970-01-01
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 }  // namespace
 
@@ -215,20 +235,26 @@ struct TEETSigner::Store {
     X509_STORE* anchors = nullptr;
     Store() : anchors(X509_STORE_new()) {}
     ~Store() {
-        if (mngr) xmlSecKeysMngrDestroy(mngr);
+        if (mngr)
+            xmlSecKeysMngrDestroy(mngr);
         X509_STORE_free(anchors);
     }
 
     // Adds every certificate of a PEM or DER buffer to the anchors; false when there is none.
     bool AddAnchor(const std::string& bytes, bool pem) {
-        if (!anchors) return false;
+        if (!anchors)
+            return false;
         BIO* bio = BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size()));
-        if (!bio) return false;
+        if (!bio)
+            return false;
         int added = 0;
-        while (X509* cert = pem ? PEM_read_bio_X509(bio, nullptr, nullptr, nullptr) : d2i_X509_bio(bio, nullptr)) {
-            if (X509_STORE_add_cert(anchors, cert) == 1) ++added;
+        while (X509* cert =
+                   pem ? PEM_read_bio_X509(bio, nullptr, nullptr, nullptr) : d2i_X509_bio(bio, nullptr)) {
+            if (X509_STORE_add_cert(anchors, cert) == 1)
+                ++added;
             X509_free(cert);
-            if (!pem) break;
+            if (!pem)
+                break;
         }
         BIO_free(bio);
         return added > 0;
@@ -242,7 +268,8 @@ struct TEETSigner::Store {
         bool ok = false;
         if (untrusted && ctx) {
             for (xmlSecSize i = 0; i < xmlSecOpenSSLKeyDataX509GetCertsSize(x509Data); ++i) {
-                if (X509* other = xmlSecOpenSSLKeyDataX509GetCert(x509Data, i)) sk_X509_push(untrusted, other);
+                if (X509* other = xmlSecOpenSSLKeyDataX509GetCert(x509Data, i))
+                    sk_X509_push(untrusted, other);
             }
             ok = X509_STORE_CTX_init(ctx, anchors, cert, untrusted) == 1 && X509_verify_cert(ctx) == 1;
         }
@@ -254,21 +281,21 @@ struct TEETSigner::Store {
     Store& operator=(const Store&) = delete;
 
     // A copy of the key "p"; the caller destroys it.
-    xmlSecKey* FindKey(xmlSecKeyInfoCtx* ctx) const {
-        return xmlSecKeysMngrFindKey(mngr, X(kKeyName), ctx);
-    }
+    xmlSecKey* FindKey(xmlSecKeyInfoCtx* ctx) const { return xmlSecKeysMngrFindKey(mngr, X(kKeyName), ctx); }
 };
 
 // ---- TCERTrustedList ----
 
 int TCERTrustedList::AddCert(std::unique_ptr<std::string> stream) {
-    if (!stream) return -1;
+    if (!stream)
+        return -1;
     items_.push_back(std::move(stream));
     return static_cast<int>(items_.size()) - 1;
 }
 
 const std::string* TCERTrustedList::GetStream(int index) const {
-    if (index < 0 || index >= Count()) return nullptr;
+    if (index < 0 || index >= Count())
+        return nullptr;
     return items_[static_cast<std::size_t>(index)].get();
 }
 
@@ -291,12 +318,14 @@ DateTime ParseAsn1Time(int asn1Type, std::string_view text) {
     int year = 0;
     std::size_t pos = 0;
     if (asn1Type == kAsn1UtcTime) {
-        if (text.size() < 10) throw EEETSignerException("Invalid ASN1 UTC date format (too short).");
+        if (text.size() < 10)
+            throw EEETSignerException("Invalid ASN1 UTC date format (too short).");
         const int yy = two(0);
         year = yy < 50 ? 2000 + yy : 1900 + yy;
         pos = 2;
     } else {
-        if (text.size() < 12) throw EEETSignerException("Invalid ASN1 generic date format (too short).");
+        if (text.size() < 12)
+            throw EEETSignerException("Invalid ASN1 generic date format (too short).");
         year = two(0) * 100 + two(2);
         pos = 4;
     }
@@ -342,13 +371,14 @@ std::string SubjectCommonName(std::string_view text) {
             }
         } else {
             const std::size_t start = p;
-            while (p < n && static_cast<unsigned char>(text[p]) > ' ' && text[p] != kDelimiter) ++p;
+            while (p<n&& static_cast<unsigned char>(text[p])> ' ' && text[p] != kDelimiter) ++p;
             item.assign(text.substr(start, p - start));
         }
         items.push_back(std::move(item));
         while (p < n && blank(text[p])) ++p;
         if (p < n && text[p] == kDelimiter) {
-            if (p + 1 == n) items.emplace_back();
+            if (p + 1 == n)
+                items.emplace_back();
             do {
                 ++p;
             } while (p < n && blank(text[p]));
@@ -356,13 +386,16 @@ std::string SubjectCommonName(std::string_view text) {
     }
     for (const std::string& item : items) {
         const auto eq = item.find('=');
-        if (eq == std::string::npos) continue;
+        if (eq == std::string::npos)
+            continue;
         std::string name = item.substr(0, eq);
         for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (name != "CN") continue;
+        if (name != "CN")
+            continue;
         std::string value = item.substr(eq + 1);
         const auto first = value.find_first_not_of(" \t\r\n");
-        if (first == std::string::npos) return {};
+        if (first == std::string::npos)
+            return {};
         const auto last = value.find_last_not_of(" \t\r\n");
         return value.substr(first, last - first + 1);
     }
@@ -372,22 +405,26 @@ std::string SubjectCommonName(std::string_view text) {
 // ---- TEETSigner ----
 
 TEETSigner::TEETSigner() {
-    if (gInstances == 0) StartLibraries();
+    if (gInstances == 0)
+        StartLibraries();
     ++gInstances;
 }
 
 TEETSigner::~TEETSigner() {
     Deactivate();
     ForgetInputs();
-    if (--gInstances == 0) StopLibraries();
+    if (--gInstances == 0)
+        StopLibraries();
 }
 
 void TEETSigner::RequireActive() const {
-    if (!FActive || !FMngr) throw EEETSignerException("Signer není aktivován");
+    if (!FActive || !FMngr)
+        throw EEETSignerException("Signer není aktivován");
 }
 
 void TEETSigner::RequireInactive(const char* what) const {
-    if (FActive) throw EEETSignerException(std::string("Signer je aktivní, nelze ") + what);
+    if (FActive)
+        throw EEETSignerException(std::string("Signer je aktivní, nelze ") + what);
 }
 
 void TEETSigner::ForgetInputs() {
@@ -398,7 +435,8 @@ void TEETSigner::ForgetInputs() {
 
 void TEETSigner::LoadPFXCertFromFile(const std::string& pfxFileName, const std::string& certPassword) {
     RequireInactive("načíst certifikát");
-    if (certPassword.empty()) throw EEETSignerException("Není zadáno heslo k certifikátu");
+    if (certPassword.empty())
+        throw EEETSignerException("Není zadáno heslo k certifikátu");
     std::string bytes = ReadWholeFile(pfxFileName);
     LoadPFXCertFromStream(bytes, certPassword);
     Wipe(bytes);
@@ -406,7 +444,8 @@ void TEETSigner::LoadPFXCertFromFile(const std::string& pfxFileName, const std::
 
 void TEETSigner::LoadPFXCertFromStream(std::string_view pfxBytes, const std::string& certPassword) {
     RequireInactive("načíst certifikát");
-    if (certPassword.empty()) throw EEETSignerException("Není zadáno heslo k certifikátu");
+    if (certPassword.empty())
+        throw EEETSignerException("Není zadáno heslo k certifikátu");
     Wipe(FPFXStream);
     FPFXStream.assign(pfxBytes);
     Wipe(FCertPassword);
@@ -423,10 +462,13 @@ int TEETSigner::AddTrustedCertFromStream(std::string_view cerBytes) {
     return FCERTrustedList.AddCert(std::make_unique<std::string>(cerBytes));
 }
 
-void TEETSigner::ClearVerifyCert() { FCERTrustedList.Clear(); }
+void TEETSigner::ClearVerifyCert() {
+    FCERTrustedList.Clear();
+}
 
 void TEETSigner::SetActive(bool value) {
-    if (value == FActive) return;
+    if (value == FActive)
+        return;
     if (value)
         Activate();
     else
@@ -443,8 +485,10 @@ void TEETSigner::Deactivate() {
 
 void TEETSigner::Activate() {
     try {
-        if (FCertPassword.empty()) throw EEETSignerException("Není zadáno heslo k certifikátu");
-        if (FPFXStream.empty()) throw EEETSignerException("Chybný privátní certifikát.");
+        if (FCertPassword.empty())
+            throw EEETSignerException("Není zadáno heslo k certifikátu");
+        if (FPFXStream.empty())
+            throw EEETSignerException("Chybný privátní certifikát.");
         FPrivKeyInfo.Name.clear();
         FPrivKeyInfo.SerialNumber.clear();
         FPrivKeyInfo.notValidBefore = 0;
@@ -453,13 +497,16 @@ void TEETSigner::Activate() {
         auto store = std::make_unique<Store>();
         store->mngr = xmlSecKeysMngrCreate();
         if (!store->mngr || xmlSecCryptoAppDefaultKeysMngrInit(store->mngr) < 0)
-            throw EEETSignerException("Nepodařilo se vytvořit uložiště klíčů, funkce: xmlSecKeysMngrCreate()");
+            throw EEETSignerException(
+                "Nepodařilo se vytvořit uložiště klíčů, funkce: xmlSecKeysMngrCreate()");
 
         KeyOwner key(xmlSecCryptoAppPkcs12LoadMemory(reinterpret_cast<const xmlSecByte*>(FPFXStream.data()),
                                                      static_cast<xmlSecSize>(FPFXStream.size()),
                                                      FCertPassword.c_str(), nullptr, nullptr));
-        if (!key) throw EEETSignerException("Chybný privátní certifikát.");
-        if (xmlSecKeySetName(key.p, X(kKeyName)) < 0) throw EEETSignerException("Chybný privátní certifikát.");
+        if (!key)
+            throw EEETSignerException("Chybný privátní certifikát.");
+        if (xmlSecKeySetName(key.p, X(kKeyName)) < 0)
+            throw EEETSignerException("Chybný privátní certifikát.");
         // Usage "sign" also keeps the key out of the verification of answers.
         key->usage = xmlSecKeyUsageSign;
         if (xmlSecCryptoAppDefaultKeysMngrAdoptKey(store->mngr, key.p) < 0)
@@ -469,16 +516,17 @@ void TEETSigner::Activate() {
         for (int i = 0; i < FCERTrustedList.Count(); ++i) {
             const std::string& bytes = *FCERTrustedList.GetStream(i);
             const bool pem = bytes.find("-BEGIN CERTIFICATE-") != std::string::npos;
-            if (xmlSecCryptoAppKeysMngrCertLoadMemory(store->mngr, reinterpret_cast<const xmlSecByte*>(bytes.data()),
-                                                      static_cast<xmlSecSize>(bytes.size()),
-                                                      pem ? xmlSecKeyDataFormatPem : xmlSecKeyDataFormatDer,
-                                                      xmlSecKeyDataTypeTrusted) < 0 ||
+            if (xmlSecCryptoAppKeysMngrCertLoadMemory(
+                    store->mngr, reinterpret_cast<const xmlSecByte*>(bytes.data()),
+                    static_cast<xmlSecSize>(bytes.size()),
+                    pem ? xmlSecKeyDataFormatPem : xmlSecKeyDataFormatDer, xmlSecKeyDataTypeTrusted) < 0 ||
                 !store->AddAnchor(bytes, pem)) {
                 FVerifyCertIncluded = false;
                 throw EEETSignerException("Chyba při verifikaci certifikátu");
             }
         }
-        if (FCERTrustedList.Count() > 0) FVerifyCertIncluded = true;
+        if (FCERTrustedList.Count() > 0)
+            FVerifyCertIncluded = true;
 
         FMngr = std::move(store);
         FActive = true;
@@ -495,9 +543,11 @@ void TEETSigner::Activate() {
 
 void TEETSigner::ReadKeyInfo() {
     KeyInfoCtxOwner ctx(xmlSecKeyInfoCtxCreate(FMngr->mngr));
-    if (!ctx) throw EEETSignerException(FormatSigningError("xmlSecKeyInfoCtxCreate"));
+    if (!ctx)
+        throw EEETSignerException(FormatSigningError("xmlSecKeyInfoCtxCreate"));
     KeyOwner key(FMngr->FindKey(ctx.p));
-    if (!key) throw EEETSignerException(FormatSigningError("xmlSecKeysMngrFindKey"));
+    if (!key)
+        throw EEETSignerException(FormatSigningError("xmlSecKeysMngrFindKey"));
     xmlSecKeyData* data = xmlSecKeyGetData(key.p, xmlSecKeyDataX509Id);
     X509* cert = data ? xmlSecOpenSSLKeyDataX509GetKeyCert(data) : nullptr;
     if (cert) {
@@ -515,7 +565,8 @@ void TEETSigner::ReadKeyInfo() {
         std::string sn;
         const unsigned char* bytes = ASN1_STRING_get0_data(serial);
         for (int i = 0; i < ASN1_STRING_length(serial); ++i) {
-            if (i) sn += ':';
+            if (i)
+                sn += ':';
             sn += kHex[bytes[i] >> 4];
             sn += kHex[bytes[i] & 0x0f];
         }
@@ -531,13 +582,17 @@ void TEETSigner::ReadKeyInfo() {
 std::string TEETSigner::SignString(std::string_view text) {
     RequireActive();
     TransformCtxOwner tctx(xmlSecTransformCtxCreate());
-    if (!tctx) throw EEETSignerException("Nepodarilo se inicializovat trasformaci kontextu");
+    if (!tctx)
+        throw EEETSignerException("Nepodarilo se inicializovat trasformaci kontextu");
     xmlSecKey* key = FMngr->key;
-    if (!key) throw EEETSignerException(FormatSigningError("xmlSecKeysMngrFindKey"));
+    if (!key)
+        throw EEETSignerException(FormatSigningError("xmlSecKeysMngrFindKey"));
     xmlSecTransform* sign = xmlSecTransformCtxCreateAndAppend(tctx.p, xmlSecTransformRsaSha256Id);
-    if (!sign) throw EEETSignerException("Nepodarilo se inicializovat trasformaci kontextu");
+    if (!sign)
+        throw EEETSignerException("Nepodarilo se inicializovat trasformaci kontextu");
     sign->operation = xmlSecTransformOperationSign;
-    if (xmlSecTransformSetKey(sign, key) < 0) throw EEETSignerException(FormatSigningError("xmlSecTransformSetKey"));
+    if (xmlSecTransformSetKey(sign, key) < 0)
+        throw EEETSignerException(FormatSigningError("xmlSecTransformSetKey"));
     if (xmlSecTransformCtxPrepare(tctx.p, xmlSecTransformDataTypeBin) < 0)
         throw EEETSignerException(FormatSigningError("xmlSecTransformCtxPrepare"));
     if (xmlSecTransformPushBin(tctx->first, reinterpret_cast<const xmlSecByte*>(text.data()),
@@ -553,16 +608,20 @@ std::string TEETSigner::GetRawCertDataAsBase64String() {
     auto fail = [](const char* step) {
         return EEETSignerException(std::string("Chyba při získávání dat certikátu, funkce : ") + step);
     };
-    if (!FMngr->key) throw fail("xmlSecKeysMngrFindKey");
+    if (!FMngr->key)
+        throw fail("xmlSecKeysMngrFindKey");
     xmlSecKeyData* data = xmlSecKeyGetData(FMngr->key, xmlSecKeyDataX509Id);
-    if (!data) throw fail("xmlSecKeyGetData");
+    if (!data)
+        throw fail("xmlSecKeyGetData");
     // The certificate that belongs to the private key, whatever the order of the chain in the file
     // and whatever the names of the authorities.
     X509* cert = xmlSecOpenSSLKeyDataX509GetKeyCert(data);
-    if (!cert) throw fail("xmlSecKeyGetData");
+    if (!cert)
+        throw fail("xmlSecKeyGetData");
     unsigned char* der = nullptr;
     const int derLen = i2d_X509(cert, &der);
-    if (derLen <= 0) throw fail("xmlSecKeyInfoNodeWrite");
+    if (derLen <= 0)
+        throw fail("xmlSecKeyInfoNodeWrite");
     std::string out(static_cast<std::size_t>(4 * ((derLen + 2) / 3)), '\0');
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), der, derLen);
     OPENSSL_free(der);
@@ -578,14 +637,17 @@ EETAssertionError SignAssertion(const char* check) {
 
 bool TEETSigner::SignXML(std::string& xml) {
     RequireActive();
-    if (xml.empty()) throw EEETSignerException("XML data jsou prázdná");
+    if (xml.empty())
+        throw EEETSignerException("XML data jsou prázdná");
     DocOwner doc(ParseStrict(xml));
-    if (!doc) throw SignAssertion("the envelope is not XML");
+    if (!doc)
+        throw SignAssertion("the envelope is not XML");
     SignDocument(doc.p);
     xmlChar* out = nullptr;
     int size = 0;
     xmlDocDumpMemoryEnc(doc.p, &out, &size, "UTF-8");
-    if (!out) throw SignAssertion("xmlDocDumpMemory");
+    if (!out)
+        throw SignAssertion("xmlDocDumpMemory");
     XmlCharOwner outOwner(out);
     xml.assign(reinterpret_cast<const char*>(out), static_cast<std::size_t>(size));
     return true;
@@ -594,17 +656,22 @@ bool TEETSigner::SignXML(std::string& xml) {
 void TEETSigner::SignDocument(xmlDoc* doc) {
     RequireActive();
     xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
-    if (!root) throw SignAssertion("no document");
+    if (!root)
+        throw SignAssertion("no document");
     xmlNode* signature = xmlSecFindNode(root, xmlSecNodeSignature, xmlSecDSigNs);
-    if (!signature) throw SignAssertion("no Signature");
+    if (!signature)
+        throw SignAssertion("no Signature");
     xmlNode* body = xmlSecFindNode(root, X("Body"), X(eetns::kSoap));
-    if (!body) throw SignAssertion("no Body");
+    if (!body)
+        throw SignAssertion("no Body");
     RegisterIdAttribute(doc, body, "Id");
 
     DSigCtxOwner dsig(xmlSecDSigCtxCreate(FMngr->mngr));
-    if (!dsig) throw SignAssertion("xmlSecDSigCtxCreate");
+    if (!dsig)
+        throw SignAssertion("xmlSecDSigCtxCreate");
     dsig->keyInfoWriteCtx.base64LineSize = 0;
-    if (!FMngr->key) throw SignAssertion("xmlSecKeysMngrFindKey");
+    if (!FMngr->key)
+        throw SignAssertion("xmlSecKeysMngrFindKey");
     // The store's key is lent to the context and taken back before the context is destroyed.
     struct Lend {
         xmlSecDSigCtx* ctx;
@@ -615,12 +682,14 @@ void TEETSigner::SignDocument(xmlDoc* doc) {
         throw SignAssertion("xmlSecDSigCtxSign");
 }
 
-bool TEETSigner::VerifyXML(const std::string& xml, const std::string& signedNodeName, const std::string& idProp) {
+bool TEETSigner::VerifyXML(const std::string& xml, const std::string& signedNodeName,
+                           const std::string& idProp) {
     RequireActive();
     DocOwner doc(ParseStrict(xml));
     if (!doc) {
         // A document type declaration is refused unread (entities, external files), but it is XML.
-        if (HasDtd(xml)) return false;
+        if (HasDtd(xml))
+            return false;
         throw EEETXMLException("Přijmutá odpoveď není XML");
     }
     xmlNode* root = xmlDocGetRootElement(doc.p);
@@ -629,15 +698,18 @@ bool TEETSigner::VerifyXML(const std::string& xml, const std::string& signedNode
     std::string signedId;
     if (!signedNodeName.empty()) {
         signedNode = FindSignedNode(root, signedNodeName);
-        if (signedNode) signedId = RegisterIdAttribute(doc.p, signedNode, idProp);
+        if (signedNode)
+            signedId = RegisterIdAttribute(doc.p, signedNode, idProp);
     }
 
     xmlNode* token = xmlSecFindNode(root, X("BinarySecurityToken"), X(eetns::kWsse));
     xmlNode* signature = xmlSecFindNode(root, xmlSecNodeSignature, xmlSecDSigNs);
-    if (!signature) return false;
+    if (!signature)
+        return false;
 
     DSigCtxOwner dsig(xmlSecDSigCtxCreate(FMngr->mngr));
-    if (!dsig) throw EETAssertionError("Assertion failure (VerifyXML: xmlSecDSigCtxCreate)");
+    if (!dsig)
+        throw EETAssertionError("Assertion failure (VerifyXML: xmlSecDSigCtxCreate)");
 
     if (token) {
         RegisterIdAttribute(doc.p, token, idProp);
@@ -649,11 +721,14 @@ bool TEETSigner::VerifyXML(const std::string& xml, const std::string& signedNode
             return EEETSignerException(std::string("Chyba při ověřování XML, funkce: ") + step);
         };
         xmlNode* keyInfo = xmlSecAddChild(signature, xmlSecNodeKeyInfo, xmlSecDSigNs);
-        if (!keyInfo) throw fail("KeyInfoNode");
+        if (!keyInfo)
+            throw fail("KeyInfoNode");
         xmlNode* x509Data = xmlSecAddChild(keyInfo, xmlSecNodeX509Data, xmlSecDSigNs);
-        if (!x509Data) throw fail("X509Data");
+        if (!x509Data)
+            throw fail("X509Data");
         xmlNode* cert = xmlSecAddChild(x509Data, xmlSecNodeX509Certificate, xmlSecDSigNs);
-        if (!cert) throw fail("X509Certificate");
+        if (!cert)
+            throw fail("X509Certificate");
         XmlCharOwner tokenText(xmlNodeGetContent(token));
         xmlNodeSetContent(cert, tokenText.p ? tokenText.p : X(""));
     }
@@ -665,12 +740,14 @@ bool TEETSigner::VerifyXML(const std::string& xml, const std::string& signedNode
         static_cast<xmlSecTransformUriType>(xmlSecTransformUriTypeEmpty | xmlSecTransformUriTypeSameDocument);
     dsig->transformCtx.enabledUris = dsig->enabledReferenceUris;
     PtrListOwner refTransforms(xmlSecPtrListCreate(xmlSecTransformIdListId));
-    if (!refTransforms) throw EETAssertionError("Assertion failure (VerifyXML: xmlSecPtrListCreate)");
+    if (!refTransforms)
+        throw EETAssertionError("Assertion failure (VerifyXML: xmlSecPtrListCreate)");
     const xmlSecTransformId c14n[] = {xmlSecTransformExclC14NId, xmlSecTransformInclC14NId,
                                       xmlSecTransformInclC14N11Id};
     for (xmlSecTransformId id : c14n) {
         xmlSecPtrListAdd(refTransforms.p, const_cast<void*>(static_cast<const void*>(id)));
-        xmlSecPtrListAdd(&dsig->transformCtx.enabledTransforms, const_cast<void*>(static_cast<const void*>(id)));
+        xmlSecPtrListAdd(&dsig->transformCtx.enabledTransforms,
+                         const_cast<void*>(static_cast<const void*>(id)));
     }
     const xmlSecTransformId digests[] = {xmlSecTransformEnvelopedId, xmlSecTransformSha256Id,
                                          xmlSecTransformSha384Id, xmlSecTransformSha512Id};
@@ -679,29 +756,37 @@ bool TEETSigner::VerifyXML(const std::string& xml, const std::string& signedNode
     const xmlSecTransformId methods[] = {xmlSecTransformRsaSha256Id, xmlSecTransformRsaSha384Id,
                                          xmlSecTransformRsaSha512Id};
     for (xmlSecTransformId id : methods)
-        xmlSecPtrListAdd(&dsig->transformCtx.enabledTransforms, const_cast<void*>(static_cast<const void*>(id)));
+        xmlSecPtrListAdd(&dsig->transformCtx.enabledTransforms,
+                         const_cast<void*>(static_cast<const void*>(id)));
     dsig->enabledReferenceTransforms = refTransforms.p;
     xmlSecPtrListAdd(&dsig->keyInfoReadCtx.enabledKeyData,
                      const_cast<void*>(static_cast<const void*>(xmlSecKeyDataX509Id)));
 
-    const bool verified = xmlSecDSigCtxVerify(dsig.p, signature) >= 0 && dsig->status == xmlSecDSigStatusSucceeded;
+    const bool verified =
+        xmlSecDSigCtxVerify(dsig.p, signature) >= 0 && dsig->status == xmlSecDSigStatusSucceeded;
     dsig->enabledReferenceTransforms = nullptr;
-    if (!verified) return false;
+    if (!verified)
+        return false;
 
     // The key that verified must come from a certificate that chains to our own trusted
     // certificates, not merely to an authority the system trusts.
     xmlSecKeyData* x509Data = dsig->signKey ? xmlSecKeyGetData(dsig->signKey, xmlSecKeyDataX509Id) : nullptr;
     X509* signerCert = x509Data ? xmlSecOpenSSLKeyDataX509GetKeyCert(x509Data) : nullptr;
-    if (!signerCert || !FMngr->ChainsToAnchors(signerCert, x509Data)) return false;
-    if (signedNodeName.empty()) return true;
+    if (!signerCert || !FMngr->ChainsToAnchors(signerCert, x509Data))
+        return false;
+    if (signedNodeName.empty())
+        return true;
 
     // The signature must cover the element the answer is read from, not some other copy of it.
-    if (!signedNode || signedId.empty()) return false;
+    if (!signedNode || signedId.empty())
+        return false;
     xmlAttr* idAttr = xmlGetID(doc.p, X(signedId.c_str()));
-    if (!idAttr || idAttr->parent != signedNode) return false;
+    if (!idAttr || idAttr->parent != signedNode)
+        return false;
     const std::string uri = "#" + signedId;
     for (xmlSecSize i = 0; i < xmlSecPtrListGetSize(&dsig->signedInfoReferences); ++i) {
-        auto* ref = static_cast<xmlSecDSigReferenceCtx*>(xmlSecPtrListGetItem(&dsig->signedInfoReferences, i));
+        auto* ref =
+            static_cast<xmlSecDSigReferenceCtx*>(xmlSecPtrListGetItem(&dsig->signedInfoReferences, i));
         if (ref && ref->uri && uri == reinterpret_cast<const char*>(ref->uri) &&
             ref->status == xmlSecDSigStatusSucceeded)
             return true;

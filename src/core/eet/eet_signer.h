@@ -20,14 +20,14 @@ namespace vendaro {
 
 // Every error of the signer, with its Czech or English text as the message.
 class EEETSignerException : public Error {
-public:
+  public:
     using Error::Error;
     const char* className() const noexcept override { return "EEETSignerException"; }
 };
 
 // An answer that is not XML ("Přijmutá odpoveď není XML").
 class EEETXMLException : public Error {
-public:
+  public:
     using Error::Error;
     const char* className() const noexcept override { return "EEETXMLException"; }
 };
@@ -35,23 +35,23 @@ public:
 // A broken internal invariant while signing an envelope (unparsable envelope, missing Signature or
 // Body, xmlsec1 refusing to sign). The message starts with "Assertion failure".
 class EETAssertionError : public Error {
-public:
+  public:
     using Error::Error;
     const char* className() const noexcept override { return "EAssertionFailed"; }
 };
 
 // Details of the taxpayer's certificate, read at activation.
 struct TEETSignerKeyInfo {
-    std::string Name;          // name of the key in the store ("p")
-    std::string Subject;       // common name of the key's certificate (first word, see SubjectCommonName)
-    std::string SerialNumber;  // "0a:1b:2c"
+    std::string Name;             // name of the key in the store ("p")
+    std::string Subject;          // common name of the key's certificate (first word, see SubjectCommonName)
+    std::string SerialNumber;     // "0a:1b:2c"
     DateTime notValidBefore = 0;  // the certificate's UTC time taken as is, no zone conversion
     DateTime notValidAfter = 0;
 };
 
 // Copies of trusted certificates (PEM or DER bytes). Owns its buffers.
 class TCERTrustedList {
-public:
+  public:
     // Appends and returns the index; -1 for a missing buffer.
     int AddCert(std::unique_ptr<std::string> stream);
     // nullptr for an index out of range.
@@ -61,7 +61,7 @@ public:
     void Clear();
     ~TCERTrustedList() { Clear(); }
 
-private:
+  private:
     std::vector<std::unique_ptr<std::string>> items_;
 };
 
@@ -81,7 +81,7 @@ DateTime ParseAsn1Time(int asn1Type, std::string_view text);
 std::string SubjectCommonName(std::string_view oneLineSubject);
 
 class TEETSigner {
-public:
+  public:
     // Starts the XML security libraries when this is the first signer (EEETSignerException on failure).
     TEETSigner();
     // Deactivates; stops the libraries with the last signer.
@@ -123,7 +123,7 @@ public:
     const TEETSignerKeyInfo& PrivKeyInfo() const { return FPrivKeyInfo; }
     bool VerifyCertIncluded() const { return FVerifyCertIncluded; }
 
-private:
+  private:
     struct Store;
     void Activate();
     void Deactivate();
@@ -134,7 +134,7 @@ private:
 
     std::string FCertPassword;  // wiped after activation
     bool FActive = false;
-    std::string FPFXStream;     // wiped after activation
+    std::string FPFXStream;  // wiped after activation
     TCERTrustedList FCERTrustedList;
     std::unique_ptr<Store> FMngr;  // the xmlsec1 key store while active
     bool FVerifyCertIncluded = false;

@@ -52,24 +52,29 @@ struct XmlDoc {
     xmlXPathContext* xpath = nullptr;
     explicit XmlDoc(const std::string& text) {
         doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
-        if (!doc) return;
+        if (!doc)
+            return;
         xpath = xmlXPathNewContext(doc);
-        const std::pair<const char*, const char*> ns[] = {
-            {"s", eetns::kSoap}, {"wsse", eetns::kWsse}, {"wsu", eetns::kWsu},
-            {"ds", eetns::kDs},  {"ec", eetns::kExcC14n}, {"e", eetns::kEet}};
+        const std::pair<const char*, const char*> ns[] = {{"s", eetns::kSoap},     {"wsse", eetns::kWsse},
+                                                          {"wsu", eetns::kWsu},    {"ds", eetns::kDs},
+                                                          {"ec", eetns::kExcC14n}, {"e", eetns::kEet}};
         for (const auto& [prefix, href] : ns)
-            xmlXPathRegisterNs(xpath, reinterpret_cast<const xmlChar*>(prefix), reinterpret_cast<const xmlChar*>(href));
+            xmlXPathRegisterNs(xpath, reinterpret_cast<const xmlChar*>(prefix),
+                               reinterpret_cast<const xmlChar*>(href));
     }
     ~XmlDoc() {
-        if (xpath) xmlXPathFreeContext(xpath);
-        if (doc) xmlFreeDoc(doc);
+        if (xpath)
+            xmlXPathFreeContext(xpath);
+        if (doc)
+            xmlFreeDoc(doc);
     }
     XmlDoc(const XmlDoc&) = delete;
     XmlDoc& operator=(const XmlDoc&) = delete;
     // The XPath expression's value as a string ("string(...)" or "count(...)").
     std::string Eval(const std::string& expr) const {
         xmlXPathObject* o = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expr.c_str()), xpath);
-        if (!o) return "<invalid xpath>";
+        if (!o)
+            return "<invalid xpath>";
         xmlChar* s = xmlXPathCastToString(o);
         std::string out = s ? reinterpret_cast<const char*>(s) : "";
         xmlFree(s);
@@ -80,8 +85,9 @@ struct XmlDoc {
 
 std::string Base64(const std::string& bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    const int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
@@ -123,7 +129,8 @@ TEST(EnvelopeSign, ShapeOfTheSignedRequest) {
         {"local-name(" + sig + "/*[2])", "SignatureValue"},
         {"local-name(" + sig + "/*[3])", "KeyInfo"},
         {"string(" + sig + "/ds:SignedInfo/ds:CanonicalizationMethod/@Algorithm)", eetns::kExcC14n},
-        {"string(" + sig + "/ds:SignedInfo/ds:CanonicalizationMethod/ec:InclusiveNamespaces/@PrefixList)", "soap"},
+        {"string(" + sig + "/ds:SignedInfo/ds:CanonicalizationMethod/ec:InclusiveNamespaces/@PrefixList)",
+         "soap"},
         {"string(" + sig + "/ds:SignedInfo/ds:SignatureMethod/@Algorithm)", eetns::kRsaSha256},
         {"count(" + sig + "/ds:SignedInfo/ds:Reference)", "1"},
         {"string(" + ref + "/@URI)", "#id-TheBody"},
@@ -133,13 +140,16 @@ TEST(EnvelopeSign, ShapeOfTheSignedRequest) {
         {"string(" + ref + "/ds:DigestMethod/@Algorithm)", eetns::kSha256},
         {"string(" + sig + "/ds:KeyInfo/@Id)", "TheKeyInfo"},
         {"count(" + sig + "/ds:KeyInfo/*)", "1"},
-        {"string(" + sig + "/ds:KeyInfo/wsse:SecurityTokenReference/@wsu:Id)", "id-TheSecurityTokenReference"},
+        {"string(" + sig + "/ds:KeyInfo/wsse:SecurityTokenReference/@wsu:Id)",
+         "id-TheSecurityTokenReference"},
         {"string(" + sig + "/ds:KeyInfo/wsse:SecurityTokenReference/wsse:Reference/@URI)", "#id-TheCert"},
-        {"string(" + sig + "/ds:KeyInfo/wsse:SecurityTokenReference/wsse:Reference/@ValueType)", eetns::kX509v3},
+        {"string(" + sig + "/ds:KeyInfo/wsse:SecurityTokenReference/wsse:Reference/@ValueType)",
+         eetns::kX509v3},
         {"string(/s:Envelope/s:Body/@wsu:Id)", "id-TheBody"},
         {"count(/s:Envelope/s:Body/*)", "1"},
         {"string(/s:Envelope/s:Body/e:Trzba/e:Data/@celk_trzba)", "154.00"},
-        {"string(/s:Envelope/s:Body/e:Trzba/e:KontrolniKody/e:bkp)", "01234567-89ABCDEF-01234567-89ABCDEF-01234567"},
+        {"string(/s:Envelope/s:Body/e:Trzba/e:KontrolniKody/e:bkp)",
+         "01234567-89ABCDEF-01234567-89ABCDEF-01234567"},
     };
     for (const auto& [expr, value] : expected) EXPECT_EQ(d.Eval(expr), value) << expr;
 
@@ -185,7 +195,8 @@ TEST(EnvelopeSign, XmlsecCommandVerifiesTheRequest) {
     const std::vector<Case> cases = {
         {"plain", kTrzba},
         {"declaration and a prefix",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<eet:Trzba xmlns:eet=\"http://fs.mfcr.cz/eet/schema/v3\">"
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<eet:Trzba "
+         "xmlns:eet=\"http://fs.mfcr.cz/eet/schema/v3\">"
          "<eet:Hlavicka uuid_zpravy=\"a\"/><eet:Data id_pokl=\"x\"/></eet:Trzba>"},
         {"Czech text and characters to escape",
          "<Trzba xmlns=\"http://fs.mfcr.cz/eet/schema/v3\"><Data id_pokl=\"Pokladna č. 1 &amp; &lt;2&gt;\" "
@@ -205,10 +216,11 @@ TEST(EnvelopeSign, XmlsecCommandVerifiesTheRequest) {
             << out << xml;
 
         // The check is real: another key, or a changed body, fails it.
-        EXPECT_NE(RunCommand("xmlsec1 --verify --pubkey-cert-pem " + ShellQuote(TestCerts().path("blankcn.pem")) +
-                                 " --id-attr:Id Body " + ShellQuote(file.string()),
-                             &out),
-                  0);
+        EXPECT_NE(
+            RunCommand("xmlsec1 --verify --pubkey-cert-pem " + ShellQuote(TestCerts().path("blankcn.pem")) +
+                           " --id-attr:Id Body " + ShellQuote(file.string()),
+                       &out),
+            0);
         std::string changed = xml;
         const auto at = changed.find("id_pokl=\"");
         ASSERT_NE(at, std::string::npos);

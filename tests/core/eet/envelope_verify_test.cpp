@@ -46,7 +46,8 @@ std::string SignedAnswer(const std::string& p12) {
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     const auto at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
     return text;
 }
 
@@ -54,7 +55,8 @@ std::string Replace(std::string text, const std::string& from, const std::string
 std::string Slice(const std::string& text, const std::string& from, const std::string& to) {
     const auto a = text.find(from);
     const auto b = a == std::string::npos ? a : text.find(to, a);
-    if (b == std::string::npos) throw std::runtime_error("not found: " + from + " ... " + to);
+    if (b == std::string::npos)
+        throw std::runtime_error("not found: " + from + " ... " + to);
     return text.substr(a, b + to.size() - a);
 }
 
@@ -63,7 +65,8 @@ std::string Slice(const std::string& text, const std::string& from, const std::s
 std::string Wrapped(const std::string& genuine, bool sameId) {
     const std::string body = Slice(genuine, "<soap:Body", "</soap:Body>");
     std::string fake = Replace(body, "b3a09b52", "deadbeef");
-    if (!sameId) fake = Replace(fake, " wsu:Id=\"id-TheBody\"", "");
+    if (!sameId)
+        fake = Replace(fake, " wsu:Id=\"id-TheBody\"", "");
     std::string out = Replace(genuine, body, fake);
     return Replace(out, "</SOAP-ENV:Header>", body + "</SOAP-ENV:Header>");
 }
@@ -72,26 +75,31 @@ std::string Wrapped(const std::string& genuine, bool sameId) {
 // the xmlsec1 command with a key nobody trusts.
 std::string SignedWithBareKey() {
     const std::string tmpl = BuildEnvelope(kOdpoved, "AAAA");
-    std::string noToken = Replace(tmpl, Slice(tmpl, "<wsse:BinarySecurityToken", "</wsse:BinarySecurityToken>"), "");
-    noToken = Replace(noToken, Slice(noToken, "<wsse:SecurityTokenReference", "</wsse:SecurityTokenReference>"),
-                      "<ds:KeyValue/>");
+    std::string noToken =
+        Replace(tmpl, Slice(tmpl, "<wsse:BinarySecurityToken", "</wsse:BinarySecurityToken>"), "");
+    noToken =
+        Replace(noToken, Slice(noToken, "<wsse:SecurityTokenReference", "</wsse:SecurityTokenReference>"),
+                "<ds:KeyValue/>");
     TempDir tmp;
     WriteAll(tmp / "tmpl.xml", noToken);
     std::string out;
     const std::string signCmd = "xmlsec1 --sign --privkey-pem " + ShellQuote(TestCerts().path("rogue.key")) +
-                                " --id-attr:Id Body --output " + ShellQuote((tmp / "signed.xml").string()) + " " +
-                                ShellQuote((tmp / "tmpl.xml").string());
+                                " --id-attr:Id Body --output " + ShellQuote((tmp / "signed.xml").string()) +
+                                " " + ShellQuote((tmp / "tmpl.xml").string());
     EXPECT_EQ(RunCommand(signCmd, &out), 0) << out;
     // A verifier that takes any key it is given accepts this answer.
-    EXPECT_EQ(RunCommand("xmlsec1 --verify --id-attr:Id Body " + ShellQuote((tmp / "signed.xml").string()), &out), 0)
+    EXPECT_EQ(
+        RunCommand("xmlsec1 --verify --id-attr:Id Body " + ShellQuote((tmp / "signed.xml").string()), &out),
+        0)
         << out;
     return testing::ReadAll(tmp / "signed.xml");
 }
 
 std::string OwnKeyNoKeyInfo() {
     const std::string signedByTaxpayer = SignedAnswer("taxpayer.p12");
-    std::string out = Replace(signedByTaxpayer,
-                              Slice(signedByTaxpayer, "<wsse:BinarySecurityToken", "</wsse:BinarySecurityToken>"), "");
+    std::string out =
+        Replace(signedByTaxpayer,
+                Slice(signedByTaxpayer, "<wsse:BinarySecurityToken", "</wsse:BinarySecurityToken>"), "");
     return Replace(out, Slice(out, "<ds:KeyInfo", "</ds:KeyInfo>"), "");
 }
 
@@ -113,29 +121,30 @@ TEST(EnvelopeVerify, AnswersTable) {
         {"genuine answer, no trust anchors", genuine, {}, false},
         {"genuine answer, only the root anchor", genuine, {"root-ca.der"}, false},
         {"fik changed", Replace(genuine, "b3a09b52", "deadbeef"), anchors, false},
-        {"signature value changed",
-         Replace(genuine, "<ds:SignatureValue>", "<ds:SignatureValue>AAAA"), anchors, false},
-        {"signature removed", Replace(genuine, Slice(genuine, "<ds:Signature ", "</ds:Signature>"), ""), anchors,
-         false},
-        {"no security header at all", Replace(genuine, Slice(genuine, "<wsse:Security", "</wsse:Security>"), ""),
+        {"signature value changed", Replace(genuine, "<ds:SignatureValue>", "<ds:SignatureValue>AAAA"),
          anchors, false},
+        {"signature removed", Replace(genuine, Slice(genuine, "<ds:Signature ", "</ds:Signature>"), ""),
+         anchors, false},
+        {"no security header at all",
+         Replace(genuine, Slice(genuine, "<wsse:Security", "</wsse:Security>"), ""), anchors, false},
         {"signed by an authority nobody trusts", SignedAnswer("rogue.p12"), anchors, false},
-        {"signed under an authority the system trusts, not an anchor", SignedAnswer("rogue.p12"), anchors, false,
-         TestCerts().path("rogue-ca.pem")},
-        {"signed by a trusted certificate that did not sign",
-         Replace(genuine, answerCert, taxpayerCert), anchors, false},
+        {"signed under an authority the system trusts, not an anchor", SignedAnswer("rogue.p12"), anchors,
+         false, TestCerts().path("rogue-ca.pem")},
+        {"signed by a trusted certificate that did not sign", Replace(genuine, answerCert, taxpayerCert),
+         anchors, false},
         {"signed body moved into the header", Wrapped(genuine, false), anchors, false},
         {"signed body moved, its id reused", Wrapped(genuine, true), anchors, false},
         {"bare key in KeyInfo", SignedWithBareKey(), anchors, false},
         // The verifier's own private key must not stand in for a missing certificate.
         {"signed by the verifier's key, no key information", OwnKeyNoKeyInfo(), anchors, false},
         {"document type declaration",
-         Replace(genuine, "<soap:Envelope", "<!DOCTYPE soap:Envelope [<!ENTITY x \"y\">]><soap:Envelope"), anchors,
-         false},
+         Replace(genuine, "<soap:Envelope", "<!DOCTYPE soap:Envelope [<!ENTITY x \"y\">]><soap:Envelope"),
+         anchors, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.systemAuthorities.empty()) setenv("SSL_CERT_FILE", c.systemAuthorities.c_str(), 1);
+        if (!c.systemAuthorities.empty())
+            setenv("SSL_CERT_FILE", c.systemAuthorities.c_str(), 1);
         auto verifier = Signer("taxpayer.p12", c.anchors);
         unsetenv("SSL_CERT_FILE");
         EXPECT_EQ(VerifyAnswer(c.answer, *verifier), c.valid);

@@ -41,7 +41,12 @@ void LoadAnchors(TEETSigner& s) {
 
 TEST(SignerActivation, MessagesAndStateForEachInput) {
     const std::vector<ActivationCase> cases = {
-        {"taxpayer with both anchors", [](TEETSigner& s) { LoadP12(s, "taxpayer.p12"); LoadAnchors(s); }, ""},
+        {"taxpayer with both anchors",
+         [](TEETSigner& s) {
+             LoadP12(s, "taxpayer.p12");
+             LoadAnchors(s);
+         },
+         ""},
         {"taxpayer without anchors", [](TEETSigner& s) { LoadP12(s, "taxpayer.p12"); }, ""},
         {"legacy RC2 encryption", [](TEETSigner& s) { LoadP12(s, "taxpayer-legacy.p12"); }, ""},
         {"4096-bit key activates", [](TEETSigner& s) { LoadP12(s, "taxpayer4096.p12"); }, ""},
@@ -65,7 +70,9 @@ TEST(SignerActivation, MessagesAndStateForEachInput) {
          },
          "Chybný privátní certifikát."},
         {"a certificate instead of PKCS#12",
-         [](TEETSigner& s) { s.LoadPFXCertFromStream(TestCerts().bytes("taxpayer.pem"), TestCerts().password); },
+         [](TEETSigner& s) {
+             s.LoadPFXCertFromStream(TestCerts().bytes("taxpayer.pem"), TestCerts().password);
+         },
          "Chybný privátní certifikát."},
         {"empty file", [](TEETSigner& s) { s.LoadPFXCertFromStream("", TestCerts().password); },
          "Chybný privátní certifikát."},
@@ -210,7 +217,8 @@ TEST(SignerActivation, LibrariesSurviveSignersComingAndGoing) {
     std::string expected;
     for (int round = 0; round < 3; ++round) {
         auto first = make();
-        if (expected.empty()) expected = first->SignString("text");
+        if (expected.empty())
+            expected = first->SignString("text");
         auto second = make();
         first.reset();  // the second signer must not lose the libraries with the first
         EXPECT_EQ(second->SignString("text"), expected);

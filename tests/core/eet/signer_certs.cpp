@@ -10,7 +10,9 @@
 
 namespace vendaro::testing {
 
-std::string EetCerts::bytes(const std::string& file) const { return ReadAll(dir / file); }
+std::string EetCerts::bytes(const std::string& file) const {
+    return ReadAll(dir / file);
+}
 
 std::string ShellQuote(const std::string& text) {
     std::string out = "'";
@@ -25,13 +27,15 @@ std::string ShellQuote(const std::string& text) {
 
 int RunCommand(const std::string& cmd, std::string* output) {
     FILE* pipe = popen((cmd + " 2>&1").c_str(), "r");
-    if (!pipe) throw std::runtime_error("popen failed: " + cmd);
+    if (!pipe)
+        throw std::runtime_error("popen failed: " + cmd);
     std::array<char, 4096> buf{};
     std::string out;
     std::size_t n = 0;
     while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
     const int status = pclose(pipe);
-    if (output) *output = out;
+    if (output)
+        *output = out;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

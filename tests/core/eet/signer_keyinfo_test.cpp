@@ -38,9 +38,9 @@ TEST(SignerKeyInfo, ParseAsn1TimeTable) {
         {kAsn1UtcTime, "491231235959Z", At(2049, 12, 31, 23, 59, 59)},
         {kAsn1UtcTime, "500101000000Z", At(1950, 1, 1)},
         {kAsn1UtcTime, "000229120000Z", At(2000, 2, 29, 12)},
-        {kAsn1UtcTime, "9912312359Z", At(1999, 12, 31, 23, 59)},  // without seconds
-        {kAsn1UtcTime, "1703011020", At(2017, 3, 1, 10, 20)},     // ten characters, no zone
-        {kAsn1UtcTime, "17030110204Z", At(2017, 3, 1, 10, 20)},   // a half seconds field reads 0
+        {kAsn1UtcTime, "9912312359Z", At(1999, 12, 31, 23, 59)},          // without seconds
+        {kAsn1UtcTime, "1703011020", At(2017, 3, 1, 10, 20)},             // ten characters, no zone
+        {kAsn1UtcTime, "17030110204Z", At(2017, 3, 1, 10, 20)},           // a half seconds field reads 0
         {kAsn1UtcTime, "170301102030+0100", At(2017, 3, 1, 10, 20, 30)},  // zone ignored
         {kAsn1GeneralizedTime, "20491231235959Z", At(2049, 12, 31, 23, 59, 59)},
         {kAsn1GeneralizedTime, "20500630120000Z", At(2050, 6, 30, 12)},
@@ -65,7 +65,8 @@ TEST(SignerKeyInfo, ParseAsn1TimeErrors) {
         {kAsn1UtcTime, "491231235", "Invalid ASN1 UTC date format (too short)."},
         {kAsn1UtcTime, "", "Invalid ASN1 UTC date format (too short)."},
         {kAsn1GeneralizedTime, "20491231235", "Invalid ASN1 generic date format (too short)."},
-        {kAsn1GeneralizedTime, "4912312359Z0", "Invalid ASN1 date format (invalid char)."},  // "Z" in the minutes
+        {kAsn1GeneralizedTime, "4912312359Z0",
+         "Invalid ASN1 date format (invalid char)."},  // "Z" in the minutes
         {kAsn1UtcTime, "4912312a59Z", "Invalid ASN1 date format (invalid char)."},
         {kAsn1UtcTime, "4 12312359Z", "Invalid ASN1 date format (invalid char)."},
         {kAsn1GeneralizedTime, "2O491231235959Z", "Invalid ASN1 date format (invalid char)."},
@@ -92,16 +93,16 @@ TEST(SignerKeyInfo, SubjectSplitRule) {
     };
     const std::vector<Case> cases = {
         {"/C=CZ/CN=CZ00000019", "CZ00000019"},
-        {"/C=CZ/\0/CN=after", "", 16},  // a NUL ends the text
-        {"/C=CZ/O=Shop/CN=Jan Novak", "Jan"},       // a blank splits: first word only
+        {"/C=CZ/\0/CN=after", "", 16},         // a NUL ends the text
+        {"/C=CZ/O=Shop/CN=Jan Novak", "Jan"},  // a blank splits: first word only
         {"/CN=Jan Novak/C=CZ", "Jan"},
-        {"/C=CZ/O=Big Shop/CN=Eva", "Eva"},         // blanks in other items do not matter
-        {"/O=Shop/cn=lower", "lower"},              // the name compares without case
-        {"/CN=first/CN=second", "first"},           // the first CN wins
+        {"/C=CZ/O=Big Shop/CN=Eva", "Eva"},  // blanks in other items do not matter
+        {"/O=Shop/cn=lower", "lower"},       // the name compares without case
+        {"/CN=first/CN=second", "first"},    // the first CN wins
         {"/C=CZ/O=Shop", ""},
         {"", ""},
         {"/CN=", ""},
-        {"/CN=a=b", "a=b"},                         // only the first "=" separates
+        {"/CN=a=b", "a=b"},                           // only the first "=" separates
         {"/C=CZ/\"CN=Jan Novak\"/O=x", "Jan Novak"},  // a quote at an item's start groups
         {"/C=CZ/CN=\"Jan Novak\"", "\"Jan"},          // a quote inside an item does not
         {"  /CN=trimmed  ", "trimmed"},

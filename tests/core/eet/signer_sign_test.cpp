@@ -35,7 +35,8 @@ std::string ErrorOf(const std::function<void()>& f) {
 
 std::unique_ptr<TEETSigner> ActiveSigner(const std::string& p12, std::string_view bytes = {}) {
     auto s = std::make_unique<TEETSigner>();
-    s->LoadPFXCertFromStream(bytes.empty() ? TestCerts().bytes(p12) : std::string(bytes), TestCerts().password);
+    s->LoadPFXCertFromStream(bytes.empty() ? TestCerts().bytes(p12) : std::string(bytes),
+                             TestCerts().password);
     s->SetActive(true);
     return s;
 }
@@ -66,8 +67,9 @@ TEST(SignerSign, SignStringVerifiesWithOpenssl) {
         EXPECT_EQ(signer->SignString(text), sig) << "the scheme is deterministic";
         WriteAll(tmp / "control.txt", text);
         WriteAll(tmp / "pkp.bin", sig);
-        const std::string verify = "openssl dgst -sha256 -verify " + ShellQuote(TestCerts().path("taxpayer-pub.pem")) +
-                                   " -signature " + ShellQuote((tmp / "pkp.bin").string()) + " ";
+        const std::string verify = "openssl dgst -sha256 -verify " +
+                                   ShellQuote(TestCerts().path("taxpayer-pub.pem")) + " -signature " +
+                                   ShellQuote((tmp / "pkp.bin").string()) + " ";
         std::string out;
         EXPECT_EQ(RunCommand(verify + ShellQuote((tmp / "control.txt").string()), &out), 0) << out;
         // The same signature does not fit a text that differs by one character.
@@ -84,7 +86,8 @@ TEST(SignerSign, FourThousandBitKeyFailsWithSigSize) {
 
 TEST(SignerSign, EveryOperationNeedsAnActiveSigner) {
     TEETSigner signer;
-    signer.LoadPFXCertFromStream(TestCerts().bytes("taxpayer.p12"), TestCerts().password);  // loaded, not active
+    signer.LoadPFXCertFromStream(TestCerts().bytes("taxpayer.p12"),
+                                 TestCerts().password);  // loaded, not active
     const std::vector<std::pair<const char*, std::function<void()>>> ops = {
         {"SignString", [&] { signer.SignString("a"); }},
         {"GetRawCertDataAsBase64String", [&] { signer.GetRawCertDataAsBase64String(); }},
@@ -103,7 +106,8 @@ TEST(SignerSign, EveryOperationNeedsAnActiveSigner) {
 
 // A PKCS#12 file with the certificate bags in the given order; the key certificate carries the
 // local key id only when withKeyId is set.
-std::string MakeP12(const std::vector<std::string>& pemFiles, const std::string& keyCertFile, bool withKeyId) {
+std::string MakeP12(const std::vector<std::string>& pemFiles, const std::string& keyCertFile,
+                    bool withKeyId) {
     auto readCert = [](const std::string& file) {
         FILE* f = fopen(TestCerts().path(file).c_str(), "r");
         X509* x = PEM_read_X509(f, nullptr, nullptr, nullptr);
@@ -130,7 +134,8 @@ std::string MakeP12(const std::vector<std::string>& pemFiles, const std::string&
     STACK_OF(PKCS12_SAFEBAG)* keyBags = nullptr;
     PKCS12_SAFEBAG* keyBag = PKCS12_add_key(&keyBags, key, 0, PKCS12_DEFAULT_ITER,
                                             NID_pbe_WithSHA1And3_Key_TripleDES_CBC, pass.c_str());
-    if (withKeyId) PKCS12_add_localkeyid(keyBag, keyId, static_cast<int>(keyIdLen));
+    if (withKeyId)
+        PKCS12_add_localkeyid(keyBag, keyId, static_cast<int>(keyIdLen));
     STACK_OF(PKCS7)* safes = nullptr;
     PKCS12_add_safe(&safes, certBags, -1, 0, nullptr);
     PKCS12_add_safe(&safes, keyBags, -1, 0, nullptr);
