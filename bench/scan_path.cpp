@@ -6,8 +6,8 @@
 //
 // Counters: "x_floor" is the scan's time divided by the floor's for the same account size;
 // "floor_ms" the floor's time per sale; "cpu_ms" and "floor_cpu_ms" their CPU time alone (the
-// wall time waits on the disk, which other programs share); on the 1,000-line account "x_100_lines" is the scan's time
-// divided by the 100-line scan's.
+// wall time waits on the disk, which other programs share); on the 1,000-line account "x_100_lines" is the
+// scan's time divided by the 100-line scan's.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -36,11 +36,13 @@ using Clock = std::chrono::steady_clock;
 constexpr int kCards = 10000;
 
 class SilentOperator final : public vendaro::Operator {
-public:
+  public:
     void information(const std::string&) override { ++messages; }
     void error(const std::string&) override { ++messages; }
     bool confirm(const std::string&) override { return true; }
-    std::string prompt(const std::string&, const std::string&, const std::string& value) override { return value; }
+    std::string prompt(const std::string&, const std::string&, const std::string& value) override {
+        return value;
+    }
     int messages = 0;
 };
 
@@ -48,7 +50,8 @@ std::string CardBytes(int i) {
     char name[64];
     std::snprintf(name, sizeof name, "Zboží číslo %d", i);
     return std::string("[Global]\r\nJmeno=") + name +
-           "\r\nCena=24,9\r\nDefaultKusu=1\r\nSazbaDPH=1\r\nPismo=000000\r\nBarva=FFFF00\r\nSkladem=1000000\r\n"
+           "\r\nCena=24,9\r\nDefaultKusu=1\r\nSazbaDPH=1\r\nPismo=000000\r\nBarva=FFFF00\r\nSkladem="
+           "1000000\r\n"
            "Jednotka=ks\r\nPozadovatMnozstvi=0\r\nKategorieVyber=-\r\n";
 }
 
@@ -75,7 +78,9 @@ struct Shop {
         fs::remove_all(dir, ec);
     }
     fs::path account() const { return dir / "Ucet1.dat"; }
-    fs::path card(int i) const { return dir / "SkladoveKarty" / (codes[static_cast<std::size_t>(i)] + ".dat"); }
+    fs::path card(int i) const {
+        return dir / "SkladoveKarty" / (codes[static_cast<std::size_t>(i)] + ".dat");
+    }
 };
 
 Shop& TheShop() {
@@ -150,7 +155,8 @@ void BM_ScanPath(benchmark::State& state) {
             break;
         }
     }
-    const double ns = std::chrono::duration<double, std::nano>(scan).count() / static_cast<double>(state.iterations());
+    const double ns =
+        std::chrono::duration<double, std::nano>(scan).count() / static_cast<double>(state.iterations());
     ScanNs()[lines] = ns;
     state.counters["x_floor"] = std::chrono::duration<double>(scan) / std::chrono::duration<double>(floor);
     state.counters["floor_ms"] =
@@ -162,6 +168,12 @@ void BM_ScanPath(benchmark::State& state) {
         state.counters["x_100_lines"] = ns / ScanNs()[100];
     }
 }
-BENCHMARK(BM_ScanPath)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ScanPath)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 }  // namespace

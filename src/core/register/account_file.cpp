@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::string_view kData = "Data";
 
-std::string LineSection(std::string_view prefix, std::int64_t i) { return std::string(prefix) + std::to_string(i); }
+std::string LineSection(std::string_view prefix, std::int64_t i) {
+    return std::string(prefix) + std::to_string(i);
+}
 
 // i of a section named prefix + i (the prefix without regard to case, as section names compare),
 // or 0 for any other name.
@@ -25,7 +27,8 @@ std::int64_t LineNumber(std::string_view name, std::string_view prefix) {
     for (std::size_t i = 0; i < prefix.size(); ++i) {
         const char c = name[i];
         const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        const char want = (prefix[i] >= 'A' && prefix[i] <= 'Z') ? static_cast<char>(prefix[i] - 'A' + 'a') : prefix[i];
+        const char want =
+            (prefix[i] >= 'A' && prefix[i] <= 'Z') ? static_cast<char>(prefix[i] - 'A' + 'a') : prefix[i];
         if (lower != want) {
             return 0;
         }
@@ -62,10 +65,17 @@ std::string Escaped(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -174,8 +184,9 @@ std::string ReceiptItemMarkup(Money quantity, std::string_view name, Money price
 }
 
 std::string LastItemMarkup(Money quantity, std::string_view name) {
-    return R"(<P align="center"><B><FONT face="Arial Black"  color="#008000">)" + formatNumber(quantity.toDouble()) +
-           R"( x</FONT></B> <B><FONT face="Arial Black">)" + Escaped(name) + "</FONT></B></P>";
+    return R"(<P align="center"><B><FONT face="Arial Black"  color="#008000">)" +
+           formatNumber(quantity.toDouble()) + R"( x</FONT></B> <B><FONT face="Arial Black">)" +
+           Escaped(name) + "</FONT></B></P>";
 }
 
 AccountView NacistUctenku(const ProfileFile& account, bool exists, const Settings& settings) {
@@ -227,7 +238,8 @@ std::vector<RestockLine> ReadRestockLines(const ProfileFile& account) {
     lines.reserve(static_cast<std::size_t>(n));
     for (std::int64_t i = 1; i <= n; ++i) {
         const std::string section = LineSection(kData, i);
-        lines.push_back({account.readString(section, "EAN", "Bez EANu"), ToMoney(ReadDecimal(account, section, "Kusu", 0))});
+        lines.push_back({account.readString(section, "EAN", "Bez EANu"),
+                         ToMoney(ReadDecimal(account, section, "Kusu", 0))});
     }
     return lines;
 }

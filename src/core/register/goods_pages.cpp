@@ -31,8 +31,9 @@ CategoryPage BuildCategoryPage(const std::vector<std::string>& Kategorie, int Ka
     return page;
 }
 
-GoodsPage BuildGoodsPage(const std::filesystem::path& dataDir, const std::vector<std::string>& KategorieSoubory,
-                         int ZboziOd, const Settings& settings) {
+GoodsPage BuildGoodsPage(const std::filesystem::path& dataDir,
+                         const std::vector<std::string>& KategorieSoubory, int ZboziOd,
+                         const Settings& settings) {
     GoodsPage page;
     const auto count = static_cast<long long>(KategorieSoubory.size());
     for (int k = 1; k <= kGoodsButtons; ++k) {

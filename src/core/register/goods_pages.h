@@ -48,8 +48,8 @@ struct GoodsButton {
     std::string caption;  // Jmeno, with " [stock]" when ZobrazitStavSkladu is on
     std::string badge;    // the stored Cena text followed by the currency text
     ButtonColours colours;
-    std::string hint;     // the goods code, shown as a tooltip; the sale routine's argument
-    double Skladem = 0;   // the stock level read for the caption
+    std::string hint;    // the goods code, shown as a tooltip; the sale routine's argument
+    double Skladem = 0;  // the stock level read for the caption
 };
 
 struct GoodsPage {
@@ -63,8 +63,9 @@ CategoryPage BuildCategoryPage(const std::vector<std::string>& Kategorie, int Ka
 
 // Goods page: entries ZboziOd .. ZboziOd+49 of the category's codes, each button filled from its
 // card (a missing card shows the buttons' defaults: caption "?", price "0").
-GoodsPage BuildGoodsPage(const std::filesystem::path& dataDir, const std::vector<std::string>& KategorieSoubory,
-                         int ZboziOd, const Settings& settings);
+GoodsPage BuildGoodsPage(const std::filesystem::path& dataDir,
+                         const std::vector<std::string>& KategorieSoubory, int ZboziOd,
+                         const Settings& settings);
 
 // NacistUcet's colours of the account buttons 1..3: the selected one yellow with black text, the
 // others blue with white text; all blue when vybranyucet is none of "1", "2", "3".

@@ -14,10 +14,13 @@
 
 namespace vendaro::till {
 
-SalesSession::SalesSession(std::filesystem::path dataDir, const Settings& settings, Operator& op, const Clock& clock)
+SalesSession::SalesSession(std::filesystem::path dataDir, const Settings& settings, Operator& op,
+                           const Clock& clock)
     : dataDir_(std::move(dataDir)), settings_(settings), op_(op), clock_(clock) {}
 
-std::filesystem::path SalesSession::accountPath() const { return AccountPath(dataDir_, vybranyucet); }
+std::filesystem::path SalesSession::accountPath() const {
+    return AccountPath(dataDir_, vybranyucet);
+}
 
 // ---- Accounts ----
 
@@ -26,7 +29,9 @@ void SalesSession::selectAccount(int n) {
     NacistUcet();
 }
 
-void SalesSession::NacistUcet() { NacistUctenku(accountPath()); }
+void SalesSession::NacistUcet() {
+    NacistUctenku(accountPath());
+}
 
 void SalesSession::NacistUctenku(const std::filesystem::path& soubor) {
     const bool exists = FileExists(soubor);

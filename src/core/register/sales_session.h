@@ -46,24 +46,24 @@ struct DirectSaleFields {
 };
 
 class SalesSession {
-public:
+  public:
     // settings: the live settings, read at each operation. All references must outlive the session.
     SalesSession(std::filesystem::path dataDir, const Settings& settings, Operator& op, const Clock& clock);
 
     const std::filesystem::path& dataDir() const { return dataDir_; }
 
     // ---- Fields of the sales screen ----
-    std::string vybranyucet;           // "1".."3"; empty until an account is selected
-    bool storno = false;               // set while a storno receipt is composed
-    std::string vybranakat;            // the selected category; empty when none
-    int KatOd = 0;                     // index of the category on Kat1, a multiple of 10
-    int ZboziOd = 0;                   // index of the goods on Zbozi1, a multiple of 50
-    std::string EAN;                   // text of the code field
-    std::string ProdejKusu = "1,00";   // text of the quantity field
-    std::string PosledniPolozka;       // the customer display's last-item text
-    std::string PosledniUctenka;       // text of the last receipt
+    std::string vybranyucet;          // "1".."3"; empty until an account is selected
+    bool storno = false;              // set while a storno receipt is composed
+    std::string vybranakat;           // the selected category; empty when none
+    int KatOd = 0;                    // index of the category on Kat1, a multiple of 10
+    int ZboziOd = 0;                  // index of the goods on Zbozi1, a multiple of 50
+    std::string EAN;                  // text of the code field
+    std::string ProdejKusu = "1,00";  // text of the quantity field
+    std::string PosledniPolozka;      // the customer display's last-item text
+    std::string PosledniUctenka;      // text of the last receipt
     ReceiptSums sums;
-    std::string FIK, BKP, PKP;         // codes of the latest EET sending
+    std::string FIK, BKP, PKP;  // codes of the latest EET sending
 
     // ---- What the screen draws ----
     const AccountView& account() const { return account_; }
@@ -132,7 +132,7 @@ public:
     void ZboziLEFTClick();
     void ZboziRIGHTClick();
 
-private:
+  private:
     bool sellFromCard(const std::string& ean, ProfileFile& card, Money kusu);
     bool stockAllows(Money skladem);
     void showAccount(const ProfileFile& account, bool exists);

@@ -12,11 +12,14 @@ namespace vendaro {
 
 namespace {
 
-bool InRange(int index, std::size_t size) { return index >= 0 && static_cast<std::size_t>(index) < size; }
+bool InRange(int index, std::size_t size) {
+    return index >= 0 && static_cast<std::size_t>(index) < size;
+}
 
 }  // namespace
 
-CategoryTab::CategoryTab(std::filesystem::path dataDir, Operator& op) : dataDir_(std::move(dataDir)), op_(op) {}
+CategoryTab::CategoryTab(std::filesystem::path dataDir, Operator& op)
+    : dataDir_(std::move(dataDir)), op_(op) {}
 
 std::string CategoryTab::selectedCategory() const {
     return InRange(KategorieIndex, Kategorie.size()) ? Kategorie[static_cast<std::size_t>(KategorieIndex)]
@@ -122,7 +125,9 @@ void CategoryTab::NactiKategorii() {
     ZboziKategorieClick(-1);
 }
 
-void CategoryTab::writeSelected() { WriteCategory(CategoryPath(dataDir_, selectedCategory()), ZboziKategorieSoubory); }
+void CategoryTab::writeSelected() {
+    WriteCategory(CategoryPath(dataDir_, selectedCategory()), ZboziKategorieSoubory);
+}
 
 void CategoryTab::PridatZboziDoKatButClick() {
     if (!InRange(ZboziProPridaniIndex, ZboziSoubory.size()) || selectedCategory().empty()) {
@@ -162,21 +167,27 @@ void CategoryTab::moveSelected(int step) {
         !InRange(to, ZboziKategorieSoubory.size())) {
         return;
     }
-    std::swap(ZboziKategorieSoubory[static_cast<std::size_t>(from)], ZboziKategorieSoubory[static_cast<std::size_t>(to)]);
+    std::swap(ZboziKategorieSoubory[static_cast<std::size_t>(from)],
+              ZboziKategorieSoubory[static_cast<std::size_t>(to)]);
     writeSelected();
     NactiKategorii();
     ZboziKategorieClick(to);
 }
 
-void CategoryTab::ZmenaPoziceLeftClick() { moveSelected(-1); }
+void CategoryTab::ZmenaPoziceLeftClick() {
+    moveSelected(-1);
+}
 
-void CategoryTab::ZmenaPoziceRightClick() { moveSelected(+1); }
+void CategoryTab::ZmenaPoziceRightClick() {
+    moveSelected(+1);
+}
 
 void CategoryTab::ZboziKategorieClick(int index) {
     const auto size = ZboziKategorieSoubory.size();
     ZboziKategorieIndex = InRange(index, size) ? index : -1;
     ZmenaPoziceLeftEnabled = ZboziKategorieIndex > 0;
-    ZmenaPoziceRightEnabled = ZboziKategorieIndex >= 0 && static_cast<std::size_t>(ZboziKategorieIndex) + 1 < size;
+    ZmenaPoziceRightEnabled =
+        ZboziKategorieIndex >= 0 && static_cast<std::size_t>(ZboziKategorieIndex) + 1 < size;
 }
 
 }  // namespace vendaro

@@ -11,7 +11,7 @@ namespace vendaro {
 class Operator;
 
 class CategoryTab {
-public:
+  public:
     CategoryTab(std::filesystem::path dataDir, Operator& op);
 
     // Category names, file system order; selection -1 when none.
@@ -49,7 +49,7 @@ public:
     // The selected category's name, or empty.
     std::string selectedCategory() const;
 
-private:
+  private:
     bool askNewName(const std::string& prompt, std::string& name);
     void writeSelected();
     void moveSelected(int step);

@@ -12,9 +12,13 @@ namespace vendaro {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 }  // namespace
 
@@ -101,7 +105,9 @@ Money ReadMoney(const ProfileFile& file, std::string_view section, std::string_v
     }
 }
 
-std::string MoneyText(Money value) { return formatNumber(value.toDouble()); }
+std::string MoneyText(Money value) {
+    return formatNumber(value.toDouble());
+}
 
 MoneyInput ParseMoneyInput(std::string_view text, MoneyField field) {
     const char* what = field == MoneyField::Quantity ? "množství"

@@ -104,7 +104,8 @@ void MoveStock(ProfileFile& card, Money delta) {
     const Money before = ReadMoney(card, S, "Skladem", Money{});
     std::int64_t after = 0;
     if (__builtin_add_overflow(before.raw(), delta.raw(), &after)) {
-        after = delta.raw() > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+        after = delta.raw() > 0 ? std::numeric_limits<std::int64_t>::max()
+                                : std::numeric_limits<std::int64_t>::min();
     }
     card.writeString(S, "Skladem", MoneyText(Money::fromRaw(after)));
 }

@@ -26,12 +26,12 @@ inline constexpr std::string_view kNoCategory = "-";
 // an index of the rate list, the colours of the two colour panels.
 struct CardEditorFields {
     std::string Jmeno;
-    std::string CenaPolozky = "0";   // Cena
+    std::string CenaPolozky = "0";  // Cena
     std::string DefaultKusu = "1";
     std::string Skladem = "1";
-    int DPHSazbaPolozky = 0;          // SazbaDPH - 1; -1 when no rate is selected
-    Color BarvaTextu = 0xFFFFFF;      // Pismo
-    Color BarvaTlacitka = 0xFF0000;   // Barva, blue
+    int DPHSazbaPolozky = 0;         // SazbaDPH - 1; -1 when no rate is selected
+    Color BarvaTextu = 0xFFFFFF;     // Pismo
+    Color BarvaTlacitka = 0xFF0000;  // Barva, blue
     std::string JednotkaProdej = "ks";
     bool PozadovatMnozstvi = false;
     std::string KategorieVyber = std::string(kNoCategory);

@@ -19,14 +19,14 @@ using testing::WriteCard;
 using testing::WriteCategoryFile;
 using namespace std::chrono_literals;
 
-std::string Item(const std::string& q, const std::string& name, const std::string& price, const std::string& product,
-                 const std::string& rate) {
-    return R"(<Font face="Courier"><b>)" + q + R"(x</b> <font color="#3300CC">)" + name + "</font> (" + q + "x " + price +
-           "Kč)= <b>" + product + "Kč</b> <i>[" + rate + "]</i></font>";
+std::string Item(const std::string& q, const std::string& name, const std::string& price,
+                 const std::string& product, const std::string& rate) {
+    return R"(<Font face="Courier"><b>)" + q + R"(x</b> <font color="#3300CC">)" + name + "</font> (" + q +
+           "x " + price + "Kč)= <b>" + product + "Kč</b> <i>[" + rate + "]</i></font>";
 }
 
 class AccountTest : public RegisterTest {
-protected:
+  protected:
     void SetUp() override { session.Ucet1ButClick(); }
 };
 
@@ -36,9 +36,10 @@ TEST_F(AccountTest, FirstLineOfAnEmptyAccount) {
     session.EAN = "8594001111111";
     session.ProdejKusu = "1,5";
     ASSERT_TRUE(session.EANKeyPress());
-    EXPECT_EQ(ReadAll(account(1)), "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=1,5\r\nEAN=8594001111111\r\n"
-                                   "Jmeno=Eidam 30%\r\nCena=12,9\r\nDPH=1\r\nDateTime=" +
-                                       std::to_string(kSaleSeconds) + "\r\n");
+    EXPECT_EQ(ReadAll(account(1)),
+              "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=1,5\r\nEAN=8594001111111\r\n"
+              "Jmeno=Eidam 30%\r\nCena=12,9\r\nDPH=1\r\nDateTime=" +
+                  std::to_string(kSaleSeconds) + "\r\n");
     ASSERT_EQ(session.account().items.size(), 1u);
     EXPECT_EQ(session.account().items[0], Item("1,5", "Eidam 30%", "12,9", "19,35", "15%"));
     EXPECT_EQ(session.account().CelkovaCena, "19,35Kč");
@@ -51,10 +52,15 @@ TEST_F(AccountTest, FirstLineOfAnEmptyAccount) {
 // Sales by code, goods button, direct sale and "Přidat do účtu", and one removal, give exactly
 // the expected account file; the stock follows every movement.
 TEST_F(AccountTest, SalesAndRemovalGolden) {
-    const auto eidam = WriteCard(dir.path(), "8594001111111",
-                                 {{"Jmeno", "Eidam 30%"}, {"Cena", "12,9"}, {"SazbaDPH", "1"}, {"Skladem", "10"}});
+    const auto eidam =
+        WriteCard(dir.path(), "8594001111111",
+                  {{"Jmeno", "Eidam 30%"}, {"Cena", "12,9"}, {"SazbaDPH", "1"}, {"Skladem", "10"}});
     WriteCard(dir.path(), "8594002222222",
-              {{"Jmeno", "Šunka"}, {"Cena", "189,9"}, {"DefaultKusu", "0,25"}, {"SazbaDPH", "1"}, {"Skladem", "5"}});
+              {{"Jmeno", "Šunka"},
+               {"Cena", "189,9"},
+               {"DefaultKusu", "0,25"},
+               {"SazbaDPH", "1"},
+               {"Skladem", "5"}});
     WriteCard(dir.path(), "12",
               {{"Jmeno", "Banány"}, {"Cena", "34,9"}, {"Skladem", "20"}, {"PozadovatMnozstvi", "1"}});
     WriteCategoryFile(dir.path(), "Uzeniny", {"8594002222222"});
@@ -81,8 +87,9 @@ TEST_F(AccountTest, SalesAndRemovalGolden) {
     ASSERT_TRUE(session.PridatDoUctuButClick());
 
     EXPECT_EQ(ReadAll(account(1)), Fixture("register/after_sales_and_removal.dat"));
-    EXPECT_EQ(ReadAll(eidam), testing::CardText({{"Jmeno", "Eidam 30%"}, {"Cena", "12,9"}, {"SazbaDPH", "1"},
-                                                 {"Skladem", "7"}}));
+    EXPECT_EQ(
+        ReadAll(eidam),
+        testing::CardText({{"Jmeno", "Eidam 30%"}, {"Cena", "12,9"}, {"SazbaDPH", "1"}, {"Skladem", "7"}}));
     EXPECT_EQ(stock("8594002222222"), "5");
     EXPECT_EQ(stock("12"), "18,5");
     EXPECT_EQ(session.account().items.size(), 4u);
@@ -112,26 +119,30 @@ TEST_F(AccountTest, RemovalOutsideTheLinesRewritesUnchanged) {
 }
 
 TEST_F(AccountTest, OtherSectionsSurviveARemoval) {
-    WriteAll(account(1), "; poznámka\r\n[Data]\r\nPolozek=2\r\n[Data1]\r\nKusu=1\r\nEAN=A\r\nJmeno=a\r\nCena=1\r\n"
-                         "DPH=1\r\n[Jine]\r\nX=1\r\n[Data2]\r\nKusu=2\r\nEAN=B\r\nJmeno=b\r\nCena=2\r\nDPH=2\r\n");
+    WriteAll(account(1),
+             "; poznámka\r\n[Data]\r\nPolozek=2\r\n[Data1]\r\nKusu=1\r\nEAN=A\r\nJmeno=a\r\nCena=1\r\n"
+             "DPH=1\r\n[Jine]\r\nX=1\r\n[Data2]\r\nKusu=2\r\nEAN=B\r\nJmeno=b\r\nCena=2\r\nDPH=2\r\n");
     ProfileFile file(account(1));
     const auto removed = till::RemoveAccountLine(file, 1);
     ASSERT_TRUE(removed);
     EXPECT_EQ(removed->EAN, "A");
     EXPECT_EQ(removed->Kusu, Money::fromUnits(1));
     // Lines without a time stay without one.
-    EXPECT_EQ(file.serialize(), "; poznámka\r\n[Data]\r\nPolozek=1\r\n[Jine]\r\nX=1\r\n[Data1]\r\nKusu=2\r\nEAN=B\r\n"
-                                "Jmeno=b\r\nCena=2\r\nDPH=2\r\n");
+    EXPECT_EQ(file.serialize(),
+              "; poznámka\r\n[Data]\r\nPolozek=1\r\n[Jine]\r\nX=1\r\n[Data1]\r\nKusu=2\r\nEAN=B\r\n"
+              "Jmeno=b\r\nCena=2\r\nDPH=2\r\n");
 }
 
 // Section names compare without case: a line section written in other letters is the same line.
 TEST_F(AccountTest, RemovalMatchesSectionsWithoutCase) {
-    WriteAll(account(1), "[DATA]\r\nPolozek=2\r\n[data1]\r\nKusu=1\r\nEAN=A\r\nJmeno=a\r\nCena=1\r\nDPH=1\r\n"
-                         "[DaTa2]\r\nKusu=2\r\nEAN=B\r\nJmeno=b\r\nCena=2\r\nDPH=1\r\n[Data02]\r\nX=1\r\n");
+    WriteAll(account(1),
+             "[DATA]\r\nPolozek=2\r\n[data1]\r\nKusu=1\r\nEAN=A\r\nJmeno=a\r\nCena=1\r\nDPH=1\r\n"
+             "[DaTa2]\r\nKusu=2\r\nEAN=B\r\nJmeno=b\r\nCena=2\r\nDPH=1\r\n[Data02]\r\nX=1\r\n");
     ProfileFile file(account(1));
     ASSERT_TRUE(till::RemoveAccountLine(file, 1));
-    EXPECT_EQ(file.serialize(), "[DATA]\r\nPolozek=1\r\n[Data02]\r\nX=1\r\n[Data1]\r\nKusu=2\r\nEAN=B\r\nJmeno=b\r\n"
-                                "Cena=2\r\nDPH=1\r\n");
+    EXPECT_EQ(file.serialize(),
+              "[DATA]\r\nPolozek=1\r\n[Data02]\r\nX=1\r\n[Data1]\r\nKusu=2\r\nEAN=B\r\nJmeno=b\r\n"
+              "Cena=2\r\nDPH=1\r\n");
 }
 
 // The removal reads a line with its own defaults and writes them back.
@@ -165,38 +176,50 @@ TEST_P(AccountView, Shows) {
 INSTANTIATE_TEST_SUITE_P(
     Table, AccountView,
     ::testing::Values(
-        ViewCase{"RateSevenKeepsTheLabelAbove",
-                 "[Data]\r\nPolozek=3\r\n[Data1]\r\nKusu=1\r\nJmeno=a\r\nCena=1\r\nDPH=7\r\n[Data2]\r\nKusu=1\r\n"
-                 "Jmeno=b\r\nCena=1\r\nDPH=2\r\n[Data3]\r\nKusu=1\r\nJmeno=c\r\nCena=1\r\nDPH=7\r\n",
-                 {Item("1", "a", "1", "1", ""), Item("1", "b", "1", "1", "21%"), Item("1", "c", "1", "1", "21%")},
-                 "3Kč"},
+        ViewCase{
+            "RateSevenKeepsTheLabelAbove",
+            "[Data]\r\nPolozek=3\r\n[Data1]\r\nKusu=1\r\nJmeno=a\r\nCena=1\r\nDPH=7\r\n[Data2]\r\nKusu=1\r\n"
+            "Jmeno=b\r\nCena=1\r\nDPH=2\r\n[Data3]\r\nKusu=1\r\nJmeno=c\r\nCena=1\r\nDPH=7\r\n",
+            {Item("1", "a", "1", "1", ""), Item("1", "b", "1", "1", "21%"), Item("1", "c", "1", "1", "21%")},
+            "3Kč"},
         ViewCase{"CountBelowTheSections",
                  "[Data]\r\nPolozek=2\r\n[Data1]\r\nJmeno=a\r\nCena=1\r\n[Data2]\r\nJmeno=b\r\nCena=2\r\n"
                  "[Data3]\r\nJmeno=c\r\nCena=3\r\n[Data4]\r\nJmeno=d\r\nCena=4\r\n",
                  {Item("1", "a", "1", "1", "15%"), Item("1", "b", "2", "2", "15%")},
                  "3Kč"},
-        ViewCase{"ListDefaults", "[Data]\r\nPolozek=1\r\n",
-                 {Item("1", "Neoznačené zboží", "0", "0", "15%")}, "0Kč"},
-        ViewCase{"PriceReadAsMoneyText", "[Data]\r\nPolozek=2\r\n[Data1]\r\nKusu=2\r\nJmeno=a\r\nCena=-1,5\r\n"
-                                         "[Data2]\r\nKusu=1\r\nJmeno=b\r\nCena=1.5\r\n",
-                 {Item("2", "a", "1,5", "3", "15%"), Item("1", "b", "15", "15", "15%")}, "18Kč"},
+        ViewCase{"ListDefaults",
+                 "[Data]\r\nPolozek=1\r\n",
+                 {Item("1", "Neoznačené zboží", "0", "0", "15%")},
+                 "0Kč"},
+        ViewCase{"PriceReadAsMoneyText",
+                 "[Data]\r\nPolozek=2\r\n[Data1]\r\nKusu=2\r\nJmeno=a\r\nCena=-1,5\r\n"
+                 "[Data2]\r\nKusu=1\r\nJmeno=b\r\nCena=1.5\r\n",
+                 {Item("2", "a", "1,5", "3", "15%"), Item("1", "b", "15", "15", "15%")},
+                 "18Kč"},
         // Damaged values: a price without digits shows as 0, a quantity that is not a number as
         // 1; the other lines are still shown.
-        ViewCase{"DamagedValues",
-                 "[Data]\r\nPolozek=2\r\n[Data1]\r\nKusu=abc\r\nJmeno=a\r\nCena=zdarma\r\n[Data2]\r\nKusu=3\r\n"
-                 "Jmeno=b\r\nCena=1,2,3\r\n",
-                 {Item("1", "a", "0", "0", "15%"), Item("3", "b", "0", "0", "15%")}, "0Kč"},
+        ViewCase{
+            "DamagedValues",
+            "[Data]\r\nPolozek=2\r\n[Data1]\r\nKusu=abc\r\nJmeno=a\r\nCena=zdarma\r\n[Data2]\r\nKusu=3\r\n"
+            "Jmeno=b\r\nCena=1,2,3\r\n",
+            {Item("1", "a", "0", "0", "15%"), Item("3", "b", "0", "0", "15%")},
+            "0Kč"},
         ViewCase{"HugeCountIsBoundedBySections",
                  "[Data]\r\nPolozek=999999999999\r\n[Data1]\r\nJmeno=a\r\nCena=1\r\n",
-                 {Item("1", "a", "1", "1", "15%"), Item("1", "Neoznačené zboží", "0", "0", "15%")}, "1Kč"},
+                 {Item("1", "a", "1", "1", "15%"), Item("1", "Neoznačené zboží", "0", "0", "15%")},
+                 "1Kč"},
         ViewCase{"NegativeCountIsEmpty", "[Data]\r\nPolozek=-4\r\n[Data1]\r\nJmeno=a\r\n", {}, "0Kč"},
         ViewCase{"NumbersBeyondMoneyRange",
-                 "[Data]\r\nPolozek=2\r\n[Data1]\r\nKusu=1E300\r\nJmeno=a\r\nCena=2\r\n[Data2]\r\nKusu=900000000000000\r\n"
+                 "[Data]\r\nPolozek=2\r\n[Data1]\r\nKusu=1E300\r\nJmeno=a\r\nCena=2\r\n[Data2]\r\nKusu="
+                 "900000000000000\r\n"
                  "Jmeno=b\r\nCena=900000000000000\r\n",
-                 {Item("1", "a", "2", "2", "15%"), Item("900000000000000", "b", "900000000000000", "8,1E29", "15%")},
+                 {Item("1", "a", "2", "2", "15%"),
+                  Item("900000000000000", "b", "900000000000000", "8,1E29", "15%")},
                  "2Kč"},
-        ViewCase{"MarkupCharactersInNamesShowAsText", "[Data]\r\nPolozek=1\r\n[Data1]\r\nJmeno=<b>A&B</b>\r\nCena=1\r\n",
-                 {Item("1", "&lt;b&gt;A&amp;B&lt;/b&gt;", "1", "1", "15%")}, "1Kč"},
+        ViewCase{"MarkupCharactersInNamesShowAsText",
+                 "[Data]\r\nPolozek=1\r\n[Data1]\r\nJmeno=<b>A&B</b>\r\nCena=1\r\n",
+                 {Item("1", "&lt;b&gt;A&amp;B&lt;/b&gt;", "1", "1", "15%")},
+                 "1Kč"},
         ViewCase{"EmptyFile", "", {}, "0Kč"}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -247,7 +270,8 @@ struct stat StatOf(const std::filesystem::path& p) {
 // Switching from account 2 to 3 and back shows account 2 unchanged, and no other file is touched.
 TEST_F(AccountTest, SwitchingAccountsTouchesNoFile) {
     WriteAll(account(1), Fixture("register/three_lines.dat"));
-    WriteAll(account(2), "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=1\r\nEAN=A\r\nJmeno=Chléb\r\nCena=30\r\nDPH=1\r\n");
+    WriteAll(account(2),
+             "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=1\r\nEAN=A\r\nJmeno=Chléb\r\nCena=30\r\nDPH=1\r\n");
     WriteCard(dir.path(), "A", {{"Jmeno", "Chléb"}, {"Cena", "30"}, {"Skladem", "3"}});
     const auto before1 = StatOf(account(1));
     const auto before2 = StatOf(account(2));
@@ -286,8 +310,10 @@ constexpr till::ButtonColours kOn{0x00FFFF, 0};
 constexpr till::ButtonColours kOff{0xFF0000, 0xFFFFFF};
 
 INSTANTIATE_TEST_SUITE_P(Table, AccountButtons,
-                         ::testing::Values(ButtonsCase{"1", {kOn, kOff, kOff}}, ButtonsCase{"2", {kOff, kOn, kOff}},
-                                           ButtonsCase{"3", {kOff, kOff, kOn}}, ButtonsCase{"", {kOff, kOff, kOff}},
+                         ::testing::Values(ButtonsCase{"1", {kOn, kOff, kOff}},
+                                           ButtonsCase{"2", {kOff, kOn, kOff}},
+                                           ButtonsCase{"3", {kOff, kOff, kOn}},
+                                           ButtonsCase{"", {kOff, kOff, kOff}},
                                            ButtonsCase{"4", {kOff, kOff, kOff}}));
 
 }  // namespace

@@ -15,11 +15,13 @@ using testing::WriteCard;
 using testing::WriteCategoryFile;
 
 int Visible(const till::GoodsPage& page) {
-    return static_cast<int>(std::count_if(page.buttons.begin(), page.buttons.end(), [](const auto& b) { return b.visible; }));
+    return static_cast<int>(
+        std::count_if(page.buttons.begin(), page.buttons.end(), [](const auto& b) { return b.visible; }));
 }
 
 int Visible(const till::CategoryPage& page) {
-    return static_cast<int>(std::count_if(page.buttons.begin(), page.buttons.end(), [](const auto& b) { return b.visible; }));
+    return static_cast<int>(
+        std::count_if(page.buttons.begin(), page.buttons.end(), [](const auto& b) { return b.visible; }));
 }
 
 std::vector<std::string> Codes(int n, const std::string& prefix) {
@@ -31,7 +33,7 @@ std::vector<std::string> Codes(int n, const std::string& prefix) {
 }
 
 class PagesTest : public RegisterTest {
-protected:
+  protected:
     // Selects the category by name wherever the file system listed it.
     void selectByName(const std::string& name) {
         session.FormShow();
@@ -162,7 +164,8 @@ TEST_F(PagesTest, VanishedCategoryShowsAnEmptyPage) {
 // others, with black text; a missing card shows "?" and "0".
 TEST_F(PagesTest, ButtonContent) {
     WriteCard(dir.path(), "1", {{"Jmeno", "Chléb"}, {"Cena", "32,90"}});
-    WriteCard(dir.path(), "2", {{"Jmeno", "Mléko"}, {"Cena", "19,9"}, {"Barva", "00ff00"}, {"Pismo", "FF0000"}});
+    WriteCard(dir.path(), "2",
+              {{"Jmeno", "Mléko"}, {"Cena", "19,9"}, {"Barva", "00ff00"}, {"Pismo", "FF0000"}});
     WriteCategoryFile(dir.path(), "A", {"1", "2", "1", "chybí"});
     selectByName("A");
     const auto& b = session.goodsPage().buttons;
@@ -207,7 +210,8 @@ TEST_F(PagesTest, StockLevelInTheCaption) {
     session.EAN = "1";
     ASSERT_TRUE(session.EANKeyPress());
     EXPECT_EQ(session.goodsPage().buttons[0].caption, "Sýr [11,5]");
-    EXPECT_EQ(testing::ReadAll(card("1")), testing::CardText({{"Jmeno", "Sýr"}, {"Skladem", "10,5"}, {"Cena", "10"}}));
+    EXPECT_EQ(testing::ReadAll(card("1")),
+              testing::CardText({{"Jmeno", "Sýr"}, {"Skladem", "10,5"}, {"Cena", "10"}}));
 }
 
 // The order written by a move is the order of the buttons at the next page load.

@@ -21,7 +21,7 @@ inline Clock::TimePoint SaleTime() {
 inline constexpr std::int64_t kSaleSeconds = 1710498600;
 
 class RegisterTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     Settings settings;
     ScriptedOperator op;
@@ -29,7 +29,9 @@ protected:
     till::SalesSession session{dir.path(), settings, op, clock};
 
     std::filesystem::path account(int n) const { return dir / ("Ucet" + std::to_string(n) + ".dat"); }
-    std::filesystem::path card(const std::string& code) const { return dir / ("SkladoveKarty/" + code + ".dat"); }
+    std::filesystem::path card(const std::string& code) const {
+        return dir / ("SkladoveKarty/" + code + ".dat");
+    }
     std::string stock(const std::string& code) const;
     // The value of a key of an account line, "" when missing.
     std::string lineKey(int account, int line, const std::string& key) const;

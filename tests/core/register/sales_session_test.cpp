@@ -16,7 +16,8 @@ using testing::WriteAll;
 using testing::WriteCard;
 using testing::WriteCategoryFile;
 
-const std::string kStockError = "error: Nedostatek zboží na skladě. Není povolen prodej do mínusu v Nastavení.";
+const std::string kStockError =
+    "error: Nedostatek zboží na skladě. Není povolen prodej do mínusu v Nastavení.";
 const std::string kQuestion = "prompt: Zadejte množství (včetně desetinné čásky):";
 
 enum class Way { GoodsButton, CodeEnter, AddButton, DirectSale };
@@ -24,19 +25,22 @@ enum class Way { GoodsButton, CodeEnter, AddButton, DirectSale };
 struct WayCase {
     const char* name;
     Way way;
-    const char* quantity;      // the line's Kusu: card 0,5, quantity field 2, dialog 3
-    bool asksQuantity;         // when the card demands it
+    const char* quantity;  // the line's Kusu: card 0,5, quantity field 2, dialog 3
+    bool asksQuantity;     // when the card demands it
     bool checksStock;
     bool movesStock;
-    const char* codeAfter;     // the code field after a sale
+    const char* codeAfter;  // the code field after a sale
     bool redrawsGoods;
 };
 
 class SaleWays : public RegisterTest, public ::testing::WithParamInterface<WayCase> {
-protected:
+  protected:
     void prepare(const std::string& skladem, bool askQuantity) {
         WriteCard(dir.path(), "111",
-                  {{"Jmeno", "Rohlík"}, {"Cena", "2,5"}, {"DefaultKusu", "0,5"}, {"Skladem", skladem},
+                  {{"Jmeno", "Rohlík"},
+                   {"Cena", "2,5"},
+                   {"DefaultKusu", "0,5"},
+                   {"Skladem", skladem},
                    {"PozadovatMnozstvi", askQuantity ? "1" : "0"}});
         WriteCategoryFile(dir.path(), "Pečivo", {"111"});
         session.Ucet1ButClick();
@@ -47,10 +51,15 @@ protected:
     }
     bool sell() {
         switch (GetParam().way) {
-            case Way::GoodsButton: session.ZboziClick(1); return true;
-            case Way::CodeEnter: return session.EANKeyPress();
-            case Way::AddButton: return session.PridatDoUctuButClick();
-            case Way::DirectSale: return session.PridatPolozkuClick({"Rohlík", "2,5", "3", 0});
+            case Way::GoodsButton:
+                session.ZboziClick(1);
+                return true;
+            case Way::CodeEnter:
+                return session.EANKeyPress();
+            case Way::AddButton:
+                return session.PridatDoUctuButClick();
+            case Way::DirectSale:
+                return session.PridatPolozkuClick({"Rohlík", "2,5", "3", 0});
         }
         return false;
     }
@@ -62,7 +71,8 @@ TEST_P(SaleWays, QuantitySource) {
     sell();
     EXPECT_EQ(lineKey(1, 1, "Kusu"), GetParam().quantity);
     EXPECT_EQ(lineKey(1, 1, "EAN"), GetParam().way == Way::DirectSale ? "DIRECT" : "111");
-    const Money left = Money::fromUnits(10) - (GetParam().movesStock ? TextNaCastku(GetParam().quantity) : Money{});
+    const Money left =
+        Money::fromUnits(10) - (GetParam().movesStock ? TextNaCastku(GetParam().quantity) : Money{});
     EXPECT_EQ(stock("111"), formatMoney(left));
     EXPECT_TRUE(op.log.empty());
 }
@@ -95,7 +105,8 @@ TEST_P(SaleWays, StockCheck) {
 
 TEST_P(SaleWays, CodeFieldAndGoodsPageAfterwards) {
     prepare("10", false);
-    WriteCard(dir.path(), "111", {{"Jmeno", "Rohlík tukový"}, {"Cena", "2,5"}, {"DefaultKusu", "0,5"}, {"Skladem", "10"}});
+    WriteCard(dir.path(), "111",
+              {{"Jmeno", "Rohlík tukový"}, {"Cena", "2,5"}, {"DefaultKusu", "0,5"}, {"Skladem", "10"}});
     ASSERT_EQ(session.goodsPage().buttons[0].caption, "Rohlík");
     sell();
     EXPECT_EQ(session.EAN, GetParam().codeAfter);
@@ -111,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 class SaleTest : public RegisterTest {
-protected:
+  protected:
     void SetUp() override { session.Ucet1ButClick(); }
     void card(const std::string& code, const Keys& keys) { WriteCard(dir.path(), code, keys); }
     void page(const std::vector<std::string>& codes) {
@@ -191,7 +202,8 @@ TEST_P(QuantityFieldReset, AfterCodeAndEnter) {
     EXPECT_EQ(session.EAN, "5");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, QuantityFieldReset, ::testing::Values(ResetCase{true, "1,00"}, ResetCase{false, "3"}));
+INSTANTIATE_TEST_SUITE_P(Table, QuantityFieldReset,
+                         ::testing::Values(ResetCase{true, "1,00"}, ResetCase{false, "3"}));
 
 TEST_F(SaleTest, AnswerIsWrittenIntoTheQuantityField) {
     settings.PoProdejiVracetMnozstvi = false;
@@ -215,10 +227,17 @@ TEST_P(MissingCard, ShowsNotFound) {
     page({"404"});
     session.EAN = "404";
     switch (GetParam().way) {
-        case Way::GoodsButton: session.ZboziClick(1); break;
-        case Way::CodeEnter: EXPECT_FALSE(session.EANKeyPress()); break;
-        case Way::AddButton: EXPECT_FALSE(session.PridatDoUctuButClick()); break;
-        case Way::DirectSale: break;
+        case Way::GoodsButton:
+            session.ZboziClick(1);
+            break;
+        case Way::CodeEnter:
+            EXPECT_FALSE(session.EANKeyPress());
+            break;
+        case Way::AddButton:
+            EXPECT_FALSE(session.PridatDoUctuButClick());
+            break;
+        case Way::DirectSale:
+            break;
     }
     EXPECT_EQ(op.log, std::vector<std::string>{"info: Dané zboží s EAN/PLU 404 nenalezeno!"});
     EXPECT_EQ(session.EAN, "404");
@@ -256,10 +275,19 @@ TEST_P(RefusedInput, NothingChanges) {
     op.promptAnswers = {c.answer};
     bool added = true;
     switch (c.way) {
-        case Way::GoodsButton: session.ZboziClick(1); added = std::filesystem::exists(account(1)); break;
-        case Way::CodeEnter: added = session.EANKeyPress(); break;
-        case Way::AddButton: added = session.PridatDoUctuButClick(); break;
-        case Way::DirectSale: added = session.PridatPolozkuClick(c.dialog); break;
+        case Way::GoodsButton:
+            session.ZboziClick(1);
+            added = std::filesystem::exists(account(1));
+            break;
+        case Way::CodeEnter:
+            added = session.EANKeyPress();
+            break;
+        case Way::AddButton:
+            added = session.PridatDoUctuButClick();
+            break;
+        case Way::DirectSale:
+            added = session.PridatPolozkuClick(c.dialog);
+            break;
     }
     EXPECT_FALSE(added);
     EXPECT_FALSE(std::filesystem::exists(account(1)));
@@ -272,21 +300,56 @@ TEST_P(RefusedInput, NothingChanges) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedInput,
     ::testing::Values(
-        RefusedInputCase{"EnterEmptyQuantity", Way::CodeEnter, false, "5", "", "", {}, "Zadané množství „“ neobsahuje"},
-        RefusedInputCase{"EnterLettersQuantity", Way::CodeEnter, false, "5", "ks", "", {}, "Zadané množství „ks“"},
-        RefusedInputCase{"EnterAnswerWithoutDigits", Way::CodeEnter, true, "5", "1", "hodně", {},
+        RefusedInputCase{
+            "EnterEmptyQuantity", Way::CodeEnter, false, "5", "", "", {}, "Zadané množství „“ neobsahuje"},
+        RefusedInputCase{
+            "EnterLettersQuantity", Way::CodeEnter, false, "5", "ks", "", {}, "Zadané množství „ks“"},
+        RefusedInputCase{"EnterAnswerWithoutDigits",
+                         Way::CodeEnter,
+                         true,
+                         "5",
+                         "1",
+                         "hodně",
+                         {},
                          "Zadané množství „hodně“ neobsahuje"},
-        RefusedInputCase{"ButtonAnswerWithoutDigits", Way::GoodsButton, true, "5", "1", "", {},
+        RefusedInputCase{"ButtonAnswerWithoutDigits",
+                         Way::GoodsButton,
+                         true,
+                         "5",
+                         "1",
+                         "",
+                         {},
                          "Zadané množství „“ neobsahuje"},
-        RefusedInputCase{"AddTwoCommas", Way::AddButton, false, "5", "1,5,", "", {}, "Zadané množství „1,5,“ není"},
-        RefusedInputCase{"DirectPriceWithoutDigits", Way::DirectSale, false, "5", "1", "", {"Taška", "", "1", 0},
+        RefusedInputCase{
+            "AddTwoCommas", Way::AddButton, false, "5", "1,5,", "", {}, "Zadané množství „1,5,“ není"},
+        RefusedInputCase{"DirectPriceWithoutDigits",
+                         Way::DirectSale,
+                         false,
+                         "5",
+                         "1",
+                         "",
+                         {"Taška", "", "1", 0},
                          "Zadaná cena „“ neobsahuje"},
-        RefusedInputCase{"DirectQuantityWithoutDigits", Way::DirectSale, false, "5", "1", "", {"Taška", "5", "x", 0},
+        RefusedInputCase{"DirectQuantityWithoutDigits",
+                         Way::DirectSale,
+                         false,
+                         "5",
+                         "1",
+                         "",
+                         {"Taška", "5", "x", 0},
                          "Zadané množství „x“ neobsahuje"},
-        RefusedInputCase{"EnterCodeLeavingTheFolder", Way::CodeEnter, false, "../5", "1", "", {},
+        RefusedInputCase{"EnterCodeLeavingTheFolder",
+                         Way::CodeEnter,
+                         false,
+                         "../5",
+                         "1",
+                         "",
+                         {},
                          "Kód zboží „../5“ nelze"},
-        RefusedInputCase{"AddCodeWithBackslash", Way::AddButton, false, "..\\5", "1", "", {}, "Kód zboží „..\\5“ nelze"},
-        RefusedInputCase{"ButtonCodeWithColon", Way::GoodsButton, false, "C:5", "1", "", {}, "Kód zboží „C:5“ nelze"},
+        RefusedInputCase{
+            "AddCodeWithBackslash", Way::AddButton, false, "..\\5", "1", "", {}, "Kód zboží „..\\5“ nelze"},
+        RefusedInputCase{
+            "ButtonCodeWithColon", Way::GoodsButton, false, "C:5", "1", "", {}, "Kód zboží „C:5“ nelze"},
         RefusedInputCase{"EnterEmptyCode", Way::CodeEnter, false, "", "1", "", {}, "Není zadán kód zboží."}),
     [](const auto& p) { return std::string(p.param.name); });
 

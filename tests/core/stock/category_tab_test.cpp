@@ -19,12 +19,14 @@ using testing::WriteCard;
 using testing::WriteCategoryFile;
 
 class CategoryTabTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     ScriptedOperator op;
     CategoryTab tab{dir.path(), op};
 
-    std::filesystem::path category(const std::string& name) const { return dir / ("Kategorie/" + name + ".dat"); }
+    std::filesystem::path category(const std::string& name) const {
+        return dir / ("Kategorie/" + name + ".dat");
+    }
     int indexOf(const std::vector<std::string>& list, const std::string& item) const {
         const auto it = std::find(list.begin(), list.end(), item);
         return it == list.end() ? -1 : static_cast<int>(it - list.begin());
@@ -144,8 +146,9 @@ TEST_F(CategoryTabTest, GoodsNamesOfACategory) {
     WriteCard(dir.path(), "2", {});
     select("Mix");
     EXPECT_EQ(tab.ZboziKategorieSoubory, (std::vector<std::string>{"1", "2", "3", "a/b"}));
-    EXPECT_EQ(tab.ZboziKategorie, (std::vector<std::string>{"Kofola", "nepojmenované zboží", "zboží bez skladové karty",
-                                                            "zboží bez skladové karty"}));
+    EXPECT_EQ(tab.ZboziKategorie,
+              (std::vector<std::string>{"Kofola", "nepojmenované zboží", "zboží bez skladové karty",
+                                        "zboží bez skladové karty"}));
 }
 
 TEST_F(CategoryTabTest, AddingGoodsTwiceListsThemTwice) {
@@ -199,13 +202,14 @@ TEST_P(MoveGoods, WritesTheNewOrder) {
     EXPECT_EQ(tab.ZmenaPoziceRightEnabled, GetParam().rightAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MoveGoods,
-                         ::testing::Values(MoveCase{"MiddleLeft", 1, -1, "B\r\nA\r\nC\r\n", 0, false, true},
-                                           MoveCase{"MiddleRight", 1, +1, "A\r\nC\r\nB\r\n", 2, true, false},
-                                           MoveCase{"FirstRight", 0, +1, "B\r\nA\r\nC\r\n", 1, true, true},
-                                           MoveCase{"FirstLeftDoesNothing", 0, -1, "A\r\nB\r\nC\r\n", 0, false, true},
-                                           MoveCase{"LastRightDoesNothing", 2, +1, "A\r\nB\r\nC\r\n", 2, true, false}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, MoveGoods,
+    ::testing::Values(MoveCase{"MiddleLeft", 1, -1, "B\r\nA\r\nC\r\n", 0, false, true},
+                      MoveCase{"MiddleRight", 1, +1, "A\r\nC\r\nB\r\n", 2, true, false},
+                      MoveCase{"FirstRight", 0, +1, "B\r\nA\r\nC\r\n", 1, true, true},
+                      MoveCase{"FirstLeftDoesNothing", 0, -1, "A\r\nB\r\nC\r\n", 0, false, true},
+                      MoveCase{"LastRightDoesNothing", 2, +1, "A\r\nB\r\nC\r\n", 2, true, false}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 struct PositionCase {
     std::vector<std::string> codes;

@@ -32,8 +32,8 @@ TEST(DemoData, CardsAreComplete) {
         SCOPED_TRACE(code);
         EXPECT_TRUE(code.size() <= 5 || ValidEan13(code));
         const ProfileFile card(StockCardPath(kDemo, code));
-        for (const char* key : {"Jmeno", "Cena", "DefaultKusu", "SazbaDPH", "Pismo", "Barva", "Skladem", "Jednotka",
-                                "PozadovatMnozstvi", "KategorieVyber"}) {
+        for (const char* key : {"Jmeno", "Cena", "DefaultKusu", "SazbaDPH", "Pismo", "Barva", "Skladem",
+                                "Jednotka", "PozadovatMnozstvi", "KategorieVyber"}) {
             EXPECT_TRUE(card.value("Global", key)) << key;
         }
         for (const char* key : {"Cena", "DefaultKusu", "Skladem"}) {

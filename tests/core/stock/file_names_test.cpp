@@ -23,18 +23,21 @@ struct NameCase {
 
 class PortableName : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(PortableName, Check) { EXPECT_EQ(IsPortableFileName(GetParam().text), GetParam().portable); }
+TEST_P(PortableName, Check) {
+    EXPECT_EQ(IsPortableFileName(GetParam().text), GetParam().portable);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PortableName,
     ::testing::Values(NameCase{"Ean13", "8594001234567", true}, NameCase{"Plu", "12", true},
                       NameCase{"CzechLetters", "Pečivo a chléb", true}, NameCase{"Dash", "-", true},
                       NameCase{"DotInside", "a.b", true}, NameCase{"ThreeDots", "...", true},
-                      NameCase{"Empty", "", false}, NameCase{"Dot", ".", false}, NameCase{"DotDot", "..", false},
-                      NameCase{"Slash", "a/b", false}, NameCase{"Backslash", "a\\b", false},
-                      NameCase{"Colon", "a:b", false}, NameCase{"Asterisk", "*", false},
-                      NameCase{"Question", "a?", false}, NameCase{"Quote", "\"a\"", false},
-                      NameCase{"Less", "<a", false}, NameCase{"Greater", "a>", false}, NameCase{"Bar", "a|b", false},
+                      NameCase{"Empty", "", false}, NameCase{"Dot", ".", false},
+                      NameCase{"DotDot", "..", false}, NameCase{"Slash", "a/b", false},
+                      NameCase{"Backslash", "a\\b", false}, NameCase{"Colon", "a:b", false},
+                      NameCase{"Asterisk", "*", false}, NameCase{"Question", "a?", false},
+                      NameCase{"Quote", "\"a\"", false}, NameCase{"Less", "<a", false},
+                      NameCase{"Greater", "a>", false}, NameCase{"Bar", "a|b", false},
                       NameCase{"Tab", "a\tb", false}, NameCase{"CarriageReturn", "123\r", false},
                       NameCase{"Nul", std::string("a\0b", 3), false}, NameCase{"Delete", "a\x7F", false},
                       NameCase{"Longest", std::string(200, 'x'), true},
@@ -43,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GoodsCodeProblem, Messages) {
     EXPECT_EQ(GoodsCodeProblem(""), "Není zadán kód zboží.");
-    EXPECT_EQ(GoodsCodeProblem("a/b").value_or("").rfind("Kód zboží „a/b“ nelze použít jako název souboru", 0), 0u);
+    EXPECT_EQ(
+        GoodsCodeProblem("a/b").value_or("").rfind("Kód zboží „a/b“ nelze použít jako název souboru", 0), 0u);
     EXPECT_FALSE(GoodsCodeProblem("8594001234567"));
     EXPECT_EQ(CategoryNameProblem("-"), "Zadané jméno kategorie je neplatné!");
     EXPECT_EQ(CategoryNameProblem(""), "Zadané jméno kategorie je neplatné!");
@@ -53,7 +57,8 @@ TEST(GoodsCodeProblem, Messages) {
 // The lists hold the .dat stems the folder holds, nothing else.
 TEST(ListDatStems, OnlyDatFilesWithUsableNames) {
     TempDir dir;
-    for (const char* name : {"Nápoje.dat", "Pečivo.dat", "x.DAT", "readme.txt", ".dat", "a\\b.dat", "a\nb.dat"}) {
+    for (const char* name :
+         {"Nápoje.dat", "Pečivo.dat", "x.DAT", "readme.txt", ".dat", "a\\b.dat", "a\nb.dat"}) {
         WriteAll(dir / name, "");
     }
     std::filesystem::create_directories(dir / "slozka.dat");
@@ -89,17 +94,19 @@ struct DecimalCase {
 
 class CzechDecimal : public ::testing::TestWithParam<DecimalCase> {};
 
-TEST_P(CzechDecimal, Parse) { EXPECT_EQ(ParseCzechDecimal(GetParam().text), GetParam().value) << GetParam().text; }
+TEST_P(CzechDecimal, Parse) {
+    EXPECT_EQ(ParseCzechDecimal(GetParam().text), GetParam().value) << GetParam().text;
+}
 
-INSTANTIATE_TEST_SUITE_P(Table, CzechDecimal,
-                         ::testing::Values(DecimalCase{"12,5", 12.5}, DecimalCase{"1", 1.0}, DecimalCase{"-3", -3.0},
-                                           DecimalCase{"+2,25", 2.25}, DecimalCase{" 7 ", 7.0},
-                                           DecimalCase{"1,5E3", 1500.0}, DecimalCase{"1E-5", 0.00001},
-                                           DecimalCase{",5", 0.5}, DecimalCase{"5,", 5.0},
-                                           DecimalCase{"12.5", std::nullopt}, DecimalCase{"", std::nullopt},
-                                           DecimalCase{"abc", std::nullopt}, DecimalCase{"1,2,3", std::nullopt},
-                                           DecimalCase{"1 000", std::nullopt}, DecimalCase{"1E", std::nullopt},
-                                           DecimalCase{"-", std::nullopt}, DecimalCase{"1E999", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, CzechDecimal,
+    ::testing::Values(DecimalCase{"12,5", 12.5}, DecimalCase{"1", 1.0}, DecimalCase{"-3", -3.0},
+                      DecimalCase{"+2,25", 2.25}, DecimalCase{" 7 ", 7.0}, DecimalCase{"1,5E3", 1500.0},
+                      DecimalCase{"1E-5", 0.00001}, DecimalCase{",5", 0.5}, DecimalCase{"5,", 5.0},
+                      DecimalCase{"12.5", std::nullopt}, DecimalCase{"", std::nullopt},
+                      DecimalCase{"abc", std::nullopt}, DecimalCase{"1,2,3", std::nullopt},
+                      DecimalCase{"1 000", std::nullopt}, DecimalCase{"1E", std::nullopt},
+                      DecimalCase{"-", std::nullopt}, DecimalCase{"1E999", std::nullopt}));
 
 struct InputCase {
     const char* text;
@@ -124,12 +131,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MoneyInputParse,
     ::testing::Values(
         InputCase{"1,00", 10000, ""}, InputCase{"-2,5", 25000, ""}, InputCase{"0", 0, ""},
-        InputCase{"", std::nullopt, "Zadané množství „“ neobsahuje žádnou číslici. Zadejte množství číslem, např. 1,5."},
+        InputCase{"", std::nullopt,
+                  "Zadané množství „“ neobsahuje žádnou číslici. Zadejte množství číslem, např. 1,5."},
         InputCase{"ks", std::nullopt,
                   "Zadané množství „ks“ neobsahuje žádnou číslici. Zadejte množství číslem, např. 1,5."},
-        InputCase{",", std::nullopt, "Zadané množství „,“ neobsahuje žádnou číslici. Zadejte množství číslem, např. 1,5."},
+        InputCase{",", std::nullopt,
+                  "Zadané množství „,“ neobsahuje žádnou číslici. Zadejte množství číslem, např. 1,5."},
         InputCase{"1,2,3", std::nullopt,
-                  "Zadané množství „1,2,3“ není platné číslo. Zadejte množství s nejvýše jednou desetinnou čárkou."},
+                  "Zadané množství „1,2,3“ není platné číslo. Zadejte množství s nejvýše jednou desetinnou "
+                  "čárkou."},
         InputCase{"99999999999999999999", std::nullopt,
                   "Zadané množství „99999999999999999999“ není platné číslo. Číslo je příliš velké."}));
 

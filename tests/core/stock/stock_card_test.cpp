@@ -71,11 +71,16 @@ enum class Reader { Editor, FirstButton, OtherButton, Sale, Reports };
 
 Reading Read(Reader reader, const ProfileFile& card) {
     switch (reader) {
-        case Reader::Editor: return EditorReading(card);
-        case Reader::FirstButton: return ButtonReading(card, true);
-        case Reader::OtherButton: return ButtonReading(card, false);
-        case Reader::Sale: return SaleReading(card);
-        case Reader::Reports: return ReportReading(card);
+        case Reader::Editor:
+            return EditorReading(card);
+        case Reader::FirstButton:
+            return ButtonReading(card, true);
+        case Reader::OtherButton:
+            return ButtonReading(card, false);
+        case Reader::Sale:
+            return SaleReading(card);
+        case Reader::Reports:
+            return ReportReading(card);
     }
     return {};
 }
@@ -86,7 +91,7 @@ struct DefaultCase {
 };
 
 class ReaderDefaults : public ::testing::TestWithParam<DefaultCase> {
-protected:
+  protected:
     TempDir dir;
 };
 
@@ -99,8 +104,13 @@ TEST_P(ReaderDefaults, EmptyCard) {
 // Numbers in another locale's form, words and broken colours read as the same defaults.
 TEST_P(ReaderDefaults, DamagedValuesReadAsDefaults) {
     const auto file = WriteCard(dir.path(), "8594001234567",
-                                {{"Cena", "12.5"}, {"DefaultKusu", "abc"}, {"SazbaDPH", "1x"}, {"Skladem", "--1"},
-                                 {"PozadovatMnozstvi", "ano"}, {"Barva", "GG0000"}, {"Pismo", "12345"}});
+                                {{"Cena", "12.5"},
+                                 {"DefaultKusu", "abc"},
+                                 {"SazbaDPH", "1x"},
+                                 {"Skladem", "--1"},
+                                 {"PozadovatMnozstvi", "ano"},
+                                 {"Barva", "GG0000"},
+                                 {"Pismo", "12345"}});
     Reading expected = GetParam().expected;
     if (GetParam().reader == Reader::FirstButton || GetParam().reader == Reader::OtherButton) {
         expected["Cena"] = "12.5";  // the buttons show the stored price text as it is
@@ -112,26 +122,50 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ReaderDefaults,
     ::testing::Values(
         DefaultCase{Reader::Editor,
-                    {{"Jmeno", "nepojmenované zboží"}, {"Cena", "0"}, {"SazbaDPH", "1"}, {"DefaultKusu", "1"},
-                     {"Skladem", "1"}, {"Jednotka", "ks"}, {"PozadovatMnozstvi", "0"}, {"Barva", "0000FF"},
-                     {"Pismo", "FFFFFF"}, {"KategorieVyber", "-"}}},
-        DefaultCase{Reader::FirstButton,
-                    {{"Jmeno", "?"}, {"Cena", "0"}, {"Skladem", "0"}, {"Barva", "0000FF"}, {"Pismo", "000000"}}},
-        DefaultCase{Reader::OtherButton,
-                    {{"Jmeno", "?"}, {"Cena", "0"}, {"Skladem", "0"}, {"Barva", "FFFF00"}, {"Pismo", "000000"}}},
+                    {{"Jmeno", "nepojmenované zboží"},
+                     {"Cena", "0"},
+                     {"SazbaDPH", "1"},
+                     {"DefaultKusu", "1"},
+                     {"Skladem", "1"},
+                     {"Jednotka", "ks"},
+                     {"PozadovatMnozstvi", "0"},
+                     {"Barva", "0000FF"},
+                     {"Pismo", "FFFFFF"},
+                     {"KategorieVyber", "-"}}},
+        DefaultCase{
+            Reader::FirstButton,
+            {{"Jmeno", "?"}, {"Cena", "0"}, {"Skladem", "0"}, {"Barva", "0000FF"}, {"Pismo", "000000"}}},
+        DefaultCase{
+            Reader::OtherButton,
+            {{"Jmeno", "?"}, {"Cena", "0"}, {"Skladem", "0"}, {"Barva", "FFFF00"}, {"Pismo", "000000"}}},
         DefaultCase{Reader::Sale,
-                    {{"Jmeno", "beze jména"}, {"Cena", "0"}, {"SazbaDPH", "1"}, {"DefaultKusu", "1"},
-                     {"Skladem", "0"}, {"PozadovatMnozstvi", "0"}}},
+                    {{"Jmeno", "beze jména"},
+                     {"Cena", "0"},
+                     {"SazbaDPH", "1"},
+                     {"DefaultKusu", "1"},
+                     {"Skladem", "0"},
+                     {"PozadovatMnozstvi", "0"}}},
         DefaultCase{Reader::Reports,
-                    {{"Jmeno", "beze jména"}, {"Cena", "0"}, {"SazbaDPH", "1"}, {"Skladem", "0"},
-                     {"KategorieVyber", "-"}, {"Jmeno in a category list", "nepojmenované zboží"}}}));
+                    {{"Jmeno", "beze jména"},
+                     {"Cena", "0"},
+                     {"SazbaDPH", "1"},
+                     {"Skladem", "0"},
+                     {"KategorieVyber", "-"},
+                     {"Jmeno in a category list", "nepojmenované zboží"}}}));
 
 TEST(StockCardReaders, StoredValuesWin) {
     TempDir dir;
     const auto file = WriteCard(dir.path(), "4",
-                                {{"Jmeno", "Rohlík"}, {"Cena", "3,9"}, {"DefaultKusu", "0,5"}, {"SazbaDPH", "2"},
-                                 {"Pismo", "ff0000"}, {"Barva", "00FF00"}, {"Skladem", "-2,25"},
-                                 {"Jednotka", "kg"}, {"PozadovatMnozstvi", "7"}, {"KategorieVyber", "Pečivo"}});
+                                {{"Jmeno", "Rohlík"},
+                                 {"Cena", "3,9"},
+                                 {"DefaultKusu", "0,5"},
+                                 {"SazbaDPH", "2"},
+                                 {"Pismo", "ff0000"},
+                                 {"Barva", "00FF00"},
+                                 {"Skladem", "-2,25"},
+                                 {"Jednotka", "kg"},
+                                 {"PozadovatMnozstvi", "7"},
+                                 {"KategorieVyber", "Pečivo"}});
     const ProfileFile card(file);
     const SaleCard sale = ReadCardForSale(card);
     EXPECT_EQ(sale.Jmeno, "Rohlík");
@@ -142,7 +176,7 @@ TEST(StockCardReaders, StoredValuesWin) {
     EXPECT_TRUE(sale.PozadovatMnozstvi);  // any non-zero value is true
     const CardEditorFields f = ReadCardForEditor(card);
     EXPECT_EQ(f.DPHSazbaPolozky, 1);
-    EXPECT_EQ(f.BarvaTextu, 0x0000FF);   // red
+    EXPECT_EQ(f.BarvaTextu, 0x0000FF);  // red
     EXPECT_EQ(f.BarvaTlacitka, 0x00FF00);
     EXPECT_EQ(f.Skladem, "-2,25");
     EXPECT_EQ(f.KategorieVyber, "Pečivo");
@@ -157,10 +191,12 @@ TEST(StockCardReaders, RateOutsideTheListSelectsNothing) {
 }
 
 class CardSaverTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     ScriptedOperator op;
-    std::filesystem::path card(const std::string& code) const { return dir / ("SkladoveKarty/" + code + ".dat"); }
+    std::filesystem::path card(const std::string& code) const {
+        return dir / ("SkladoveKarty/" + code + ".dat");
+    }
 };
 
 // A card holding only its name opens with the loader's defaults and is saved with all ten keys.
@@ -181,16 +217,16 @@ TEST_F(CardSaverTest, SavingKeepsTheOrderOfExistingKeys) {
     f.Skladem = "4";
     ASSERT_TRUE(UlozKartu(dir.path(), "1", f, op));
     EXPECT_EQ(ReadAll(card("1")), CardText({{"Skladem", "4"},
-                                             {"Poznamka", "ponechat"},
-                                             {"Jmeno", "Mléko 1l"},
-                                             {"Cena", "0"},
-                                             {"DefaultKusu", "1"},
-                                             {"SazbaDPH", "1"},
-                                             {"Pismo", "FFFFFF"},
-                                             {"Barva", "0000FF"},
-                                             {"Jednotka", "ks"},
-                                             {"PozadovatMnozstvi", "0"},
-                                             {"KategorieVyber", "-"}}));
+                                            {"Poznamka", "ponechat"},
+                                            {"Jmeno", "Mléko 1l"},
+                                            {"Cena", "0"},
+                                            {"DefaultKusu", "1"},
+                                            {"SazbaDPH", "1"},
+                                            {"Pismo", "FFFFFF"},
+                                            {"Barva", "0000FF"},
+                                            {"Jednotka", "ks"},
+                                            {"PozadovatMnozstvi", "0"},
+                                            {"KategorieVyber", "-"}}));
 }
 
 struct MoneyFieldCase {
@@ -213,22 +249,24 @@ TEST_P(CardSaverMoney, FieldIsStoredAs) {
     EXPECT_EQ(ProfileFile(card("k")).readString("Global", c.key, "missing"), c.stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CardSaverMoney,
-    ::testing::Values(
-        // The stock keeps its sign, so a card below zero survives an edit of its name.
-        MoneyFieldCase{"NegativeStockKeepsSign", "Skladem", "-3", "-3"},
-        MoneyFieldCase{"NegativeStockWithBlanks", "Skladem", "  -3,5 ks", "-3,5"},
-        MoneyFieldCase{"UnicodeMinusStock", "Skladem", "\xE2\x88\x92" "2", "-2"},
-        MoneyFieldCase{"StockRoundedToFourPlaces", "Skladem", "1,23456", "1,2346"},
-        // Prices and quantities keep the money parse: digits and the comma only.
-        MoneyFieldCase{"PriceDropsMinus", "Cena", "-12,5", "12,5"},
-        MoneyFieldCase{"PriceDropsCurrencyAndBlanks", "Cena", "1 234,50 Kč", "1234,5"},
-        MoneyFieldCase{"PriceFullStopIsNoSeparator", "Cena", "12.5", "125"},
-        MoneyFieldCase{"PriceRoundedHalfEven", "Cena", "12,34565", "12,3456"},
-        MoneyFieldCase{"QuantityRounded", "DefaultKusu", "0,00015", "0,0002"},
-        MoneyFieldCase{"QuantityTwoDecimals", "DefaultKusu", "1,00", "1"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CardSaverMoney,
+                         ::testing::Values(
+                             // The stock keeps its sign, so a card below zero survives an edit of its name.
+                             MoneyFieldCase{"NegativeStockKeepsSign", "Skladem", "-3", "-3"},
+                             MoneyFieldCase{"NegativeStockWithBlanks", "Skladem", "  -3,5 ks", "-3,5"},
+                             MoneyFieldCase{"UnicodeMinusStock", "Skladem",
+                                            "\xE2\x88\x92"
+                                            "2",
+                                            "-2"},
+                             MoneyFieldCase{"StockRoundedToFourPlaces", "Skladem", "1,23456", "1,2346"},
+                             // Prices and quantities keep the money parse: digits and the comma only.
+                             MoneyFieldCase{"PriceDropsMinus", "Cena", "-12,5", "12,5"},
+                             MoneyFieldCase{"PriceDropsCurrencyAndBlanks", "Cena", "1 234,50 Kč", "1234,5"},
+                             MoneyFieldCase{"PriceFullStopIsNoSeparator", "Cena", "12.5", "125"},
+                             MoneyFieldCase{"PriceRoundedHalfEven", "Cena", "12,34565", "12,3456"},
+                             MoneyFieldCase{"QuantityRounded", "DefaultKusu", "0,00015", "0,0002"},
+                             MoneyFieldCase{"QuantityTwoDecimals", "DefaultKusu", "1,00", "1"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct RefusalCase {
     const char* name;

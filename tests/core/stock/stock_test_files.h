@@ -20,7 +20,8 @@ inline std::string CardText(const Keys& keys) {
     return text;
 }
 
-inline std::filesystem::path WriteCard(const std::filesystem::path& dataDir, const std::string& code, const Keys& keys) {
+inline std::filesystem::path WriteCard(const std::filesystem::path& dataDir, const std::string& code,
+                                       const Keys& keys) {
     const auto file = dataDir / "SkladoveKarty" / (code + ".dat");
     WriteAll(file, CardText(keys));
     return file;
