@@ -47,7 +47,12 @@ private:
 
 std::string RandomSuffix() {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937_64 rng{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+    thread_local std::mt19937_64 rng;
+    thread_local pid_t seededFor = 0;
+    if (seededFor != ::getpid()) {  // a forked child must not repeat its parent's names
+        seededFor = ::getpid();
+        rng.seed(std::random_device{}() ^ (static_cast<std::uint64_t>(seededFor) << 32u));
+    }
     std::string s(8, ' ');
     for (char& c : s) {
         c = kLetters[rng() % (sizeof kLetters - 1)];

@@ -338,8 +338,8 @@ bool ProfileFile::readBool(std::string_view section, std::string_view key, bool 
 }
 
 void ProfileFile::writeString(std::string_view sectionName, std::string_view keyName, std::string_view valueText) {
-    const std::string sectionClean = OneLine(Trim(sectionName));
-    const std::string keyClean = OneLine(Trim(keyName));
+    const std::string sectionClean(Trim(OneLine(sectionName)));
+    const std::string keyClean(Trim(OneLine(keyName)));
     if (keyClean.empty()) {
         return;  // a line "=value" is not a key and could never be read back
     }

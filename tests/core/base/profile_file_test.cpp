@@ -169,6 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "[G]\r\nJmeno=Žluťoučký\r\nCena=1,5\r\n"},
         WriteCase{"ValueWithLineBreaksStaysOneLine", "[G]\r\nA=1\r\n", "G", "A", "x\r\n[G]\r\nA=evil",
                   "[G]\r\nA=x  [G]  A=evil\r\n"},
+        WriteCase{"NamesWithLineBreaks", "", "G\r\n", "\nA\r", "1", "[G]\r\nA=1\r\n"},
         WriteCase{"SecondDuplicateUntouched", "[G]\r\nA=1\r\nA=2\r\n", "G", "A", "3", "[G]\r\nA=3\r\nA=2\r\n"}),
     [](const ::testing::TestParamInfo<WriteCase>& p) { return std::string(p.param.name); });
 
