@@ -1,5 +1,6 @@
 #include "ui/config/settings_screen.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -12,8 +13,11 @@
 #include <QVBoxLayout>
 
 #include "core/base/errors.h"
+#include "core/mail/mail_job.h"
+#include "core/register/finishing_mail.h"
 #include "ui/app/shell.h"
 #include "ui/app/touch_style.h"
+#include "ui/receipt/sale_finishing.h"
 #include "ui/register/sales_screen.h"
 
 namespace vendaro::ui {
@@ -47,6 +51,7 @@ TForm6::TForm6(Shell& shell) : QWidget(nullptr, Qt::Window), shell_(shell) {
     TiskTAB = Page("TiskTAB", TABPager);
     EmailTAB = buildEmailPage();
     AdvSmoothTabPage1 = Page("AdvSmoothTabPage1", TABPager);
+    buildReceiptMailGroup(AdvSmoothTabPage1);
     TABPager->addTab(ZakladniNastaveniTab, QStringLiteral("Základní nastavení"));
     TABPager->addTab(EETTab, QStringLiteral("Elektronická Evidence Tržeb"));
     TABPager->addTab(TiskTAB, QStringLiteral("Tiskárna a Účtenky"));
@@ -91,6 +96,10 @@ QWidget* TForm6::buildEmailPage() {
     SMTPPortUser->setValidator(new QIntValidator(0, 65535, SMTPPortUser));
     SMTPPasswordUser = Field("SMTPPasswordUser", page);
     SMTPPasswordUser->setEchoMode(QLineEdit::Password);
+    TestEmailuBut = new QPushButton(QStringLiteral("Test"), page);
+    TestEmailuBut->setObjectName(QStringLiteral("TestEmailuBut"));
+    TestEmailuBut->setMinimumHeight(kTouchTarget);
+    connect(TestEmailuBut, &QPushButton::clicked, this, &TForm6::TestEmailuButClick);
 
     auto* form = new QFormLayout(page);
     form->setContentsMargins(18, 18, 18, 18);
@@ -100,7 +109,45 @@ QWidget* TForm6::buildEmailPage() {
     form->addRow(QStringLiteral("SMTP uživatel:"), SMTPUserNameUser);
     form->addRow(QStringLiteral("SMTP Port:"), SMTPPortUser);
     form->addRow(QStringLiteral("SMTP heslo:"), SMTPPasswordUser);
+    form->addRow(QString(), TestEmailuBut);
     return page;
+}
+
+void TForm6::buildReceiptMailGroup(QWidget* page) {
+    PosilatUctenkyEmailem = new QCheckBox(QStringLiteral("Posílat všechny účtenky e-mailem na: "), page);
+    PosilatUctenkyEmailem->setObjectName(QStringLiteral("PosilatUctenkyEmailem"));
+    PosilatUctenkyEmailem->setMinimumHeight(kTouchTarget);
+    AdresaEmailemUctenky = Field("AdresaEmailemUctenky", page);
+    OdeslatUcetEmailemBut = new QPushButton(QStringLiteral("Test"), page);
+    OdeslatUcetEmailemBut->setObjectName(QStringLiteral("OdeslatUcetEmailemBut"));
+    OdeslatUcetEmailemBut->setMinimumHeight(kTouchTarget);
+    connect(OdeslatUcetEmailemBut, &QPushButton::clicked, this, &TForm6::OdeslatUcetEmailemButClick);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(PosilatUctenkyEmailem);
+    row->addWidget(new QLabel(QStringLiteral("E-Mail:"), page));
+    row->addWidget(AdresaEmailemUctenky, 1);
+    row->addWidget(OdeslatUcetEmailemBut);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->addLayout(row);
+    column->addStretch(1);
+}
+
+void TForm6::TestEmailuButClick() {
+    WaitingWindowOf waiting(shell_);
+    till::TestEmailuButClick(shell_.email(), shell_.settings(), shell_.op(), waiting);
+}
+
+void TForm6::OdeslatUcetEmailemButClick() {
+    WaitingWindowOf waiting(shell_);
+    const bool sent =
+        till::OdeslatUcetEmailemTest(shell_.email(), shell_.settings(), shell_.op(), waiting, shell_.dataDir());
+    OdeslatUcetEmailemBut->setText(QString::fromStdString(ReceiptMailCaption(sent)));
+}
+
+void TForm6::PosilatUctenkyEmailemClick() {
+    AdresaEmailemUctenky->setEnabled(PosilatUctenkyEmailem->isChecked());
 }
 
 // Edits act on the live settings at once, as the operator types.
@@ -113,6 +160,12 @@ void TForm6::bindEdits() {
             [&s](const QString& t) { s.SMTPUserName = t.toStdString(); });
     connect(SMTPPasswordUser, &QLineEdit::textEdited, this,
             [&s](const QString& t) { s.SMTPPassWord = t.toStdString(); });
+    connect(PosilatUctenkyEmailem, &QCheckBox::clicked, this, [this, &s](bool on) {
+        s.PosilatUctenkyEmailem = on;
+        PosilatUctenkyEmailemClick();
+    });
+    connect(AdresaEmailemUctenky, &QLineEdit::textEdited, this,
+            [&s](const QString& t) { s.AdresaEmailemUctenky = t.toStdString(); });
     connect(SMTPPortUser, &QLineEdit::textEdited, this, [&s](const QString& t) {
         // An unfinished number (e.g. an empty field) keeps the last valid port.
         try {
@@ -129,6 +182,9 @@ void TForm6::showSettings() {
     SMTPUserNameUser->setText(QString::fromStdString(s.SMTPUserName));
     SMTPPortUser->setText(QString::number(s.SMTPPort));
     SMTPPasswordUser->setText(QString::fromStdString(s.SMTPPassWord));
+    PosilatUctenkyEmailem->setChecked(s.PosilatUctenkyEmailem);
+    AdresaEmailemUctenky->setText(QString::fromStdString(s.AdresaEmailemUctenky));
+    PosilatUctenkyEmailemClick();
 }
 
 void TForm6::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 // control and the e-mail page; the other pages are empty.
 #include <QWidget>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -30,6 +31,12 @@ public:
     QLineEdit* SMTPUserNameUser = nullptr;
     QLineEdit* SMTPPortUser = nullptr;
     QLineEdit* SMTPPasswordUser = nullptr;
+    QPushButton* TestEmailuBut = nullptr;
+
+    // Page "Chování": the receipt e-mail after each sale.
+    QCheckBox* PosilatUctenkyEmailem = nullptr;
+    QLineEdit* AdresaEmailemUctenky = nullptr;
+    QPushButton* OdeslatUcetEmailemBut = nullptr;
 
     QPlainTextEdit* mInfo = nullptr;  // working memo of the EET page, never shown
     QLabel* HTMLabel1 = nullptr;
@@ -38,12 +45,21 @@ public:
     // The fields redrawn from the live settings.
     void showSettings();
 
+    // "Test" of the e-mail page: a test message with the SMTP fields as typed.
+    void TestEmailuButClick();
+    // "Test" of the receipt e-mail: LastReceipt.txt to AdresaEmailemUctenky; the outcome becomes
+    // the button's caption.
+    void OdeslatUcetEmailemButClick();
+    // The receipt address is editable only while receipts are e-mailed.
+    void PosilatUctenkyEmailemClick();
+
 protected:
     // FormClose: back to the sales screen; the edits stay in the live settings.
     void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* buildEmailPage();
+    void buildReceiptMailGroup(QWidget* page);
     void bindEdits();
 
     Shell& shell_;

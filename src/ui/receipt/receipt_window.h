@@ -1,5 +1,10 @@
 #pragma once
-// The receipt window: the composed receipt text in the memo Ucet, shown before printing.
+// The receipt window: the composed receipt in the memo Ucet, a small window on top of the others
+// while a receipt is made and printed. The text is shown in a fixed-pitch font so that the padded
+// columns of the receipt line up as on the printer.
+#include <string>
+#include <vector>
+
 #include <QWidget>
 
 class QPlainTextEdit;
@@ -12,6 +17,14 @@ public:
     explicit TForm9(QWidget* parent = nullptr);
 
     QPlainTextEdit* Ucet = nullptr;
+
+    // The memo's text, one receipt line per text line.
+    void setLines(const std::vector<std::string>& lines);
+    std::vector<std::string> lines() const;
+
+protected:
+    // Centred on the screen each time it is shown.
+    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace vendaro::ui

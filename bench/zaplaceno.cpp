@@ -1,0 +1,152 @@
+// ZAPLACENO on an account of 100 lines without EET: compose the receipt, print it on a recording
+// printer (no scheduler needed), archive and journal the account, advance the receipt number.
+// Its floor is what such a sale must write durably whatever the code does: LastReceipt.txt, the
+// archived account, the archived receipt, the journal, the emptied account and Kasomat.cfg, six
+// atomic writes of the same sizes, measured in the same run ("x_floor").
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/base/atomic_file.h"
+#include "core/base/clock.h"
+#include "core/base/operator_seam.h"
+#include "core/base/profile_file.h"
+#include "core/config/config_file.h"
+#include "core/config/settings.h"
+#include "core/mail/email_module.h"
+#include "core/mail/mail_job.h"
+#include "core/register/finishing.h"
+#include "core/register/sales_session.h"
+#include "core/reports/archive.h"
+#include "support/recording_printer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
+
+constexpr int kLines = 100;
+// A day's receipts: the journal is cut back to this length, as a closing would.
+constexpr std::size_t kJournalDay = 300;
+
+class SilentOperator final : public vendaro::Operator {
+  public:
+    void information(const std::string&) override {}
+    void error(const std::string& text) override { throw std::runtime_error(text); }
+    bool confirm(const std::string&) override { return true; }
+    std::string prompt(const std::string&, const std::string&, const std::string& value) override {
+        return value;
+    }
+};
+
+class NoWindows final : public vendaro::till::ReceiptWindow, public vendaro::WaitingWindow {
+  public:
+    void showReceipt(const std::vector<std::string>&) override {}
+    void hideReceipt() override {}
+    void show(const std::string&) override {}
+    void close() override {}
+};
+
+struct Folder {
+    fs::path dir;
+    Folder() {
+        std::string pattern = (fs::temp_directory_path() / "vendaro-bench-zaplaceno-XXXXXX").string();
+        dir = ::mkdtemp(pattern.data());
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+std::string AccountBytes(const fs::path& dir) {
+    vendaro::ProfileFile account(dir / "template.dat");
+    account.writeInteger("Data", "Polozek", kLines);
+    for (int i = 1; i <= kLines; ++i) {
+        const std::string section = "Data" + std::to_string(i);
+        account.writeString(section, "Kusu", i % 3 == 0 ? "1,5" : "2");
+        account.writeString(section, "EAN", "859400102" + std::to_string(1000 + i));
+        account.writeString(section, "Jmeno", "Rohlík tukový " + std::to_string(i));
+        account.writeString(section, "Cena", i % 2 == 0 ? "3,5" : "21,9");
+        account.writeInteger(section, "DPH", 1 + i % 2);
+        account.writeInteger(section, "DateTime", 1709626023 + i);
+    }
+    return account.serialize();
+}
+
+void CutJournal(const fs::path& dir) {
+    const fs::path journal = vendaro::JournalPath(dir);
+    std::string bytes;
+    if (vendaro::ReadFileBytes(journal, bytes) && bytes.size() > kJournalDay * 60) fs::remove(journal);
+}
+
+double Seconds(Steady::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The six durable writes of one sale, with the sizes of the sale's files.
+double FloorSeconds(const fs::path& dir, const std::string& account, const std::string& receipt) {
+    const fs::path floor = dir / "floor";
+    fs::create_directories(floor);
+    std::string journal;
+    for (std::size_t i = 0; i < kJournalDay / 2; ++i) journal += (dir / "Archiv/2024/03/15/103000.dat").string() + "\r\n";
+    std::string config;
+    vendaro::ReadFileBytes(vendaro::ConfigFilePath(dir), config);
+    constexpr int kRounds = 60;
+    const auto start = Steady::now();
+    for (int i = 0; i < kRounds; ++i) {
+        vendaro::WriteFileAtomic(floor / "LastReceipt.txt", receipt);
+        vendaro::WriteFileAtomic(floor / "archived.dat", account);
+        vendaro::WriteFileAtomic(floor / "archived.txt", receipt);
+        vendaro::WriteFileAtomic(floor / "NextReport.dat", journal);
+        vendaro::WriteFileAtomic(floor / "Ucet1.dat", "[Data]\r\nPolozek=0\r\n");
+        vendaro::WriteFileAtomic(floor / "Kasomat.cfg", config);
+    }
+    return Seconds(Steady::now() - start) / kRounds;
+}
+
+void BM_Zaplaceno(benchmark::State& state) {
+    Folder folder;
+    const fs::path& dir = folder.dir;
+    vendaro::WriteFileAtomic(vendaro::ConfigFilePath(dir),
+                             "[Global]\r\nPouzivatEET=0\r\nTiskUctenky=1\r\nKopieUctenky=0\r\nePor=1\r\n");
+    vendaro::Settings settings = vendaro::DefaultSettings(dir);
+    settings.PouzivatEET = false;
+    settings.BezDPH = false;  // with the VAT breakdown
+    settings.TiskUctenky = true;
+    settings.ePor = 1;
+    SilentOperator op;
+    vendaro::FixedClock clock{std::chrono::system_clock::now()};
+    vendaro::till::SalesSession session(dir, settings, op, clock);
+    session.Ucet1ButClick();
+    vendaro::testing::RecordingPrinter printer;
+    vendaro::EmailModule mail(dir, clock);
+    NoWindows windows;
+    vendaro::till::SaleFinishing finishing(session, settings, printer, mail, windows, windows, op, clock);
+
+    const std::string account = AccountBytes(dir);
+    double total = 0;
+    std::string receipt;
+    for (auto _ : state) {
+        vendaro::WriteFileAtomic(session.accountPath(), account);
+        session.NacistUcet();
+        CutJournal(dir);
+        clock.advance(std::chrono::seconds(1));
+        const auto start = Steady::now();
+        const vendaro::till::FinishOutcome out = finishing.ZaplacenoButClick();
+        const double took = Seconds(Steady::now() - start);
+        if (!out.archived || out.printed != 1) state.SkipWithError("the sale did not finish");
+        state.SetIterationTime(took);
+        total += took;
+        printer.jobs.clear();
+    }
+    vendaro::ReadFileBytes(dir / "LastReceipt.txt", receipt);
+    const double floor = FloorSeconds(dir, account, receipt);
+    state.counters["x_floor"] = total / static_cast<double>(state.iterations()) / floor;
+    state.counters["floor_us"] = floor * 1e6;
+}
+BENCHMARK(BM_Zaplaceno)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "ui/receipt/sale_finishing.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "ui/app/shell.h"
+#include "ui/app/waiting_window.h"
+#include "ui/config/settings_screen.h"
+#include "ui/receipt/receipt_window.h"
+
+namespace vendaro::ui {
+
+void WaitingWindowOf::show(const std::string& title) {
+    TForm10* w = shell_.screens().Form10;
+    if (w == nullptr) return;
+    w->Titulek->setText(QString::fromStdString(title));
+    w->setWindowTitle(QString::fromStdString(title));
+    w->show();
+    w->raise();
+    // The operation that follows blocks the event loop: paint now.
+    w->repaint();
+}
+
+void WaitingWindowOf::close() {
+    if (TForm10* w = shell_.screens().Form10) w->hide();
+}
+
+void ReceiptWindowOf::showReceipt(const std::vector<std::string>& lines) {
+    TForm9* w = shell_.screens().Form9;
+    if (w == nullptr) return;
+    w->setLines(lines);
+    w->show();
+    w->raise();
+    w->repaint();
+}
+
+void ReceiptWindowOf::hideReceipt() {
+    if (TForm9* w = shell_.screens().Form9) w->hide();
+}
+
+SaleFinishingUi::SaleFinishingUi(Shell& shell)
+    : shell_(shell),
+      waiting_(shell),
+      receiptWindow_(shell),
+      core_(shell.session(), shell.settings(), printer_, shell.email(), waiting_, receiptWindow_, shell.op(),
+            shell.clock()) {
+    core_.receiptMailSent = [this](bool sent) {
+        if (TForm6* settings = shell_.screens().Form6)
+            settings->OdeslatUcetEmailemBut->setText(QString::fromStdString(ReceiptMailCaption(sent)));
+    };
+}
+
+}  // namespace vendaro::ui
