@@ -1,6 +1,9 @@
 #include "ui/app/waiting_window.h"
 
+#include <QFont>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace vendaro::ui {
@@ -9,17 +12,30 @@ TForm10::TForm10(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("Form10"));
     setWindowTitle(QStringLiteral("Čekáme na EET..."));
-    resize(480, 160);
+    setFixedSize(kWidth, kHeight);
+    setAutoFillBackground(true);
 
     Titulek = new QLabel(windowTitle(), this);
     Titulek->setObjectName(QStringLiteral("Titulek"));
     Titulek->setAlignment(Qt::AlignCenter);
-    QFont big = Titulek->font();
-    big.setPointSize(big.pointSize() + 6);
+    QFont big(QStringLiteral("Sans Serif"));
+    big.setStyleHint(QFont::SansSerif);
+    big.setPixelSize(32);
     big.setBold(true);
     Titulek->setFont(big);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Titulek);
+}
+
+void TForm10::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    repaint();
 }
 
 }  // namespace vendaro::ui

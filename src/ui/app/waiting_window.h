@@ -1,6 +1,7 @@
 #pragma once
 // The waiting window: shown with a title (e.g. "Čekáme na EET...") while a long operation runs
-// on the user-interface thread.
+// on the user-interface thread. Borderless, above every other window, centred on the screen; it
+// paints itself at once when shown, because the operation that follows blocks the event loop.
 #include <QWidget>
 
 class QLabel;
@@ -9,10 +10,16 @@ namespace vendaro::ui {
 
 class TForm10 : public QWidget {
     Q_OBJECT
-public:
+  public:
+    static constexpr int kWidth = 484;
+    static constexpr int kHeight = 95;
+
     explicit TForm10(QWidget* parent = nullptr);
 
     QLabel* Titulek = nullptr;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace vendaro::ui
