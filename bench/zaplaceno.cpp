@@ -2,9 +2,11 @@
 // printer (no scheduler needed), archive and journal the account, advance the receipt number.
 // Its floor is what such a sale must write durably whatever the code does: LastReceipt.txt, the
 // archived account, the archived receipt, the journal, the emptied account and Kasomat.cfg, six
-// atomic writes of the same sizes, measured in the same run ("x_floor").
+// atomic writes of the same sizes, measured in the same run: "x_floor" compares wall time (the
+// disk's flushes dominate both), "x_floor_cpu" the processor time spent by this process.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <chrono>
 #include <filesystem>
@@ -86,8 +88,19 @@ void CutJournal(const fs::path& dir) {
 
 double Seconds(Steady::duration d) { return std::chrono::duration<double>(d).count(); }
 
+double CpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Cost {
+    double wall = 0;
+    double cpu = 0;
+};
+
 // The six durable writes of one sale, with the sizes of the sale's files.
-double FloorSeconds(const fs::path& dir, const std::string& account, const std::string& receipt) {
+Cost FloorCost(const fs::path& dir, const std::string& account, const std::string& receipt) {
     const fs::path floor = dir / "floor";
     fs::create_directories(floor);
     std::string journal;
@@ -96,6 +109,7 @@ double FloorSeconds(const fs::path& dir, const std::string& account, const std::
     vendaro::ReadFileBytes(vendaro::ConfigFilePath(dir), config);
     constexpr int kRounds = 60;
     const auto start = Steady::now();
+    const double cpuStart = CpuSeconds();
     for (int i = 0; i < kRounds; ++i) {
         vendaro::WriteFileAtomic(floor / "LastReceipt.txt", receipt);
         vendaro::WriteFileAtomic(floor / "archived.dat", account);
@@ -104,7 +118,7 @@ double FloorSeconds(const fs::path& dir, const std::string& account, const std::
         vendaro::WriteFileAtomic(floor / "Ucet1.dat", "[Data]\r\nPolozek=0\r\n");
         vendaro::WriteFileAtomic(floor / "Kasomat.cfg", config);
     }
-    return Seconds(Steady::now() - start) / kRounds;
+    return {Seconds(Steady::now() - start) / kRounds, (CpuSeconds() - cpuStart) / kRounds};
 }
 
 void BM_Zaplaceno(benchmark::State& state) {
@@ -127,7 +141,7 @@ void BM_Zaplaceno(benchmark::State& state) {
     vendaro::till::SaleFinishing finishing(session, settings, printer, mail, windows, windows, op, clock);
 
     const std::string account = AccountBytes(dir);
-    double total = 0;
+    Cost total;
     std::string receipt;
     for (auto _ : state) {
         vendaro::WriteFileAtomic(session.accountPath(), account);
@@ -135,17 +149,21 @@ void BM_Zaplaceno(benchmark::State& state) {
         CutJournal(dir);
         clock.advance(std::chrono::seconds(1));
         const auto start = Steady::now();
+        const double cpuStart = CpuSeconds();
         const vendaro::till::FinishOutcome out = finishing.ZaplacenoButClick();
         const double took = Seconds(Steady::now() - start);
+        total.cpu += CpuSeconds() - cpuStart;
         if (!out.archived || out.printed != 1) state.SkipWithError("the sale did not finish");
         state.SetIterationTime(took);
-        total += took;
+        total.wall += took;
         printer.jobs.clear();
     }
     vendaro::ReadFileBytes(dir / "LastReceipt.txt", receipt);
-    const double floor = FloorSeconds(dir, account, receipt);
-    state.counters["x_floor"] = total / static_cast<double>(state.iterations()) / floor;
-    state.counters["floor_us"] = floor * 1e6;
+    const Cost floor = FloorCost(dir, account, receipt);
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["x_floor"] = total.wall / n / floor.wall;
+    state.counters["x_floor_cpu"] = total.cpu / n / floor.cpu;
+    state.counters["floor_us"] = floor.wall * 1e6;
 }
 BENCHMARK(BM_Zaplaceno)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
