@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 
 #include "ui/app/touch_style.h"
 
@@ -20,11 +21,30 @@ namespace {
 
 QWidget* DialogParent() { return QApplication::activeWindow(); }
 
+// The standard icons are drawn for a mouse desktop; at arm's length they need to be larger.
+void LargeIcon(QMessageBox& box, QStyle::StandardPixmap icon) {
+    box.setIconPixmap(box.style()->standardIcon(icon, nullptr, &box).pixmap(64, 64));
+}
+
+QStyle::StandardPixmap StandardPixmapFor(QMessageBox::Icon icon) {
+    switch (icon) {
+        case QMessageBox::Critical:
+            return QStyle::SP_MessageBoxCritical;
+        case QMessageBox::Question:
+            return QStyle::SP_MessageBoxQuestion;
+        case QMessageBox::Warning:
+            return QStyle::SP_MessageBoxWarning;
+        default:
+            return QStyle::SP_MessageBoxInformation;
+    }
+}
+
 void ShowMessage(QMessageBox::Icon icon, const QString& title, const std::string& text) {
     QMessageBox box(icon, title, OperatorText(text), QMessageBox::NoButton, DialogParent());
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
+    LargeIcon(box, StandardPixmapFor(icon));
     ApplyDialogTouchStyle(box);
     box.exec();
 }
@@ -47,6 +67,7 @@ bool QtOperator::confirm(const std::string& text) {
     box.setDefaultButton(yes);
     // Escape, closing the box or the box being dismissed at shutdown all count as No.
     box.setEscapeButton(no);
+    LargeIcon(box, QStyle::SP_MessageBoxQuestion);
     ApplyDialogTouchStyle(box);
     box.exec();
     return box.clickedButton() == yes;

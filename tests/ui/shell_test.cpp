@@ -1,5 +1,8 @@
 // The register's frame driven through its real windows: window creation, the state machine's
 // ticks, the sales screen's menu and sliders, the about window and the orderly end.
+// Core headers come first: Qt defines "slots" and "signals" as macros.
+#include "core/base/profile_file.h"
+
 #include <QAction>
 #include <QImage>
 #include <QLabel>

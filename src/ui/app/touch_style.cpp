@@ -29,6 +29,7 @@ void ApplyTouchStyle(QApplication& app) {
 void ApplyDialogTouchStyle(QWidget& dialog) {
     dialog.setStyleSheet(QStringLiteral(
         "QLabel { font-size: 17pt; }"
+        "QLabel#qt_msgbox_label { min-width: 460px; }"
         "QPushButton { font-size: 17pt; min-height: 60px; min-width: 160px; padding: 4px 24px; }"
         "QLineEdit { font-size: 17pt; min-height: 52px; }"));
 }

@@ -35,8 +35,16 @@ constexpr auto kPatience = 180s;
 class Child {
 public:
     // Starts the program with args; its output goes to files in outDir.
+    // The program runs offscreen unless envChanges say otherwise ("NAME=value" sets, "NAME" removes).
     Child(const std::vector<std::string>& args, const std::filesystem::path& outDir,
-          const std::vector<std::string>& envChanges = {}) {
+          std::vector<std::string> envChanges = {}) {
+        for (const char* fallback : {"QT_QPA_PLATFORM=offscreen", "TZ=Europe/Prague"}) {
+            const std::string name = std::string(fallback).substr(0, std::string(fallback).find('='));
+            const bool given = std::any_of(envChanges.begin(), envChanges.end(), [&name](const std::string& c) {
+                return c.substr(0, c.find('=')) == name;
+            });
+            if (!given) envChanges.emplace_back(fallback);
+        }
         outFile_ = outDir / "stdout.txt";
         errFile_ = outDir / "stderr.txt";
         std::vector<std::string> env;
@@ -182,6 +190,8 @@ const std::vector<std::string> kStartUpToRun = {
     "START: before showing Form2 to load startup data",
     "Form2.FormShow: entered",
     "Form2.FormShow: resized",
+    "Form2.FormShow: category file scan done",
+    "Form2.FormShow: before selected category refresh",
     "Form2.FormShow: settings loaded",
     "START: Form2 startup data loaded",
     "START: before account load",
@@ -270,8 +280,11 @@ TEST_P(OrderlyEndTest, StartsOnAnEmptyFolderRunsAndEndsSavingTheLastReceipt) {
     std::vector<long> runTimes;
     for (const std::string& line : SplitLines(ReadAll(data / "Logs" / "startup_trace.log")))
         if (line.size() > 24 && line.substr(24) == "timer: enter state=RUN") runTimes.push_back(MillisecondOfDay(line));
-    for (std::size_t i = 1; i < runTimes.size(); ++i)
-        if (runTimes[i] > runTimes[i - 1]) EXPECT_GE(runTimes[i] - runTimes[i - 1], 900) << i;
+    for (std::size_t i = 1; i < runTimes.size(); ++i) {
+        if (runTimes[i] > runTimes[i - 1]) {  // not across midnight
+            EXPECT_GE(runTimes[i] - runTimes[i - 1], 900) << i;
+        }
+    }
 
     EXPECT_EQ(ReadAll(data / "LastReceipt.txt"), receipt);
     for (const auto& entry : std::filesystem::directory_iterator(data / "Logs"))
