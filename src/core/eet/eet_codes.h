@@ -18,7 +18,4 @@ SecurityCodes CodesFromSignature(std::string_view rawSignature);
 // Inserts "-" after every 8th character unless it is the last one.
 std::string GroupBkp(std::string_view hex);
 
-// Standard Base64 with "=" fill and no line breaks.
-std::string Base64(std::string_view bytes);
-
 }  // namespace vendaro
