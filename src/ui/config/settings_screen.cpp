@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/base/errors.h"
+#include "core/eet/register_eet_step.h"
 #include "core/mail/mail_job.h"
 #include "core/register/finishing_mail.h"
 #include "ui/app/shell.h"
@@ -47,7 +48,8 @@ TForm6::TForm6(Shell& shell) : QWidget(nullptr, Qt::Window), shell_(shell) {
     TABPager = new QTabWidget(this);
     TABPager->setObjectName(QStringLiteral("TABPager"));
     ZakladniNastaveniTab = Page("ZakladniNastaveniTab", TABPager);
-    EETTab = Page("EETTab", TABPager);
+    makeEetStep();
+    EETTab = buildEetPage();
     TiskTAB = Page("TiskTAB", TABPager);
     EmailTAB = buildEmailPage();
     AdvSmoothTabPage1 = Page("AdvSmoothTabPage1", TABPager);
@@ -84,6 +86,7 @@ TForm6::TForm6(Shell& shell) : QWidget(nullptr, Qt::Window), shell_(shell) {
     column->addWidget(bottom);
 
     bindEdits();
+    bindEetEdits();
     showSettings();
 }
 
@@ -185,6 +188,7 @@ void TForm6::showSettings() {
     PosilatUctenkyEmailem->setChecked(s.PosilatUctenkyEmailem);
     AdresaEmailemUctenky->setText(QString::fromStdString(s.AdresaEmailemUctenky));
     PosilatUctenkyEmailemClick();
+    showEetSettings();
 }
 
 void TForm6::closeEvent(QCloseEvent* event) {

@@ -1,23 +1,36 @@
 #pragma once
 // The settings screen: its fields show and edit the live settings. For now it carries the page
-// control and the e-mail page; the other pages are empty.
+// control, the EET page, the e-mail page and the receipt mail choice; the other pages are empty.
+// It also hosts the register's EET step (InitPoplatnikaClick, OdeslatPrimoClick) and its working
+// fields.
+#include <memory>
+
 #include <QWidget>
 
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
+class QSpinBox;
 class QTabWidget;
+
+namespace vendaro {
+class RegisterEetStep;
+}
 
 namespace vendaro::ui {
 
 class Shell;
+class WaitingWindowOf;
 
 class TForm6 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm6(Shell& shell);
+    ~TForm6() override;
 
     QTabWidget* TABPager = nullptr;
     QWidget* ZakladniNastaveniTab = nullptr;
@@ -25,6 +38,34 @@ public:
     QWidget* TiskTAB = nullptr;
     QWidget* EmailTAB = nullptr;
     QWidget* AdvSmoothTabPage1 = nullptr;
+
+    // Page "Elektronická Evidence Tržeb".
+    QCheckBox* PouzivatEET = nullptr;
+    QLineEdit* EETCertUser = nullptr;
+    QPushButton* EETCertUserBrowse = nullptr;
+    QLineEdit* EETCertUserPass = nullptr;
+    QLineEdit* EETDic = nullptr;
+    QLineEdit* EETDICPoverujiciho = nullptr;
+    QSpinBox* EETIDProvozovny = nullptr;
+    QLineEdit* EETIDPokladny = nullptr;
+    QLineEdit* EETAdresaTestovaci = nullptr;
+    QLineEdit* EETAdresaOstry = nullptr;
+    QLineEdit* EETCertifikatServeru = nullptr;
+    QGroupBox* Rezim = nullptr;
+    QRadioButton* Testovaci = nullptr;
+    QRadioButton* Ostry = nullptr;
+    QCheckBox* BezDPH = nullptr;
+    // Hidden working fields and entry points of the EET step.
+    QCheckBox* BeznyRezim = nullptr;
+    QCheckBox* Prvni_zaslani = nullptr;
+    QCheckBox* Overeni = nullptr;
+    QCheckBox* OFFLine = nullptr;
+    QPushButton* InitPoplatnika = nullptr;
+    QPushButton* OdeslatPrimo = nullptr;
+    QLabel* lRes = nullptr;
+    QLabel* FIK = nullptr;
+    QLabel* BKP = nullptr;
+    QLabel* PKP = nullptr;
 
     QLineEdit* EMail = nullptr;
     QLineEdit* SMTPServerUser = nullptr;
@@ -45,6 +86,15 @@ public:
     // The fields redrawn from the live settings.
     void showSettings();
 
+    // The EET step that registers each receipt (the splash screen's EET component, the waiting
+    // window); the sales screen's finishing uses it while PouzivatEET is on.
+    RegisterEetStep& eetStep() { return *eetStep_; }
+    // The two EET handlers on the live settings and the sales screen's receipt sums.
+    void InitPoplatnikaClick();
+    void OdeslatPrimoClick();
+    // The browse button of EETCertUser: a *.p12 file.
+    void EETCertUserBrowseClick();
+
     // "Test" of the e-mail page: a test message with the SMTP fields as typed.
     void TestEmailuButClick();
     // "Test" of the receipt e-mail: LastReceipt.txt to AdresaEmailemUctenky; the outcome becomes
@@ -53,16 +103,24 @@ public:
     // The receipt address is editable only while receipts are e-mailed.
     void PosilatUctenkyEmailemClick();
 
-protected:
+  protected:
     // FormClose: back to the sales screen; the edits stay in the live settings.
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     QWidget* buildEmailPage();
     void buildReceiptMailGroup(QWidget* page);
     void bindEdits();
+    QWidget* buildEetPage();
+    void bindEetEdits();
+    void showEetSettings();
+    // lRes, mInfo and the code labels from the EET step.
+    void showEetStep();
+    void makeEetStep();
 
     Shell& shell_;
+    std::unique_ptr<WaitingWindowOf> eetWaiting_;
+    std::unique_ptr<RegisterEetStep> eetStep_;
 };
 
 }  // namespace vendaro::ui

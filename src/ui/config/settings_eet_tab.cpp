@@ -1,0 +1,240 @@
+// The settings screen's page "Elektronická Evidence Tržeb": the EET settings bound to the live
+// settings, and the working fields and entry points of the EET step (hidden).
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "core/config/settings.h"
+#include "core/eet/register_eet_step.h"
+#include "ui/app/shell.h"
+#include "ui/app/splash_screen.h"
+#include "ui/app/touch_style.h"
+#include "ui/config/settings_screen.h"
+#include "ui/receipt/sale_finishing.h"
+
+namespace vendaro::ui {
+
+namespace {
+
+QLineEdit* EetField(const char* name, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMinimumHeight(kTouchTarget);
+    return edit;
+}
+
+QCheckBox* Check(const char* name, const QString& caption, QWidget* parent) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setMinimumHeight(kTouchTarget);
+    return box;
+}
+
+QLabel* Hidden(const char* name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->hide();
+    return label;
+}
+
+QPushButton* HiddenButton(const char* name, const QString& caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->hide();
+    return button;
+}
+
+}  // namespace
+
+TForm6::~TForm6() = default;
+
+QWidget* TForm6::buildEetPage() {
+    auto* page = new QWidget(TABPager);
+    page->setObjectName(QStringLiteral("EETTab"));
+
+    EETCertUser = EetField("EETCertUser", page);
+    EETCertUserBrowse = new QPushButton(QStringLiteral("…"), page);
+    EETCertUserBrowse->setObjectName(QStringLiteral("EETCertUserBrowse"));
+    EETCertUserBrowse->setMinimumSize(kTouchTarget, kTouchTarget);
+    connect(EETCertUserBrowse, &QPushButton::clicked, this, &TForm6::EETCertUserBrowseClick);
+    EETCertUserPass = EetField("EETCertUserPass", page);
+    // The password is a secret: never shown in clear.
+    EETCertUserPass->setEchoMode(QLineEdit::Password);
+    EETDic = EetField("EETDic", page);
+    EETDICPoverujiciho = EetField("EETDICPoverujiciho", page);
+    EETIDProvozovny = new QSpinBox(page);
+    EETIDProvozovny->setObjectName(QStringLiteral("EETIDProvozovny"));
+    EETIDProvozovny->setRange(ranges::EETIDProvozovny.min, ranges::EETIDProvozovny.max);
+    EETIDProvozovny->setMinimumHeight(kTouchTarget);
+    EETIDPokladny = EetField("EETIDPokladny", page);
+    EETAdresaTestovaci = EetField("EETAdresaTestovaci", page);
+    EETAdresaOstry = EetField("EETAdresaOstry", page);
+    EETCertifikatServeru = EetField("EETCertifikatServeru", page);
+
+    Rezim = new QGroupBox(QStringLiteral(" Režim: "), page);
+    Rezim->setObjectName(QStringLiteral("Rezim"));
+    Testovaci = new QRadioButton(QStringLiteral("Testovací"), Rezim);
+    Testovaci->setObjectName(QStringLiteral("Testovaci"));
+    Ostry = new QRadioButton(QStringLiteral("Ostrý"), Rezim);
+    Ostry->setObjectName(QStringLiteral("Ostry"));
+    auto* modes = new QHBoxLayout(Rezim);
+    modes->addWidget(Testovaci);
+    modes->addWidget(Ostry);
+    modes->addStretch(1);
+
+    BezDPH = Check("BezDPH", QStringLiteral("Nejsem plátce DPH"), page);
+    PouzivatEET = Check("PouzivatEET", QStringLiteral("Používat Elektronickou Evidenci Tržeb"), page);
+    QFont bold = PouzivatEET->font();
+    bold.setBold(true);
+    PouzivatEET->setFont(bold);
+
+    // Working fields of the EET step: never shown.
+    BeznyRezim = Check("BeznyRezim", QStringLiteral("Běžný režim"), page);
+    BeznyRezim->hide();
+    Prvni_zaslani = Check("Prvni_zaslani", QStringLiteral("První zaslání"), page);
+    Prvni_zaslani->setChecked(true);
+    Prvni_zaslani->hide();
+    Overeni = Check("Overeni", QStringLiteral("Overeni"), page);
+    Overeni->hide();
+    OFFLine = Check("OFFLine", QStringLiteral("OFFLine"), page);
+    OFFLine->hide();
+    InitPoplatnika = HiddenButton("InitPoplatnika", QStringLiteral("Init Poplatníka"), page);
+    connect(InitPoplatnika, &QPushButton::clicked, this, &TForm6::InitPoplatnikaClick);
+    OdeslatPrimo = HiddenButton("OdeslatPrimo", QStringLiteral("Odeslat přímo"), page);
+    connect(OdeslatPrimo, &QPushButton::clicked, this, &TForm6::OdeslatPrimoClick);
+    lRes = Hidden("lRes", page);
+    FIK = Hidden("FIK", page);
+    BKP = Hidden("BKP", page);
+    PKP = Hidden("PKP", page);
+
+    auto* certRow = new QHBoxLayout;
+    certRow->addWidget(EETCertUser, 1);
+    certRow->addWidget(EETCertUserBrowse);
+    auto* form = new QFormLayout;
+    form->setVerticalSpacing(8);
+    form->addRow(QStringLiteral("Uživatelský certifikát:"), certRow);
+    form->addRow(QStringLiteral("Heslo k certifikátu:"), EETCertUserPass);
+    form->addRow(QStringLiteral("DIČ poplatníka:"), EETDic);
+    form->addRow(QStringLiteral("DIČ pověřujícího:"), EETDICPoverujiciho);
+    form->addRow(QStringLiteral("ID Provozovny:"), EETIDProvozovny);
+    form->addRow(QStringLiteral("ID Pokladního zařízení:"), EETIDPokladny);
+    form->addRow(QStringLiteral("Adresa testovací:"), EETAdresaTestovaci);
+    form->addRow(QStringLiteral("Adresa ostrá:"), EETAdresaOstry);
+    form->addRow(QStringLiteral("Certifikát serveru:"), EETCertifikatServeru);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(18, 12, 18, 12);
+    column->addLayout(form);
+    column->addWidget(Rezim);
+    column->addWidget(BezDPH);
+    column->addWidget(PouzivatEET);
+    column->addStretch(1);
+    return page;
+}
+
+void TForm6::bindEetEdits() {
+    Settings& s = shell_.settings();
+    const auto text = [this](QLineEdit* edit, std::string Settings::*field) {
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, field](const QString& t) { shell_.settings().*field = t.toStdString(); });
+    };
+    text(EETCertUser, &Settings::EETCertUser);
+    text(EETCertUserPass, &Settings::EETCertUserPass);
+    text(EETDic, &Settings::EETDic);
+    text(EETDICPoverujiciho, &Settings::EETDICPoverujiciho);
+    text(EETIDPokladny, &Settings::EETIDPokladny);
+    text(EETAdresaTestovaci, &Settings::EETAdresaTestovaci);
+    text(EETAdresaOstry, &Settings::EETAdresaOstry);
+    text(EETCertifikatServeru, &Settings::EETCertifikatServeru);
+    connect(EETIDProvozovny, &QSpinBox::valueChanged, this, [&s](int v) { s.EETIDProvozovny = v; });
+    // The two modes are radio buttons: choosing one clears the other.
+    connect(Testovaci, &QRadioButton::clicked, this, [&s] {
+        s.Testovaci = true;
+        s.Ostry = false;
+    });
+    connect(Ostry, &QRadioButton::clicked, this, [&s] {
+        s.Ostry = true;
+        s.Testovaci = false;
+    });
+    connect(BezDPH, &QCheckBox::clicked, this, [&s](bool on) { s.BezDPH = on; });
+    connect(PouzivatEET, &QCheckBox::clicked, this, [&s](bool on) { s.PouzivatEET = on; });
+    connect(BeznyRezim, &QCheckBox::clicked, this, [&s](bool on) { s.EETBeznyRezim = on; });
+    connect(Overeni, &QCheckBox::clicked, this, [this](bool on) { eetStep_->Overeni = on; });
+    connect(OFFLine, &QCheckBox::clicked, this, [this](bool on) { eetStep_->OFFLine = on; });
+}
+
+void TForm6::showEetSettings() {
+    const Settings& s = shell_.settings();
+    EETCertUser->setText(QString::fromStdString(s.EETCertUser));
+    EETCertUserPass->setText(QString::fromStdString(s.EETCertUserPass));
+    EETDic->setText(QString::fromStdString(s.EETDic));
+    EETDICPoverujiciho->setText(QString::fromStdString(s.EETDICPoverujiciho));
+    EETIDPokladny->setText(QString::fromStdString(s.EETIDPokladny));
+    EETAdresaTestovaci->setText(QString::fromStdString(s.EETAdresaTestovaci));
+    EETAdresaOstry->setText(QString::fromStdString(s.EETAdresaOstry));
+    EETCertifikatServeru->setText(QString::fromStdString(s.EETCertifikatServeru));
+    EETIDProvozovny->setValue(s.EETIDProvozovny);
+    // A file may have neither mode (or both): show exactly what the settings hold.
+    for (QRadioButton* mode : {Testovaci, Ostry}) mode->setAutoExclusive(false);
+    Testovaci->setChecked(s.Testovaci);
+    Ostry->setChecked(s.Ostry);
+    for (QRadioButton* mode : {Testovaci, Ostry}) mode->setAutoExclusive(true);
+    BezDPH->setChecked(s.BezDPH);
+    PouzivatEET->setChecked(s.PouzivatEET);
+    BeznyRezim->setChecked(s.EETBeznyRezim);
+}
+
+void TForm6::EETCertUserBrowseClick() {
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Uživatelský certifikát"),
+                                                      EETCertUser->text(), QStringLiteral("*.p12"));
+    if (file.isEmpty())
+        return;
+    EETCertUser->setText(file);
+    shell_.settings().EETCertUser = file.toStdString();
+}
+
+void TForm6::InitPoplatnikaClick() {
+    eetStep_->InitPoplatnikaClick(shell_.settings());
+}
+
+void TForm6::OdeslatPrimoClick() {
+    till::SalesSession& session = shell_.session();
+    eetStep_->OdeslatPrimoClick(shell_.settings(), session.sums, session.storno);
+}
+
+void TForm6::showEetStep() {
+    const RegisterEetStep& step = *eetStep_;
+    lRes->setText(QString::fromStdString(step.lRes));
+    FIK->setText(QString::fromStdString(step.FIK));
+    BKP->setText(QString::fromStdString(step.BKP));
+    PKP->setText(QString::fromStdString(step.PKP));
+    QStringList lines;
+    for (const std::string& line : step.mInfo) lines << QString::fromStdString(line);
+    mInfo->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void TForm6::makeEetStep() {
+    TForm1* splash = shell_.screens().Form1;
+    eetWaiting_ = std::make_unique<WaitingWindowOf>(shell_);
+    eetStep_ = std::make_unique<RegisterEetStep>(*splash->EET, shell_.dataDir(), shell_.op(), *eetWaiting_,
+                                                 shell_.clock());
+    eetStep_->progress = [this] { showEetStep(); };
+    // The splash screen keeps the codes of the latest sending.
+    eetStep_->codesTaken = [this] {
+        till::SalesSession& session = shell_.session();
+        session.FIK = eetStep_->FIK;
+        session.BKP = eetStep_->BKP;
+        session.PKP = eetStep_->PKP;
+    };
+}
+
+}  // namespace vendaro::ui
