@@ -6,7 +6,8 @@
 namespace vendaro::ui {
 
 bool KopirujDoSchranky(const std::string& text) {
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(QString::fromStdString(text));
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(QString::fromStdString(text));
     return true;
 }
 

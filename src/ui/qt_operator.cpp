@@ -19,7 +19,9 @@ QString OperatorText(const std::string& text) {
 
 namespace {
 
-QWidget* DialogParent() { return QApplication::activeWindow(); }
+QWidget* DialogParent() {
+    return QApplication::activeWindow();
+}
 
 // The standard icons are drawn for a mouse desktop; at arm's length they need to be larger.
 void LargeIcon(QMessageBox& box, QStyle::StandardPixmap icon) {
@@ -73,7 +75,8 @@ bool QtOperator::confirm(const std::string& text) {
     return box.clickedButton() == yes;
 }
 
-std::string QtOperator::prompt(const std::string& caption, const std::string& label, const std::string& value) {
+std::string QtOperator::prompt(const std::string& caption, const std::string& label,
+                               const std::string& value) {
     QInputDialog dialog(DialogParent());
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(OperatorText(caption));
@@ -82,7 +85,8 @@ std::string QtOperator::prompt(const std::string& caption, const std::string& la
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("Zrušit"));
     ApplyDialogTouchStyle(dialog);
-    if (dialog.exec() != QDialog::Accepted) return value;
+    if (dialog.exec() != QDialog::Accepted)
+        return value;
     return dialog.textValue().toStdString();
 }
 

@@ -8,11 +8,12 @@
 namespace vendaro::ui {
 
 class QtOperator : public Operator {
-public:
+  public:
     void information(const std::string& text) override;
     void error(const std::string& text) override;
     bool confirm(const std::string& text) override;
-    std::string prompt(const std::string& caption, const std::string& label, const std::string& value) override;
+    std::string prompt(const std::string& caption, const std::string& label,
+                       const std::string& value) override;
 };
 
 // "\r\n" and "\r" become "\n".

@@ -9,13 +9,16 @@ VendaroApplication::VendaroApplication(int& argc, char** argv) : QApplication(ar
 
 SenderInfo SenderInfoFor(QObject* receiver) {
     SenderInfo info;
-    if (receiver == nullptr) return info;
+    if (receiver == nullptr)
+        return info;
     info.className = receiver->metaObject()->className();
-    if (receiver != QCoreApplication::instance()) info.name = receiver->objectName().toStdString();
+    if (receiver != QCoreApplication::instance())
+        info.name = receiver->objectName().toStdString();
     if (auto* timer = qobject_cast<QTimer*>(receiver)) {
         QPointer<QTimer> guarded(timer);
         info.disableTimer = [guarded] {
-            if (guarded) guarded->stop();
+            if (guarded)
+                guarded->stop();
         };
     }
     return info;

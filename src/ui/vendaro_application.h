@@ -10,7 +10,7 @@ namespace vendaro::ui {
 
 class VendaroApplication : public QApplication {
     Q_OBJECT
-public:
+  public:
     VendaroApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;

@@ -30,19 +30,24 @@ namespace {
 // the leak check ignores what is allocated while the exception is raised and caught.
 struct IgnoreLeaksOfUnwinding {
 #if defined(__SANITIZE_ADDRESS__)
-    IgnoreLeaksOfUnwinding() { __lsan_disable(); }
-    ~IgnoreLeaksOfUnwinding() { __lsan_enable(); }
+    IgnoreLeaksOfUnwinding() {
+        __lsan_disable();
+    }
+    ~IgnoreLeaksOfUnwinding() {
+        __lsan_enable();
+    }
 #endif
 };
 
 // Throws whatever it is told to when an event of the given type reaches the application.
 class ThrowingFilter : public QObject {
-public:
+  public:
     std::function<void()> raise;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == qApp && event->type() == QEvent::User && raise) raise();
+        if (watched == qApp && event->type() == QEvent::User && raise)
+            raise();
         return false;
     }
 };
@@ -52,14 +57,14 @@ protected:
 class ApplicationTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void escapedExceptionsAreLoggedWithTheirSender_data() {
         QTest::addColumn<QString>("sender");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("lineEnd");
-        QTest::newRow("button, conversion error")
-            << "button" << 0
-            << " : EConvertError - 'abc' is not a valid integer value - Sender class: QPushButton, name: PridatDoUctuBut";
+        QTest::newRow("button, conversion error") << "button" << 0
+                                                  << " : EConvertError - 'abc' is not a valid integer value "
+                                                     "- Sender class: QPushButton, name: PridatDoUctuBut";
         QTest::newRow("timer, standard exception with Czech text")
             << "timer" << 1 << " - chyba čtení účtu - Sender class: QTimer, name: SystemovyTimer";
         QTest::newRow("application, write error")
@@ -79,8 +84,10 @@ private slots:
         SetAppExceptionLogger(&logger);
 
         const auto raise = [kind] {
-            if (kind == 0) throw ConversionError("'abc' is not a valid integer value");
-            if (kind == 1) throw std::runtime_error("chyba čtení účtu");
+            if (kind == 0)
+                throw ConversionError("'abc' is not a valid integer value");
+            if (kind == 1)
+                throw std::runtime_error("chyba čtení účtu");
             throw WriteError("/data/Ucet1.dat");
         };
 

@@ -29,12 +29,13 @@ class QtOperatorTest : public QObject {
     }
     static QPushButton* button(QWidget* box, const QString& text) {
         for (QPushButton* b : box->findChildren<QPushButton*>())
-            if (b->text() == text) return b;
+            if (b->text() == text)
+                return b;
         return nullptr;
     }
     static QString shot() { return qEnvironmentVariable("VENDARO_SCREENSHOTS"); }
 
-private slots:
+  private slots:
     void confirmAnswersWithTheButtonPressed_data() {
         QTest::addColumn<QString>("press");
         QTest::addColumn<bool>("expected");
@@ -48,7 +49,8 @@ private slots:
         QString shown;
         whenModalOpens([&](QWidget* box) {
             shown = qobject_cast<QMessageBox*>(box)->text();
-            if (!shot().isEmpty() && press == "Ano") box->grab().save(shot() + "/confirm.png");
+            if (!shot().isEmpty() && press == "Ano")
+                box->grab().save(shot() + "/confirm.png");
             if (press.isEmpty()) {
                 QTest::keyClick(box, Qt::Key_Escape);
             } else {
@@ -60,7 +62,8 @@ private slots:
             }
         });
         QtOperator op;
-        QCOMPARE(op.confirm("Existuje nová verze, přejete si aktualizovat nyní?\rMístní verze: 1.35"), expected);
+        QCOMPARE(op.confirm("Existuje nová verze, přejete si aktualizovat nyní?\rMístní verze: 1.35"),
+                 expected);
         QCOMPARE(shown, QString("Existuje nová verze, přejete si aktualizovat nyní?\nMístní verze: 1.35"));
     }
 
@@ -90,7 +93,8 @@ private slots:
             op.information("Řádek 1\rŘádek 2");
         }
         QCOMPARE(shownTitle, title);
-        QCOMPARE(shown, isError ? QString("Zboží nenalezeno!\nKód: 8594001234567") : QString("Řádek 1\nŘádek 2"));
+        QCOMPARE(shown,
+                 isError ? QString("Zboží nenalezeno!\nKód: 8594001234567") : QString("Řádek 1\nŘádek 2"));
     }
 
     void promptReturnsTheTypedTextOrThePrefilledOneWhenCancelled_data() {

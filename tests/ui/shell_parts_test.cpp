@@ -25,7 +25,7 @@ class ShellPartsTest : public QObject {
         return args;
     }
 
-private slots:
+  private slots:
     void commandLine_data() {
         QTest::addColumn<QString>("args");
         QTest::addColumn<CommandLine::Action>("action");
@@ -34,13 +34,15 @@ private slots:
         QTest::newRow("help") << "--help" << CommandLine::Action::Help << "";
         QTest::newRow("short help") << "-h" << CommandLine::Action::Help << "";
         QTest::newRow("version") << "--version" << CommandLine::Action::Version << "";
-        QTest::newRow("help after a folder") << "--data-dir /tmp/obchod --help" << CommandLine::Action::Help << "";
+        QTest::newRow("help after a folder")
+            << "--data-dir /tmp/obchod --help" << CommandLine::Action::Help << "";
         QTest::newRow("folder") << "--data-dir /tmp/obchod" << CommandLine::Action::Run << "";
         QTest::newRow("folder with =") << "--data-dir=/tmp/obchod" << CommandLine::Action::Run << "";
         QTest::newRow("folder named like an option") << "--data-dir --help" << CommandLine::Action::Run << "";
         QTest::newRow("folder missing") << "--data-dir" << CommandLine::Action::Error << "";
         QTest::newRow("empty folder with =") << "--data-dir=" << CommandLine::Action::Error << "";
-        QTest::newRow("unknown option") << "--data-dir /x --verbose" << CommandLine::Action::Run << "--verbose";
+        QTest::newRow("unknown option")
+            << "--data-dir /x --verbose" << CommandLine::Action::Run << "--verbose";
     }
     void commandLine() {
         QFETCH(QString, args);
@@ -63,7 +65,8 @@ private slots:
 
     void clipboardTakesPlainText() {
         QVERIFY(KopirujDoSchranky("https://example.cz/qr?castka=12,50&zprava=Vendaro účet"));
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString("https://example.cz/qr?castka=12,50&zprava=Vendaro účet"));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QString("https://example.cz/qr?castka=12,50&zprava=Vendaro účet"));
     }
 
     void signalsReachTheEventLoopAndHandlersAreRestored_data() {
@@ -96,10 +99,11 @@ private slots:
         QVERIFY(!icon.isNull());
         const QImage big = icon.pixmap(256, 256).toImage();
         QCOMPARE(big.size(), QSize(256, 256));
-        QCOMPARE(qAlpha(big.pixel(0, 0)), 0);              // rounded corner
-        QCOMPARE(qAlpha(big.pixel(128, 128)), 255);        // the receipt
+        QCOMPARE(qAlpha(big.pixel(0, 0)), 0);        // rounded corner
+        QCOMPARE(qAlpha(big.pixel(128, 128)), 255);  // the receipt
         const QString folder = qEnvironmentVariable("VENDARO_SCREENSHOTS");
-        if (!folder.isEmpty()) big.save(folder + "/icon.png");
+        if (!folder.isEmpty())
+            big.save(folder + "/icon.png");
     }
 };
 

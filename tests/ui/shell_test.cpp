@@ -4,13 +4,13 @@
 #include "core/base/profile_file.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QDesktopServices>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -52,16 +52,16 @@ using vendaro::testing::WriteAll;
 // Receives the addresses QDesktopServices is asked to open.
 class UrlSink : public QObject {
     Q_OBJECT
-public:
+  public:
     QList<QUrl> opened;
-public slots:
+  public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
 
 class ShellTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<TempDir> dir_;
     std::unique_ptr<FixedClock> clock_;
     std::unique_ptr<TraceLog> trace_;
@@ -71,7 +71,8 @@ private:
     static constexpr const char* kServerConfig = "[Global]\r\nSMTPServer=mail.example.cz\r\n";
 
     void makeShell(const char* config = kServerConfig) {
-        if (config != nullptr) WriteAll(dir_->path() / "Kasomat.cfg", config);
+        if (config != nullptr)
+            WriteAll(dir_->path() / "Kasomat.cfg", config);
         shell_ = std::make_unique<Shell>(dir_->path(), *op_, *trace_, *clock_);
         QVERIFY(shell_->CreateScreens());
     }
@@ -89,14 +90,16 @@ private:
     }
     static void saveShot(QWidget* widget, const char* name) {
         const QString folder = qEnvironmentVariable("VENDARO_SCREENSHOTS");
-        if (!folder.isEmpty()) widget->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
+        if (!folder.isEmpty())
+            widget->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
     }
 
-private slots:
+  private slots:
     void initTestCase() { ApplyTouchStyle(*qApp); }
     void init() {
         dir_ = std::make_unique<TempDir>();
-        clock_ = std::make_unique<FixedClock>(std::chrono::system_clock::time_point(std::chrono::seconds(1715940000)));
+        clock_ = std::make_unique<FixedClock>(
+            std::chrono::system_clock::time_point(std::chrono::seconds(1715940000)));
         trace_ = std::make_unique<TraceLog>(LogsFolder(dir_->path()), *clock_);
         op_ = std::make_unique<ScriptedOperator>();
     }
@@ -112,12 +115,12 @@ private slots:
         makeShell();
         const Screens& s = shell_->screens();
         const std::vector<std::pair<QWidget*, QString>> windows = {
-            {s.Form1, "Talvora - Vendaro"},    {s.Form2, "Talvora - Vendaro - EET"},
-            {s.Form3, "Rychlé volby"},         {s.Form4, "Přímé zadání prodeje"},
-            {s.Form6, "Nastavení systému"},    {s.Form7, "Kalkulátor"},
-            {s.Form8, "Systémové prvky"},      {s.Form9, "Účtenka"},
-            {s.Form10, "Čekáme na EET..."},     {s.Form14, "Form14"}};
-        const QStringList names = {"Form1", "Form2", "Form3", "Form4", "Form6",
+            {s.Form1, "Talvora - Vendaro"}, {s.Form2, "Talvora - Vendaro - EET"},
+            {s.Form3, "Rychlé volby"},      {s.Form4, "Přímé zadání prodeje"},
+            {s.Form6, "Nastavení systému"}, {s.Form7, "Kalkulátor"},
+            {s.Form8, "Systémové prvky"},   {s.Form9, "Účtenka"},
+            {s.Form10, "Čekáme na EET..."}, {s.Form14, "Form14"}};
+        const QStringList names = {"Form1", "Form2", "Form3", "Form4",  "Form6",
                                    "Form7", "Form8", "Form9", "Form10", "Form14"};
         for (std::size_t i = 0; i < windows.size(); ++i) {
             QVERIFY(windows[i].first != nullptr);
@@ -211,9 +214,11 @@ private slots:
 
         tick();
 
-        QCOMPARE(op_->log, std::vector<std::string>{"confirm: Není nastaven SMTP server. Chcete jej nyní nastavit?"});
+        QCOMPARE(op_->log,
+                 std::vector<std::string>{"confirm: Není nastaven SMTP server. Chcete jej nyní nastavit?"});
         QCOMPARE(settingsScreen()->isVisible(), answer);
-        if (answer) QCOMPARE(settingsScreen()->TABPager->currentWidget(), settingsScreen()->EmailTAB);
+        if (answer)
+            QCOMPARE(settingsScreen()->TABPager->currentWidget(), settingsScreen()->EmailTAB);
         QCOMPARE(settingsScreen()->SMTPServerUser->text(), QString("localhost"));
         QCOMPARE(settingsScreen()->SMTPPortUser->text(), QString("25"));
         QCOMPARE(settingsScreen()->SMTPPasswordUser->text(), QString());
@@ -243,7 +248,8 @@ private slots:
         tick();
         QVERIFY(splash()->isVisible());
         QCOMPARE(splash()->SystemovyTimer->interval(), 3000);
-        QCOMPARE(ReadAll(dir_->path() / "LastReceipt.txt"), std::string("Firma, s.r.o.\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n"));
+        QCOMPARE(ReadAll(dir_->path() / "LastReceipt.txt"),
+                 std::string("Firma, s.r.o.\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n"));
         QCOMPARE(shell_->session().PosledniUctenka, std::string());
         QCOMPARE(splash()->StavSystemu(), std::string("HALT"));
         QCOMPARE(halted.count(), 0);
@@ -338,12 +344,13 @@ private slots:
                                            {"Zkaznickdisplej1", "Zákaznický displej", "", false},
                                            {"N5", "", "", true},
                                            {"Konec1", "Konec", "Alt+F4", true}};
-        const std::vector<Item> help = {{"Npovda2", "Nápověda", "F1", true},
-                                        {"N6", "", "", true},
-                                        {"Zkontrolovataktualizace1", "Zkontrolovat aktualizace", "Ctrl+F5", false},
-                                        {"AktualizaceUpDate1", "Aktualizovat (UpDate)", "Ctrl+F6", false},
-                                        {"N7", "", "", true},
-                                        {"Oaplikaci1", "O aplikaci", "", true}};
+        const std::vector<Item> help = {
+            {"Npovda2", "Nápověda", "F1", true},
+            {"N6", "", "", true},
+            {"Zkontrolovataktualizace1", "Zkontrolovat aktualizace", "Ctrl+F5", false},
+            {"AktualizaceUpDate1", "Aktualizovat (UpDate)", "Ctrl+F6", false},
+            {"N7", "", "", true},
+            {"Oaplikaci1", "O aplikaci", "", true}};
         const auto check = [](QMenu* menu, const std::vector<Item>& items) {
             const QList<QAction*> actions = menu->actions();
             QCOMPARE(actions.size(), static_cast<qsizetype>(items.size()));
@@ -458,7 +465,8 @@ private slots:
         sales()->Npovda2->trigger();
         QDesktopServices::unsetUrlHandler("file");
         QCOMPARE(sink.opened.size(), 1);
-        QCOMPARE(sink.opened[0].toLocalFile(), QString::fromStdString((dir_->path() / "Manual.pdf").string()));
+        QCOMPARE(sink.opened[0].toLocalFile(),
+                 QString::fromStdString((dir_->path() / "Manual.pdf").string()));
     }
 
     void touchTargetsAreLargeEnoughForAFinger() {
@@ -468,7 +476,8 @@ private slots:
         for (QAction* menu : bar->actions()) QVERIFY(bar->actionGeometry(menu).height() >= kTouchTarget);
         for (QMenu* menu : {sales()->Program1, sales()->Npovda1}) {
             for (QAction* a : menu->actions()) {
-                if (a->isSeparator() || !a->isVisible()) continue;
+                if (a->isSeparator() || !a->isVisible())
+                    continue;
                 QVERIFY2(menu->actionGeometry(a).height() >= kTouchTarget, qPrintable(a->text()));
             }
         }

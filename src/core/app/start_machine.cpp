@@ -19,8 +19,10 @@ StartMachine::StartMachine(std::filesystem::path dataDir, Settings& settings, Ma
       logger_(logger) {}
 
 void StartMachine::rearm() noexcept {
-    if (logger_ != nullptr && logger_->ExceptionCount() > 0) return;
-    if (host_.splashBeingDestroyed()) return;
+    if (logger_ != nullptr && logger_->ExceptionCount() > 0)
+        return;
+    if (host_.splashBeingDestroyed())
+        return;
     host_.startTimer(intervalMs_);
 }
 
@@ -39,8 +41,10 @@ void StartMachine::tick() {
     } rearmOnExit{*this};
 
     // Each test sees the state the previous branch left: START falls through to RUN in one tick.
-    if (state_ == kStateStart) runStart();
-    if (state_ == kStateEnd) runEnd();
+    if (state_ == kStateStart)
+        runStart();
+    if (state_ == kStateEnd)
+        runEnd();
     // RUN: the trace line is all.
 }
 
@@ -58,7 +62,8 @@ void StartMachine::runStart() {
     // A missing file leaves the memo as it is.
     const auto receipt = lastReceiptFile();
     std::error_code ec;
-    if (std::filesystem::is_regular_file(receipt, ec)) host_.setLastReceipt(ReadTextLines(receipt));
+    if (std::filesystem::is_regular_file(receipt, ec))
+        host_.setLastReceipt(ReadTextLines(receipt));
 
     trace_.write("START: before showing Form2 to load startup data");
     host_.showSalesScreen();
@@ -90,16 +95,19 @@ void StartMachine::runStart() {
 void StartMachine::askForSmtpServer() {
     const std::string server = ReadSmtpServer(dataDir_);
     trace_.write("START: smtp config read");
-    if (!SmtpServerMissing(server)) return;
+    if (!SmtpServerMissing(server))
+        return;
 
     const bool setUpNow = op_.confirm(kSmtpQuestion);
-    if (setUpNow) host_.showSettingsScreen();
+    if (setUpNow)
+        host_.showSettingsScreen();
     settings_.SMTPServer = kMakerSmtpHost;
     settings_.SMTPUserName = kMakerNoReplyAddress;
     settings_.SMTPPort = kMakerSmtpPort;
     settings_.SMTPPassWord = setUpNow ? std::string() : std::string(kMakerSmtpPassword);
     host_.settingsChanged();
-    if (setUpNow) host_.selectSettingsEmailPage();
+    if (setUpNow)
+        host_.selectSettingsEmailPage();
 }
 
 void StartMachine::runEnd() {

@@ -30,7 +30,7 @@ inline constexpr const char* kSmtpQuestion = "Není nastaven SMTP server. Chcete
 // What the state machine drives. The program implements it with its windows; each call is one
 // step of a branch and must not assume anything about the others.
 class StartHost {
-public:
+  public:
     virtual ~StartHost() = default;
 
     // SystemovyTimer. startTimer is called while an exception may be unwinding: it must not throw.
@@ -74,7 +74,7 @@ public:
 };
 
 class StartMachine {
-public:
+  public:
     // The timer's interval before the first tick, while running and while ending.
     static constexpr int kFirstTickMs = 1;
     static constexpr int kRunIntervalMs = 1000;
@@ -101,7 +101,7 @@ public:
     const std::filesystem::path& dataDir() const { return dataDir_; }
     std::filesystem::path lastReceiptFile() const { return dataDir_ / kLastReceiptFileName; }
 
-private:
+  private:
     void runStart();
     void runEnd();
     void askForSmtpServer();

@@ -6,7 +6,7 @@ namespace vendaro::ui {
 
 class TForm14 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm14(QWidget* parent = nullptr);
 };
 

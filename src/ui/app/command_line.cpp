@@ -63,6 +63,8 @@ std::string UsageText() {
            "SIGTERM a SIGINT ukončí pokladnu řádně, stejně jako položka menu Konec.\n";
 }
 
-std::string VersionText() { return std::string("Vendaro ") + VENDARO_VERSION + "\n"; }
+std::string VersionText() {
+    return std::string("Vendaro ") + VENDARO_VERSION + "\n";
+}
 
 }  // namespace vendaro::ui

@@ -81,7 +81,7 @@ void PaintMakerLogo(QPainter& painter, const QRectF& box) {
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
-    painter.drawRoundedRect(QRectF(27, 28, 46, 11), 3, 3);  // bar of the T
+    painter.drawRoundedRect(QRectF(27, 28, 46, 11), 3, 3);    // bar of the T
     painter.drawRoundedRect(QRectF(44.5, 28, 11, 46), 3, 3);  // stem
     painter.setBrush(kAccent);
     painter.drawEllipse(QRectF(64, 62, 12, 12));

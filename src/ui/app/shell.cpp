@@ -64,41 +64,52 @@ bool Shell::CreateScreens() {
     try {
         before(1);
         s.Form1 = new TForm1(*this);
-        if (!created(1)) return false;
+        if (!created(1))
+            return false;
         before(2);
         s.Form2 = new TForm2(*this);
-        if (!created(2)) return false;
+        if (!created(2))
+            return false;
         before(3);
         s.Form3 = new TForm3;
-        if (!created(3)) return false;
+        if (!created(3))
+            return false;
         before(4);
         s.Form4 = new TForm4(*this);
-        if (!created(4)) return false;
+        if (!created(4))
+            return false;
         trace_.write("DPR: skip eager Form5 creation; warehouse form is lazy");
         before(6);
         s.Form6 = new TForm6(*this);
-        if (!created(6)) return false;
+        if (!created(6))
+            return false;
         before(7);
         s.Form7 = new TForm7;
-        if (!created(7)) return false;
+        if (!created(7))
+            return false;
         before(8);
         s.Form8 = new TForm8;
-        if (!created(8)) return false;
+        if (!created(8))
+            return false;
         before(9);
         s.Form9 = new TForm9;
-        if (!created(9)) return false;
+        if (!created(9))
+            return false;
         before(10);
         s.Form10 = new TForm10;
-        if (!created(10)) return false;
+        if (!created(10))
+            return false;
         trace_.write("DPR: skip eager Form12 creation; report form is lazy");
         trace_.write("DPR: skip eager Form13 creation; report form is lazy");
         before(14);
         s.Form14 = new TForm14;
-        if (!created(14)) return false;
+        if (!created(14))
+            return false;
         trace_.write("DPR: skip eager Form15 creation; customer display is lazy");
         return true;
     } catch (...) {
-        if (TAppExceptionLogger* logger = AppExceptionLogger()) HandleCurrentException(*logger, nullptr);
+        if (TAppExceptionLogger* logger = AppExceptionLogger())
+            HandleCurrentException(*logger, nullptr);
         return false;
     }
 }

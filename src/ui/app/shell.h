@@ -53,27 +53,30 @@ struct Screens {
 // each is taken as cancelled without being shown (No, or the pre-filled text), so that no box
 // holds the end up.
 class EndingAwareOperator : public Operator {
-public:
+  public:
     explicit EndingAwareOperator(Operator& op) : op_(op) {}
     bool ending = false;
 
     void information(const std::string& text) override {
-        if (!ending) op_.information(text);
+        if (!ending)
+            op_.information(text);
     }
     void error(const std::string& text) override {
-        if (!ending) op_.error(text);
+        if (!ending)
+            op_.error(text);
     }
     bool confirm(const std::string& text) override { return !ending && op_.confirm(text); }
-    std::string prompt(const std::string& caption, const std::string& label, const std::string& value) override {
+    std::string prompt(const std::string& caption, const std::string& label,
+                       const std::string& value) override {
         return ending ? value : op_.prompt(caption, label, value);
     }
 
-private:
+  private:
     Operator& op_;
 };
 
 class Shell {
-public:
+  public:
     // dataDir is the prepared data folder. op, trace and clock must outlive the shell.
     Shell(std::filesystem::path dataDir, Operator& op, TraceLog& trace, const Clock& clock);
     // Deletes the windows, the last created first.
@@ -102,7 +105,7 @@ public:
     // The windows that follow every configuration load.
     ConfigLoadObserver& configObserver() { return *configObserver_; }
 
-private:
+  private:
     bool created(int number);
 
     std::filesystem::path dataDir_;

@@ -36,26 +36,27 @@ constexpr double kOpacity = 200.0 / 255.0;
 // The maker's mark and the contact line: a click opens the maker's support page. They take the
 // click themselves so that it does not count as a click on the window.
 class SupportLink : public QLabel {
-public:
+  public:
     SupportLink(const QString& text, std::function<void()> open, QWidget* parent)
         : QLabel(text, parent), open_(std::move(open)) {}
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) open_();
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            open_();
         event->accept();
     }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 
-private:
+  private:
     std::function<void()> open_;
 };
 
 class MakerLogo : public SupportLink {
-public:
+  public:
     using SupportLink::SupportLink;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         PaintMakerLogo(painter, QRectF(rect()).adjusted(4, 4, -4, -4));
@@ -119,7 +120,8 @@ TForm1::TForm1(Shell& shell)
 
 TForm1::~TForm1() {
     destroying_ = true;
-    if (SystemovyTimer != nullptr) SystemovyTimer->stop();
+    if (SystemovyTimer != nullptr)
+        SystemovyTimer->stop();
 }
 
 void TForm1::buildContent() {
@@ -130,7 +132,8 @@ void TForm1::buildContent() {
 
     auto* top = new QHBoxLayout;
     top->setSpacing(26);
-    auto* logo = new MakerLogo(QString(), [this] { openSupportPage(); }, this);
+    auto* logo = new MakerLogo(
+        QString(), [this] { openSupportPage(); }, this);
     logo->setObjectName(QStringLiteral("Logo"));
     logo->setFixedSize(128, 128);
     logo->setToolTip(QStringLiteral("Talvora"));
@@ -177,8 +180,10 @@ void TForm1::buildContent() {
     auto* bottom = new QHBoxLayout;
     const QString support = SupportAddress();
     QString contactText = QStringLiteral("Talvora \u00B7 podpora a servis pokladen");
-    if (!support.isEmpty()) contactText += QStringLiteral(" \u00B7 ") + QString::fromUtf8(kMakerWebAddress);
-    auto* contact = new SupportLink(contactText, [this] { openSupportPage(); }, this);
+    if (!support.isEmpty())
+        contactText += QStringLiteral(" \u00B7 ") + QString::fromUtf8(kMakerWebAddress);
+    auto* contact = new SupportLink(
+        contactText, [this] { openSupportPage(); }, this);
     contact->setObjectName(QStringLiteral("Kontakt"));
     QFont contactFont = contact->font();
     contactFont.setPointSize(11);
@@ -194,10 +199,10 @@ void TForm1::buildContent() {
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setCursor(Qt::PointingHandCursor);
     SpeedButton1->setMinimumSize(200, 60);
-    SpeedButton1->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #1EA06E; color: white; border: none; border-radius: 10px;"
-        " font-size: 17pt; font-weight: bold; padding: 6px 24px; }"
-        "QPushButton:pressed { background: #157A53; }"));
+    SpeedButton1->setStyleSheet(
+        QStringLiteral("QPushButton { background: #1EA06E; color: white; border: none; border-radius: 10px;"
+                       " font-size: 17pt; font-weight: bold; padding: 6px 24px; }"
+                       "QPushButton:pressed { background: #157A53; }"));
     connect(SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
     bottom->addWidget(SpeedButton1, 0, Qt::AlignBottom);
     outer->addLayout(bottom);
@@ -218,13 +223,15 @@ void TForm1::paintEvent(QPaintEvent*) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    if (QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
     raise();
     activateWindow();
 }
 
 void TForm1::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) FormClick();
+    if (event->button() == Qt::LeftButton)
+        FormClick();
     event->accept();
 }
 
@@ -244,13 +251,15 @@ void TForm1::SystemovyTimerTimer() {
 
 // Only while the register runs: during start-up and while ending the splash screen must stay.
 void TForm1::FormClick() {
-    if (StavSystemu() != kStateRun) return;
+    if (StavSystemu() != kStateRun)
+        return;
     hide();
     shell_.screens().Form2->show();
 }
 
 void TForm1::SpeedButton1Click() {
-    if (StavSystemu() != kStateRun) return;
+    if (StavSystemu() != kStateRun)
+        return;
     TraceLog& trace = shell_.trace();
     shell_.screens().Form2->show();
     trace.write("START: before account load");
@@ -293,7 +302,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::openSupportPage() {
     const QString address = SupportAddress();
-    if (!address.isEmpty()) QDesktopServices::openUrl(QUrl(address));
+    if (!address.isEmpty())
+        QDesktopServices::openUrl(QUrl(address));
 }
 
 }  // namespace vendaro::ui

@@ -20,7 +20,7 @@ class QtStartHost;
 
 class TForm1 : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kWidth = 586;
     static constexpr int kHeight = 277;
 
@@ -59,17 +59,17 @@ public:
     // The HALT tick: the only close that the window accepts.
     void closeByMachine();
 
-signals:
+  signals:
     // The window was closed by the HALT tick: the program ends now.
     void halted();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void buildContent();
     void openSupportPage();
 

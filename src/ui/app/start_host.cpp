@@ -14,33 +14,56 @@
 
 namespace vendaro::ui {
 
-void QtStartHost::stopTimer() { splash_.SystemovyTimer->stop(); }
+void QtStartHost::stopTimer() {
+    splash_.SystemovyTimer->stop();
+}
 
-void QtStartHost::startTimer(int intervalMs) noexcept { splash_.SystemovyTimer->start(intervalMs); }
+void QtStartHost::startTimer(int intervalMs) noexcept {
+    splash_.SystemovyTimer->start(intervalMs);
+}
 
-bool QtStartHost::splashBeingDestroyed() const noexcept { return splash_.beingDestroyed(); }
+bool QtStartHost::splashBeingDestroyed() const noexcept {
+    return splash_.beingDestroyed();
+}
 
-void QtStartHost::showSplash() { splash_.show(); }
+void QtStartHost::showSplash() {
+    splash_.show();
+}
 
-void QtStartHost::hideSplash() { splash_.hide(); }
+void QtStartHost::hideSplash() {
+    splash_.hide();
+}
 
-void QtStartHost::closeSplash() { splash_.closeByMachine(); }
+void QtStartHost::closeSplash() {
+    splash_.closeByMachine();
+}
 
 // show() leaves a window that is already up where it is, so a settings screen opened on top of
 // the sales screen stays in front.
-void QtStartHost::showSalesScreen() { shell_.screens().Form2->show(); }
-
-void QtStartHost::hideSalesScreen() { shell_.screens().Form2->hide(); }
-
-void QtStartHost::hideCustomerDisplay() {
-    if (TForm15* display = shell_.screens().Form15) display->hide();
+void QtStartHost::showSalesScreen() {
+    shell_.screens().Form2->show();
 }
 
-ConfigLoadObserver* QtStartHost::configLoadObserver() { return &shell_.configObserver(); }
+void QtStartHost::hideSalesScreen() {
+    shell_.screens().Form2->hide();
+}
 
-void QtStartHost::selectFirstAccount() { shell_.screens().Form2->Ucet1ButClick(); }
+void QtStartHost::hideCustomerDisplay() {
+    if (TForm15* display = shell_.screens().Form15)
+        display->hide();
+}
 
-void QtStartHost::selectFirstCategory() { shell_.screens().Form2->Kat1Click(); }
+ConfigLoadObserver* QtStartHost::configLoadObserver() {
+    return &shell_.configObserver();
+}
+
+void QtStartHost::selectFirstAccount() {
+    shell_.screens().Form2->Ucet1ButClick();
+}
+
+void QtStartHost::selectFirstCategory() {
+    shell_.screens().Form2->Kat1Click();
+}
 
 void QtStartHost::showSettingsScreen() {
     TForm6* settings = shell_.screens().Form6;
@@ -49,7 +72,9 @@ void QtStartHost::showSettingsScreen() {
     settings->activateWindow();
 }
 
-void QtStartHost::settingsChanged() { shell_.screens().Form6->showSettings(); }
+void QtStartHost::settingsChanged() {
+    shell_.screens().Form6->showSettings();
+}
 
 void QtStartHost::selectSettingsEmailPage() {
     TForm6* settings = shell_.screens().Form6;
@@ -75,8 +100,10 @@ void QtStartHost::clearCategoryLists() {}
 
 void QtStartHost::clearScreenLists() {
     Screens& s = shell_.screens();
-    if (s.Form6 != nullptr) s.Form6->mInfo->clear();
-    if (s.Form9 != nullptr) s.Form9->Ucet->clear();
+    if (s.Form6 != nullptr)
+        s.Form6->mInfo->clear();
+    if (s.Form9 != nullptr)
+        s.Form9->Ucet->clear();
 }
 
 void QtStartHost::releaseMail() {

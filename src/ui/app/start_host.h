@@ -8,7 +8,7 @@ class Shell;
 class TForm1;
 
 class QtStartHost : public StartHost {
-public:
+  public:
     QtStartHost(Shell& shell, TForm1& splash) : shell_(shell), splash_(splash) {}
 
     void stopTimer() override;
@@ -36,7 +36,7 @@ public:
     void clearScreenLists() override;
     void releaseMail() override;
 
-private:
+  private:
     Shell& shell_;
     TForm1& splash_;
 };

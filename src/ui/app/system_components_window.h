@@ -6,7 +6,7 @@ namespace vendaro::ui {
 
 class TForm8 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm8(QWidget* parent = nullptr);
 };
 

@@ -29,7 +29,8 @@ extern "C" void OnTerminationSignal(int signalNumber) {
 }  // namespace
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
-    if (g_pipe[0] != -1) return;
+    if (g_pipe[0] != -1)
+        return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_pipe) != 0) {
         g_pipe[0] = g_pipe[1] = -1;
         return;
@@ -47,7 +48,8 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
 }
 
 TerminationSignals::~TerminationSignals() {
-    if (!installed_) return;
+    if (!installed_)
+        return;
     ::sigaction(SIGTERM, &g_oldTerm, nullptr);
     ::sigaction(SIGINT, &g_oldInt, nullptr);
     delete notifier_;
@@ -60,7 +62,8 @@ void TerminationSignals::readSignals() {
     char bytes[16];
     for (;;) {
         const ssize_t n = ::read(g_pipe[1], bytes, sizeof bytes);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         for (ssize_t i = 0; i < n; ++i) emit terminationRequested(static_cast<unsigned char>(bytes[i]));
     }
 }
@@ -69,7 +72,8 @@ void DismissModalDialogs() {
     // Each pass closes the innermost one; a window that refuses to close stops the loop.
     QWidget* previous = nullptr;
     while (QWidget* modal = QApplication::activeModalWidget()) {
-        if (modal == previous) break;
+        if (modal == previous)
+            break;
         previous = modal;
         if (auto* dialog = qobject_cast<QDialog*>(modal)) {
             dialog->reject();

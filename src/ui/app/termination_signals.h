@@ -10,7 +10,7 @@ namespace vendaro::ui {
 
 class TerminationSignals : public QObject {
     Q_OBJECT
-public:
+  public:
     // Installs the handlers. One instance at a time; a second one installs nothing.
     explicit TerminationSignals(QObject* parent = nullptr);
     // Restores the handlers that were there before.
@@ -18,10 +18,10 @@ public:
 
     bool installed() const { return installed_; }
 
-signals:
+  signals:
     void terminationRequested(int signalNumber);
 
-private:
+  private:
     void readSignals();
 
     QSocketNotifier* notifier_ = nullptr;

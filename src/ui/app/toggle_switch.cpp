@@ -12,7 +12,9 @@ ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);  // the code field keeps the focus for the scanner
 }
 
-QSize ToggleSwitch::sizeHint() const { return {96, kTouchTarget + 4}; }
+QSize ToggleSwitch::sizeHint() const {
+    return {96, kTouchTarget + 4};
+}
 
 void ToggleSwitch::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -21,7 +23,8 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const double radius = r.height() / 2;
     const bool on = isChecked();
     QColor track = on ? QColor(0x1E, 0xA0, 0x6E) : QColor(0xB8, 0xBE, 0xC4);
-    if (!isEnabled()) track = track.lighter(130);
+    if (!isEnabled())
+        track = track.lighter(130);
     p.setPen(Qt::NoPen);
     p.setBrush(track);
     p.drawRoundedRect(r, radius, radius);

@@ -9,21 +9,22 @@ namespace vendaro::ui {
 
 void ApplyTouchStyle(QApplication& app) {
     // The same look on every desktop: the register usually runs without one.
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
 
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(14);
     QApplication::setFont(font);
 
-    app.setStyleSheet(QStringLiteral(
-        "QMenuBar { font-size: 16pt; }"
-        "QMenuBar::item { padding: 12px 22px; }"
-        "QMenu { font-size: 16pt; }"
-        "QMenu::item { padding: 12px 56px 12px 28px; }"
-        "QMenu::item:disabled { color: #9a9a9a; }"
-        "QMenu::separator { height: 2px; margin: 6px 14px; background: #c8c8c8; }"
-        "QToolTip { font-size: 14pt; }"));
+    app.setStyleSheet(
+        QStringLiteral("QMenuBar { font-size: 16pt; }"
+                       "QMenuBar::item { padding: 12px 22px; }"
+                       "QMenu { font-size: 16pt; }"
+                       "QMenu::item { padding: 12px 56px 12px 28px; }"
+                       "QMenu::item:disabled { color: #9a9a9a; }"
+                       "QMenu::separator { height: 2px; margin: 6px 14px; background: #c8c8c8; }"
+                       "QToolTip { font-size: 14pt; }"));
 }
 
 void ApplyDialogTouchStyle(QWidget& dialog) {

@@ -6,7 +6,7 @@ namespace vendaro::ui {
 
 class TForm15 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm15(QWidget* parent = nullptr);
 };
 

@@ -6,7 +6,7 @@ namespace vendaro::ui {
 
 class TForm7 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm7(QWidget* parent = nullptr);
 };
 

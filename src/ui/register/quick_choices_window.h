@@ -6,7 +6,7 @@ namespace vendaro::ui {
 
 class TForm3 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm3(QWidget* parent = nullptr);
 };
 

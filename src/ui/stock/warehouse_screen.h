@@ -6,7 +6,7 @@ namespace vendaro::ui {
 
 class TForm5 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm5(QWidget* parent = nullptr);
 };
 

@@ -25,14 +25,16 @@ using ::vendaro::testing::WriteAll;
 
 // Records every call as one word (with its argument where it has one).
 class RecordingHost : public StartHost {
-public:
+  public:
     std::vector<std::string> calls;
     std::vector<std::string> memo;
     bool destroying = false;
     std::string throwAt;  // a call that throws std::runtime_error
 
     void stopTimer() override { record("stopTimer"); }
-    void startTimer(int intervalMs) noexcept override { calls.push_back("startTimer " + std::to_string(intervalMs)); }
+    void startTimer(int intervalMs) noexcept override {
+        calls.push_back("startTimer " + std::to_string(intervalMs));
+    }
     bool splashBeingDestroyed() const noexcept override { return destroying; }
     void showSplash() override { record("showSplash"); }
     void hideSplash() override { record("hideSplash"); }
@@ -64,16 +66,17 @@ public:
         void loaded(const Settings&) override { ++loads; }
     } observer;
 
-private:
+  private:
     void record(const std::string& call) {
         calls.push_back(call);
-        if (call == throwAt) throw std::runtime_error("failed at " + call);
+        if (call == throwAt)
+            throw std::runtime_error("failed at " + call);
     }
 };
 
 // A data folder, the parts the machine works with, and the machine.
 class StartMachineTest : public ::testing::Test {
-protected:
+  protected:
     StartMachineTest()
         : clock(std::chrono::system_clock::time_point(std::chrono::seconds(1715940000))),
           trace(LogsFolder(dir.path()), clock),
@@ -95,7 +98,8 @@ protected:
     std::vector<std::string> traceLinesStartingWith(const std::string& prefix) const {
         std::vector<std::string> out;
         for (const std::string& line : traceLines())
-            if (line.rfind(prefix, 0) == 0) out.push_back(line);
+            if (line.rfind(prefix, 0) == 0)
+                out.push_back(line);
         return out;
     }
 
@@ -118,9 +122,9 @@ TEST_F(StartMachineTest, StartBringsTheRegisterUpInOrderAndSwitchesToRun) {
     EXPECT_EQ(machine.StavSystemu(), "RUN");
     EXPECT_EQ(machine.intervalMs(), 1000);
     const std::vector<std::string> expectedCalls = {
-        "stopTimer",          "showSplash",          "hideSalesScreen", "hideCustomerDisplay",
-        "configLoadObserver", "showSalesScreen",     "selectFirstAccount", "selectFirstCategory",
-        "showSalesScreen",    "hideSplash",          "startUpdateCheck", "startTimer 1000"};
+        "stopTimer",          "showSplash",      "hideSalesScreen",    "hideCustomerDisplay",
+        "configLoadObserver", "showSalesScreen", "selectFirstAccount", "selectFirstCategory",
+        "showSalesScreen",    "hideSplash",      "startUpdateCheck",   "startTimer 1000"};
     EXPECT_EQ(host.calls, expectedCalls);
     EXPECT_EQ(host.observer.loads, 1);
     EXPECT_TRUE(op.log.empty()) << "a configured SMTP server must not be asked for";
@@ -140,7 +144,8 @@ TEST_F(StartMachineTest, StartBringsTheRegisterUpInOrderAndSwitchesToRun) {
                                                     "START: state switched to RUN"};
     std::vector<std::string> machineLines;
     for (const std::string& line : traceLines())
-        if (line.rfind("START:", 0) == 0 || line.rfind("timer:", 0) == 0) machineLines.push_back(line);
+        if (line.rfind("START:", 0) == 0 || line.rfind("timer:", 0) == 0)
+            machineLines.push_back(line);
     EXPECT_EQ(machineLines, expectedTrace);
 
     // The configuration load runs at its place: between the two START lines around it.
@@ -168,7 +173,8 @@ class SmtpQuestionTest : public StartMachineTest, public ::testing::WithParamInt
 
 TEST_P(SmtpQuestionTest, AsksOnlyWhileTheServerIsTheDefault) {
     const SmtpCase& c = GetParam();
-    if (c.config != nullptr) WriteAll(dir / "Kasomat.cfg", c.config);
+    if (c.config != nullptr)
+        WriteAll(dir / "Kasomat.cfg", c.config);
     op.confirmAnswers = {false};
 
     machine.tick();
@@ -245,7 +251,8 @@ TEST_F(StartMachineTest, RunTicksOnlyTraceAndRearmEverySecond) {
     machine.tick();
     machine.tick();
 
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"stopTimer", "startTimer 1000", "stopTimer", "startTimer 1000"}));
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"stopTimer", "startTimer 1000", "stopTimer", "startTimer 1000"}));
     EXPECT_EQ(traceLinesStartingWith("timer:"),
               (std::vector<std::string>{"timer: enter state=START", "timer: enter state=RUN",
                                         "timer: enter state=RUN"}));
@@ -306,7 +313,8 @@ class BranchFailureTest : public StartMachineTest, public ::testing::WithParamIn
 
 TEST_P(BranchFailureTest, ExceptionEscapesAndTheLoggerCountDecidesTheRearm) {
     writeConfig("mail.example.cz");
-    if (GetParam().alreadyCounted) logger.HandleException(nullptr, std::exception_ptr());
+    if (GetParam().alreadyCounted)
+        logger.HandleException(nullptr, std::exception_ptr());
     host.throwAt = "selectFirstAccount";
 
     EXPECT_THROW(machine.tick(), std::runtime_error);

@@ -33,17 +33,18 @@ using namespace std::chrono_literals;
 constexpr auto kPatience = 180s;
 
 class Child {
-public:
+  public:
     // Starts the program with args; its output goes to files in outDir.
     // The program runs offscreen unless envChanges say otherwise ("NAME=value" sets, "NAME" removes).
     Child(const std::vector<std::string>& args, const std::filesystem::path& outDir,
           std::vector<std::string> envChanges = {}) {
         for (const char* fallback : {"QT_QPA_PLATFORM=offscreen", "TZ=Europe/Prague"}) {
             const std::string name = std::string(fallback).substr(0, std::string(fallback).find('='));
-            const bool given = std::any_of(envChanges.begin(), envChanges.end(), [&name](const std::string& c) {
-                return c.substr(0, c.find('=')) == name;
-            });
-            if (!given) envChanges.emplace_back(fallback);
+            const bool given =
+                std::any_of(envChanges.begin(), envChanges.end(),
+                            [&name](const std::string& c) { return c.substr(0, c.find('=')) == name; });
+            if (!given)
+                envChanges.emplace_back(fallback);
         }
         outFile_ = outDir / "stdout.txt";
         errFile_ = outDir / "stderr.txt";
@@ -51,13 +52,15 @@ public:
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry(*e);
             const std::string name = entry.substr(0, entry.find('='));
-            const bool changed = std::any_of(envChanges.begin(), envChanges.end(), [&name](const std::string& c) {
-                return c.substr(0, c.find('=')) == name;
-            });
-            if (!changed) env.push_back(entry);
+            const bool changed =
+                std::any_of(envChanges.begin(), envChanges.end(),
+                            [&name](const std::string& c) { return c.substr(0, c.find('=')) == name; });
+            if (!changed)
+                env.push_back(entry);
         }
         for (const std::string& c : envChanges)
-            if (c.find('=') != std::string::npos) env.push_back(c);  // "NAME" alone removes it
+            if (c.find('=') != std::string::npos)
+                env.push_back(c);  // "NAME" alone removes it
 
         std::vector<std::string> argv = {VENDARO_PROGRAM};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -107,7 +110,7 @@ public:
     std::string out() const { return ReadAll(outFile_); }
     std::string err() const { return ReadAll(errFile_); }
 
-private:
+  private:
     pid_t pid_ = -1;
     bool exited_ = false;
     std::filesystem::path outFile_;
@@ -117,7 +120,8 @@ private:
 std::vector<std::string> TraceMessages(const std::filesystem::path& dataDir) {
     std::vector<std::string> messages;
     for (const std::string& line : SplitLines(ReadAll(dataDir / "Logs" / "startup_trace.log")))
-        if (line.size() > 24) messages.push_back(line.substr(24));
+        if (line.size() > 24)
+            messages.push_back(line.substr(24));
     return messages;
 }
 
@@ -126,8 +130,10 @@ bool WaitForTrace(Child& child, const std::filesystem::path& dataDir,
                   const std::function<bool(const std::vector<std::string>&)>& done) {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (done(TraceMessages(dataDir))) return true;
-        if (!child.running()) return false;
+        if (done(TraceMessages(dataDir)))
+            return true;
+        if (!child.running())
+            return false;
         std::this_thread::sleep_for(50ms);
     }
     return false;
@@ -139,7 +145,8 @@ long Count(const std::vector<std::string>& lines, const std::string& text) {
 
 // Milliseconds of the day of a trace line "dd.mm.yyyy hh:nn:ss.zzz ...".
 long MillisecondOfDay(const std::string& line) {
-    return ((std::stol(line.substr(11, 2)) * 60 + std::stol(line.substr(14, 2))) * 60 + std::stol(line.substr(17, 2))) *
+    return ((std::stol(line.substr(11, 2)) * 60 + std::stol(line.substr(14, 2))) * 60 +
+            std::stol(line.substr(17, 2))) *
                1000 +
            std::stol(line.substr(20, 3));
 }
@@ -147,7 +154,8 @@ long MillisecondOfDay(const std::string& line) {
 std::vector<std::string> Without(const std::vector<std::string>& lines, const std::string& prefix) {
     std::vector<std::string> out;
     for (const std::string& l : lines)
-        if (l.rfind(prefix, 0) != 0) out.push_back(l);
+        if (l.rfind(prefix, 0) != 0)
+            out.push_back(l);
     return out;
 }
 
@@ -267,8 +275,9 @@ TEST_P(OrderlyEndTest, StartsOnAnEmptyFolderRunsAndEndsSavingTheLastReceipt) {
     // Start-up in its order; the configuration load's own lines are checked where it is made.
     const auto steps = Without(lines, "Config:");
     ASSERT_GE(steps.size(), kStartUpToRun.size());
-    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + static_cast<long>(kStartUpToRun.size())),
-              kStartUpToRun);
+    EXPECT_EQ(
+        std::vector<std::string>(steps.begin(), steps.begin() + static_cast<long>(kStartUpToRun.size())),
+        kStartUpToRun);
     // Then only the running ticks, and the end.
     const std::vector<std::string> rest(steps.begin() + static_cast<long>(kStartUpToRun.size()), steps.end());
     ASSERT_GE(rest.size(), 5u);
@@ -279,7 +288,8 @@ TEST_P(OrderlyEndTest, StartsOnAnEmptyFolderRunsAndEndsSavingTheLastReceipt) {
     // Running ticks come once a second, not faster.
     std::vector<long> runTimes;
     for (const std::string& line : SplitLines(ReadAll(data / "Logs" / "startup_trace.log")))
-        if (line.size() > 24 && line.substr(24) == "timer: enter state=RUN") runTimes.push_back(MillisecondOfDay(line));
+        if (line.size() > 24 && line.substr(24) == "timer: enter state=RUN")
+            runTimes.push_back(MillisecondOfDay(line));
     for (std::size_t i = 1; i < runTimes.size(); ++i) {
         if (runTimes[i] > runTimes[i - 1]) {  // not across midnight
             EXPECT_GE(runTimes[i] - runTimes[i - 1], 900) << i;
