@@ -10,6 +10,7 @@ class ScreensConfigObserver : public ConfigLoadObserver {
 public:
     explicit ScreensConfigObserver(Screens& screens) : screens_(screens) {}
 
+    void ratesLoaded(const Settings& settings) override;
     void loaded(const Settings& settings) override;
 
 private:

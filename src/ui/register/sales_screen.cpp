@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include "ui/app/splash_screen.h"
 #include "ui/app/toggle_switch.h"
 #include "ui/app/touch_style.h"
+#include "ui/register/money_edit.h"
+#include "ui/register/sales_panel.h"
 
 namespace vendaro::ui {
 
@@ -62,6 +65,12 @@ TForm2::TForm2(Shell& shell) : QMainWindow(nullptr), shell_(shell) {
     body_->setAutoFillBackground(true);
     body_->setStyleSheet(QStringLiteral("#SalesBody { background: #ECEFF1; }"));
     column->addWidget(body_, 1);
+    auto* bodyLayout = new QVBoxLayout(body_);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    panel_ = new SalesPanel(shell_, body_);
+    bodyLayout->addWidget(panel_);
+    EAN = panel_->EAN;
+    ProdejKusu = panel_->ProdejKusu;
     column->addWidget(buildStatusStrip());
     setCentralWidget(central);
 
@@ -165,8 +174,14 @@ void TForm2::FormShow() {
     TraceLog& trace = shell_.trace();
     Budicek->start();
     trace.write("Form2.FormShow: entered");
-    // The body's layouts follow the window's size by themselves.
+    panel_->FormResize();
     trace.write("Form2.FormShow: resized");
+    // The category scan, the category page and the goods page of the yellow category.
+    shell_.session().FormShow();
+    trace.write("Form2.FormShow: category file scan done");
+    trace.write("Form2.FormShow: before selected category refresh");
+    panel_->showCategories();
+    panel_->showGoods();
 
     if (EAN != nullptr) EAN->setFocus();
 
@@ -179,9 +194,9 @@ void TForm2::FormShow() {
     trace.write("Form2.FormShow: settings loaded");
 }
 
-void TForm2::Ucet1ButClick() { shell_.session().Ucet1ButClick(); }
+void TForm2::Ucet1ButClick() { panel_->Ucet1ButClick(); }
 
-void TForm2::Kat1Click() { shell_.session().KatClick(1); }
+void TForm2::Kat1Click() { panel_->KatClick(1); }
 
 void TForm2::showSliders() {
     KopieUctenky->setChecked(shell_.settings().KopieUctenky);

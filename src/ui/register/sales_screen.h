@@ -11,6 +11,7 @@ class QTimer;
 
 namespace vendaro::ui {
 
+class SalesPanel;
 class Shell;
 class ToggleSwitch;
 
@@ -29,6 +30,8 @@ public:
 
     // The area the selling controls are laid out in.
     QWidget* body() const { return body_; }
+    // The selling controls and their handlers.
+    SalesPanel* panel() const { return panel_; }
 
     ToggleSwitch* KopieUctenky = nullptr;
     ToggleSwitch* TiskUctenky = nullptr;
@@ -86,6 +89,7 @@ private:
 
     Shell& shell_;
     QWidget* body_ = nullptr;
+    SalesPanel* panel_ = nullptr;
 };
 
 }  // namespace vendaro::ui

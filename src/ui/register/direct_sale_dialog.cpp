@@ -1,0 +1,153 @@
+#include "ui/register/direct_sale_dialog.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "core/config/settings.h"
+#include "core/register/sales_session.h"
+#include "ui/app/shell.h"
+#include "ui/register/field_history.h"
+#include "ui/register/keypad.h"
+#include "ui/register/money_edit.h"
+#include "ui/register/sales_panel.h"
+#include "ui/register/sales_screen.h"
+#include "ui/register/touch_combo.h"
+
+namespace vendaro::ui {
+
+TForm4::TForm4(Shell& shell, QWidget* parent) : QWidget(parent, Qt::Window), shell_(shell) {
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QStringLiteral("Přímé zadání prodeje"));
+    resize(760, 520);
+    setStyleSheet(QStringLiteral(
+        "#Form4 { background: #ECEFF1; }"
+        "QLabel { font-size: 16pt; color: #263238; }"
+        "#PrimyProdej { font-size: 20pt; font-weight: bold; }"
+        "QLineEdit, QComboBox { font-size: 20pt; min-height: 52px; background: white; }"
+        "QComboBox QAbstractItemView { font-size: 18pt; }"
+        "QComboBox QAbstractItemView::item { min-height: 48px; }"
+        "QLineEdit, QComboBox { border: 1px solid #90A4AE; border-radius: 4px; padding: 0 8px; }"
+        "QComboBox::drop-down { width: 40px; border: none; border-left: 1px solid #CFD8DC; background: "
+        "#ECEFF1; }"
+        "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
+        "#PridatPolozku { font-size: 20pt; font-weight: bold; min-height: 60px; background: #2E7D32;"
+        " color: white; border: 1px solid #1B5E20; border-radius: 6px; padding: 0 32px; }"
+        "#PridatPolozku:pressed { background: #1B5E20; }"
+        "#Zavrit { font-size: 16pt; min-height: 60px; background: #FAFAFA; border: 1px solid #90A4AE;"
+        " border-radius: 6px; padding: 0 24px; }"
+        "#Zavrit:pressed { background: #CFD8DC; }"));
+
+    auto* title = new QLabel(QStringLiteral("Přímý Prodej:"), this);
+    title->setObjectName(QStringLiteral("PrimyProdej"));
+
+    JmenoPolozky = new TouchComboBox(this);
+    JmenoPolozky->setObjectName(QStringLiteral("JmenoPolozky"));
+    JmenoPolozky->setEditable(true);
+    JmenoPolozky->setInsertPolicy(QComboBox::NoInsert);
+    JmenoPolozky->setCompleter(nullptr);
+    CenaPolozky = new MoneyEdit(QStringLiteral("0,00"), this);
+    CenaPolozky->setObjectName(QStringLiteral("CenaPolozky"));
+    ProdejKusu = new MoneyEdit(QStringLiteral("1,00"), this);
+    ProdejKusu->setObjectName(QStringLiteral("ProdejKusu"));
+    DPHSazbaPolozky = new TouchComboBox(this);
+    DPHSazbaPolozky->setObjectName(QStringLiteral("DPHSazbaPolozky"));
+
+    auto* form = new QGridLayout;
+    form->setHorizontalSpacing(12);
+    form->setVerticalSpacing(10);
+    form->addWidget(new QLabel(QStringLiteral("Název:"), this), 0, 0);
+    form->addWidget(JmenoPolozky, 0, 1);
+    form->addWidget(new QLabel(QStringLiteral("Cena:"), this), 1, 0);
+    form->addWidget(CenaPolozky, 1, 1);
+    form->addWidget(new QLabel(QStringLiteral("Množství:"), this), 2, 0);
+    form->addWidget(ProdejKusu, 2, 1);
+    form->addWidget(new QLabel(QStringLiteral("DPH sazba:"), this), 3, 0);
+    form->addWidget(DPHSazbaPolozky, 3, 1);
+    form->setColumnStretch(1, 1);
+    form->setRowStretch(4, 1);
+
+    Klavesnice = new Keypad(this);
+    Klavesnice->setObjectName(QStringLiteral("Klavesnice"));
+    Klavesnice->setFields({CenaPolozky, ProdejKusu});
+    Klavesnice->setFixedWidth(300);
+
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(16);
+    middle->addLayout(form, 1);
+    middle->addWidget(Klavesnice);
+
+    PridatPolozku = new QPushButton(QStringLiteral("Přidat"), this);
+    PridatPolozku->setObjectName(QStringLiteral("PridatPolozku"));
+    PridatPolozku->setFocusPolicy(Qt::NoFocus);
+    Zavrit = new QPushButton(QStringLiteral("Zavřít"), this);
+    Zavrit->setObjectName(QStringLiteral("Zavrit"));
+    Zavrit->setFocusPolicy(Qt::NoFocus);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Zavrit);
+    buttons->addStretch(1);
+    buttons->addWidget(PridatPolozku);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(14);
+    column->addWidget(title);
+    column->addLayout(middle, 1);
+    column->addLayout(buttons);
+
+    connect(PridatPolozku, &QPushButton::clicked, this, &TForm4::PridatPolozkuClick);
+    connect(Zavrit, &QPushButton::clicked, this, &QWidget::close);
+    // Enter in a field adds the line as the button does.
+    for (QLineEdit* edit : {JmenoPolozky->lineEdit(), static_cast<QLineEdit*>(CenaPolozky),
+                            static_cast<QLineEdit*>(ProdejKusu)})
+        connect(edit, &QLineEdit::returnPressed, this, &TForm4::PridatPolozkuClick);
+
+    nameHistory_ = std::make_unique<FieldHistory>(*JmenoPolozky, QStringLiteral("JmenoPolozky"));
+    JmenoPolozky->setEditText(QString());
+    fillRates(shell_.settings());
+}
+
+TForm4::~TForm4() = default;
+
+void TForm4::fillRates(const Settings& settings) {
+    DPHSazbaPolozky->clear();
+    for (int n = 1; n <= 5; ++n) DPHSazbaPolozky->addItem(QString::fromStdString(settings.vatRate(n)));
+    DPHSazbaPolozky->setCurrentIndex(0);
+}
+
+void TForm4::PridatPolozkuClick() {
+    till::DirectSaleFields fields;
+    fields.JmenoPolozky = JmenoPolozky->currentText().toStdString();
+    fields.CenaPolozky = CenaPolozky->text().toStdString();
+    fields.ProdejKusu = ProdejKusu->text().toStdString();
+    fields.DPHSazbaPolozky = DPHSazbaPolozky->currentIndex();
+    if (!shell_.session().PridatPolozkuClick(fields))
+        return;
+    nameHistory_->remember(JmenoPolozky->currentText());
+    if (TForm2* sales = shell_.screens().Form2) {
+        sales->show();
+        if (sales->panel() != nullptr)
+            sales->panel()->showAccount();
+    }
+    close();
+}
+
+void TForm4::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    CenaPolozky->setFocus();
+    CenaPolozky->selectAll();
+}
+
+void TForm4::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (TForm2* sales = shell_.screens().Form2)
+        sales->show();
+}
+
+}  // namespace vendaro::ui

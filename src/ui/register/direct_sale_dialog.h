@@ -1,0 +1,52 @@
+#pragma once
+// Direct sale: goods sold without a stock card, by a typed name, price, quantity and VAT rate.
+// The fields keep their texts from one sale to the next. Closing the dialog shows the sales screen.
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QPushButton;
+
+namespace vendaro {
+struct Settings;
+}
+
+namespace vendaro::ui {
+
+class FieldHistory;
+class Keypad;
+class MoneyEdit;
+class Shell;
+
+class TForm4 : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TForm4(Shell& shell, QWidget* parent = nullptr);
+    ~TForm4() override;
+
+    QComboBox* JmenoPolozky = nullptr;  // name, with a history of names
+    MoneyEdit* CenaPolozky = nullptr;
+    MoneyEdit* ProdejKusu = nullptr;
+    QComboBox* DPHSazbaPolozky = nullptr;  // the five rate texts
+    QPushButton* PridatPolozku = nullptr;
+    QPushButton* Zavrit = nullptr;
+    Keypad* Klavesnice = nullptr;
+
+    // The rate list from the live settings, its first entry selected (part of a configuration load).
+    void fillRates(const Settings& settings);
+
+    // "Přidat": the line goes into the selected account of the sales screen, which is shown again.
+    // Bad input is refused with a message and the dialog stays.
+    void PridatPolozkuClick();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    Shell& shell_;
+    std::unique_ptr<FieldHistory> nameHistory_;
+};
+
+}  // namespace vendaro::ui

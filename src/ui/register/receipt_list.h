@@ -1,0 +1,36 @@
+#pragma once
+// The receipt list of the sales screen: one item per account line. An item's caption is empty;
+// its notes (kNotesRole) hold the line in inline markup (font, b, i, color), drawn as rich text
+// and wrapped to the list's width. A tap selects a line for removal.
+#include <QListWidget>
+#include <QStyledItemDelegate>
+
+namespace vendaro::ui {
+
+class ReceiptItemDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+class ReceiptList : public QListWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kNotesRole = Qt::UserRole + 1;
+
+    explicit ReceiptList(QWidget* parent = nullptr);
+
+    // Replaces the items by these notes, in order.
+    void setNotes(const std::vector<std::string>& notes);
+    QString notes(int row) const;
+    // The selected row, -1 when no item is selected.
+    int selectedRow() const;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+}  // namespace vendaro::ui

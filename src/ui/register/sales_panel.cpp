@@ -1,0 +1,593 @@
+#include "ui/register/sales_panel.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "core/register/sales_session.h"
+#include "ui/app/shell.h"
+#include "ui/app/touch_style.h"
+#include "ui/register/direct_sale_dialog.h"
+#include "ui/register/field_history.h"
+#include "ui/register/goods_button.h"
+#include "ui/register/keypad.h"
+#include "ui/register/money_edit.h"
+#include "ui/register/receipt_list.h"
+#include "ui/register/touch_combo.h"
+
+namespace vendaro::ui {
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QString& hint = {}) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    // Buttons never take the focus: a scanner keeps typing into the code field.
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QFrame* MakePanel(QWidget* parent, const char* name) {
+    auto* f = new QFrame(parent);
+    f->setObjectName(QString::fromLatin1(name));
+    return f;
+}
+
+QString ColourName(Color c) {
+    return ToQColor(c).name();
+}
+
+// The account buttons: the selected one yellow with black text and a dark frame, the others blue
+// with white text.
+void PaintAccountButton(QPushButton* b, const till::ButtonColours& colours) {
+    const bool selected = colours.button == till::kYellow;
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: %3; border-radius: 6px;"
+                       " font-size: 22pt; font-weight: bold; }"
+                       "QPushButton:pressed { background: %4; }")
+            .arg(ColourName(colours.button), ColourName(colours.text),
+                 selected ? QStringLiteral("4px solid #E65100") : QStringLiteral("1px solid #0D2A6B"),
+                 ToQColor(colours.button).darker(130).name()));
+    b->setProperty("selectedAccount", selected);
+}
+
+constexpr int kAccountButtonHeight = 56;
+constexpr int kPayButtonHeight = 60;
+constexpr int kFinishButtonHeight = 52;
+constexpr int kRowGap = 6;
+
+}  // namespace
+
+QColor SalesPanel::invalidCodeColour() {
+    return QColor(0xFF, 0x52, 0x52);
+}
+
+SalesPanel::SalesPanel(Shell& shell, QWidget* parent)
+    : QWidget(parent), shell_(shell), session_(shell.session()) {
+    setObjectName(QStringLiteral("SalesPanel"));
+    setStyleSheet(
+        QStringLiteral(
+            "#HorniPanel { background: #263238; }"
+            "#HorniPanel QLabel { color: #ECEFF1; font-size: 13pt; }"
+            "#CelkovaPanel { background: #101A1F; border-radius: 8px; }"
+            "QLabel#CelkovaCena { color: #B2FF59; font-size: 34pt; font-weight: bold; }"
+            "#EAN, #ProdejKusu { font-size: 18pt; min-height: 50px; background: white; }"
+            "#EAN[codeValid=\"false\"] { background: %1; }"
+            "#EAN, #ProdejKusu { border: 1px solid #90A4AE; border-radius: 4px; padding: 0 4px; }"
+            "#EAN::drop-down { width: 40px; border: none; border-left: 1px solid #CFD8DC; background: "
+            "#ECEFF1; }"
+            "#EAN::down-arrow { image: none; width: 0; height: 0; }"
+            "#EAN QAbstractItemView { font-size: 18pt; }"
+            "#EAN QAbstractItemView::item { min-height: 48px; }"
+            "#PridatDoUctuBut, #TouchBut { font-size: 12pt; font-weight: bold; min-height: 52px; padding: 0 "
+            "10px;"
+            " background: #FFCA28; border: 1px solid #C79A00; border-radius: 6px; color: #263238; }"
+            "#TouchBut { background: #ECEFF1; border-color: #90A4AE; font-size: 20pt; padding: 0; }"
+            "#TouchBut:checked { background: #90CAF9; }"
+            "#PridatDoUctuBut:pressed, #TouchBut:pressed { background: #FFA000; }"
+            "#KatPanel { background: #37474F; }"
+            "#ZboziPanel { background: #CFD8DC; }"
+            "#KatNadpis { color: #ECEFF1; font-size: 13pt; font-weight: bold; }"
+            "#ZboziNadpis { color: #263238; font-size: 14pt; font-weight: bold; }"
+            "#ZboziInfo { color: #37474F; font-size: 12pt; }"
+            "#KatLEFT, #KatRIGHT, #ZboziLEFT, #ZboziRIGHT { font-size: 14pt; font-weight: bold; background: "
+            "#ECEFF1;"
+            " border: 1px solid #607D8B; border-radius: 5px; color: #263238; padding: 0; }"
+            "#KatLEFT:pressed, #KatRIGHT:pressed, #ZboziLEFT:pressed, #ZboziRIGHT:pressed { background: "
+            "#90CAF9; }"
+            "#KatLEFT:disabled, #KatRIGHT:disabled, #ZboziLEFT:disabled, #ZboziRIGHT:disabled { color: "
+            "#B0BEC5;"
+            " background: #90A4AE; border-color: #90A4AE; }"
+            "#UctenkaPanel { background: #FFFFFF; border-left: 1px solid #B0BEC5; }"
+            "#UctenkaViditelna { font-size: 13pt; border: 1px solid #CFD8DC; }"
+            "#OdebratButListek { font-size: 15pt; font-weight: bold; background: #ECEFF1; border: 1px solid "
+            "#90A4AE;"
+            " border-radius: 6px; color: #B71C1C; }"
+            "#OdebratButListek:pressed { background: #FFCDD2; }"
+            "#ZaplacenoBut { font-size: 22pt; font-weight: bold; background: #2E7D32; color: white;"
+            " border: 1px solid #1B5E20; border-radius: 6px; }"
+            "#ZaplacenoBut:pressed { background: #1B5E20; }"
+            "#StornoBut, #VyprazdnitUcetBut { font-size: 15pt; font-weight: bold; background: #ECEFF1;"
+            " border: 1px solid #90A4AE; border-radius: 6px; color: #263238; }"
+            "#StornoBut { color: #B71C1C; }"
+            "#StornoBut:pressed, #VyprazdnitUcetBut:pressed { background: #CFD8DC; }"
+            "#FunkcePanel { background: #37474F; }"
+            "#FunkcePanel QPushButton { font-size: 12pt; min-height: 48px; background: #546E7A; color: white;"
+            " border: 1px solid #263238; border-radius: 6px; padding: 0 4px; }"
+            "#FunkcePanel QPushButton:pressed { background: #263238; }"
+            "QPushButton:disabled { color: #90A4AE; }"
+            "#FunkcePanel QPushButton:disabled { background: #455A64; color: #78909C; }")
+            .arg(invalidCodeColour().name()));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildTopPanel());
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    middle->addWidget(buildCategoryPanel());
+    middle->addWidget(buildGoodsPanel(), 5);
+    middle->addWidget(buildReceiptPanel(), 2);
+    column->addLayout(middle, 1);
+    column->addWidget(buildFunctionPanel());
+
+    for (QWidget* panel : {static_cast<QWidget*>(HorniPanel), static_cast<QWidget*>(CelkovaPanel),
+                           static_cast<QWidget*>(KatPanel), static_cast<QWidget*>(ZboziPanel),
+                           static_cast<QWidget*>(UctenkaPanel)})
+        panel->installEventFilter(this);
+
+    eanHistory_ = std::make_unique<FieldHistory>(*EAN, QStringLiteral("LastEAN"));
+    fieldsFromSession();
+    showAccount();
+}
+
+SalesPanel::~SalesPanel() = default;
+
+QWidget* SalesPanel::buildTopPanel() {
+    HorniPanel = MakePanel(this, "HorniPanel");
+    HorniPanel->setFixedHeight(96);
+    auto* row = new QHBoxLayout(HorniPanel);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(8);
+
+    auto* codeBox = new QVBoxLayout;
+    codeBox->setSpacing(2);
+    auto* codeLabel = new QLabel(QStringLiteral("EAN / PLU kód:"), HorniPanel);
+    codeLabel->setObjectName(QStringLiteral("EANPanel"));
+    EAN = new TouchComboBox(HorniPanel);
+    EAN->setObjectName(QStringLiteral("EAN"));
+    EAN->setEditable(true);
+    // No completion: a scanned code must be sold exactly as read, never widened to an older one.
+    EAN->setCompleter(nullptr);
+    EAN->setInsertPolicy(QComboBox::NoInsert);
+    EAN->setMaxVisibleItems(12);
+    EAN->setProperty("codeValid", true);
+    EAN->setToolTip(QStringLiteral("Opište, nebo načtěte čtečkou kód zboží a stiskněte ENTER"));
+    EAN->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    EAN->setMinimumWidth(160);
+    EAN->lineEdit()->installEventFilter(this);
+    connect(EAN, &QComboBox::editTextChanged, this, [this] { EANChange(); });
+    codeBox->addWidget(codeLabel);
+    codeBox->addWidget(EAN);
+    row->addLayout(codeBox, 1);
+
+    auto* quantityBox = new QVBoxLayout;
+    quantityBox->setSpacing(2);
+    auto* quantityLabel = new QLabel(QStringLiteral("Množství:"), HorniPanel);
+    quantityLabel->setObjectName(QStringLiteral("ProdejKusuLabel"));
+    ProdejKusu = new MoneyEdit(QStringLiteral("1,00"), HorniPanel);
+    ProdejKusu->setObjectName(QStringLiteral("ProdejKusu"));
+    ProdejKusu->setToolTip(QStringLiteral("Množství zboží, které načteme čtečkou"));
+    ProdejKusu->setFixedWidth(104);
+    ProdejKusu->installEventFilter(this);
+    quantityBox->addWidget(quantityLabel);
+    quantityBox->addWidget(ProdejKusu);
+    row->addLayout(quantityBox);
+
+    PridatDoUctuBut = MakeButton(HorniPanel, "PridatDoUctuBut", QStringLiteral("Přidat do účtu"));
+    connect(PridatDoUctuBut, &QPushButton::clicked, this, &SalesPanel::PridatDoUctuButClick);
+    TouchBut = MakeButton(HorniPanel, "TouchBut", QStringLiteral(">"));
+    TouchBut->setCheckable(true);
+    TouchBut->setFixedWidth(52);
+    connect(TouchBut, &QPushButton::clicked, this, &SalesPanel::TouchButClick);
+    row->addWidget(PridatDoUctuBut, 0, Qt::AlignBottom);
+    row->addWidget(TouchBut, 0, Qt::AlignBottom);
+    row->addSpacing(6);
+
+    CelkovaPanel = MakePanel(HorniPanel, "CelkovaPanel");
+    CelkovaCena = new QLabel(CelkovaPanel);
+    CelkovaCena->setObjectName(QStringLiteral("CelkovaCena"));
+    CelkovaCena->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(CelkovaPanel);
+    return HorniPanel;
+}
+
+QWidget* SalesPanel::buildCategoryPanel() {
+    KatPanel = MakePanel(this, "KatPanel");
+    KatPanel->setFixedWidth(156);
+    auto* title = new QLabel(QStringLiteral("Kategorie"), KatPanel);
+    title->setObjectName(QStringLiteral("KatNadpis"));
+    title->setGeometry(8, 4, 140, 26);
+    for (int j = 1; j <= 10; ++j) {
+        auto* b = new GoodsButton(KatPanel);
+        b->setObjectName(QStringLiteral("Kat%1").arg(j));
+        b->setCaptionPixelSize(15);
+        b->setColours(ToQColor(till::kBlue), ToQColor(till::kWhite));
+        b->hide();
+        connect(b, &GoodsButton::clicked, this, [this, j] { KatClick(j); });
+        Kat[static_cast<std::size_t>(j - 1)] = b;
+    }
+    KatLEFT = MakeButton(KatPanel, "KatLEFT", QStringLiteral("<"));
+    KatRIGHT = MakeButton(KatPanel, "KatRIGHT", QStringLiteral(">"));
+    KatLEFT->setEnabled(false);
+    connect(KatLEFT, &QPushButton::clicked, this, &SalesPanel::KatLEFTClick);
+    connect(KatRIGHT, &QPushButton::clicked, this, &SalesPanel::KatRIGHTClick);
+    return KatPanel;
+}
+
+QWidget* SalesPanel::buildGoodsPanel() {
+    ZboziPanel = MakePanel(this, "ZboziPanel");
+    ZboziPanel->setMinimumWidth(300);
+    ZboziNadpis = new QLabel(ZboziPanel);
+    ZboziNadpis->setObjectName(QStringLiteral("ZboziNadpis"));
+    for (int k = 1; k <= 50; ++k) {
+        auto* b = new GoodsButton(ZboziPanel);
+        b->setObjectName(QStringLiteral("Zbozi%1").arg(k));
+        b->hide();
+        connect(b, &GoodsButton::clicked, this, [this, k] { ZboziClick(k); });
+        Zbozi[static_cast<std::size_t>(k - 1)] = b;
+    }
+    ZboziLEFT = MakeButton(ZboziPanel, "ZboziLEFT", QStringLiteral("<"));
+    ZboziRIGHT = MakeButton(ZboziPanel, "ZboziRIGHT", QStringLiteral(">"));
+    ZboziLEFT->setEnabled(false);
+    connect(ZboziLEFT, &QPushButton::clicked, this, &SalesPanel::ZboziLEFTClick);
+    connect(ZboziRIGHT, &QPushButton::clicked, this, &SalesPanel::ZboziRIGHTClick);
+    ZboziInfo = new QLabel(ZboziPanel);
+    ZboziInfo->setObjectName(QStringLiteral("ZboziInfo"));
+    return ZboziPanel;
+}
+
+QWidget* SalesPanel::buildReceiptPanel() {
+    UctenkaPanel = MakePanel(this, "UctenkaPanel");
+    UctenkaPanel->setMinimumWidth(300);
+    UctenkaViditelna = new ReceiptList(UctenkaPanel);
+    TouchKeyboard1 = new Keypad(UctenkaPanel);
+    TouchKeyboard1->setFields({EAN, ProdejKusu});
+    TouchKeyboard1->hide();
+
+    ZaplacenoBut = MakeButton(UctenkaPanel, "ZaplacenoBut", QStringLiteral("ZAPLACENO"),
+                              QStringLiteral("Uzavře účet, vytiskne doklad"));
+    StornoBut = MakeButton(UctenkaPanel, "StornoBut", QStringLiteral("STORNO"),
+                           QStringLiteral("Vytvoří STORNO doklad včetně EET odslání záporné částky"));
+    VyprazdnitUcetBut = MakeButton(UctenkaPanel, "VyprazdnitUcetBut", QStringLiteral("Zrušit"),
+                                   QStringLiteral("Vyprázdní aktuální účet, přiskladní zpět položky"));
+    UzavritUcet = MakeButton(UctenkaPanel, "UzavritUcet", QStringLiteral("Uzavřít účet"));
+    UzavritUcet->hide();
+    for (QPushButton* later : {ZaplacenoBut, StornoBut, VyprazdnitUcetBut, UzavritUcet})
+        later->setEnabled(false);
+
+    Ucet1But = MakeButton(UctenkaPanel, "Ucet1But", QStringLiteral("1"));
+    Ucet2But = MakeButton(UctenkaPanel, "Ucet2But", QStringLiteral("2"));
+    Ucet3But = MakeButton(UctenkaPanel, "Ucet3But", QStringLiteral("3"));
+    connect(Ucet1But, &QPushButton::clicked, this, &SalesPanel::Ucet1ButClick);
+    connect(Ucet2But, &QPushButton::clicked, this, &SalesPanel::Ucet2ButClick);
+    connect(Ucet3But, &QPushButton::clicked, this, &SalesPanel::Ucet3ButClick);
+    OdebratButListek = MakeButton(UctenkaPanel, "OdebratButListek", QStringLiteral("Odebrat"),
+                                  QStringLiteral("Odebere vybranou položku z účtenky"));
+    connect(OdebratButListek, &QPushButton::clicked, this, &SalesPanel::OdebratButListekClick);
+    for (QPushButton* b : {Ucet1But, Ucet2But, Ucet3But, OdebratButListek})
+        b->resize(b->width(), kAccountButtonHeight);
+    return UctenkaPanel;
+}
+
+QWidget* SalesPanel::buildFunctionPanel() {
+    FunkcePanel = MakePanel(this, "FunkcePanel");
+    auto* row = new QHBoxLayout(FunkcePanel);
+    row->setContentsMargins(6, 6, 6, 6);
+    row->setSpacing(6);
+    PrimeZadaniBut = MakeButton(FunkcePanel, "PrimeZadaniBut", QStringLiteral("Přímé zadání"),
+                                QStringLiteral("Přímé zadání zboží, bez nutnosti jeho existence ve skladu"));
+    SkladBut =
+        MakeButton(FunkcePanel, "SkladBut", QStringLiteral("Sklad"), QStringLiteral("Otevře okno skladu"));
+    UzaverkaBut = MakeButton(FunkcePanel, "UzaverkaBut", QStringLiteral("Uzávěrka"),
+                             QStringLiteral("Zobrazí okno s uzávěrkou a přehledem"));
+    ReportBut = MakeButton(FunkcePanel, "ReportBut", QStringLiteral("Report"),
+                           QStringLiteral("Zobrazí okno s uzávěrkou a přehledem"));
+    TiskPosledniUctenkyBut =
+        MakeButton(FunkcePanel, "TiskPosledniUctenkyBut", QStringLiteral("Tisk posl. účtenky"));
+    AdvSmoothButton1 = MakeButton(FunkcePanel, "AdvSmoothButton1", QStringLiteral("Posl. účet e-mailem"));
+    KalkulackaBut = MakeButton(FunkcePanel, "KalkulackaBut", QStringLiteral("Kalkulačka"),
+                               QStringLiteral("Otevře pomocnou kalkulačku"));
+    NastaveniBut = MakeButton(FunkcePanel, "NastaveniBut", QStringLiteral("Nastavení"),
+                              QStringLiteral("Otevře okno s Nastavením programu"));
+    for (QPushButton* b : {PrimeZadaniBut, SkladBut, UzaverkaBut, ReportBut, TiskPosledniUctenkyBut,
+                           AdvSmoothButton1, KalkulackaBut, NastaveniBut}) {
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        row->addWidget(b);
+    }
+    for (QPushButton* later : {SkladBut, UzaverkaBut, ReportBut, TiskPosledniUctenkyBut, AdvSmoothButton1,
+                               KalkulackaBut, NastaveniBut})
+        later->setEnabled(false);
+    connect(PrimeZadaniBut, &QPushButton::clicked, this, &SalesPanel::PrimeZadaniButClick);
+    return FunkcePanel;
+}
+
+bool SalesPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        FormResize();
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && watched == EAN->lineEdit()) {
+            EANKeyPress();
+            return true;
+        }
+        if (enter && watched == ProdejKusu) {
+            ProdejKusuKeyPress();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Fields ----
+
+void SalesPanel::fieldsToSession() {
+    session_.EAN = EAN->currentText().toStdString();
+    session_.ProdejKusu = ProdejKusu->text().toStdString();
+}
+
+void SalesPanel::fieldsFromSession() {
+    if (EAN->currentText() != Q(session_.EAN))
+        EAN->setEditText(Q(session_.EAN));
+    if (ProdejKusu->text() != Q(session_.ProdejKusu))
+        ProdejKusu->setText(Q(session_.ProdejKusu));
+}
+
+// ---- Handlers ----
+
+void SalesPanel::Ucet1ButClick() {
+    session_.Ucet1ButClick();
+    showAccount();
+}
+
+void SalesPanel::Ucet2ButClick() {
+    session_.Ucet2ButClick();
+    showAccount();
+}
+
+void SalesPanel::Ucet3ButClick() {
+    session_.Ucet3ButClick();
+    showAccount();
+}
+
+void SalesPanel::EANKeyPress() {
+    fieldsToSession();
+    const QString code = EAN->currentText();
+    if (session_.EANKeyPress())
+        eanHistory_->remember(code);
+    fieldsFromSession();
+    showAccount();
+}
+
+void SalesPanel::PridatDoUctuButClick() {
+    fieldsToSession();
+    const QString code = EAN->currentText();
+    if (session_.PridatDoUctuButClick())
+        eanHistory_->remember(code);
+    fieldsFromSession();
+    showAccount();
+}
+
+void SalesPanel::ZboziClick(int k) {
+    session_.ZboziClick(k);
+    showAccount();
+    showGoods();
+}
+
+void SalesPanel::KatClick(int j) {
+    session_.KatClick(j);
+    showCategories();
+    showGoods();
+}
+
+void SalesPanel::KatLEFTClick() {
+    session_.KatLEFTClick();
+    showCategories();
+    showGoods();
+    EAN->setFocus();
+}
+
+void SalesPanel::KatRIGHTClick() {
+    session_.KatRIGHTClick();
+    showCategories();
+    showGoods();
+    EAN->setFocus();
+}
+
+void SalesPanel::ZboziLEFTClick() {
+    session_.ZboziLEFTClick();
+    showCategories();
+    showGoods();
+    EAN->setFocus();
+}
+
+void SalesPanel::ZboziRIGHTClick() {
+    session_.ZboziRIGHTClick();
+    showCategories();
+    showGoods();
+    EAN->setFocus();
+}
+
+void SalesPanel::OdebratButListekClick() {
+    session_.OdebratButListekClick(UctenkaViditelna->selectedRow());
+    showAccount();
+    showGoods();
+}
+
+void SalesPanel::ProdejKusuKeyPress() {
+    EAN->setFocus();
+}
+
+void SalesPanel::EANChange() {
+    session_.EAN = EAN->currentText().toStdString();
+    const std::optional<bool> valid = session_.EANChange();
+    if (!valid)
+        return;
+    if (EAN->property("codeValid").toBool() == *valid)
+        return;
+    EAN->setProperty("codeValid", *valid);
+    // The style sheet colours the field by this property.
+    EAN->style()->unpolish(EAN);
+    EAN->style()->polish(EAN);
+}
+
+void SalesPanel::TouchButClick() {
+    TouchKeyboard1->setVisible(!TouchKeyboard1->isVisible());
+    TouchBut->setChecked(TouchKeyboard1->isVisible());
+    FormResize();
+}
+
+void SalesPanel::PrimeZadaniButClick() {
+    TForm4* dialog = shell_.screens().Form4;
+    if (dialog == nullptr)
+        return;
+    dialog->show();
+    window()->hide();
+}
+
+// ---- Layout rule ----
+
+void SalesPanel::FormResize() {
+    // 1. The total takes a third of the top panel and 50 more.
+    const int totalWidth = HorniPanel->width() / 3 + 50;
+    if (CelkovaPanel->width() != totalWidth)
+        CelkovaPanel->setFixedWidth(totalWidth);
+    constexpr int totalLeft = 12;
+    CelkovaCena->setGeometry(totalLeft, 0, CelkovaPanel->width() - totalLeft - 15, CelkovaPanel->height());
+
+    // 2. The account buttons and "Odebrat" stand 13 above the bottom of the receipt panel.
+    const int receiptHeight = UctenkaPanel->height();
+    const int receiptWidth = UctenkaPanel->width();
+    const int accountTop = receiptHeight - Ucet1But->height() - 13;
+    const int inner = receiptWidth - 12;
+    const int accountWidth = (inner - 3 * kRowGap) / 5;
+    int left = 6;
+    for (QPushButton* b : {Ucet1But, Ucet2But, Ucet3But}) {
+        b->setGeometry(left, accountTop, accountWidth, kAccountButtonHeight);
+        left += accountWidth + kRowGap;
+    }
+    OdebratButListek->setGeometry(left, accountTop, 6 + inner - left, kAccountButtonHeight);
+    const int finishTop = accountTop - kRowGap - kFinishButtonHeight;
+    const int half = (inner - kRowGap) / 2;
+    StornoBut->setGeometry(6, finishTop, half, kFinishButtonHeight);
+    VyprazdnitUcetBut->setGeometry(6 + half + kRowGap, finishTop, inner - half - kRowGap,
+                                   kFinishButtonHeight);
+    ZaplacenoBut->setGeometry(6, finishTop - kRowGap - kPayButtonHeight, inner, kPayButtonHeight);
+
+    // 3. The receipt list leaves 225 below it, and the keypad's height when the keypad is shown;
+    //    the keypad stands 5 below the list, 2 in from its left and 5 narrower.
+    const int keypadHeight = TouchKeyboard1->sizeHint().height();
+    const int listHeight = receiptHeight - 225 - (TouchKeyboard1->isVisible() ? keypadHeight : 0);
+    UctenkaViditelna->setGeometry(6, 6, inner, listHeight);
+    TouchKeyboard1->setGeometry(UctenkaViditelna->x() + 2, UctenkaViditelna->y() + listHeight + 5,
+                                UctenkaViditelna->width() - 5, keypadHeight);
+
+    // 4. Category buttons: ten rows, 3 apart, from the top 34.
+    const int katHeight = (KatPanel->height() - 75) / 10 - 3;
+    const int katWidth = KatPanel->width() - 12;
+    int top = 34;
+    for (GoodsButton* b : Kat) {
+        b->setGeometry(6, top, katWidth, katHeight);
+        top += katHeight + 3;
+    }
+
+    // 5. Goods buttons: five columns 3 apart, ten rows without a gap.
+    const int goodsHeight = (ZboziPanel->height() - 45) / 10 - 3;
+    const int goodsWidth = (ZboziPanel->width() - 25) / 5;
+    for (int k = 0; k < 50; ++k) {
+        const int row = k / 5;
+        const int col = k % 5;
+        Zbozi[static_cast<std::size_t>(k)]->setGeometry(col * (goodsWidth + 3), 34 + row * goodsHeight,
+                                                        goodsWidth, goodsHeight);
+    }
+    ZboziNadpis->setGeometry(6, 4, std::max(0, ZboziPanel->width() - 12), 26);
+
+    // 6. Paging buttons at the foot of the panels, the information label 6 below their top.
+    const int pagingTop = KatPanel->height() - kPagingHeight - 15;
+    const int katPagingWidth = (katWidth - 3) / 2;
+    KatLEFT->setGeometry(6, pagingTop, katPagingWidth, kPagingHeight);
+    KatRIGHT->setGeometry(6 + katPagingWidth + 3, pagingTop, katWidth - katPagingWidth - 3, kPagingHeight);
+    constexpr int goodsPagingWidth = 96;
+    const int rightLeft = ZboziPanel->width() - goodsPagingWidth - 15;
+    ZboziRIGHT->setGeometry(rightLeft, pagingTop, goodsPagingWidth, kPagingHeight);
+    ZboziLEFT->setGeometry(rightLeft - goodsPagingWidth - 3, pagingTop, goodsPagingWidth, kPagingHeight);
+    ZboziInfo->setGeometry(6, pagingTop + 6, std::max(0, ZboziLEFT->x() - 12), kPagingHeight - 6);
+
+    // 7. Goods captions: 16 pixels on wide buttons, 12 otherwise.
+    const int captionPixels = goodsWidth >= 220 ? 16 : 12;
+    for (GoodsButton* b : Zbozi) b->setCaptionPixelSize(captionPixels);
+}
+
+// ---- Redrawing ----
+
+void SalesPanel::showAccount() {
+    const auto colours = session_.accountButtons();
+    PaintAccountButton(Ucet1But, colours[0]);
+    PaintAccountButton(Ucet2But, colours[1]);
+    PaintAccountButton(Ucet3But, colours[2]);
+    const till::AccountView& view = session_.account();
+    UctenkaViditelna->setNotes(view.items);
+    CelkovaCena->setText(view.CelkovaCena.empty() ? QStringLiteral("0") + Q(shell_.settings().Mena)
+                                                  : Q(view.CelkovaCena));
+}
+
+void SalesPanel::showCategories() {
+    const till::CategoryPage& page = session_.categoryPage();
+    for (std::size_t j = 0; j < Kat.size(); ++j) {
+        const till::CategoryButton& model = page.buttons[j];
+        GoodsButton* b = Kat[j];
+        b->setText(Q(model.caption));
+        b->setColours(ToQColor(model.colours.button), ToQColor(model.colours.text));
+        b->setVisible(model.visible);
+    }
+    KatLEFT->setEnabled(page.KatLEFT);
+    KatRIGHT->setEnabled(page.KatRIGHT);
+}
+
+void SalesPanel::showGoods() {
+    const till::GoodsPage& page = session_.goodsPage();
+    for (std::size_t k = 0; k < Zbozi.size(); ++k) {
+        const till::GoodsButton& model = page.buttons[k];
+        GoodsButton* b = Zbozi[k];
+        if (model.visible) {
+            b->setBadge(Q(model.badge));
+            b->setToolTip(Q(model.hint));
+            b->setText(Q(model.caption));
+            b->setColours(ToQColor(model.colours.button), ToQColor(model.colours.text));
+        }
+        b->setVisible(model.visible);
+    }
+    ZboziLEFT->setEnabled(page.ZboziLEFT);
+    ZboziRIGHT->setEnabled(page.ZboziRIGHT);
+    ZboziNadpis->setText(Q(session_.vybranakat));
+    const auto count = static_cast<int>(session_.KategorieSoubory().size());
+    const int current = session_.ZboziOd / 50 + 1;
+    const int pages = std::max(current, (count + 49) / 50);
+    ZboziInfo->setText(pages > 1 ? QStringLiteral("%1 / %2").arg(current).arg(pages) : QString());
+}
+
+}  // namespace vendaro::ui

@@ -1,0 +1,141 @@
+#pragma once
+// The selling controls of the sales screen: the code and quantity fields with the touch keypad,
+// the total, the category column, the goods grid, the receipt list with the account buttons, and
+// the buttons that finish a sale or open the other screens. Every rule is the sales session's;
+// a handler copies the two fields into the session, calls it, copies them back and redraws.
+//
+// The panels are placed by an outer layout; the buttons inside them follow the layout rule
+// FormResize, which runs whenever a panel changes size and when the keypad is shown or hidden.
+#include <array>
+#include <memory>
+
+#include <QWidget>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vendaro::till {
+class SalesSession;
+}
+
+namespace vendaro::ui {
+
+class FieldHistory;
+class GoodsButton;
+class Keypad;
+class MoneyEdit;
+class ReceiptList;
+class Shell;
+
+class SalesPanel : public QWidget {
+    Q_OBJECT
+  public:
+    explicit SalesPanel(Shell& shell, QWidget* parent = nullptr);
+    ~SalesPanel() override;
+
+    // ---- Components, objectNames as the members ----
+    QFrame* HorniPanel = nullptr;
+    QComboBox* EAN = nullptr;  // code field with its history (section LastEAN)
+    MoneyEdit* ProdejKusu = nullptr;
+    QPushButton* PridatDoUctuBut = nullptr;
+    QPushButton* TouchBut = nullptr;
+    QFrame* CelkovaPanel = nullptr;
+    QLabel* CelkovaCena = nullptr;
+
+    QFrame* KatPanel = nullptr;
+    std::array<GoodsButton*, 10> Kat{};  // Kat1 .. Kat10
+    QPushButton* KatLEFT = nullptr;
+    QPushButton* KatRIGHT = nullptr;
+
+    QFrame* ZboziPanel = nullptr;
+    QLabel* ZboziNadpis = nullptr;         // the selected category above the grid
+    std::array<GoodsButton*, 50> Zbozi{};  // Zbozi1 .. Zbozi50
+    QPushButton* ZboziLEFT = nullptr;
+    QPushButton* ZboziRIGHT = nullptr;
+    QLabel* ZboziInfo = nullptr;  // the information label of the goods area: page of pages
+
+    QFrame* UctenkaPanel = nullptr;
+    ReceiptList* UctenkaViditelna = nullptr;
+    Keypad* TouchKeyboard1 = nullptr;
+    QPushButton* Ucet1But = nullptr;
+    QPushButton* Ucet2But = nullptr;
+    QPushButton* Ucet3But = nullptr;
+    QPushButton* OdebratButListek = nullptr;
+
+    // Finishing a sale and the other screens. Those whose handlers are not part of the program
+    // yet are disabled; the handler that takes one over enables it.
+    QPushButton* ZaplacenoBut = nullptr;
+    QPushButton* StornoBut = nullptr;
+    QPushButton* VyprazdnitUcetBut = nullptr;
+    QPushButton* UzavritUcet = nullptr;  // hidden
+    QFrame* FunkcePanel = nullptr;
+    QPushButton* PrimeZadaniBut = nullptr;
+    QPushButton* SkladBut = nullptr;
+    QPushButton* UzaverkaBut = nullptr;
+    QPushButton* ReportBut = nullptr;
+    QPushButton* TiskPosledniUctenkyBut = nullptr;
+    QPushButton* AdvSmoothButton1 = nullptr;
+    QPushButton* KalkulackaBut = nullptr;
+    QPushButton* NastaveniBut = nullptr;
+
+    // ---- Handlers ----
+    void Ucet1ButClick();
+    void Ucet2ButClick();
+    void Ucet3ButClick();
+    // Enter in the code field.
+    void EANKeyPress();
+    void PridatDoUctuButClick();
+    // A tap on goods button k (1..50).
+    void ZboziClick(int k);
+    // A tap on category button j (1..10).
+    void KatClick(int j);
+    void KatLEFTClick();
+    void KatRIGHTClick();
+    void ZboziLEFTClick();
+    void ZboziRIGHTClick();
+    void OdebratButListekClick();
+    // Enter in the quantity field: on to the code field.
+    void ProdejKusuKeyPress();
+    // The code field's colour warns of characters a code may not hold.
+    void EANChange();
+    // ">": shows or hides the keypad and lays the screen out again.
+    void TouchButClick();
+    // "Přímé zadání": the direct sale dialog instead of the sales screen.
+    void PrimeZadaniButClick();
+
+    // The layout rule.
+    void FormResize();
+
+    // ---- Redrawing from the session ----
+    // The account buttons, the receipt list and the total (after NacistUcet).
+    void showAccount();
+    void showCategories();
+    void showGoods();
+
+    // The colour of a code field that holds a character a code may not hold.
+    static QColor invalidCodeColour();
+    // Height of the paging buttons: the rule puts them under the last rows, in what is left.
+    static constexpr int kPagingHeight = 26;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* buildTopPanel();
+    QWidget* buildCategoryPanel();
+    QWidget* buildGoodsPanel();
+    QWidget* buildReceiptPanel();
+    QWidget* buildFunctionPanel();
+    // Copies the two fields into the session and back.
+    void fieldsToSession();
+    void fieldsFromSession();
+
+    Shell& shell_;
+    till::SalesSession& session_;
+    std::unique_ptr<FieldHistory> eanHistory_;
+};
+
+}  // namespace vendaro::ui

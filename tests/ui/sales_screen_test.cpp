@@ -1,0 +1,572 @@
+// The sales screen driven through its real widgets on a temporary data folder: selling by code and
+// Enter (keyboard and keypad), by a goods button, removing a line, switching accounts, paging the
+// goods and categories, the layout rule and the focus rule of the clock.
+#include "sales_fixture.h"  // first: see there
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "ui/app/toggle_switch.h"
+#include "ui/register/direct_sale_dialog.h"
+#include "ui/register/goods_button.h"
+#include "ui/register/keypad.h"
+#include "ui/register/money_edit.h"
+#include "ui/register/receipt_list.h"
+
+using namespace vendaro;
+using namespace vendaro::ui;
+using vendaro::testing::ReadAll;
+using vendaro::testing::SalesFixture;
+using vendaro::testing::WriteAll;
+
+namespace {
+
+const std::string kEidam = "8594001111111";
+const std::string kSunka = "8594002222222";
+
+std::string Fixture(const std::string& rel) {
+    return ReadAll(std::filesystem::path(VENDARO_TEST_FIXTURES) / rel);
+}
+
+int VisibleCount(const std::array<GoodsButton*, 50>& buttons) {
+    return static_cast<int>(
+        std::count_if(buttons.begin(), buttons.end(), [](GoodsButton* b) { return b->isVisible(); }));
+}
+
+void Tap(QWidget* w) {
+    QTest::mouseClick(w, Qt::LeftButton);
+}
+
+void TapKeys(Keypad* keypad, const QString& keys) {
+    for (const QChar c : keys) Tap(keypad->key(QString(c)));
+}
+
+}  // namespace
+
+class SalesScreenTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir userSettings_;
+    std::unique_ptr<SalesFixture> f_;
+
+    SalesPanel* p() const { return f_->panel(); }
+    std::vector<std::string>& log() const { return f_->op.log; }
+
+    void typeCode(const std::string& code) {
+        QTest::keyClicks(p()->EAN->lineEdit(), QString::fromStdString(code));
+        QTest::keyClick(p()->EAN->lineEdit(), Qt::Key_Return);
+    }
+    void setQuantity(const QString& text) {
+        p()->ProdejKusu->clear();
+        QTest::keyClicks(p()->ProdejKusu, text);
+    }
+    void selectRow(int row) {
+        ReceiptList* list = p()->UctenkaViditelna;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+    }
+    bool activate() {
+        f_->form()->activateWindow();
+        return QTest::qWaitForWindowActive(f_->form());
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(userSettings_.isValid());
+        vendaro::testing::UseTemporaryUserSettings(userSettings_);
+        ApplyTouchStyle(*qApp);
+    }
+    void init() {
+        QSettings(QStringLiteral("Vendaro"), QStringLiteral("Vendaro")).clear();
+        f_ = std::make_unique<SalesFixture>();
+    }
+    void cleanup() { f_.reset(); }
+
+    void codeAndEnterSellsFromTheCard_data() {
+        QTest::addColumn<bool>("byKeypad");
+        QTest::addColumn<bool>("quantityBack");
+        QTest::addColumn<QString>("quantityAfter");
+        QTest::newRow("keyboard, quantity back to 1,00") << false << true << "1,00";
+        QTest::newRow("keypad, quantity kept for the next sale") << true << false << "1,5";
+    }
+    void codeAndEnterSellsFromTheCard() {
+        QFETCH(bool, byKeypad);
+        QFETCH(bool, quantityBack);
+        QFETCH(QString, quantityAfter);
+        f_->card(kEidam, {{"Jmeno", "Eidam 30%"}, {"Cena", "12,9"}, {"Skladem", "10"}, {"SazbaDPH", "1"}});
+        QVERIFY(f_->start());
+        f_->settings().PoProdejiVracetMnozstvi = quantityBack;
+
+        if (byKeypad) {
+            QVERIFY(activate());
+            Tap(p()->TouchBut);
+            QVERIFY(p()->TouchKeyboard1->isVisible());
+            p()->ProdejKusu->setFocus();
+            TapKeys(p()->TouchKeyboard1, QStringLiteral("C1,5"));
+            QCOMPARE(p()->ProdejKusu->text(), QStringLiteral("1,5"));
+            Tap(p()->TouchKeyboard1->key(QStringLiteral("Enter")));  // Enter in the quantity: on to the code
+            QVERIFY(p()->EAN->lineEdit()->hasFocus());
+            TapKeys(p()->TouchKeyboard1, QString::fromStdString(kEidam));
+            QCOMPARE(p()->EAN->currentText(), QString::fromStdString(kEidam));
+            Tap(p()->TouchKeyboard1->key(QStringLiteral("Enter")));
+        } else {
+            setQuantity(QStringLiteral("1,5"));
+            typeCode(kEidam);
+        }
+
+        QCOMPARE(log(), std::vector<std::string>{});
+        QCOMPARE(p()->UctenkaViditelna->count(), 1);
+        QCOMPARE(p()->UctenkaViditelna->item(0)->text(), QString());
+        QCOMPARE(p()->UctenkaViditelna->notes(0),
+                 QStringLiteral("<Font face=\"Courier\"><b>1,5x</b> <font color=\"#3300CC\">Eidam 30%</font> "
+                                "(1,5x 12,9Kč)= <b>19,35Kč</b> <i>[15%]</i></font>"));
+        QCOMPARE(p()->CelkovaCena->text(), QStringLiteral("19,35Kč"));
+        QCOMPARE(ProfileFile(f_->account(1)).readString("Data", "Polozek", ""), "1");
+        QCOMPARE(f_->lineKey(1, 1, "Kusu"), "1,5");
+        QCOMPARE(f_->lineKey(1, 1, "EAN"), kEidam);
+        QCOMPARE(f_->lineKey(1, 1, "Jmeno"), "Eidam 30%");
+        QCOMPARE(f_->lineKey(1, 1, "Cena"), "12,9");
+        QCOMPARE(f_->lineKey(1, 1, "DPH"), "1");
+        QCOMPARE(f_->lineKey(1, 1, "DateTime"), vendaro::testing::kSaleSeconds);
+        QCOMPARE(f_->stock(kEidam), "8,5");
+        QCOMPARE(p()->EAN->currentText(), QString());
+        QCOMPARE(p()->ProdejKusu->text(), quantityAfter);
+        // The code went into the field's history, newest first.
+        QCOMPARE(p()->EAN->itemText(0), QString::fromStdString(kEidam));
+    }
+
+    // Every refusal leaves the account, the card and the fields as they were.
+    void badInputChangesNothing_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("skladem");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("code without a card") << "999"
+                                             << "1"
+                                             << "5"
+                                             << "info: Dané zboží s EAN/PLU 999 nenalezeno!";
+        QTest::newRow("no code") << ""
+                                 << "1"
+                                 << "5"
+                                 << "error: Není zadán kód zboží.";
+        QTest::newRow("code that would leave the card folder")
+            << "../Kasomat"
+            << "1"
+            << "5"
+            << "error: Kód zboží „../Kasomat“ nelze použít jako název souboru";
+        QTest::newRow("quantity without a digit") << QString::fromStdString(kEidam) << ""
+                                                  << "5"
+                                                  << "error: Zadané množství „“ neobsahuje žádnou číslici.";
+        QTest::newRow("stock exhausted, selling below zero not allowed")
+            << QString::fromStdString(kEidam) << "1"
+            << "0"
+            << "error: Nedostatek zboží na skladě. Není povolen prodej do mínusu v Nastavení.";
+    }
+    void badInputChangesNothing() {
+        QFETCH(QString, code);
+        QFETCH(QString, quantity);
+        QFETCH(QString, skladem);
+        QFETCH(QString, message);
+        f_->card(kEidam, {{"Jmeno", "Eidam 30%"}, {"Cena", "12,9"}, {"Skladem", skladem.toStdString()}});
+        WriteAll(f_->account(1), Fixture("register/three_lines_without_2.dat"));
+        QVERIFY(f_->start());
+        const std::string cardBefore = f_->bytes(f_->dir / ("SkladoveKarty/" + kEidam + ".dat"));
+        const std::string accountBefore = f_->bytes(f_->account(1));
+        const QString totalBefore = p()->CelkovaCena->text();
+
+        setQuantity(quantity);
+        typeCode(code.toStdString());
+
+        QCOMPARE(log().size(), std::size_t{1});
+        QVERIFY2(QString::fromStdString(log()[0]).startsWith(message), log()[0].c_str());
+        QCOMPARE(f_->bytes(f_->dir / ("SkladoveKarty/" + kEidam + ".dat")), cardBefore);
+        QCOMPARE(f_->bytes(f_->account(1)), accountBefore);
+        QCOMPARE(p()->UctenkaViditelna->count(), 2);
+        QCOMPARE(p()->CelkovaCena->text(), totalBefore);
+        QCOMPARE(p()->EAN->currentText(), code);  // the code stays for a correction
+        QCOMPARE(p()->ProdejKusu->text(), quantity);
+        QCOMPARE(p()->EAN->count(), 0);  // nothing sold, nothing remembered
+    }
+
+    void goodsButtonSellsItsDefaultQuantity() {
+        f_->card("R1", {{"Jmeno", "Rohlík"}, {"Cena", "2,50"}, {"DefaultKusu", "0,5"}, {"Skladem", "2"}});
+        f_->card("R2", {{"Jmeno", "Chléb"}, {"Cena", "32"}, {"Barva", "00FF00"}, {"Pismo", "FFFFFF"}});
+        f_->category("Pečivo", {"R1", "R2"});
+        QVERIFY(f_->start());
+        f_->settings().ZobrazitStavSkladu = true;
+        p()->KatClick(1);
+
+        GoodsButton* rohlik = p()->Zbozi[0];
+        QCOMPARE(VisibleCount(p()->Zbozi), 2);
+        QCOMPARE(rohlik->text(), QStringLiteral("Rohlík [2]"));
+        QCOMPARE(rohlik->badge(), QStringLiteral("2,50Kč"));  // the stored text, unformatted
+        QCOMPARE(rohlik->toolTip(), QStringLiteral("R1"));
+        QCOMPARE(rohlik->buttonColour(), QColor(0, 0, 255));  // no Barva: blue on the first button
+        QCOMPARE(rohlik->textColour(), QColor(0, 0, 0));
+        QCOMPARE(p()->Zbozi[1]->buttonColour(), QColor(0, 0xFF, 0));
+        QCOMPARE(p()->Zbozi[1]->textColour(), QColor(0xFF, 0xFF, 0xFF));
+
+        Tap(rohlik);
+
+        QCOMPARE(log(), std::vector<std::string>{});
+        QCOMPARE(f_->lineKey(1, 1, "Kusu"), "0,5");
+        QCOMPARE(f_->lineKey(1, 1, "EAN"), "R1");
+        QCOMPARE(f_->stock("R1"), "1,5");
+        QCOMPARE(p()->UctenkaViditelna->count(), 1);
+        QCOMPARE(p()->CelkovaCena->text(), QStringLiteral("1,25Kč"));
+        QCOMPARE(rohlik->text(), QStringLiteral("Rohlík [1,5]"));  // the page was rebuilt after the sale
+
+        // A sale by code leaves the captions as they were.
+        typeCode("R1");
+        QCOMPARE(f_->stock("R1"), "0,5");
+        QCOMPARE(rohlik->text(), QStringLiteral("Rohlík [1,5]"));
+        QCOMPARE(p()->UctenkaViditelna->count(), 2);
+    }
+
+    void odebratRemovesTheSelectedLine() {
+        WriteAll(f_->account(1), Fixture("register/three_lines.dat"));
+        f_->card(kSunka, {{"Jmeno", "Šunka"}, {"Cena", "189,9"}, {"Skladem", "5"}});
+        QVERIFY(f_->start());
+        QCOMPARE(p()->UctenkaViditelna->count(), 3);
+        QCOMPARE(p()->CelkovaCena->text(), QStringLiteral("361,1Kč"));
+
+        selectRow(1);
+        QCOMPARE(p()->UctenkaViditelna->selectedRow(), 1);
+        Tap(p()->OdebratButListek);
+
+        QCOMPARE(log(), std::vector<std::string>{});
+        QCOMPARE(ReadAll(f_->account(1)), Fixture("register/three_lines_without_2.dat"));
+        QCOMPARE(f_->stock(kSunka), "6,5");
+        QCOMPARE(p()->UctenkaViditelna->count(), 2);
+        QVERIFY(p()->UctenkaViditelna->notes(1).contains(QStringLiteral("Banány")));
+        QCOMPARE(p()->CelkovaCena->text(), QStringLiteral("76,25Kč"));
+        QCOMPARE(p()->UctenkaViditelna->selectedRow(), -1);
+    }
+
+    void odebratWithoutASelectedLineChangesNothing() {
+        WriteAll(f_->account(1), Fixture("register/three_lines.dat"));
+        QVERIFY(f_->start());
+        Tap(p()->OdebratButListek);
+        QCOMPARE(log(), std::vector<std::string>{"error: Není vybráno žádné zboží ke zrušení."});
+        QCOMPARE(ReadAll(f_->account(1)), Fixture("register/three_lines.dat"));
+        QCOMPARE(p()->UctenkaViditelna->count(), 3);
+    }
+
+    void switchingAccountsTouchesNoFile() {
+        WriteAll(f_->account(1), Fixture("register/three_lines_without_2.dat"));
+        WriteAll(f_->account(2), Fixture("register/three_lines.dat"));
+        f_->card("12", {{"Jmeno", "Banány"}, {"Cena", "34,9"}, {"Skladem", "50"}, {"SazbaDPH", "2"}});
+        QVERIFY(f_->start());
+        const std::string one = f_->bytes(f_->account(1));
+        const std::string two = f_->bytes(f_->account(2));
+        QPushButton* buttons[] = {p()->Ucet1But, p()->Ucet2But, p()->Ucet3But};
+        auto selected = [&] {
+            QString marks;
+            for (QPushButton* b : buttons)
+                marks += b->property("selectedAccount").toBool() ? QLatin1Char('*') : QLatin1Char('-');
+            return marks;
+        };
+        QCOMPARE(selected(), QStringLiteral("*--"));
+        QCOMPARE(p()->UctenkaViditelna->count(), 2);
+
+        Tap(p()->Ucet2But);
+        QCOMPARE(selected(), QStringLiteral("-*-"));
+        QCOMPARE(p()->UctenkaViditelna->count(), 3);
+        QCOMPARE(p()->CelkovaCena->text(), QStringLiteral("361,1Kč"));
+        Tap(p()->Ucet3But);
+        QCOMPARE(selected(), QStringLiteral("--*"));
+        QCOMPARE(p()->UctenkaViditelna->count(), 0);
+        QCOMPARE(p()->CelkovaCena->text(), QStringLiteral("0Kč"));
+        Tap(p()->Ucet2But);
+        QCOMPARE(p()->UctenkaViditelna->count(), 3);
+        QCOMPARE(f_->bytes(f_->account(1)), one);
+        QCOMPARE(f_->bytes(f_->account(2)), two);
+        QCOMPARE(f_->bytes(f_->account(3)), std::string("(missing)"));
+
+        // A sale goes into the selected account only.
+        typeCode("12");
+        QCOMPARE(p()->UctenkaViditelna->count(), 4);
+        QCOMPARE(f_->lineKey(2, 4, "EAN"), "12");
+        QCOMPARE(f_->bytes(f_->account(1)), one);
+        QCOMPARE(f_->bytes(f_->account(3)), std::string("(missing)"));
+    }
+
+    void categoryOf51GoodsPagesToASecondPageOfOneButton() {
+        std::vector<std::string> codes;
+        for (int i = 1; i <= 51; ++i) codes.push_back("C" + std::to_string(i));
+        f_->category("Vse", codes);
+        QVERIFY(f_->start());
+        QCOMPARE(p()->ZboziNadpis->text(), QStringLiteral("Vse"));
+        QCOMPARE(VisibleCount(p()->Zbozi), 50);
+        QCOMPARE(p()->Zbozi[49]->toolTip(), QStringLiteral("C50"));
+        QCOMPARE(p()->Zbozi[49]->text(), QStringLiteral("?"));  // a code without a card still gets a button
+        QCOMPARE(p()->Zbozi[49]->badge(), QStringLiteral("0Kč"));
+        QVERIFY(p()->ZboziRIGHT->isEnabled());
+        QVERIFY(!p()->ZboziLEFT->isEnabled());
+        QCOMPARE(p()->ZboziInfo->text(), QStringLiteral("1 / 2"));
+
+        Tap(p()->ZboziRIGHT);
+        QCOMPARE(VisibleCount(p()->Zbozi), 1);
+        QVERIFY(p()->Zbozi[0]->isVisible());
+        QCOMPARE(p()->Zbozi[0]->toolTip(), QStringLiteral("C51"));
+        QVERIFY(!p()->ZboziRIGHT->isEnabled());
+        QVERIFY(p()->ZboziLEFT->isEnabled());
+        QCOMPARE(p()->ZboziInfo->text(), QStringLiteral("2 / 2"));
+
+        Tap(p()->ZboziLEFT);
+        QCOMPARE(VisibleCount(p()->Zbozi), 50);
+        QVERIFY(!p()->ZboziLEFT->isEnabled());
+    }
+
+    void elevenCategoriesPageKeepingTheSelectedPosition() {
+        QStringList names;
+        for (int i = 1; i <= 11; ++i) {
+            names << QStringLiteral("K%1").arg(i, 2, 10, QLatin1Char('0'));
+            f_->category(names.last().toStdString(), {"G" + std::to_string(i)});
+        }
+        QVERIFY(f_->start());
+        QVERIFY(p()->KatRIGHT->isEnabled());
+        QVERIFY(!p()->KatLEFT->isEnabled());
+        QStringList shown;
+        for (GoodsButton* b : p()->Kat) {
+            QVERIFY(b->isVisible());
+            shown << b->text();
+        }
+        Tap(p()->Kat[0]);
+        QCOMPARE(p()->Kat[0]->buttonColour(), QColor(0xFF, 0xFF, 0));
+        QCOMPARE(p()->Kat[0]->textColour(), QColor(0, 0, 0));
+        QCOMPARE(p()->Kat[1]->buttonColour(), QColor(0, 0, 0xFF));
+        QCOMPARE(p()->Kat[1]->textColour(), QColor(0xFF, 0xFF, 0xFF));
+
+        Tap(p()->KatRIGHT);
+        QCOMPARE(p()->Kat[0]->isVisible(), true);
+        for (int j = 1; j < 10; ++j) QVERIFY(!p()->Kat[static_cast<std::size_t>(j)]->isVisible());
+        QVERIFY(!p()->KatRIGHT->isEnabled());
+        QVERIFY(p()->KatLEFT->isEnabled());
+        // The first position stays selected: the one category of this page is the selected one.
+        shown << p()->Kat[0]->text();
+        shown.sort();
+        QCOMPARE(shown, names);
+        QCOMPARE(p()->Kat[0]->buttonColour(), QColor(0xFF, 0xFF, 0));
+        QCOMPARE(p()->ZboziNadpis->text(), p()->Kat[0]->text());
+        QCOMPARE(VisibleCount(p()->Zbozi), 1);
+        QCOMPARE(p()->Zbozi[0]->toolTip(), QStringLiteral("G%1").arg(p()->Kat[0]->text().mid(1).toInt()));
+    }
+
+    void layoutRuleOfTheGoodsAndCategoryButtons_data() {
+        QTest::addColumn<QSize>("goodsArea");
+        QTest::addColumn<QSize>("goodsButton");
+        QTest::addColumn<int>("categoryHeight");
+        QTest::addColumn<int>("captionPixels");
+        QTest::newRow("designed area") << QSize(669, 526) << QSize(128, 45) << 42 << 12;
+        QTest::newRow("wide enough for the large caption") << QSize(1125, 826) << QSize(220, 75) << 72 << 16;
+        QTest::newRow("one pixel too narrow") << QSize(1124, 826) << QSize(219, 75) << 72 << 12;
+    }
+    void layoutRuleOfTheGoodsAndCategoryButtons() {
+        QFETCH(QSize, goodsArea);
+        QFETCH(QSize, goodsButton);
+        QFETCH(int, categoryHeight);
+        QFETCH(int, captionPixels);
+        std::vector<std::string> codes;
+        for (int i = 1; i <= 50; ++i) codes.push_back("C" + std::to_string(i));
+        f_->category("Vse", codes);
+        QVERIFY(f_->start());
+
+        p()->KatPanel->resize(p()->KatPanel->width(), goodsArea.height());
+        p()->ZboziPanel->resize(goodsArea);
+
+        const int w = goodsButton.width();
+        const int h = goodsButton.height();
+        QCOMPARE(p()->Zbozi[0]->geometry(), QRect(0, 34, w, h));
+        QCOMPARE(p()->Zbozi[1]->geometry(), QRect(w + 3, 34, w, h));
+        QCOMPARE(p()->Zbozi[5]->geometry(), QRect(0, 34 + h, w, h));
+        QCOMPARE(p()->Zbozi[49]->geometry(), QRect(4 * (w + 3), 34 + 9 * h, w, h));
+        QCOMPARE(p()->Zbozi[49]->captionPixelSize(), captionPixels);
+        QCOMPARE(p()->Kat[0]->geometry().topLeft(), QPoint(6, 34));
+        QCOMPARE(p()->Kat[0]->height(), categoryHeight);
+        QCOMPARE(p()->Kat[9]->y(), 34 + 9 * (categoryHeight + 3));
+
+        const int pagingTop = goodsArea.height() - SalesPanel::kPagingHeight - 15;
+        for (QWidget* b : {p()->KatLEFT, p()->KatRIGHT, p()->ZboziLEFT, p()->ZboziRIGHT})
+            QCOMPARE(b->y(), pagingTop);
+        QCOMPARE(p()->ZboziRIGHT->x(), goodsArea.width() - p()->ZboziRIGHT->width() - 15);
+        QCOMPARE(p()->ZboziLEFT->x(), p()->ZboziRIGHT->x() - p()->ZboziRIGHT->width() - 3);
+        QCOMPARE(p()->ZboziInfo->y(), pagingTop + 6);
+        // The paging row stays clear of the last rows of buttons.
+        QVERIFY(p()->Zbozi[49]->geometry().bottom() < pagingTop);
+        QVERIFY(p()->Kat[9]->geometry().bottom() < pagingTop);
+    }
+
+    void layoutRuleOfTheTotalAndTheReceiptPanel() {
+        QVERIFY(f_->start(QSize(1280, 800)));
+        QTRY_COMPARE(p()->CelkovaPanel->width(), p()->HorniPanel->width() / 3 + 50);
+        QCOMPARE(p()->CelkovaCena->width(), p()->CelkovaPanel->width() - p()->CelkovaCena->x() - 15);
+
+        p()->UctenkaPanel->resize(360, 600);
+        for (QWidget* b : {p()->Ucet1But, p()->Ucet2But, p()->Ucet3But, p()->OdebratButListek})
+            QCOMPARE(b->y(), 600 - p()->Ucet1But->height() - 13);
+        QVERIFY(p()->Ucet1But->height() >= kTouchTarget);
+        ReceiptList* list = p()->UctenkaViditelna;
+        QCOMPARE(list->height(), 600 - 225);
+
+        Tap(p()->TouchBut);
+        Keypad* keypad = p()->TouchKeyboard1;
+        QVERIFY(keypad->isVisible());
+        QCOMPARE(list->height(), 600 - 225 - keypad->height());
+        QCOMPARE(keypad->geometry(),
+                 QRect(list->x() + 2, list->y() + list->height() + 5, list->width() - 5, keypad->height()));
+        QVERIFY(keypad->geometry().bottom() < p()->ZaplacenoBut->y());
+        Tap(p()->TouchBut);
+        QVERIFY(!keypad->isVisible());
+        QCOMPARE(list->height(), 600 - 225);
+    }
+
+    // The scanner types into the code field: the clock takes the focus back there once a second,
+    // unless the cashier is in the quantity field or works in another window.
+    void clockReturnsTheFocusToTheCodeField() {
+        QVERIFY(f_->start());
+        QVERIFY(activate());
+        QLineEdit* code = p()->EAN->lineEdit();
+        QWidget* other = f_->form()->TiskUctenky;
+        other->setFocusPolicy(Qt::StrongFocus);
+
+        other->setFocus();
+        QVERIFY(other->hasFocus());
+        f_->form()->BudicekTimer();
+        QVERIFY(code->hasFocus());
+
+        p()->ProdejKusu->setFocus();
+        f_->form()->BudicekTimer();
+        QVERIFY(p()->ProdejKusu->hasFocus());
+
+        // Enter in the quantity field hands over to the code field at once.
+        QTest::keyClick(p()->ProdejKusu, Qt::Key_Return);
+        QVERIFY(code->hasFocus());
+
+        other->setFocus();
+        TForm4* dialog = f_->shell->screens().Form4;
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        f_->form()->BudicekTimer();
+        QCOMPARE(f_->form()->focusWidget(), other);
+        QVERIFY(dialog->isActiveWindow());
+    }
+
+    void codeFieldWarnsOfForbiddenCharacters_data() {
+        QTest::addColumn<bool>("check");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("check on, Czech letter") << true << QStringLiteral("12Č4") << false;
+        QTest::newRow("check on, digits") << true << QStringLiteral("1234") << true;
+        QTest::newRow("check off, Czech letter") << false << QStringLiteral("12Č4") << true;
+    }
+    void codeFieldWarnsOfForbiddenCharacters() {
+        QFETCH(bool, check);
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QVERIFY(f_->start());
+        f_->settings().EANCheck = check;
+        p()->EAN->lineEdit()->insert(text);  // as a keyboard would type it (keyClicks knows only ASCII)
+        QCOMPARE(p()->EAN->property("codeValid").toBool(), valid);
+        const QImage shot = p()->EAN->grab().toImage();
+        const QColor background = shot.pixelColor(shot.width() - 70, 8);
+        QCOMPARE(background == SalesPanel::invalidCodeColour(), !valid);
+        // The colour only warns: the field is emptied again by the keypad's clear key.
+        p()->TouchKeyboard1->press(QStringLiteral("C"));
+        QCOMPARE(p()->EAN->currentText(), QString());
+        QCOMPARE(p()->EAN->property("codeValid").toBool(), true);
+    }
+
+    // The demo shop of the repository opens cleanly: every code of its categories has a card, and
+    // every button a finger needs is large enough. VENDARO_SCREENSHOTS=<folder> saves pictures.
+    void demoShopOpensWithTouchSizedControls() {
+        const std::filesystem::path demo = std::filesystem::path(VENDARO_SOURCE_DIR) / "data" / "demo";
+        if (!std::filesystem::is_directory(demo))
+            QSKIP("no demo shop in this checkout");
+        std::filesystem::copy(
+            demo, f_->dir.path(),
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        const QString shots = qEnvironmentVariable("VENDARO_SCREENSHOTS");
+        QVERIFY(f_->start(QSize(1024, 768)));
+        QCOMPARE(f_->form()->width(), 1024);  // the smallest screen a register is sold with
+        // A whole EAN-13 fits the code field.
+        const QLineEdit* codeEdit = p()->EAN->lineEdit();
+        QVERIFY2(
+            codeEdit->fontMetrics().horizontalAdvance(QStringLiteral("8594004310026")) <
+                codeEdit->width() - codeEdit->textMargins().left() - codeEdit->textMargins().right(),
+            qPrintable(QStringLiteral("%1 in %2, font %3")
+                           .arg(codeEdit->fontMetrics().horizontalAdvance(QStringLiteral("8594004310026")))
+                           .arg(codeEdit->width())
+                           .arg(codeEdit->font().pointSize())));
+        QCOMPARE(p()->Kat[0]->buttonColour(), QColor(0xFF, 0xFF, 0));
+        for (std::size_t j = 0; j < p()->Kat.size(); ++j) {
+            if (!p()->Kat[j]->isVisible())
+                continue;
+            p()->KatClick(static_cast<int>(j) + 1);
+            QVERIFY(VisibleCount(p()->Zbozi) > 0);
+            for (GoodsButton* b : p()->Zbozi)
+                if (b->isVisible())
+                    QVERIFY2(b->text() != QStringLiteral("?"), qPrintable(b->toolTip()));
+        }
+        p()->KatClick(1);
+        for (int k = 1; k <= 3; ++k) Tap(p()->Zbozi[static_cast<std::size_t>(k)]);
+        Tap(p()->Zbozi[0]);
+        QCOMPARE(p()->UctenkaViditelna->count(), 4);
+
+        for (QPushButton* b : p()->findChildren<QPushButton*>()) {
+            const bool paging =
+                b == p()->KatLEFT || b == p()->KatRIGHT || b == p()->ZboziLEFT || b == p()->ZboziRIGHT;
+            if (b->isVisible() && !paging && b->parentWidget() != p()->TouchKeyboard1)
+                QVERIFY2(b->height() >= kTouchTarget, qPrintable(b->objectName()));
+        }
+        QVERIFY(p()->EAN->height() >= kTouchTarget);
+        QVERIFY(p()->ProdejKusu->height() >= kTouchTarget);
+        if (shots.isEmpty())
+            return;
+
+        f_->form()->grab().save(shots + QStringLiteral("/sales-1024.png"));
+        Tap(p()->TouchBut);
+        selectRow(1);
+        f_->form()->grab().save(shots + QStringLiteral("/sales-1024-keypad.png"));
+        Tap(p()->TouchBut);
+        f_->form()->resize(1920, 1080);
+        QCoreApplication::processEvents();
+        f_->form()->grab().save(shots + QStringLiteral("/sales-1920.png"));
+        f_->form()->resize(1366, 768);
+        QCoreApplication::processEvents();
+        f_->form()->grab().save(shots + QStringLiteral("/sales-1366.png"));
+        Tap(p()->PrimeZadaniBut);
+        f_->shell->screens().Form4->grab().save(shots + QStringLiteral("/direct-sale.png"));
+    }
+
+    void historyOutlivesTheScreen() {
+        f_->card("111", {{"Jmeno", "A"}, {"Skladem", "9"}});
+        f_->card("222", {{"Jmeno", "B"}, {"Skladem", "9"}});
+        QVERIFY(f_->start());
+        typeCode("111");
+        typeCode("222");
+        typeCode("111");
+        typeCode("999");  // not sold: not remembered
+        f_->op.log.clear();
+        f_->shell.reset();
+
+        QVERIFY(f_->start());
+        QCOMPARE(p()->EAN->count(), 2);
+        QCOMPARE(p()->EAN->itemText(0), QStringLiteral("111"));
+        QCOMPARE(p()->EAN->itemText(1), QStringLiteral("222"));
+        QCOMPARE(p()->EAN->currentText(), QString());  // the field starts empty
+    }
+};
+
+QTEST_MAIN(SalesScreenTest)
+#include "sales_screen_test.moc"
