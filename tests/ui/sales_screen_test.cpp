@@ -197,6 +197,34 @@ class SalesScreenTest : public QObject {
         QCOMPARE(p()->EAN->count(), 0);  // nothing sold, nothing remembered
     }
 
+    // "Přidat do účtu" sells by the quantity field without the stock check and keeps the code.
+    void addButtonSellsWithoutTheStockCheck() {
+        f_->card("12", {{"Jmeno", "Banány"}, {"Cena", "34,9"}, {"Skladem", "0"}});
+        QVERIFY(f_->start());
+        f_->settings().ProdejMinus = false;
+        setQuantity(QStringLiteral("2"));
+        QTest::keyClicks(p()->EAN->lineEdit(), QStringLiteral("12"));
+        Tap(p()->PridatDoUctuBut);
+        QCOMPARE(log(), std::vector<std::string>{});
+        QCOMPARE(f_->stock("12"), "-2");
+        QCOMPARE(f_->lineKey(1, 1, "Kusu"), "2");
+        QCOMPARE(p()->EAN->currentText(), QStringLiteral("12"));
+        QCOMPARE(p()->ProdejKusu->text(), QStringLiteral("1,00"));
+        QCOMPARE(p()->CelkovaCena->text(), QStringLiteral("69,8Kč"));
+    }
+
+    // A code typed or scanned is sold exactly as read: the history never widens it to an older code.
+    void typedCodeIsNeverCompletedFromTheHistory() {
+        f_->card("12345", {{"Jmeno", "A"}, {"Skladem", "9"}});
+        QVERIFY(f_->start());
+        typeCode("12345");
+        QCOMPARE(p()->EAN->itemText(0), QStringLiteral("12345"));
+        typeCode("12");
+        QCOMPARE(log(), std::vector<std::string>{"info: Dané zboží s EAN/PLU 12 nenalezeno!"});
+        QCOMPARE(p()->UctenkaViditelna->count(), 1);
+        QCOMPARE(f_->stock("12345"), "8");
+    }
+
     void goodsButtonSellsItsDefaultQuantity() {
         f_->card("R1", {{"Jmeno", "Rohlík"}, {"Cena", "2,50"}, {"DefaultKusu", "0,5"}, {"Skladem", "2"}});
         f_->card("R2", {{"Jmeno", "Chléb"}, {"Cena", "32"}, {"Barva", "00FF00"}, {"Pismo", "FFFFFF"}});

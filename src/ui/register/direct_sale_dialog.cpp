@@ -69,7 +69,10 @@ TForm4::TForm4(Shell& shell, QWidget* parent) : QWidget(parent, Qt::Window), she
     form->addWidget(new QLabel(QStringLiteral("Množství:"), this), 2, 0);
     form->addWidget(ProdejKusu, 2, 1);
     form->addWidget(new QLabel(QStringLiteral("DPH sazba:"), this), 3, 0);
-    form->addWidget(DPHSazbaPolozky, 3, 1);
+    auto* rateRow = new QHBoxLayout;
+    rateRow->addWidget(DPHSazbaPolozky, 1);
+    rateRow->addWidget(new QLabel(QStringLiteral("%"), this));
+    form->addLayout(rateRow, 3, 1);
     form->setColumnStretch(1, 1);
     form->setRowStretch(4, 1);
 

@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/register/sales_session.h"
 #include "ui/app/shell.h"
 #include "ui/app/touch_style.h"
@@ -220,7 +222,7 @@ QWidget* SalesPanel::buildCategoryPanel() {
     KatPanel->setFixedWidth(156);
     auto* title = new QLabel(QStringLiteral("Kategorie"), KatPanel);
     title->setObjectName(QStringLiteral("KatNadpis"));
-    title->setGeometry(8, 4, 140, 26);
+    title->setGeometry(8, 4, 190, 26);
     for (int j = 1; j <= 10; ++j) {
         auto* b = new GoodsButton(KatPanel);
         b->setObjectName(QStringLiteral("Kat%1").arg(j));
@@ -323,6 +325,12 @@ QWidget* SalesPanel::buildFunctionPanel() {
         later->setEnabled(false);
     connect(PrimeZadaniBut, &QPushButton::clicked, this, &SalesPanel::PrimeZadaniButClick);
     return FunkcePanel;
+}
+
+void SalesPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The category column grows a little on large screens; the layout rule does the rest.
+    KatPanel->setFixedWidth(std::clamp(width() / 10, 156, 210));
 }
 
 bool SalesPanel::eventFilter(QObject* watched, QEvent* event) {
