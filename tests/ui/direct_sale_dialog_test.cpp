@@ -1,7 +1,7 @@
 // The direct sale dialog with the real sales screen behind it: a line without a stock card goes
 // into the selected account, bad input is refused and changes nothing, the rate list follows the
 // configuration, and closing the dialog returns to the sales screen.
-#include "sales_fixture.h"  // first: see there
+#include "sales_fixture.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-// Core first: a core header may use a name that Qt defines as a macro (slots).
 #include "core/app/data_folder.h"
 #include "core/app/trace_log.h"
 #include "core/base/clock.h"

@@ -1,7 +1,7 @@
 // The sales screen driven through its real widgets on a temporary data folder: selling by code and
 // Enter (keyboard and keypad), by a goods button, removing a line, switching accounts, paging the
 // goods and categories, the layout rule and the focus rule of the clock.
-#include "sales_fixture.h"  // first: see there
+#include "sales_fixture.h"
 
 #include <QComboBox>
 #include <QLabel>
