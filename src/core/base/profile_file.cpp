@@ -127,13 +127,13 @@ bool SameName(std::string_view a, std::string_view b) {
 
 template <typename Index, typename NameOf>
 std::optional<std::size_t> IndexFind(const Index& index, std::string_view name, NameOf nameOf) {
-    if (index.slots.empty()) {
+    if (index.buckets.empty()) {
         return std::nullopt;
     }
     const std::uint64_t h = FoldedHash(name);
-    const std::size_t mask = index.slots.size() - 1;
+    const std::size_t mask = index.buckets.size() - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-        const std::uint64_t slot = index.slots[i];
+        const std::uint64_t slot = index.buckets[i];
         if (slot == 0) {
             return std::nullopt;
         }
@@ -150,33 +150,33 @@ void IndexInsert(Index& index, std::size_t item, std::string_view name, NameOf n
     if (IndexFind(index, name, nameOf)) {
         return;
     }
-    if ((index.count + 1) * 2 > index.slots.size()) {
-        std::vector<std::uint64_t> old = std::move(index.slots);
-        index.slots.assign(std::max<std::size_t>(16, old.size() * 2), 0);
-        const std::size_t mask = index.slots.size() - 1;
+    if ((index.count + 1) * 2 > index.buckets.size()) {
+        std::vector<std::uint64_t> old = std::move(index.buckets);
+        index.buckets.assign(std::max<std::size_t>(16, old.size() * 2), 0);
+        const std::size_t mask = index.buckets.size() - 1;
         for (const std::uint64_t slot : old) {
             if (slot != 0) {
                 std::size_t i = (slot >> 32u) & mask;
-                while (index.slots[i] != 0) {
+                while (index.buckets[i] != 0) {
                     i = (i + 1) & mask;
                 }
-                index.slots[i] = slot;
+                index.buckets[i] = slot;
             }
         }
     }
     const std::uint64_t h = FoldedHash(name);
-    const std::size_t mask = index.slots.size() - 1;
+    const std::size_t mask = index.buckets.size() - 1;
     std::size_t i = h & mask;
-    while (index.slots[i] != 0) {
+    while (index.buckets[i] != 0) {
         i = (i + 1) & mask;
     }
-    index.slots[i] = (h << 32u) | (static_cast<std::uint64_t>(item) + 1);
+    index.buckets[i] = (h << 32u) | (static_cast<std::uint64_t>(item) + 1);
     ++index.count;
 }
 
 template <typename Index>
 void IndexClear(Index& index) {
-    index.slots.clear();
+    index.buckets.clear();
     index.count = 0;
 }
 

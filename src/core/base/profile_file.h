@@ -79,9 +79,9 @@ private:
         Span value;         // within the line: blanks and one pair of enclosing quotes removed
     };
     // Open-addressing table of item numbers by name without ASCII case; the first item under a
-    // name wins. A slot holds (hash << 32) | (item + 1); 0 is free.
+    // name wins. A bucket holds (hash << 32) | (item + 1); 0 is free.
     struct NameIndex {
-        std::vector<std::uint64_t> slots;
+        std::vector<std::uint64_t> buckets;  // not "slots": that is a Qt macro in files that include Qt first
         std::size_t count = 0;
     };
     struct Section {

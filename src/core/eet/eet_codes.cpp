@@ -3,23 +3,13 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include "core/base/base64.h"
 #include "core/eet/eet_signer.h"
 
 namespace vendaro {
 
 namespace {
 constexpr std::size_t kSignatureSize = 256;
-
-// Standard Base64 with "=" fill and no line breaks. Internal: the mail routine has a Base64 of its
-// own under the same name, and two external definitions would clash at link time.
-std::string Base64(std::string_view bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int n =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
 }  // namespace
 
 std::string GroupBkp(std::string_view hex) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "core/base/base64.h"
 #include "core/base/utf8.h"
 
 namespace vendaro {
@@ -69,33 +70,6 @@ bool IsAtomText(std::string_view text) {
 
 }  // namespace
 
-std::string Base64(std::string_view bytes) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t v = (static_cast<unsigned char>(bytes[i]) << 16u) |
-                                (static_cast<unsigned char>(bytes[i + 1]) << 8u) |
-                                static_cast<unsigned char>(bytes[i + 2]);
-        out += kAlphabet[(v >> 18u) & 63u];
-        out += kAlphabet[(v >> 12u) & 63u];
-        out += kAlphabet[(v >> 6u) & 63u];
-        out += kAlphabet[v & 63u];
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        std::uint32_t v = static_cast<unsigned char>(bytes[i]) << 16u;
-        if (rest == 2) {
-            v |= static_cast<unsigned char>(bytes[i + 1]) << 8u;
-        }
-        out += kAlphabet[(v >> 18u) & 63u];
-        out += kAlphabet[(v >> 12u) & 63u];
-        out += rest == 2 ? kAlphabet[(v >> 6u) & 63u] : '=';
-        out += '=';
-    }
-    return out;
-}
 
 std::string EncodeHeaderText(std::string_view text) {
     const std::string clean = WithoutControls(text);

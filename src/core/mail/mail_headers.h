@@ -25,7 +25,5 @@ std::string FormatMailDate(const LocalTime& t);
 // 254 bytes. Letters beyond ASCII are allowed (internationalised addresses).
 bool IsUsableAddress(std::string_view address);
 
-// Plain Base64 without line breaks.
-std::string Base64(std::string_view bytes);
 
 }  // namespace vendaro
