@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/eet/register_eet_step.h"
 #include "ui/app/shell.h"
 #include "ui/app/waiting_window.h"
 #include "ui/config/settings_screen.h"
@@ -48,6 +49,13 @@ SaleFinishingUi::SaleFinishingUi(Shell& shell)
         if (TForm6* settings = shell_.screens().Form6)
             settings->OdeslatUcetEmailemBut->setText(QString::fromStdString(ReceiptMailCaption(sent)));
     };
+}
+
+till::SaleFinishing& SaleFinishingUi::core() {
+    if (!eetChosen_ && core_.eetStep() == nullptr) {
+        if (TForm6* settings = shell_.screens().Form6) core_.setEetStep(&settings->eetStep());
+    }
+    return core_;
 }
 
 }  // namespace vendaro::ui

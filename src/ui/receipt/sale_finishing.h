@@ -3,9 +3,9 @@
 // window and the core's finishing operations on the shell's session and live settings. The sales
 // screen owns one; its handlers call core() and redraw.
 //
-// EET: while no EET step is set, a register with PouzivatEET on refuses to finish a sale (the
-// operator is told). The EET integration plugs its step in with setEetStep() and keeps it alive
-// while the sales screen lives.
+// EET: the register's EET step belongs to the settings screen, which is made after the sales
+// screen; core() takes it up on first use unless another step was set with setEetStep(). Without
+// any step a register with PouzivatEET on refuses to finish a sale (the operator is told).
 #include <string>
 #include <vector>
 
@@ -44,11 +44,14 @@ class SaleFinishingUi {
 public:
     explicit SaleFinishingUi(Shell& shell);
 
-    till::SaleFinishing& core() { return core_; }
+    till::SaleFinishing& core();
     TextPrinter& printer() { return printer_; }
     WaitingWindow& waiting() { return waiting_; }
-    // The EET step (owned by the caller); null to go without one.
-    void setEetStep(EetStep* step) { core_.setEetStep(step); }
+    // An EET step of the caller's instead of the settings screen's; it must outlive this object.
+    void setEetStep(EetStep* step) {
+        core_.setEetStep(step);
+        eetChosen_ = true;
+    }
 
 private:
     Shell& shell_;
@@ -56,6 +59,7 @@ private:
     WaitingWindowOf waiting_;
     ReceiptWindowOf receiptWindow_;
     till::SaleFinishing core_;
+    bool eetChosen_ = false;
 };
 
 }  // namespace vendaro::ui

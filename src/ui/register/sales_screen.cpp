@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QTime>
 #include <QTimer>
@@ -23,7 +25,13 @@
 #include "ui/app/toggle_switch.h"
 #include "ui/app/touch_style.h"
 #include "ui/register/money_edit.h"
+#include "ui/config/settings_screen.h"
+#include "ui/receipt/sale_finishing.h"
+#include "ui/register/calculator_window.h"
 #include "ui/register/sales_panel.h"
+#include "ui/reports/closing_screen.h"
+#include "ui/reports/goods_report_screen.h"
+#include "ui/stock/warehouse_screen.h"
 
 namespace vendaro::ui {
 
@@ -46,6 +54,27 @@ QLabel* StripLabel(const QString& text, QWidget* parent) {
     label->setStyleSheet(QStringLiteral("color: #ECEFF1; font-size: 15pt;"));
     return label;
 }
+
+// Shows the sales screen once a watched window has really closed (a close it refused keeps it).
+class ReturnToSales final : public QObject {
+public:
+    ReturnToSales(QWidget* window, QWidget* sales) : QObject(window), sales_(sales) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            QPointer<QWidget> window = static_cast<QWidget*>(watched);
+            QPointer<QWidget> sales = sales_;
+            QTimer::singleShot(0, this, [window, sales] {
+                if (window && !window->isVisible() && sales) sales->show();
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> sales_;
+};
 
 }  // namespace
 
@@ -75,6 +104,8 @@ TForm2::TForm2(Shell& shell) : QMainWindow(nullptr), shell_(shell) {
     setCentralWidget(central);
 
     buildMenu();
+    finishing_ = std::make_unique<SaleFinishingUi>(shell_);
+    wireFinishing();
 
     Budicek = new QTimer(this);
     Budicek->setObjectName(QStringLiteral("Budicek"));
@@ -154,14 +185,37 @@ void TForm2::buildMenu() {
     AddSeparator(Npovda1, "N7");
     AddItem(Npovda1, Oaplikaci1, "Oaplikaci1", QStringLiteral("O aplikaci"));
 
-    for (QAction* later : {Nastaven1, UZVRKA1, REPORT1, ZAPLACENO1, STORNO1, ZRUIT1, Sklad1, Rychlvolby1, Pmzadn1,
-                           Kalkulaka1, Zkaznickdisplej1, Zkontrolovataktualizace1, AktualizaceUpDate1})
+    for (QAction* later : {Rychlvolby1, Zkaznickdisplej1, Zkontrolovataktualizace1, AktualizaceUpDate1})
         later->setEnabled(false);
     Rychlvolby1->setVisible(false);
 
     connect(Konec1, &QAction::triggered, this, &TForm2::Konec1Click);
     connect(Npovda2, &QAction::triggered, this, &TForm2::Npovda2Click);
     connect(Oaplikaci1, &QAction::triggered, this, &TForm2::Oaplikaci1Click);
+}
+
+TForm2::~TForm2() = default;
+
+// Each button and its menu item run one handler; the button is enabled with it.
+void TForm2::wireFinishing() {
+    const auto wire = [this](QPushButton* button, QAction* item, void (TForm2::*handler)()) {
+        if (button != nullptr) {
+            connect(button, &QPushButton::clicked, this, handler);
+            button->setEnabled(true);
+        }
+        if (item != nullptr) connect(item, &QAction::triggered, this, handler);
+    };
+    wire(panel_->ZaplacenoBut, ZAPLACENO1, &TForm2::ZaplacenoButClick);
+    wire(panel_->StornoBut, STORNO1, &TForm2::StornoButClick);
+    wire(panel_->VyprazdnitUcetBut, ZRUIT1, &TForm2::VyprazdnitUcetButClick);
+    wire(panel_->TiskPosledniUctenkyBut, nullptr, &TForm2::TiskPosledniUctenkyButClick);
+    wire(panel_->AdvSmoothButton1, nullptr, &TForm2::AdvSmoothButton1Click);
+    wire(panel_->NastaveniBut, Nastaven1, &TForm2::NastaveniButClick);
+    wire(panel_->UzaverkaBut, UZVRKA1, &TForm2::UzaverkaButClick);
+    wire(panel_->ReportBut, REPORT1, &TForm2::ReportButClick);
+    wire(panel_->SkladBut, Sklad1, &TForm2::SkladButClick);
+    wire(panel_->KalkulackaBut, Kalkulaka1, &TForm2::KalkulackaButClick);
+    connect(Pmzadn1, &QAction::triggered, panel_, &SalesPanel::PrimeZadaniButClick);
 }
 
 void TForm2::showEvent(QShowEvent* event) {
@@ -227,16 +281,75 @@ void TForm2::Npovda2Click() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual.string())));
 }
 
-void TForm2::KopieUctenkyClick() {
-    const bool on = KopieUctenky->isChecked();
-    shell_.settings().KopieUctenky = on;
-    WriteKopieUctenky(shell_.dataDir(), on);
+void TForm2::KopieUctenkyClick() { finishing_->core().KopieUctenkyClick(KopieUctenky->isChecked()); }
+
+void TForm2::TiskUctenkyClick() { finishing_->core().TiskUctenkyClick(TiskUctenky->isChecked()); }
+
+void TForm2::ZaplacenoButClick() {
+    finishing_->core().ZaplacenoButClick();
+    panel_->showAccount();
 }
 
-void TForm2::TiskUctenkyClick() {
-    const bool on = TiskUctenky->isChecked();
-    shell_.settings().TiskUctenky = on;
-    WriteTiskUctenky(shell_.dataDir(), on);
+void TForm2::StornoButClick() {
+    const till::FinishOutcome out = finishing_->core().StornoButClick();
+    panel_->showAccount();
+    if (out.goodsPageRebuilt) panel_->showGoods();
+}
+
+void TForm2::VyprazdnitUcetButClick() {
+    finishing_->core().VyprazdnitUcetButClick();
+    panel_->showAccount();
+}
+
+void TForm2::TiskPosledniUctenkyButClick() { finishing_->core().TiskPosledniUctenkyButClick(); }
+
+void TForm2::AdvSmoothButton1Click() { finishing_->core().AdvSmoothButton1Click(); }
+
+void TForm2::returnHereWhenClosed(QWidget* window) { window->installEventFilter(new ReturnToSales(window, this)); }
+
+void TForm2::NastaveniButClick() {
+    TForm6* settings = shell_.screens().Form6;
+    if (settings == nullptr) return;
+    settings->show();
+    hide();
+}
+
+void TForm2::UzaverkaButClick() {
+    TForm12*& closing = shell_.screens().Form12;
+    if (closing == nullptr) {
+        closing = new TForm12;
+        returnHereWhenClosed(closing);
+    }
+    closing->show();
+    hide();
+}
+
+void TForm2::ReportButClick() {
+    TForm13*& report = shell_.screens().Form13;
+    if (report == nullptr) {
+        report = new TForm13;
+        returnHereWhenClosed(report);
+    }
+    report->show();
+    hide();
+}
+
+// The warehouse takes the direct sale dialog's rate texts once it has a rate list of its own.
+void TForm2::SkladButClick() {
+    TForm5*& warehouse = shell_.screens().Form5;
+    if (warehouse == nullptr) {
+        warehouse = new TForm5;
+        returnHereWhenClosed(warehouse);
+    }
+    warehouse->show();
+    hide();
+}
+
+void TForm2::KalkulackaButClick() {
+    TForm7* calculator = shell_.screens().Form7;
+    if (calculator == nullptr) return;
+    calculator->show();
+    calculator->raise();
 }
 
 void TForm2::BudicekTimer() {

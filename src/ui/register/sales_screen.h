@@ -2,6 +2,8 @@
 // The sales screen: the cashier's main window. This file holds its frame: the menu, the printing
 // sliders, the clock and the handlers that start, show and end it. The selling controls (accounts,
 // goods and category buttons, code field, keypad) live in the body area, body().
+#include <memory>
+
 #include <QMainWindow>
 
 class QAction;
@@ -11,6 +13,7 @@ class QTimer;
 
 namespace vendaro::ui {
 
+class SaleFinishingUi;
 class SalesPanel;
 class Shell;
 class ToggleSwitch;
@@ -20,6 +23,7 @@ class TForm2 : public QMainWindow {
 public:
     // FormCreate.
     explicit TForm2(Shell& shell);
+    ~TForm2() override;
 
     // The screen's fields (selected account and category, page offsets, last receipt ...) are
     // the sales session's: Shell::session().
@@ -32,6 +36,8 @@ public:
     QWidget* body() const { return body_; }
     // The selling controls and their handlers.
     SalesPanel* panel() const { return panel_; }
+    // The printer, the receipt window and the finishing operations; the EET step is set there.
+    SaleFinishingUi& finishing() const { return *finishing_; }
 
     ToggleSwitch* KopieUctenky = nullptr;
     ToggleSwitch* TiskUctenky = nullptr;
@@ -73,6 +79,19 @@ public:
     // The sliders write their key at once.
     void KopieUctenkyClick();
     void TiskUctenkyClick();
+    // Finishing the selected account, reprinting and mailing the last receipt: core, then redraw.
+    void ZaplacenoButClick();
+    void StornoButClick();
+    void VyprazdnitUcetButClick();
+    void TiskPosledniUctenkyButClick();
+    void AdvSmoothButton1Click();
+    // The other screens are shown instead of this one (the calculator beside it). The warehouse,
+    // closing and report screens are made on first use.
+    void NastaveniButClick();
+    void UzaverkaButClick();
+    void ReportButClick();
+    void SkladButClick();
+    void KalkulackaButClick();
     // Once a second while shown: the blinking clock, and the focus back to the code field.
     void BudicekTimer();
     // The sliders as the live settings hold them.
@@ -86,10 +105,15 @@ protected:
 private:
     void buildMenu();
     QWidget* buildStatusStrip();
+    void wireFinishing();
+    // Shows the sales screen again when the window is closed, so that the register is never
+    // left without a window of its own.
+    void returnHereWhenClosed(QWidget* window);
 
     Shell& shell_;
     QWidget* body_ = nullptr;
     SalesPanel* panel_ = nullptr;
+    std::unique_ptr<SaleFinishingUi> finishing_;
 };
 
 }  // namespace vendaro::ui
