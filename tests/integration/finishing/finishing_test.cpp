@@ -26,6 +26,7 @@
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
 #include "core/config/config_file.h"
+#include "core/eet/register_eet_step.h"
 #include "core/receipt/cups_printer.h"
 #include "core/receipt/line_wrap.h"
 #include "core/receipt/receipt_text.h"
@@ -37,6 +38,7 @@
 #include "ui/app/touch_style.h"
 #include "ui/config/settings_screen.h"
 #include "ui/receipt/receipt_window.h"
+#include "ui/receipt/sale_finishing.h"
 #include "ui/register/calculator_window.h"
 #include "ui/reports/closing_screen.h"
 #include "ui/reports/goods_report_screen.h"
@@ -367,6 +369,14 @@ private slots:
         QVERIFY(s.Form7->isVisible());
         QVERIFY(form()->isVisible());
         QVERIFY(op_->log.empty());
+    }
+
+    // Receipts are registered by the settings screen's EET step, the one its EET page shows.
+    void finishingUsesTheSettingsScreensEetStep() {
+        start(Config(""));
+        EetStep* step = form()->finishing().core().eetStep();
+        QVERIFY(step != nullptr);
+        QCOMPARE(step, static_cast<EetStep*>(&shell_->screens().Form6->eetStep()));
     }
 };
 
