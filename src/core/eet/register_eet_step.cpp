@@ -6,10 +6,10 @@
 
 #include "core/base/clock.h"
 #include "core/base/operator_seam.h"
+#include "core/base/waiting_window.h"
 #include "core/config/config_file.h"
 #include "core/config/settings.h"
 #include "core/eet/eet_comp.h"
-#include "core/mail/mail_job.h"
 
 namespace vendaro {
 

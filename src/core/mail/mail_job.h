@@ -7,18 +7,10 @@
 #include <vector>
 
 #include "core/base/operator_seam.h"
+#include "core/base/waiting_window.h"
 #include "core/mail/email_module.h"
 
 namespace vendaro {
-
-// The waiting window of long operations (TForm10 with its title label in the program).
-class WaitingWindow {
-public:
-    virtual ~WaitingWindow() = default;
-    // Sets the title, shows the window and repaints it at once.
-    virtual void show(const std::string& title) = 0;
-    virtual void close() = 0;
-};
 
 inline constexpr const char* kMailSenderName = "Vendaro";
 inline constexpr const char* kMailRecipientName = "Vendaro";

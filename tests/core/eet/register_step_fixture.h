@@ -20,7 +20,7 @@
 #include "core/config/settings.h"
 #include "core/eet/eet_comp.h"
 #include "core/eet/register_eet_step.h"
-#include "core/mail/mail_job.h"
+#include "core/base/waiting_window.h"
 #include "support/eet_test_server.h"
 #include "support/test_support.h"
 
