@@ -24,10 +24,9 @@
 #endif
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
+#include "core/base/atomic_file.h"
 #include "core/eet/eet_envelope.h"
 
 namespace vendaro {
@@ -129,10 +128,10 @@ void Wipe(std::string& s) {
 }
 
 std::string ReadWholeFile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
+    std::string bytes;
+    if (!ReadFileBytes(fileName, bytes))
         throw EEETSignerException("Nelze otevřít soubor " + fileName);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return bytes;
 }
 
 // Parses a document with no network access, no entity substitution and no DTD loading; a document

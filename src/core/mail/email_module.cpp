@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string_view>
 
+#include "core/base/atomic_file.h"
 #include "core/base/text_file.h"
 #include "core/base/utf8.h"
 #include "core/mail/mail_headers.h"
@@ -217,12 +216,8 @@ struct Attachment {
 };
 
 std::optional<std::string> ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    std::string bytes;
+    if (!ReadFileBytes(file, bytes)) {
         return std::nullopt;
     }
     return bytes;
