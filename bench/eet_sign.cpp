@@ -11,12 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "core/base/atomic_file.h"
 #include "core/eet/eet_codes.h"
 #include "core/eet/eet_envelope.h"
 #include "core/eet/eet_message.h"
@@ -27,8 +26,11 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!vendaro::ReadFileBytes(file, bytes)) {
+        throw std::runtime_error("cannot read " + file.string());
+    }
+    return bytes;
 }
 
 // The test certificates, made by the tests' script into the temp folder (reused for a day).
