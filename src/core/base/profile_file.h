@@ -59,6 +59,9 @@ public:
 
     // True when a write changed something since the last load or save.
     bool dirty() const { return dirty_; }
+    // True when something exists under the name but could not be read (a folder, a pipe, no
+    // permission): it reads as empty, but save() throws rather than replace it.
+    bool unreadable() const { return unreadable_; }
     // Writes the whole file atomically and durably (temporary file, fsync, rename, fsync of the
     // folder). Throws WriteError("Unable to write to <path>") when that fails; the old file stays.
     void save();

@@ -186,7 +186,11 @@ std::vector<ReceiptItem> ReadReceiptItems(const std::filesystem::path& accountFi
     if (!std::filesystem::exists(accountFile, ec)) {
         return items;
     }
-    const ProfileFile account(accountFile);
+    return ReadReceiptItems(ProfileFile(accountFile));
+}
+
+std::vector<ReceiptItem> ReadReceiptItems(const ProfileFile& account) {
+    std::vector<ReceiptItem> items;
     const std::int64_t n = till::AccountLineCount(account);
     items.reserve(static_cast<std::size_t>(n));
     for (std::int64_t i = 1; i <= n; ++i) {
@@ -318,7 +322,11 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const till::Rec
 std::optional<Receipt> VygenerujUctenku(till::SalesSession& session, Settings& settings, EetStep& eet,
                                         const Clock& clock, Operator& op) {
     ReceiptInput input;
-    input.items = ReadReceiptItems(session.accountPath());
+    const ProfileFile account(session.accountPath());
+    if (!till::CheckReadable(account, op)) {
+        return std::nullopt;
+    }
+    input.items = ReadReceiptItems(account);
     input.storno = session.storno;
     input.CelkovaCena = session.account().CelkovaCena;
     std::optional<Receipt> receipt = ComposeReceipt(input, session.sums, settings, eet, clock, op);

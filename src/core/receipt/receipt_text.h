@@ -14,6 +14,7 @@ namespace vendaro {
 
 class Clock;
 class Operator;
+class ProfileFile;
 struct Settings;
 
 // The name of the last receipt's text in the data folder.
@@ -31,6 +32,7 @@ struct ReceiptItem {
 // The lines of an account file with the receipt's defaults (Kusu 0, Jmeno "?", DPH 0, Cena "0");
 // a missing file has none.
 std::vector<ReceiptItem> ReadReceiptItems(const std::filesystem::path& accountFile);
+std::vector<ReceiptItem> ReadReceiptItems(const ProfileFile& account);
 
 struct ReceiptInput {
     std::vector<ReceiptItem> items;
@@ -59,7 +61,7 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const till::Rec
 // VygenerujButClick for the session's selected account: composes the receipt (storno when
 // session.storno is set), then stores the sums, the EET codes and the text in the session
 // (PosledniUctenka) and saves the text as LastReceipt.txt. Nothing changes when the composition
-// stops. A LastReceipt.txt that cannot be written is reported to the operator; the receipt is
+// stops, nor when the account file exists but cannot be read (the operator is told). A LastReceipt.txt that cannot be written is reported to the operator; the receipt is
 // returned all the same (the sale is already registered).
 std::optional<Receipt> VygenerujUctenku(till::SalesSession& session, Settings& settings, EetStep& eet,
                                         const Clock& clock, Operator& op);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/errors.h"
+#include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
 #include "core/stock/decimal_text.h"
@@ -187,6 +188,14 @@ std::string LastItemMarkup(Money quantity, std::string_view name) {
     return R"(<P align="center"><B><FONT face="Arial Black"  color="#008000">)" +
            formatNumber(quantity.toDouble()) + R"( x</FONT></B> <B><FONT face="Arial Black">)" +
            Escaped(name) + "</FONT></B></P>";
+}
+
+bool CheckReadable(const ProfileFile& file, Operator& op) {
+    if (!file.unreadable()) {
+        return true;
+    }
+    op.error("Soubor „" + file.path().string() + "“ nelze přečíst. Nic nebylo změněno.");
+    return false;
 }
 
 AccountView NacistUctenku(const ProfileFile& account, bool exists, const Settings& settings) {

@@ -13,6 +13,7 @@
 #include "core/base/money.h"
 
 namespace vendaro {
+class Operator;
 class ProfileFile;
 struct Settings;
 }  // namespace vendaro
@@ -24,6 +25,10 @@ inline constexpr std::string_view kDirectCode = "DIRECT";
 
 // dataDir/Ucet<vybranyucet>.dat
 std::filesystem::path AccountPath(const std::filesystem::path& dataDir, std::string_view vybranyucet);
+
+// False, after a Czech message, when a data file exists but cannot be read (a folder or a pipe
+// under its name, no permission): an operation must then neither show it as empty nor write it.
+bool CheckReadable(const ProfileFile& file, Operator& op);
 
 // The number of lines the readers visit: Polozek (default 0), never below 0 and never more than
 // the sections the file holds, so that a damaged count cannot make a reader loop for ever.

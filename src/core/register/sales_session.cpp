@@ -50,6 +50,13 @@ void SalesSession::showAccount(const ProfileFile& account, bool exists) {
 void SalesSession::PridatZbozi(const std::string& ean, const std::string& jmeno, Money cena, Money kusu,
                                std::int64_t sazbaDPH) {
     ProfileFile account(accountPath());
+    if (CheckReadable(account, op_)) {
+        addLine(account, ean, jmeno, cena, kusu, sazbaDPH);
+    }
+}
+
+void SalesSession::addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena,
+                           Money kusu, std::int64_t sazbaDPH) {
     AppendAccountLine(account, {ean, jmeno, cena, kusu, sazbaDPH, DatumNaUnix(clock_.nowDateTime())});
     account.save();
     PosledniPolozka = LastItemMarkup(kusu, jmeno);
@@ -79,10 +86,15 @@ std::optional<Money> SalesSession::askQuantity(Money proposal) {
 }
 
 bool SalesSession::sellFromCard(const std::string& ean, ProfileFile& card, Money kusu) {
+    // Both files are checked before either changes: stock taken without its line is lost.
+    ProfileFile account(accountPath());
+    if (!CheckReadable(card, op_) || !CheckReadable(account, op_)) {
+        return false;
+    }
     const SaleCard c = ReadCardForSale(card);
     MoveStock(card, -kusu);
     card.save();
-    PridatZbozi(ean, c.Jmeno, c.Cena, kusu, c.SazbaDPH);
+    addLine(account, ean, c.Jmeno, c.Cena, kusu, c.SazbaDPH);
     return true;
 }
 
@@ -108,6 +120,10 @@ void SalesSession::Odskladnit(const std::string& ean) {
         return;
     }
     ProfileFile card(path);
+    if (!CheckReadable(card, op_)) {
+        NacistKategorii();
+        return;
+    }
     const SaleCard c = ReadCardForSale(card);
     Money quantity = c.DefaultKusu;
     bool asked = false;
@@ -125,9 +141,14 @@ void SalesSession::Odskladnit(const std::string& ean) {
     if (asked) {
         card = ProfileFile(path);  // the level is read anew after the question
     }
+    ProfileFile account(accountPath());
+    if (!CheckReadable(card, op_) || !CheckReadable(account, op_)) {
+        NacistKategorii();
+        return;
+    }
     MoveStock(card, -quantity);
     card.save();
-    PridatZbozi(ean, c.Jmeno, c.Cena, quantity, c.SazbaDPH);
+    addLine(account, ean, c.Jmeno, c.Cena, quantity, c.SazbaDPH);
     NacistKategorii();
 }
 
@@ -142,6 +163,9 @@ bool SalesSession::EANKeyPress() {
         return false;
     }
     ProfileFile card(path);
+    if (!CheckReadable(card, op_)) {
+        return false;
+    }
     const SaleCard c = ReadCardForSale(card);
     bool asked = false;
     if (c.PozadovatMnozstvi) {
@@ -205,6 +229,9 @@ bool SalesSession::PriSkladnit2(const std::string& ean, Money kusu) {
         return false;
     }
     ProfileFile card(path);
+    if (!CheckReadable(card, op_)) {
+        return false;
+    }
     MoveStock(card, kusu);
     card.save();
     return true;
@@ -216,6 +243,9 @@ void SalesSession::OdebratButListekClick(int selectedIndex) {
         return;
     }
     ProfileFile account(accountPath());
+    if (!CheckReadable(account, op_)) {
+        return;
+    }
     const auto removed = RemoveAccountLine(account, static_cast<std::int64_t>(selectedIndex) + 1);
     if (removed) {
         PriSkladnit2(removed->EAN, removed->Kusu);
@@ -235,7 +265,11 @@ bool SalesSession::PridatPolozkuClick(const DirectSaleFields& dialog) {
         return false;
     }
     const std::int64_t rate = dialog.DPHSazbaPolozky < 0 ? 0 : dialog.DPHSazbaPolozky + 1;
-    PridatZbozi(std::string(kDirectCode), dialog.JmenoPolozky, *price, *quantity, rate);
+    ProfileFile account(accountPath());
+    if (!CheckReadable(account, op_)) {
+        return false;
+    }
+    addLine(account, std::string(kDirectCode), dialog.JmenoPolozky, *price, *quantity, rate);
     return true;
 }
 

@@ -134,6 +134,9 @@ class SalesSession {
 
   private:
     bool sellFromCard(const std::string& ean, ProfileFile& card, Money kusu);
+    // PridatZbozi on an account already read and found readable.
+    void addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena, Money kusu,
+                 std::int64_t sazbaDPH);
     bool stockAllows(Money skladem);
     void showAccount(const ProfileFile& account, bool exists);
     std::optional<Money> askQuantity(Money proposal);

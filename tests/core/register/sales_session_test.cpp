@@ -1,6 +1,9 @@
 #include "core/register/sales_session.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
@@ -447,14 +450,24 @@ TEST_F(SaleTest, AccountShownCallbackMirrorsTheTotal) {
     EXPECT_EQ(totals, (std::vector<std::string>{"6Kč", "0Kč"}));
 }
 
+// A folder or pipe under the account's name is refused with a message (see the damaged files
+// test); a write that fails on the way raises.
 TEST_F(SaleTest, UnwritableAccountRaisesWriteError) {
-    std::filesystem::create_directories(account(1) / "blocker");  // Ucet1.dat is a folder
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limited = old;
+    limited.rlim_cur = 10;  // the account line is longer
+    ::setrlimit(RLIMIT_FSIZE, &limited);
     try {
         session.PridatPolozkuClick({"Taška", "3", "2", 0});
+        ::setrlimit(RLIMIT_FSIZE, &old);
         FAIL() << "no WriteError";
     } catch (const WriteError& e) {
+        ::setrlimit(RLIMIT_FSIZE, &old);
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + account(1).string());
     }
+    EXPECT_FALSE(std::filesystem::exists(account(1)));
 }
 
 }  // namespace
