@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
@@ -24,8 +25,21 @@ QWidget* DialogParent() {
 }
 
 // The standard icons are drawn for a mouse desktop; at arm's length they need to be larger.
+// Some styles only carry small pictures: those are scaled up rather than shown tiny.
 void LargeIcon(QMessageBox& box, QStyle::StandardPixmap icon) {
-    box.setIconPixmap(box.style()->standardIcon(icon, nullptr, &box).pixmap(64, 64));
+    constexpr int kIcon = 64;
+    QPixmap picture = box.style()->standardIcon(icon, nullptr, &box).pixmap(kIcon, kIcon);
+    if (!picture.isNull() && picture.width() < kIcon)
+        picture = picture.scaled(kIcon, kIcon, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    box.setIconPixmap(picture);
+}
+
+// Room around the text and the buttons, so the box does not look cramped on a large screen.
+void Roomy(QDialog& dialog) {
+    if (QLayout* layout = dialog.layout()) {
+        layout->setContentsMargins(24, 22, 24, 22);
+        layout->setSpacing(18);
+    }
 }
 
 QStyle::StandardPixmap StandardPixmapFor(QMessageBox::Icon icon) {
@@ -48,6 +62,7 @@ void ShowMessage(QMessageBox::Icon icon, const QString& title, const std::string
     box.setEscapeButton(ok);
     LargeIcon(box, StandardPixmapFor(icon));
     ApplyDialogTouchStyle(box);
+    Roomy(box);
     box.exec();
 }
 
@@ -71,6 +86,7 @@ bool QtOperator::confirm(const std::string& text) {
     box.setEscapeButton(no);
     LargeIcon(box, QStyle::SP_MessageBoxQuestion);
     ApplyDialogTouchStyle(box);
+    Roomy(box);
     box.exec();
     return box.clickedButton() == yes;
 }
@@ -85,6 +101,7 @@ std::string QtOperator::prompt(const std::string& caption, const std::string& la
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("Zrušit"));
     ApplyDialogTouchStyle(dialog);
+    Roomy(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return value;
     return dialog.textValue().toStdString();

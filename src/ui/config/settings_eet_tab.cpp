@@ -2,7 +2,7 @@
 // settings, and the working fields and entry points of the EET step (hidden).
 #include <QCheckBox>
 #include <QFileDialog>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -120,23 +120,50 @@ QWidget* TForm6::buildEetPage() {
     auto* certRow = new QHBoxLayout;
     certRow->addWidget(EETCertUser, 1);
     certRow->addWidget(EETCertUserBrowse);
-    auto* form = new QFormLayout;
-    form->setVerticalSpacing(8);
-    form->addRow(QStringLiteral("Uživatelský certifikát:"), certRow);
-    form->addRow(QStringLiteral("Heslo k certifikátu:"), EETCertUserPass);
-    form->addRow(QStringLiteral("DIČ poplatníka:"), EETDic);
-    form->addRow(QStringLiteral("DIČ pověřujícího:"), EETDICPoverujiciho);
-    form->addRow(QStringLiteral("ID Provozovny:"), EETIDProvozovny);
-    form->addRow(QStringLiteral("ID Pokladního zařízení:"), EETIDPokladny);
-    form->addRow(QStringLiteral("Adresa testovací:"), EETAdresaTestovaci);
-    form->addRow(QStringLiteral("Adresa ostrá:"), EETAdresaOstry);
-    form->addRow(QStringLiteral("Certifikát serveru:"), EETCertifikatServeru);
+    // Two short fields share a row so the whole page fits a 1024 x 768 screen with touch-sized rows.
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(6);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    const auto label = [page](const char* text) { return new QLabel(QString::fromUtf8(text), page); };
+    const auto wide = [&grid, &label](int row, const char* text, QWidget* field) {
+        grid->addWidget(label(text), row, 0);
+        grid->addWidget(field, row, 1, 1, 3);
+    };
+    grid->addWidget(label("Uživatelský certifikát:"), 0, 0);
+    grid->addLayout(certRow, 0, 1, 1, 3);
+    wide(1, "Heslo k certifikátu:", EETCertUserPass);
+    grid->addWidget(label("DIČ poplatníka:"), 2, 0);
+    grid->addWidget(EETDic, 2, 1);
+    grid->addWidget(label("DIČ pověřujícího:"), 2, 2);
+    grid->addWidget(EETDICPoverujiciho, 2, 3);
+    grid->addWidget(label("ID Provozovny:"), 3, 0);
+    grid->addWidget(EETIDProvozovny, 3, 1);
+    grid->addWidget(label("ID Pokladního zařízení:"), 3, 2);
+    grid->addWidget(EETIDPokladny, 3, 3);
+    wide(4, "Adresa testovací:", EETAdresaTestovaci);
+    wide(5, "Adresa ostrá:", EETAdresaOstry);
+    wide(6, "Certifikát serveru:", EETCertifikatServeru);
+
+    Testovaci->setMinimumHeight(kTouchTarget);
+    Ostry->setMinimumHeight(kTouchTarget);
+    modes->setContentsMargins(12, 0, 12, 0);
+    modes->setSpacing(24);
+    auto* checks = new QVBoxLayout;
+    checks->setSpacing(6);
+    checks->addWidget(BezDPH);
+    checks->addWidget(PouzivatEET);
+    auto* bottomRow = new QHBoxLayout;
+    bottomRow->setSpacing(24);
+    bottomRow->addWidget(Rezim);
+    bottomRow->addLayout(checks, 1);
+
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(18, 12, 18, 12);
-    column->addLayout(form);
-    column->addWidget(Rezim);
-    column->addWidget(BezDPH);
-    column->addWidget(PouzivatEET);
+    column->setSpacing(10);
+    column->addLayout(grid);
+    column->addLayout(bottomRow);
     column->addStretch(1);
     return page;
 }

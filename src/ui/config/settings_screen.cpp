@@ -43,7 +43,18 @@ QWidget* Page(const char* name, QWidget* parent) {
 TForm6::TForm6(Shell& shell) : QWidget(nullptr, Qt::Window), shell_(shell) {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Nastavení systému"));
-    resize(602, 549);
+    resize(960, 680);
+    // Tabs, check marks and spin arrows drawn for a mouse are too small for a finger.
+    setStyleSheet(QStringLiteral(
+        "QTabBar::tab { min-height: 48px; padding: 0 20px; margin-right: 3px; color: #263238;"
+        " background: #DDE3E7; border: 1px solid #90A4AE; border-bottom: none;"
+        " border-top-left-radius: 6px; border-top-right-radius: 6px; }"
+        "QTabBar::tab:selected { background: #FAFAFA; border-top: 4px solid #2E7D32; }"
+        "QCheckBox::indicator, QRadioButton::indicator { width: 28px; height: 28px; }"
+        "QCheckBox, QRadioButton { spacing: 12px; }"
+        "QSpinBox { padding: 0 48px 0 4px; background: white; border: 1px solid #A8A8A8;"
+        " border-radius: 2px; }"
+        "QSpinBox::up-button, QSpinBox::down-button { width: 48px; }"));
 
     TABPager = new QTabWidget(this);
     TABPager->setObjectName(QStringLiteral("TABPager"));
@@ -101,12 +112,14 @@ QWidget* TForm6::buildEmailPage() {
     SMTPPasswordUser->setEchoMode(QLineEdit::Password);
     TestEmailuBut = new QPushButton(QStringLiteral("Test"), page);
     TestEmailuBut->setObjectName(QStringLiteral("TestEmailuBut"));
-    TestEmailuBut->setMinimumHeight(kTouchTarget);
+    TestEmailuBut->setMinimumSize(160, kTouchTarget);
+    TestEmailuBut->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(TestEmailuBut, &QPushButton::clicked, this, &TForm6::TestEmailuButClick);
 
     auto* form = new QFormLayout(page);
     form->setContentsMargins(18, 18, 18, 18);
     form->setVerticalSpacing(12);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     form->addRow(QStringLiteral("E-Mail:"), EMail);
     form->addRow(QStringLiteral("SMTP server:"), SMTPServerUser);
     form->addRow(QStringLiteral("SMTP uživatel:"), SMTPUserNameUser);
@@ -126,13 +139,17 @@ void TForm6::buildReceiptMailGroup(QWidget* page) {
     OdeslatUcetEmailemBut->setMinimumHeight(kTouchTarget);
     connect(OdeslatUcetEmailemBut, &QPushButton::clicked, this, &TForm6::OdeslatUcetEmailemButClick);
 
+    // The address on a row of its own: beside the long caption it would be squeezed to nothing.
+    AdresaEmailemUctenky->setMinimumWidth(320);
     auto* row = new QHBoxLayout;
-    row->addWidget(PosilatUctenkyEmailem);
+    row->setSpacing(12);
     row->addWidget(new QLabel(QStringLiteral("E-Mail:"), page));
     row->addWidget(AdresaEmailemUctenky, 1);
     row->addWidget(OdeslatUcetEmailemBut);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(12);
+    column->addWidget(PosilatUctenkyEmailem);
     column->addLayout(row);
     column->addStretch(1);
 }

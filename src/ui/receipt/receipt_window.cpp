@@ -1,6 +1,11 @@
 #include "ui/receipt/receipt_window.h"
 
 #include <QFontDatabase>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QtMath>
+
+#include <algorithm>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShowEvent>
@@ -11,17 +16,18 @@ namespace vendaro::ui {
 TForm9::TForm9(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("Form9"));
     setWindowTitle(QStringLiteral("Účtenka"));
-    resize(350, 444);
+    resize(kMinimumWidth, 560);
 
     Ucet = new QPlainTextEdit(this);
     Ucet->setObjectName(QStringLiteral("Ucet"));
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setStyleHint(QFont::TypeWriter);
-    fixed.setPointSize(10);
+    // Read at arm's length while the receipt prints: larger than a desktop's text.
+    fixed.setPixelSize(17);
     Ucet->setFont(fixed);
     Ucet->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Ucet->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Ucet->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Ucet->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Ucet->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Ucet);
@@ -32,6 +38,24 @@ void TForm9::setLines(const std::vector<std::string>& lines) {
     text.reserve(static_cast<qsizetype>(lines.size()));
     for (const std::string& line : lines) text.append(QString::fromStdString(line));
     Ucet->setPlainText(text.join(QLatin1Char('\n')));
+    fitWidth(text);
+}
+
+// As wide as the widest line, so the receipt's columns are seen whole without scrolling sideways.
+void TForm9::fitWidth(const QStringList& lines) {
+    const QFontMetrics metrics(Ucet->font());
+    int widest = 0;
+    for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int chrome = 2 * Ucet->frameWidth() + 2 * qCeil(Ucet->document()->documentMargin()) +
+                       Ucet->verticalScrollBar()->sizeHint().width() + 4;
+    int width = std::max(kMinimumWidth, widest + chrome);
+    if (const QScreen* s = screen())
+        width = std::min(width, s->availableGeometry().width());
+    if (width == this->width())
+        return;
+    resize(width, height());
+    if (isVisible())
+        centre();
 }
 
 std::vector<std::string> TForm9::lines() const {
@@ -44,6 +68,10 @@ std::vector<std::string> TForm9::lines() const {
 
 void TForm9::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    centre();
+}
+
+void TForm9::centre() {
     if (const QScreen* s = screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(s->availableGeometry().center());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QStringList>
 #include <QWidget>
 
 class QPlainTextEdit;
@@ -23,8 +24,13 @@ public:
     std::vector<std::string> lines() const;
 
 protected:
+    static constexpr int kMinimumWidth = 350;
     // Centred on the screen each time it is shown.
     void showEvent(QShowEvent* event) override;
+
+private:
+    void fitWidth(const QStringList& lines);
+    void centre();
 };
 
 }  // namespace vendaro::ui
