@@ -23,6 +23,7 @@
 
 #include "sales_fixture.h"
 
+#include "core/config/config_file.h"
 #include "core/eet/register_eet_step.h"
 #include "core/receipt/receipt_text.h"
 #include "core/register/sales_session.h"
@@ -136,6 +137,8 @@ class ScreenshotsTest : public QObject {
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::overwrite_existing);
         QVERIFY(f_->start(size));
+        // The shop's own settings, as start-up reads them (header lines, VAT rates, stock badges).
+        NacistKonfiguraci(f_->settings(), f_->shell->mail(), f_->dir.path(), LoadMoment::Startup, f_->trace);
         p()->KatClick(1);
         for (int k = 0; k < 4; ++k) QTest::mouseClick(p()->Zbozi[static_cast<std::size_t>(k)], Qt::LeftButton);
         QTest::mouseClick(p()->Zbozi[1], Qt::LeftButton);
@@ -219,6 +222,12 @@ class ScreenshotsTest : public QObject {
         QCOMPARE(window->size(), QSize(TForm10::kWidth, TForm10::kHeight));
         ExpectNoProblems(TouchProblems(window));
         SaveShot(window, QStringLiteral("waiting.png"));
+        // Its text stands out from its background.
+        const QImage shot = window->grab().toImage();
+        const QColor back = shot.pixelColor(10, shot.height() / 2);
+        const QColor text = window->Titulek->palette().color(window->Titulek->foregroundRole());
+        QVERIFY2(qAbs(qGray(back.rgb()) - qGray(text.rgb())) > 128,
+                 qPrintable(QStringLiteral("%1 on %2").arg(text.name(), back.name())));
     }
 
     void settingsPages_data() {

@@ -14,6 +14,10 @@ TForm10::TForm10(QWidget* parent)
     setWindowTitle(QStringLiteral("Čekáme na EET..."));
     setFixedSize(kWidth, kHeight);
     setAutoFillBackground(true);
+    // Dark with a bright edge: it stands out from the light screens it covers, read from afar.
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#Form10 { background: #263238; border: 3px solid #2EC49A; }"
+                                 "#Titulek { color: white; background: transparent; }"));
 
     Titulek = new QLabel(windowTitle(), this);
     Titulek->setObjectName(QStringLiteral("Titulek"));
