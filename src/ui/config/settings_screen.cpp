@@ -119,13 +119,18 @@ QWidget* TForm6::buildEmailPage() {
     auto* form = new QFormLayout(page);
     form->setContentsMargins(18, 18, 18, 18);
     form->setVerticalSpacing(12);
-    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     form->addRow(QStringLiteral("E-Mail:"), EMail);
     form->addRow(QStringLiteral("SMTP server:"), SMTPServerUser);
     form->addRow(QStringLiteral("SMTP uživatel:"), SMTPUserNameUser);
     form->addRow(QStringLiteral("SMTP Port:"), SMTPPortUser);
     form->addRow(QStringLiteral("SMTP heslo:"), SMTPPasswordUser);
     form->addRow(QString(), TestEmailuBut);
+    // Each caption level with the middle of its tall field.
+    for (QWidget* field : {EMail, SMTPServerUser, SMTPUserNameUser, SMTPPortUser, SMTPPasswordUser})
+        if (auto* label = qobject_cast<QLabel*>(form->labelForField(field))) {
+            label->setMinimumHeight(kTouchTarget);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        }
     return page;
 }
 
