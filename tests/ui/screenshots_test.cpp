@@ -269,6 +269,11 @@ class ScreenshotsTest : public QObject {
                           [&] { op.information("Účtenka byla odeslána e-mailem.\rDěkujeme."); });
         problems << modal(QStringLiteral("message-error.png"),
                           [&] { op.error("Nelze se připojit k SMTP serveru 127.0.0.1."); });
+        problems << modal(QStringLiteral("message-long.png"), [&] {
+            op.error("Unable to write to /home/pokladna/.local/share/Vendaro/SkladoveKarty/8594004310026.dat\r"
+                     "Zboží nebylo prodáno, sklad zůstal beze změny. Zkontrolujte prosím místo na disku a "
+                     "oprávnění k datové složce pokladny.");
+        });
         problems << modal(QStringLiteral("message-confirm.png"),
                           [&] { (void)op.confirm("Opravdu chcete zrušit celý účet?"); });
         problems << modal(QStringLiteral("prompt.png"),
