@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "core/base/atomic_file.h"
+#include "core/base/errors.h"
 #include "core/base/profile_file.h"
 
 namespace vendaro {
@@ -32,6 +33,10 @@ std::string OneLine(std::string text) {
 
 // One atomic replace; the file (also one that existed before) stays readable by its owner only.
 void Commit(const ProfileFile& f) {
+    // A file that could not be read would be replaced by only the keys written now.
+    if (f.unreadable()) {
+        throw WriteError(f.path().string());
+    }
     const char* path = f.path().c_str();
     ::chmod(path, kOwnerOnly);
     WriteFileAtomic(f.path(), f.serialize(), kOwnerOnly);

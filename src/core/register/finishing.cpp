@@ -1,5 +1,7 @@
 #include "core/register/finishing.h"
 
+#include <climits>
+
 #include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
@@ -64,7 +66,7 @@ std::optional<ReceiptNumberStep> SaleFinishing::advanceReceiptNumber() {
         return step;
     } catch (const WriteError& e) {
         // This run must not issue the same number twice even though the file keeps the old one.
-        settings_.ePor = settings_.ePor + 1;
+        settings_.ePor = settings_.ePor == INT_MAX ? 1 : settings_.ePor + 1;
         op_.error("Číslo příští účtenky nelze uložit do konfigurace.\r" + std::string(e.what()));
         return std::nullopt;
     }

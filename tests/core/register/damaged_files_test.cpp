@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/app/trace_log.h"
+#include "core/base/errors.h"
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
 #include "core/base/utf8.h"
@@ -302,6 +304,36 @@ TEST_P(UnreadableAccount, RemovalRefusesToRestockACardThatCannotBeRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, UnreadableAccount, ::testing::Values(Kind::Folder, Kind::Pipe));
+
+// ---- Kasomat.cfg replaced while the register runs ----
+
+class UnreadableConfig : public FinishingTest, public ::testing::WithParamInterface<Kind> {};
+
+TEST_P(UnreadableConfig, PaymentGoesThroughAndTheNumberStillAdvancesInMemory) {
+    sell("1");
+    fs::remove(ConfigFilePath(dir.path()));
+    Plant(ConfigFilePath(dir.path()), {"unreadable", GetParam(), ""});
+    settings.ePor = std::numeric_limits<int>::max();
+
+    till::FinishOutcome outcome;
+    ASSERT_NO_THROW(outcome = finishing.ZaplacenoButClick());
+    EXPECT_TRUE(outcome.composed);
+    EXPECT_TRUE(outcome.archived);
+    EXPECT_FALSE(outcome.number);
+    EXPECT_EQ(settings.ePor, 1);  // the largest number has no successor
+    ASSERT_EQ(op.log.size(), 1u);
+    EXPECT_EQ(op.log[0].rfind("error: Číslo příští účtenky nelze uložit do konfigurace.", 0), 0u) << op.log[0];
+    EXPECT_EQ(fs::status(ConfigFilePath(dir.path())).type(),
+              GetParam() == Kind::Folder ? fs::file_type::directory : fs::file_type::fifo);
+
+    // The sliders are refused the same way; the pipe or folder stays.
+    EXPECT_THROW(WriteTiskUctenky(dir.path(), false), WriteError);
+    EXPECT_THROW(UlozitKonfiguraci(settings, mail.settings, dir.path()), WriteError);
+    EXPECT_EQ(fs::status(ConfigFilePath(dir.path())).type(),
+              GetParam() == Kind::Folder ? fs::file_type::directory : fs::file_type::fifo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, UnreadableConfig, ::testing::Values(Kind::Folder, Kind::Pipe));
 
 // ---- Stock cards ----
 
