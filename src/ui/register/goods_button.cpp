@@ -119,7 +119,9 @@ void GoodsButton::paintEvent(QPaintEvent*) {
     if (!isEnabled())
         p.fillPath(shape, QColor(255, 255, 255, 120));
 
-    const QRectF area = QRectF(rect()).adjusted(4, 2, -4, -2);
+    // No vertical padding: a two-line caption (a category name such as "Ovoce a zelenina") must
+    // still fit the 36-42 px tiles of the layout rule; line height already carries some leading.
+    const QRectF area = QRectF(rect()).adjusted(4, 0, -4, 0);
     QRectF pill;
     if (!badge_.isEmpty()) {
         QFont badgeFont = font();
