@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/base/atomic_file.h"
+#include "core/base/errors.h"
 #include "core/base/text_file.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
@@ -37,6 +39,12 @@ std::vector<std::string> ReadCategory(const std::filesystem::path& file) {
 }
 
 void WriteCategory(const std::filesystem::path& file, const std::vector<std::string>& codes) {
+    // A file under the name that cannot be read (a pipe, a folder, no permission) is never
+    // replaced: the codes it may hold would be lost.
+    std::string bytes;
+    if (FileExists(file) && !ReadFileBytes(file, bytes)) {
+        throw WriteError(file.string());
+    }
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     WriteTextLines(file, codes, LineEnd::CrLf);

@@ -14,7 +14,8 @@ std::vector<std::string> ListCategories(const std::filesystem::path& dataDir);
 
 // The lines of a category file; empty when the file is missing.
 std::vector<std::string> ReadCategory(const std::filesystem::path& file);
-// Atomic and durable; WriteError("Unable to write to <path>") on failure. Creates the folder.
+// Atomic and durable; WriteError("Unable to write to <path>") on failure, and when something
+// that cannot be read is under the name (it is left as it is). Creates the folder.
 void WriteCategory(const std::filesystem::path& file, const std::vector<std::string>& codes);
 
 // NactiKategorieButClick: the card editor's category choices, sorted alphabetically without
