@@ -48,6 +48,19 @@ std::string ReadAll(const std::filesystem::path& file) {
     return ss.str();
 }
 
+std::vector<std::string> ReadFixtureLines(const std::string& relative) {
+    const std::filesystem::path file = std::filesystem::path(VENDARO_TEST_FIXTURES) / relative;
+    std::istringstream in(ReadAll(file));
+    if (in.str().empty()) {
+        throw std::runtime_error("missing fixture " + file.string());
+    }
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 void WriteAll(const std::filesystem::path& file, const std::string& bytes) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -39,6 +39,8 @@ public:
 };
 
 std::string ReadAll(const std::filesystem::path& file);
+// The lines of a file below tests/fixtures (LF separated, no empty last line).
+std::vector<std::string> ReadFixtureLines(const std::string& relative);
 void WriteAll(const std::filesystem::path& file, const std::string& bytes);
 
 }  // namespace vendaro::testing

@@ -130,37 +130,8 @@ class ShellTest : public QObject {
         }
         QVERIFY(s.Form5 == nullptr && s.Form12 == nullptr && s.Form13 == nullptr && s.Form15 == nullptr);
 
-        const std::vector<std::string> expected = {
-            "DPR: before create Form1",
-            "Form1.FormCreate: entered",
-            "Form1.FormCreate: before EET component",
-            "Form1.FormCreate: EET component created",
-            "Form1.FormCreate: state START",
-            "Form1.FormCreate: timer kept disabled until forms are ready",
-            "Form1.FormCreate: SMTP initialized",
-            "DPR: Form1 created",
-            "DPR: before create Form2",
-            "DPR: Form2 created",
-            "DPR: before create Form3",
-            "DPR: Form3 created",
-            "DPR: before create Form4",
-            "DPR: Form4 created",
-            "DPR: skip eager Form5 creation; warehouse form is lazy",
-            "DPR: before create Form6",
-            "DPR: Form6 created",
-            "DPR: before create Form7",
-            "DPR: Form7 created",
-            "DPR: before create Form8",
-            "DPR: Form8 created",
-            "DPR: before create Form9",
-            "DPR: Form9 created",
-            "DPR: before create Form10",
-            "DPR: Form10 created",
-            "DPR: skip eager Form12 creation; report form is lazy",
-            "DPR: skip eager Form13 creation; report form is lazy",
-            "DPR: before create Form14",
-            "DPR: Form14 created",
-            "DPR: skip eager Form15 creation; customer display is lazy"};
+        const std::vector<std::string> expected =
+            vendaro::testing::ReadFixtureLines("startup/screen_creation_trace.txt");
         QCOMPARE(traceLines(), expected);
 
         QCOMPARE(splash()->StavSystemu(), std::string("START"));

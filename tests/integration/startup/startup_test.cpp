@@ -159,58 +159,35 @@ std::vector<std::string> Without(const std::vector<std::string>& lines, const st
     return out;
 }
 
-const std::vector<std::string> kStartUpToRun = {
-    "DPR: Application initialized",
-    "DPR: before create Form1",
-    "Form1.FormCreate: entered",
-    "Form1.FormCreate: before EET component",
-    "Form1.FormCreate: EET component created",
-    "Form1.FormCreate: state START",
-    "Form1.FormCreate: timer kept disabled until forms are ready",
-    "Form1.FormCreate: SMTP initialized",
-    "DPR: Form1 created",
-    "DPR: before create Form2",
-    "DPR: Form2 created",
-    "DPR: before create Form3",
-    "DPR: Form3 created",
-    "DPR: before create Form4",
-    "DPR: Form4 created",
-    "DPR: skip eager Form5 creation; warehouse form is lazy",
-    "DPR: before create Form6",
-    "DPR: Form6 created",
-    "DPR: before create Form7",
-    "DPR: Form7 created",
-    "DPR: before create Form8",
-    "DPR: Form8 created",
-    "DPR: before create Form9",
-    "DPR: Form9 created",
-    "DPR: before create Form10",
-    "DPR: Form10 created",
-    "DPR: skip eager Form12 creation; report form is lazy",
-    "DPR: skip eager Form13 creation; report form is lazy",
-    "DPR: before create Form14",
-    "DPR: Form14 created",
-    "DPR: skip eager Form15 creation; customer display is lazy",
-    "DPR: all forms created; enabling START timer",
-    "timer: enter state=START",
-    "START: before configuration loader",
-    "START: config loaded",
-    "START: before showing Form2 to load startup data",
-    "Form2.FormShow: entered",
-    "Form2.FormShow: resized",
-    "Form2.FormShow: category file scan done",
-    "Form2.FormShow: before selected category refresh",
-    "Form2.FormShow: settings loaded",
-    "START: Form2 startup data loaded",
-    "START: before account load",
-    "START: account loaded",
-    "START: first category loaded",
-    "START: smtp config read",
-    "START: before showing main form",
-    "START: main form shown",
-    "START: splash hidden",
-    "START: state switched to RUN",
-};
+// The trace from the program entry to RUN: the screen creation lines are shared with the screen
+// tests through a fixture file.
+std::vector<std::string> StartUpToRun() {
+    std::vector<std::string> lines = {"DPR: Application initialized"};
+    const auto creation = vendaro::testing::ReadFixtureLines("startup/screen_creation_trace.txt");
+    lines.insert(lines.end(), creation.begin(), creation.end());
+    lines.insert(lines.end(), {
+        "DPR: all forms created; enabling START timer",
+        "timer: enter state=START",
+        "START: before configuration loader",
+        "START: config loaded",
+        "START: before showing Form2 to load startup data",
+        "Form2.FormShow: entered",
+        "Form2.FormShow: resized",
+        "Form2.FormShow: category file scan done",
+        "Form2.FormShow: before selected category refresh",
+        "Form2.FormShow: settings loaded",
+        "START: Form2 startup data loaded",
+        "START: before account load",
+        "START: account loaded",
+        "START: first category loaded",
+        "START: smtp config read",
+        "START: before showing main form",
+        "START: main form shown",
+        "START: splash hidden",
+        "START: state switched to RUN",
+    });
+    return lines;
+}
 
 // --help and --version print and end before anything else: no data folder, no display needed.
 // Without a display the platform plug-in would abort the program if it made an application.
@@ -274,12 +251,13 @@ TEST_P(OrderlyEndTest, StartsOnAnEmptyFolderRunsAndEndsSavingTheLastReceipt) {
     const auto lines = TraceMessages(data);
     // Start-up in its order; the configuration load's own lines are checked where it is made.
     const auto steps = Without(lines, "Config:");
-    ASSERT_GE(steps.size(), kStartUpToRun.size());
+    const std::vector<std::string> startUpToRun = StartUpToRun();
+    ASSERT_GE(steps.size(), startUpToRun.size());
     EXPECT_EQ(
-        std::vector<std::string>(steps.begin(), steps.begin() + static_cast<long>(kStartUpToRun.size())),
-        kStartUpToRun);
+        std::vector<std::string>(steps.begin(), steps.begin() + static_cast<long>(startUpToRun.size())),
+        startUpToRun);
     // Then only the running ticks, and the end.
-    const std::vector<std::string> rest(steps.begin() + static_cast<long>(kStartUpToRun.size()), steps.end());
+    const std::vector<std::string> rest(steps.begin() + static_cast<long>(startUpToRun.size()), steps.end());
     ASSERT_GE(rest.size(), 5u);
     for (std::size_t i = 0; i + 2 < rest.size(); ++i) EXPECT_EQ(rest[i], "timer: enter state=RUN") << i;
     EXPECT_EQ(rest[rest.size() - 2], "timer: enter state=KONEC");
