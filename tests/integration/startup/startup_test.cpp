@@ -165,7 +165,7 @@ std::vector<std::string> StartUpToRun() {
     std::vector<std::string> lines = {"DPR: Application initialized"};
     const auto creation = vendaro::testing::ReadFixtureLines("startup/screen_creation_trace.txt");
     lines.insert(lines.end(), creation.begin(), creation.end());
-    lines.insert(lines.end(), {
+    const std::vector<std::string> startBranch = {
         "DPR: all forms created; enabling START timer",
         "timer: enter state=START",
         "START: before configuration loader",
@@ -185,7 +185,8 @@ std::vector<std::string> StartUpToRun() {
         "START: main form shown",
         "START: splash hidden",
         "START: state switched to RUN",
-    });
+    };
+    lines.insert(lines.end(), startBranch.begin(), startBranch.end());
     return lines;
 }
 
@@ -253,9 +254,8 @@ TEST_P(OrderlyEndTest, StartsOnAnEmptyFolderRunsAndEndsSavingTheLastReceipt) {
     const auto steps = Without(lines, "Config:");
     const std::vector<std::string> startUpToRun = StartUpToRun();
     ASSERT_GE(steps.size(), startUpToRun.size());
-    EXPECT_EQ(
-        std::vector<std::string>(steps.begin(), steps.begin() + static_cast<long>(startUpToRun.size())),
-        startUpToRun);
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + static_cast<long>(startUpToRun.size())),
+              startUpToRun);
     // Then only the running ticks, and the end.
     const std::vector<std::string> rest(steps.begin() + static_cast<long>(startUpToRun.size()), steps.end());
     ASSERT_GE(rest.size(), 5u);
