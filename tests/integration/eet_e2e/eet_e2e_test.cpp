@@ -32,6 +32,7 @@
 #include "core/config/config_file.h"
 #include "core/eet/register_eet_step.h"
 #include "core/receipt/receipt_text.h"
+#include "integration/common/register_driver.h"
 #include "support/eet_test_server.h"
 #include "support/test_support.h"
 #include "ui/app/shell.h"
@@ -51,12 +52,11 @@ using vendaro::testing::TempDir;
 using vendaro::testing::WriteAll;
 namespace eet = vendaro::testing::eet;
 using eet::Server;
+using vendaro::testing::kMleko;
+using vendaro::testing::kRohlik;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kRohlik = "8590001";
-const std::string kMleko = "8590002";
 
 // 2024-03-15 10:30:00 in Prague.
 Clock::TimePoint SaleTime() {
@@ -138,20 +138,10 @@ class EetEndToEnd : public QObject {
                      "PouzitDPH=1\r\n"
                      "BezDPH=0\r\n"
                      "SMTPServer=127.0.0.1\r\n");
-        WriteAll(data("SkladoveKarty/" + kRohlik + ".dat"),
-                 "[Global]\r\nJmeno=Rohlík\r\nCena=3,5\r\nSazbaDPH=1\r\nSkladem=10\r\n");
-        WriteAll(data("SkladoveKarty/" + kMleko + ".dat"),
-                 "[Global]\r\nJmeno=Mléko\r\nCena=21,9\r\nSazbaDPH=1\r\nSkladem=5\r\n");
-        WriteAll(data("Kategorie/Potraviny.dat"), kRohlik + "\r\n" + kMleko + "\r\n");
+        vendaro::testing::WriteTwoGoodsShop(dir_->path());
 
         shell_ = std::make_unique<Shell>(dir_->path(), *op_, *trace_, *clock_);
-        QVERIFY(shell_->CreateScreens());
-        shell_->screens().Form1->SystemovyTimerTimer();
-        QVERIFY(form()->isVisible());
-        form()->setWindowState(Qt::WindowNoState);
-        form()->resize(1280, 800);
-        form()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form()));
+        QVERIFY(vendaro::testing::BringUpAsMainDoes(*shell_));
 
         // Watch the waiting window while the sale is on its way.
         RegisterEetStep& step = settingsScreen()->eetStep();
@@ -165,18 +155,10 @@ class EetEndToEnd : public QObject {
     }
 
     void sell(const std::string& code, const QString& quantity = {}) {
-        if (!quantity.isEmpty()) {
-            panel()->ProdejKusu->selectAll();
-            QTest::keyClicks(panel()->ProdejKusu, quantity);
-        }
-        QTest::keyClicks(panel()->EAN->lineEdit(), QString::fromStdString(code));
-        QTest::keyClick(panel()->EAN->lineEdit(), Qt::Key_Return);
+        vendaro::testing::SellByCode(panel(), code, quantity);
     }
-
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        form()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form()));
-        QTest::keyClick(form(), static_cast<Qt::Key>(key), modifiers);
+        QVERIFY(vendaro::testing::PressOnSalesScreen(form(), key, modifiers));
     }
 
     void expectArchived(const std::vector<std::string>& lines) {

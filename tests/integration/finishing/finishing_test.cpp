@@ -5,17 +5,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
-#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +30,7 @@
 #include "core/receipt/cups_printer.h"
 #include "core/receipt/line_wrap.h"
 #include "core/receipt/receipt_text.h"
+#include "integration/common/register_driver.h"
 #include "local_smtp_server.h"
 #include "support/cups_fixture.h"
 #include "support/test_support.h"
@@ -40,12 +41,12 @@
 #include "ui/receipt/receipt_window.h"
 #include "ui/receipt/sale_finishing.h"
 #include "ui/register/calculator_window.h"
-#include "ui/reports/closing_screen.h"
-#include "ui/reports/goods_report_screen.h"
-#include "ui/stock/warehouse_screen.h"
 #include "ui/register/money_edit.h"
 #include "ui/register/sales_panel.h"
 #include "ui/register/sales_screen.h"
+#include "ui/reports/closing_screen.h"
+#include "ui/reports/goods_report_screen.h"
+#include "ui/stock/warehouse_screen.h"
 
 using namespace vendaro;
 using namespace vendaro::ui;
@@ -56,12 +57,12 @@ using vendaro::testing::ScriptedOperator;
 using vendaro::testing::TempDir;
 using vendaro::testing::WriteAll;
 
+using vendaro::testing::kMleko;
+using vendaro::testing::kRohlik;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kRohlik = "8590001";
-const std::string kMleko = "8590002";
 const char* kQueue = "Pokladna";
 
 // 2024-03-15 10:30:00 in Prague.
@@ -126,46 +127,29 @@ class FinishingEndToEnd : public QObject {
     int archivedFiles() const {
         int n = 0;
         std::error_code ec;
-        if (!fs::exists(data("Archiv"), ec)) return 0;
-        for (const auto& entry : fs::recursive_directory_iterator(data("Archiv"))) n += entry.is_regular_file() ? 1 : 0;
+        if (!fs::exists(data("Archiv"), ec))
+            return 0;
+        for (const auto& entry : fs::recursive_directory_iterator(data("Archiv")))
+            n += entry.is_regular_file() ? 1 : 0;
         return n;
     }
 
     // The shop, then the register brought up as main does, through the start machine's first tick.
     void start(const std::string& config) {
         WriteAll(data("Kasomat.cfg"), config);
-        WriteAll(data("SkladoveKarty/" + kRohlik + ".dat"),
-                 "[Global]\r\nJmeno=Rohlík\r\nCena=3,5\r\nSazbaDPH=1\r\nSkladem=10\r\n");
-        WriteAll(data("SkladoveKarty/" + kMleko + ".dat"),
-                 "[Global]\r\nJmeno=Mléko\r\nCena=21,9\r\nSazbaDPH=1\r\nSkladem=5\r\n");
-        WriteAll(data("Kategorie/Potraviny.dat"), kRohlik + "\r\n" + kMleko + "\r\n");
+        vendaro::testing::WriteTwoGoodsShop(dir_->path());
         shell_ = std::make_unique<Shell>(dir_->path(), *op_, *trace_, *clock_);
-        QVERIFY(shell_->CreateScreens());
-        shell_->screens().Form1->SystemovyTimerTimer();
-        QVERIFY(form()->isVisible());
-        form()->setWindowState(Qt::WindowNoState);
-        form()->resize(1280, 800);
-        form()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form()));
+        QVERIFY(vendaro::testing::BringUpAsMainDoes(*shell_));
     }
 
     void sell(const std::string& code, const QString& quantity = {}) {
-        if (!quantity.isEmpty()) {
-            panel()->ProdejKusu->selectAll();
-            QTest::keyClicks(panel()->ProdejKusu, quantity);
-        }
-        QTest::keyClicks(panel()->EAN->lineEdit(), QString::fromStdString(code));
-        QTest::keyClick(panel()->EAN->lineEdit(), Qt::Key_Return);
+        vendaro::testing::SellByCode(panel(), code, quantity);
     }
-
-    // Keys go to the sales screen as the cashier presses them: its menu's shortcuts act.
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        form()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form()));
-        QTest::keyClick(form(), static_cast<Qt::Key>(key), modifiers);
+        QVERIFY(vendaro::testing::PressOnSalesScreen(form(), key, modifiers));
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userSettings_.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, userSettings_.path());
@@ -267,8 +251,10 @@ private slots:
 
     void receiptMailReachesTheServerAfterEachSale() {
         LocalSmtpServer smtp;
-        start(Config("TiskUctenky=0\r\nPosilatUctenkyEmailem=1\r\nAdresaEmailemUctenky=archiv@example.cz\r\n"
-                     "SMTPPort=" + std::to_string(smtp.port()) + "\r\n"));
+        start(
+            Config("TiskUctenky=0\r\nPosilatUctenkyEmailem=1\r\nAdresaEmailemUctenky=archiv@example.cz\r\n"
+                   "SMTPPort=" +
+                   std::to_string(smtp.port()) + "\r\n"));
 
         sell(kRohlik, QStringLiteral("2"));
         press(Qt::Key_F12);
@@ -295,13 +281,15 @@ private slots:
         QCOMPARE(smtp.lastMessage().rcptTo, std::vector<std::string>{"zakaznik@example.cz"});
         QCOMPARE(smtp.lastMessage().header("Subject"), std::string("Pekárna U Lípy"));
         QCOMPARE(op_->log, (std::vector<std::string>{
-                               "prompt: E-Mail", "info: Zpráva v pořádku odeslána. \rStav: OK: Příjemců: 1 Příloh: 1"}));
+                               "prompt: E-Mail",
+                               "info: Zpráva v pořádku odeslána. \rStav: OK: Příjemců: 1 Příloh: 1"}));
     }
 
     // The settings screen's tests send with its fields as typed, not with what was saved before.
     void settingsMailTestsUseTheFieldsAsTyped() {
         LocalSmtpServer smtp;
-        start(Config("SMTPPort=" + std::to_string(vendaro::testing::FreeLocalPort()) + "\r\n"
+        start(Config("SMTPPort=" + std::to_string(vendaro::testing::FreeLocalPort()) +
+                     "\r\n"
                      "EMail=majitel@example.cz\r\nAdresaEmailemUctenky=archiv@example.cz\r\n"));
         TForm6* settings = shell_->screens().Form6;
         settings->show();
@@ -314,7 +302,8 @@ private slots:
         QCOMPARE(smtp.messageCount(), 1);
         QCOMPARE(smtp.lastMessage().rcptTo, std::vector<std::string>{"majitel@example.cz"});
         QCOMPARE(smtp.lastMessage().header("Subject"), std::string("Vendaro - TEST"));
-        QCOMPARE(op_->log.back(), std::string("info: Zpráva v pořádku odeslána. \rStav: OK: Příjemců: 1 Příloh: 0"));
+        QCOMPARE(op_->log.back(),
+                 std::string("info: Zpráva v pořádku odeslána. \rStav: OK: Příjemců: 1 Příloh: 0"));
 
         QTest::mouseClick(settings->OdeslatUcetEmailemBut, Qt::LeftButton);
         QCOMPARE(smtp.messageCount(), 2);
@@ -340,10 +329,11 @@ private slots:
             QPushButton* button;
             std::function<QWidget*()> window;
         };
-        const std::vector<Case> cases = {{panel()->SkladBut, [&s] { return static_cast<QWidget*>(s.Form5); }},
-                                         {panel()->UzaverkaBut, [&s] { return static_cast<QWidget*>(s.Form12); }},
-                                         {panel()->ReportBut, [&s] { return static_cast<QWidget*>(s.Form13); }},
-                                         {panel()->NastaveniBut, [&s] { return static_cast<QWidget*>(s.Form6); }}};
+        const std::vector<Case> cases = {
+            {panel()->SkladBut, [&s] { return static_cast<QWidget*>(s.Form5); }},
+            {panel()->UzaverkaBut, [&s] { return static_cast<QWidget*>(s.Form12); }},
+            {panel()->ReportBut, [&s] { return static_cast<QWidget*>(s.Form13); }},
+            {panel()->NastaveniBut, [&s] { return static_cast<QWidget*>(s.Form6); }}};
         for (const Case& c : cases) {
             QVERIFY(c.button->isEnabled());
             QTest::mouseClick(c.button, Qt::LeftButton);
