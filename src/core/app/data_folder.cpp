@@ -25,10 +25,20 @@ std::filesystem::path ProgramDir() {
 
 }  // namespace
 
+bool IsPortableCopy(const std::filesystem::path& programDir) {
+    if (programDir.empty() || ::access(programDir.c_str(), W_OK) != 0)
+        return false;
+    std::error_code ec;
+    for (const char* marker : kPortableMarkers)
+        if (std::filesystem::is_regular_file(programDir / marker, ec))
+            return true;
+    return false;
+}
+
 std::filesystem::path ResolveDataFolder(const DataFolderInputs& in) {
     if (in.explicitDir && !in.explicitDir->empty())
         return *in.explicitDir;
-    if (!in.programDir.empty() && ::access(in.programDir.c_str(), W_OK) == 0)
+    if (IsPortableCopy(in.programDir))
         return in.programDir;
     // A relative XDG_DATA_HOME is invalid and ignored, as the base-directory rules say.
     if (in.xdgDataHome && !in.xdgDataHome->empty() && std::filesystem::path(*in.xdgDataHome).is_absolute())

@@ -1,7 +1,9 @@
 #pragma once
 // Where the register keeps its data. An explicit --data-dir wins; otherwise the folder of the
-// program file when it is writable (a portable install); otherwise $XDG_DATA_HOME/Vendaro,
-// ~/.local/share/Vendaro when that is unset or not absolute.
+// program file when it is a portable copy (a marker file beside the program and the folder
+// writable); otherwise $XDG_DATA_HOME/Vendaro, ~/.local/share/Vendaro when that is unset or not
+// absolute. Writable alone is not enough: run as root, an installed program would otherwise keep
+// the shop in /usr/bin.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,8 +26,15 @@ struct DataFolderInputs {
     std::optional<std::string> home;                   // $HOME
 };
 
-// The rule above; pure apart from testing whether programDir is writable. An empty result means
-// no rule applied (no explicit folder, program folder not writable, no usable home).
+// Files that mark the program's folder as a portable copy's data folder: an empty "portable" put
+// there on purpose, or the configuration of a shop already kept there. Regular files only.
+inline constexpr const char* kPortableMarkers[] = {"portable", "Kasomat.cfg"};
+
+// True when programDir is writable and holds one of the markers.
+bool IsPortableCopy(const std::filesystem::path& programDir);
+
+// The rule above; pure apart from looking at programDir. An empty result means no rule applied
+// (no explicit folder, not a portable copy, no usable home).
 std::filesystem::path ResolveDataFolder(const DataFolderInputs& inputs);
 
 // "--data-dir DIR" or "--data-dir=DIR" (the last one wins); other arguments are ignored.

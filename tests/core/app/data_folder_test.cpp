@@ -1,5 +1,7 @@
 #include "core/app/data_folder.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
@@ -12,21 +14,44 @@ namespace fs = std::filesystem;
 
 TEST(DataFolder, ResolvesByTheRuleOfPrecedence) {
     TempDir dir;
-    const fs::path writable = dir.path();
-    const fs::path missing = dir / "no/such/program/dir";  // not writable: it does not exist
+    // A writable folder with nothing beside the program: an installed copy (as /usr/bin is for root).
+    const fs::path installed = dir / "installed";
+    fs::create_directories(installed);
+    testing::WriteAll(installed / "vendaro", "program");
+    const fs::path portable = dir / "portable";
+    fs::create_directories(portable);
+    testing::WriteAll(portable / "portable", "");
+    const fs::path shop = dir / "shop";  // a shop kept beside the program already
+    fs::create_directories(shop);
+    testing::WriteAll(shop / "Kasomat.cfg", "[Global]\r\n");
+    const fs::path markerFolders = dir / "marker-folders";  // markers that are not files
+    fs::create_directories(markerFolders / "portable");
+    fs::create_directories(markerFolders / "Kasomat.cfg");
+    const fs::path missing = dir / "no/such/program/dir";
     struct Case {
         const char* what;
         DataFolderInputs in;
         fs::path expected;
     };
     const Case cases[] = {
-        {"explicit folder wins over a writable program folder",
-         {fs::path("/srv/shop"), writable, "/xdg", "/home/u"},
+        {"explicit folder wins over a portable copy",
+         {fs::path("/srv/shop"), portable, "/xdg", "/home/u"},
          "/srv/shop"},
-        {"writable program folder", {std::nullopt, writable, "/xdg", "/home/u"}, writable},
-        {"XDG_DATA_HOME when the program folder is not writable",
+        {"portable marker beside the program", {std::nullopt, portable, "/xdg", "/home/u"}, portable},
+        {"configuration beside the program", {std::nullopt, shop, "/xdg", "/home/u"}, shop},
+        {"writable program folder without a marker is an installed copy",
+         {std::nullopt, installed, "/xdg", "/home/u"},
+         "/xdg/Vendaro"},
+        {"installed copy without XDG_DATA_HOME",
+         {std::nullopt, installed, std::nullopt, "/root"},
+         "/root/.local/share/Vendaro"},
+        {"folders named like the markers do not count",
+         {std::nullopt, markerFolders, "/xdg", "/home/u"},
+         "/xdg/Vendaro"},
+        {"XDG_DATA_HOME when the program folder is missing",
          {std::nullopt, missing, "/xdg", "/home/u"},
          "/xdg/Vendaro"},
+        {"no program folder known", {std::nullopt, fs::path(), "/xdg", "/home/u"}, "/xdg/Vendaro"},
         {"relative XDG_DATA_HOME is ignored",
          {std::nullopt, missing, "rel/data", "/home/u"},
          "/home/u/.local/share/Vendaro"},
@@ -39,9 +64,24 @@ TEST(DataFolder, ResolvesByTheRuleOfPrecedence) {
         {"empty explicit folder does not count",
          {fs::path(), missing, std::nullopt, "/home/u"},
          "/home/u/.local/share/Vendaro"},
-        {"nothing to go by", {std::nullopt, missing, std::nullopt, std::nullopt}, fs::path()},
+        {"nothing to go by", {std::nullopt, installed, std::nullopt, std::nullopt}, fs::path()},
     };
     for (const Case& c : cases) EXPECT_EQ(ResolveDataFolder(c.in), c.expected) << c.what;
+}
+
+// A portable copy on a medium the user cannot write to (root writes anywhere, so only for others).
+TEST(DataFolder, AReadOnlyPortableCopyKeepsItsDataInTheHome) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write to any folder";
+    TempDir dir;
+    const fs::path portable = dir / "portable";
+    fs::create_directories(portable);
+    testing::WriteAll(portable / "portable", "");
+    fs::permissions(portable, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const fs::path resolved = ResolveDataFolder({std::nullopt, portable, "/xdg", "/home/u"});
+    fs::permissions(portable, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(resolved, "/xdg/Vendaro");
 }
 
 TEST(DataFolder, ReadsTheDataDirOption) {
