@@ -1,7 +1,11 @@
 #include "support/eet_test_server.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <libxml/parser.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <libxml/tree.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -243,6 +247,7 @@ struct Server::Impl {
     bool stopping = false;
     Scenario scenario = Scenario::Confirm;
     std::chrono::milliseconds silence{5000};
+    std::chrono::milliseconds answerDelay{0};
     std::vector<ReceivedRequest> received;
     std::string lastAnswer;
     std::atomic<int> fileCounter{0};
@@ -282,6 +287,7 @@ struct Server::Impl {
     }
 
     void handle(const httplib::Request& req, httplib::Response& res) {
+        const auto arrived = std::chrono::steady_clock::now();
         ReceivedRequest r;
         r.method = req.method;
         r.path = req.path;
@@ -291,9 +297,10 @@ struct Server::Impl {
         r.signatureValid = verifyRequest(req.body, r.signatureReport);
         Scenario current;
         {
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
             received.push_back(r);
             current = scenario;
+            wake.wait_until(lock, arrived + answerDelay, [this] { return stopping; });
         }
         const std::string uuid = AttributeOf(req.body, "Hlavicka", "uuid_zpravy");
         const std::string bkp = TextOf(req.body, "bkp");
@@ -449,6 +456,11 @@ void Server::setSilence(std::chrono::milliseconds duration) {
     impl_->silence = duration;
 }
 
+void Server::setAnswerDelay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->answerDelay = delay;
+}
+
 std::vector<ReceivedRequest> Server::requests() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->received;
@@ -457,6 +469,137 @@ std::vector<ReceivedRequest> Server::requests() const {
 std::string Server::lastAnswer() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->lastAnswer;
+}
+
+namespace {
+
+int LoopbackSocket() {
+    return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+sockaddr_in Loopback(int port) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    return addr;
+}
+
+// Copies what is readable on from to to; false at the end of the stream or on an error.
+bool Pass(int from, int to) {
+    char buf[16384];
+    const ssize_t n = ::recv(from, buf, sizeof buf, 0);
+    if (n <= 0) {
+        return false;
+    }
+    for (ssize_t sent = 0; sent < n;) {
+        const ssize_t m = ::send(to, buf + sent, static_cast<std::size_t>(n - sent), MSG_NOSIGNAL);
+        if (m <= 0) {
+            return false;
+        }
+        sent += m;
+    }
+    return true;
+}
+
+}  // namespace
+
+struct LateFront::Impl {
+    int listenFd = -1;
+    int stopPipe[2] = {-1, -1};
+    int serverPort = 0;
+    std::chrono::milliseconds delay{0};
+    std::thread acceptor;
+    std::mutex mutex;
+    std::vector<std::thread> connections;
+
+    bool stopped(int timeoutMs) const {
+        pollfd p{stopPipe[0], POLLIN, 0};
+        return ::poll(&p, 1, timeoutMs) > 0;
+    }
+
+    void serve(int client) {
+        // The client's connection stands; its TLS hello waits here until the delay is over.
+        if (stopped(static_cast<int>(delay.count()))) {
+            ::close(client);
+            return;
+        }
+        const int server = LoopbackSocket();
+        const sockaddr_in addr = Loopback(serverPort);
+        if (::connect(server, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(server);
+            ::close(client);
+            return;
+        }
+        for (;;) {
+            pollfd p[3] = {{client, POLLIN, 0}, {server, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+            if (::poll(p, 3, -1) < 0 && errno != EINTR) {
+                break;
+            }
+            if (p[2].revents != 0) {
+                break;
+            }
+            if ((p[0].revents != 0 && !Pass(client, server)) || (p[1].revents != 0 && !Pass(server, client))) {
+                break;
+            }
+        }
+        ::close(server);
+        ::close(client);
+    }
+
+    void acceptLoop() {
+        for (;;) {
+            pollfd p[2] = {{listenFd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+            if (::poll(p, 2, -1) < 0 && errno != EINTR) {
+                return;
+            }
+            if (p[1].revents != 0) {
+                return;
+            }
+            if (p[0].revents != 0) {
+                const int client = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0) {
+                    std::lock_guard lock(mutex);
+                    connections.emplace_back([this, client] { serve(client); });
+                }
+            }
+        }
+    }
+};
+
+LateFront::LateFront(int serverPort, std::chrono::milliseconds delay) : impl_(std::make_unique<Impl>()) {
+    impl_->serverPort = serverPort;
+    impl_->delay = delay;
+    if (::pipe2(impl_->stopPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    impl_->listenFd = LoopbackSocket();
+    sockaddr_in addr = Loopback(0);
+    socklen_t len = sizeof addr;
+    if (::bind(impl_->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(impl_->listenFd, 16) != 0 ||
+        ::getsockname(impl_->listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        throw std::runtime_error("the late front cannot listen on 127.0.0.1");
+    }
+    port_ = ntohs(addr.sin_port);
+    Impl* impl = impl_.get();
+    impl_->acceptor = std::thread([impl] { impl->acceptLoop(); });
+}
+
+LateFront::~LateFront() {
+    const char stop = 'x';
+    (void)!::write(impl_->stopPipe[1], &stop, 1);
+    impl_->acceptor.join();
+    for (std::thread& t : impl_->connections) {
+        t.join();
+    }
+    ::close(impl_->listenFd);
+    ::close(impl_->stopPipe[0]);
+    ::close(impl_->stopPipe[1]);
+}
+
+std::string LateFront::url() const {
+    return "https://127.0.0.1:" + std::to_string(port_) + Server::kPath;
 }
 
 }  // namespace vendaro::testing::eet

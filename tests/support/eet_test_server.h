@@ -86,9 +86,31 @@ class Server {
     void setScenario(Scenario scenario);
     // How long the Silence scenario keeps quiet (ended early when the server stops).
     void setSilence(std::chrono::milliseconds duration);
+    // Every answer leaves this long after its request arrived, as a slow service's does (ended
+    // early when the server stops); zero by default.
+    void setAnswerDelay(std::chrono::milliseconds delay);
     std::vector<ReceivedRequest> requests() const;
     // The last answer body sent (empty before the first).
     std::string lastAnswer() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    int port_ = 0;
+};
+
+// A TCP front on 127.0.0.1 for a server: it accepts each connection at once but starts passing
+// its bytes on only after a delay, so the client's TLS handshake completes that much later.
+class LateFront {
+  public:
+    LateFront(int serverPort, std::chrono::milliseconds delay);
+    ~LateFront();
+    LateFront(const LateFront&) = delete;
+    LateFront& operator=(const LateFront&) = delete;
+
+    int port() const { return port_; }
+    // https://127.0.0.1:<port>/eet/services/EETServiceSOAP/v3
+    std::string url() const;
 
   private:
     struct Impl;

@@ -35,63 +35,78 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-// Send and receive time-outs as idle limits: the request must keep moving while it is sent, and
-// the answer must start (and keep) arriving once it is sent. The connect time-out is curl's own.
-struct Idle {
+// The three limits, each measured from the start of its own phase: connecting (TCP and TLS) from
+// the start of the call, sending from the moment the connection stands, receiving from the moment
+// the whole request has gone out. The transfer is driven in short polls, so a limit is noticed
+// within one poll interval of passing.
+class PhaseClock {
+  public:
     using Clock = std::chrono::steady_clock;
-    CURL* curl = nullptr;
-    long sendMs = 0;
-    long receiveMs = 0;
-    bool connected = false;
-    bool sent = false;
-    curl_off_t lastUp = -1;
-    curl_off_t lastDown = -1;
-    Clock::time_point lastMove{};
-    std::string reason;
+
+    PhaseClock(long connectMs, long sendMs, long receiveMs, curl_off_t bodyBytes)
+        : connectMs_(connectMs), sendMs_(sendMs), receiveMs_(receiveMs), bodyBytes_(bodyBytes) {
+        phaseStart_ = Clock::now();
+    }
+
+    // Moves to the next phase when its event has happened; returns the reason when the current
+    // phase has run out of time, empty otherwise.
+    std::string check(CURL* c) {
+        const auto now = Clock::now();
+        if (phase_ == Phase::Connect) {
+            curl_off_t appConnect = 0;
+            curl_easy_getinfo(c, CURLINFO_APPCONNECT_TIME_T, &appConnect);
+            if (appConnect != 0) {
+                phase_ = Phase::Send;
+                phaseStart_ = now;
+            }
+        }
+        if (phase_ == Phase::Send) {
+            curl_off_t uploaded = 0;
+            curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+            if (uploaded >= bodyBytes_) {
+                phase_ = Phase::Receive;
+                phaseStart_ = now;
+            }
+        }
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - phaseStart_).count();
+        switch (phase_) {
+            case Phase::Connect:
+                return elapsed > connectMs_
+                           ? "vypršel časový limit připojení (" + std::to_string(connectMs_) + " ms)."
+                           : std::string();
+            case Phase::Send:
+                return elapsed > sendMs_
+                           ? "vypršel časový limit odeslání požadavku (" + std::to_string(sendMs_) + " ms)."
+                           : std::string();
+            case Phase::Receive:
+                return elapsed > receiveMs_
+                           ? "vypršel časový limit příjmu odpovědi (" + std::to_string(receiveMs_) + " ms)."
+                           : std::string();
+        }
+        return {};
+    }
+
+  private:
+    enum class Phase { Connect, Send, Receive };
+    long connectMs_;
+    long sendMs_;
+    long receiveMs_;
+    curl_off_t bodyBytes_;
+    Phase phase_ = Phase::Connect;
+    Clock::time_point phaseStart_;
 };
 
-int OnProgress(void* user, curl_off_t /*dltotal*/, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
-    auto* p = static_cast<Idle*>(user);
-    const auto now = Idle::Clock::now();
-    if (!p->connected) {
-        curl_off_t appConnect = 0;
-        curl_easy_getinfo(p->curl, CURLINFO_APPCONNECT_TIME_T, &appConnect);
-        if (appConnect == 0) {
-            return 0;
-        }
-        p->connected = true;
-        p->lastMove = now;
-    }
-    const auto idleMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - p->lastMove).count();
-    if (!p->sent) {
-        if (ulnow != p->lastUp) {
-            p->lastUp = ulnow;
-            p->lastMove = now;
-        } else if (idleMs > p->sendMs) {
-            p->reason = "vypršel časový limit odeslání požadavku (" + std::to_string(p->sendMs) + " ms).";
-            return 1;
-        }
-        if (ulnow >= ultotal) {
-            p->sent = true;
-            p->lastMove = now;
-        }
-        return 0;
-    }
-    if (dlnow != p->lastDown) {
-        p->lastDown = dlnow;
-        p->lastMove = now;
-    } else if (idleMs > p->receiveMs) {
-        p->reason = "vypršel časový limit příjmu odpovědi (" + std::to_string(p->receiveMs) + " ms).";
-        return 1;
-    }
-    return 0;
-}
+// How often the limits are looked at while nothing happens on the connection.
+constexpr int kPollMs = 20;
 
 struct CurlFree {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
 struct SlistFree {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct MultiFree {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
 
 std::string NoProxyList() {
@@ -113,20 +128,17 @@ std::string NoProxyList() {
 EetHttpResponse CurlEetTransport::Post(const EetHttpRequest& request) {
     GlobalInit();
     std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
-    if (!curl) {
+    std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
+    if (!curl || !multi) {
         throw EetTransportError(std::string(kErrorPrefix) + "nelze vytvořit spojení.");
     }
     CURL* c = curl.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Received received;
-    // Zero would mean "no limit" to curl: a call must always end.
+    // Zero would mean "no limit": a call must always end.
     const long connectMs = request.connectTimeoutMs > 0 ? request.connectTimeoutMs : 2000;
     const long sendMs = request.sendTimeoutMs > 0 ? request.sendTimeoutMs : 3000;
     const long receiveMs = request.receiveTimeoutMs > 0 ? request.receiveTimeoutMs : 3000;
-    Idle idle;
-    idle.curl = c;
-    idle.sendMs = sendMs;
-    idle.receiveMs = receiveMs;
 
     curl_slist* raw = nullptr;
     raw = curl_slist_append(raw, "Content-Type: text/xml; charset=utf-8");
@@ -155,19 +167,45 @@ EetHttpResponse CurlEetTransport::Post(const EetHttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnWrite);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &received);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-    // Hard cap: never longer than the three limits together.
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, connectMs + sendMs + receiveMs);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &idle);
+    // Only a safety net: the phases below end the call first.
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectMs + 1000);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, connectMs + sendMs + receiveMs + 1000);
 
-    const CURLcode rc = curl_easy_perform(c);
+    curl_multi_add_handle(multi.get(), c);
+    PhaseClock phases(connectMs, sendMs, receiveMs, static_cast<curl_off_t>(request.body.size()));
+    std::string timedOut;
+    CURLcode rc = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        const CURLMcode mc = curl_multi_perform(multi.get(), &running);
+        if (mc != CURLM_OK) {
+            curl_multi_remove_handle(multi.get(), c);
+            throw EetTransportError(kErrorPrefix + std::string(curl_multi_strerror(mc)));
+        }
+        if (running == 0) {
+            int left = 0;
+            rc = CURLE_RECV_ERROR;
+            while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == c) {
+                    rc = msg->data.result;
+                }
+            }
+            break;
+        }
+        timedOut = phases.check(c);
+        if (!timedOut.empty()) {
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
+    }
+    curl_multi_remove_handle(multi.get(), c);
+
+    if (!timedOut.empty()) {
+        throw EetTransportError(kErrorPrefix + timedOut);
+    }
     if (rc != CURLE_OK) {
         std::string detail;
-        if (rc == CURLE_ABORTED_BY_CALLBACK && !idle.reason.empty()) {
-            detail = idle.reason;
-        } else if (rc == CURLE_WRITE_ERROR && received.tooLarge) {
+        if (rc == CURLE_WRITE_ERROR && received.tooLarge) {
             detail = "odpověď je delší než 4 MiB.";
         } else {
             detail = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(rc);

@@ -15,7 +15,9 @@ struct EetHttpRequest {
     std::string body;        // sent as text/xml; charset utf-8
     // Trust anchors for the server's TLS certificate (PEM file); empty = the system's CA store.
     std::string caFile;
-    // Milliseconds; a value of 0 or less stands for the default (2000, 3000, 3000).
+    // Milliseconds, each counted from the start of its own phase: connecting (TCP and TLS) from the
+    // start of the call, sending from the established connection, receiving (the whole answer)
+    // from the moment the request has been sent. 0 or less stands for the default.
     int connectTimeoutMs = 2000;
     int sendTimeoutMs = 3000;
     int receiveTimeoutMs = 3000;
@@ -41,7 +43,8 @@ class EetTransport {
 };
 
 // libcurl, HTTPS only, peer certificate and host name always verified, no redirects, TLS 1.2 or
-// newer. Answers larger than 4 MiB are refused.
+// newer. Answers larger than 4 MiB are refused. A limit that runs out ends the call with
+// "… vypršel časový limit připojení / odeslání požadavku / příjmu odpovědi (n ms)."
 class CurlEetTransport final : public EetTransport {
   public:
     EetHttpResponse Post(const EetHttpRequest& request) override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "core/eet/eet_message.h"
@@ -90,6 +91,50 @@ TEST(CurlEetTransport, ASilentServerIsLeftAfterTheReceiveTimeOut) {
                      "Chyba komunikace se serverem EET: vypršel časový limit příjmu odpovědi (200 ms).");
     }
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// The program's own limits (2 s to connect, 3 s to receive), each counted from the start of its
+// phase: a server 0,3 s inside a limit is waited for, one 0,3 s beyond it is given up.
+TEST(CurlEetTransport, EachLimitCountsFromTheStartOfItsPhase) {
+    struct Case {
+        const char* name;
+        bool lateHandshake;  // false: the answer is late
+        std::chrono::milliseconds delay;
+        const char* refusal;  // nullptr: the answer is taken
+    };
+    using std::chrono::milliseconds;
+    const Case cases[] = {
+        {"connect inside", true, milliseconds(1700), nullptr},
+        {"connect beyond", true, milliseconds(2300),
+         "Chyba komunikace se serverem EET: vypršel časový limit připojení (2000 ms)."},
+        {"receive inside", false, milliseconds(2700), nullptr},
+        {"receive beyond", false, milliseconds(3300),
+         "Chyba komunikace se serverem EET: vypršel časový limit příjmu odpovědi (3000 ms)."},
+    };
+    Server server(Scenario::HttpNotFound);
+    CurlEetTransport transport;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<LateFront> front;
+        if (c.lateHandshake) {
+            front.emplace(server.port(), c.delay);
+            server.setAnswerDelay(milliseconds(0));
+        } else {
+            server.setAnswerDelay(c.delay);
+        }
+        EetHttpRequest request = Request(front ? front->url() : server.url(), Server::caFile().string());
+        request.connectTimeoutMs = 2000;
+        request.sendTimeoutMs = 3000;
+        request.receiveTimeoutMs = 3000;
+        try {
+            const EetHttpResponse response = transport.Post(request);
+            EXPECT_EQ(c.refusal, nullptr) << "accepted";
+            EXPECT_EQ(response.status, 404);
+        } catch (const EetTransportError& e) {
+            ASSERT_NE(c.refusal, nullptr) << e.what();
+            EXPECT_STREQ(e.what(), c.refusal);
+        }
+    }
 }
 
 }  // namespace
