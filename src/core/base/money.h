@@ -8,7 +8,7 @@
 namespace vendaro {
 
 class Money {
-public:
+  public:
     static constexpr std::int64_t kScale = 10000;
 
     constexpr Money() = default;
@@ -23,16 +23,28 @@ public:
     double toDouble() const { return static_cast<double>(raw_) / kScale; }
     long double toLongDouble() const { return static_cast<long double>(raw_) / kScale; }
 
-    constexpr Money operator-() const { return Money(-raw_); }
-    constexpr Money operator+(Money o) const { return Money(raw_ + o.raw_); }
-    constexpr Money operator-(Money o) const { return Money(raw_ - o.raw_); }
-    constexpr Money& operator+=(Money o) { raw_ += o.raw_; return *this; }
-    constexpr Money& operator-=(Money o) { raw_ -= o.raw_; return *this; }
+    // Sums and differences beyond the 64-bit range stop at its nearest end instead of wrapping
+    // (a stock level or a total from a damaged file must never turn its sign).
+    constexpr Money operator-() const { return Money(raw_ == kMin ? kMax : -raw_); }
+    constexpr Money operator+(Money o) const {
+        std::int64_t r = 0;
+        return Money(__builtin_add_overflow(raw_, o.raw_, &r) ? (o.raw_ > 0 ? kMax : kMin) : r);
+    }
+    constexpr Money operator-(Money o) const {
+        std::int64_t r = 0;
+        return Money(__builtin_sub_overflow(raw_, o.raw_, &r) ? (o.raw_ < 0 ? kMax : kMin) : r);
+    }
+    constexpr Money& operator+=(Money o) { return *this = *this + o; }
+    constexpr Money& operator-=(Money o) { return *this = *this - o; }
+    // True for the two ends of the range, where a saturated result stops.
+    constexpr bool atLimit() const { return raw_ == kMax || raw_ == kMin; }
     // Product of two money values (price × quantity), rounded to ten-thousandths, halves to even.
     Money operator*(Money o) const;
     constexpr auto operator<=>(const Money&) const = default;
 
-private:
+  private:
+    static constexpr std::int64_t kMax = INT64_MAX;
+    static constexpr std::int64_t kMin = INT64_MIN;
     constexpr explicit Money(std::int64_t raw) : raw_(raw) {}
     std::int64_t raw_ = 0;
 };

@@ -15,7 +15,9 @@ namespace {
 
 constexpr std::string_view kEol = "\r\n";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) {
@@ -28,7 +30,9 @@ std::string_view Trim(std::string_view s) {
 }
 
 // Only ASCII letters fold; that keeps UTF-8 sequences intact.
-char FoldChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string_view ValueOf(std::string_view afterEquals) {
     std::string_view v = Trim(afterEquals);
@@ -46,6 +50,20 @@ std::string OneLine(std::string_view s) {
         }
     }
     return out;
+}
+
+// The text written after "=" so that ValueOf gives the value back: a value the reader would trim
+// or unquote goes inside one more pair of double quotes, which the reader removes again. Quotes
+// inside need no escape: only the outermost pair is ever removed.
+std::string StoredValue(std::string_view value) {
+    std::string line = OneLine(value);
+    const bool trimmed = !line.empty() && (IsBlank(line.front()) || IsBlank(line.back()));
+    const bool quoted =
+        line.size() >= 2 && (line.front() == '"' || line.front() == '\'') && line.back() == line.front();
+    if (trimmed || quoted) {
+        line = '"' + line + '"';
+    }
+    return line;
 }
 
 }  // namespace
@@ -82,8 +100,12 @@ std::optional<std::int64_t> ParseProfileInteger(std::string_view text) {
             }
             magnitude = magnitude * 16 + static_cast<unsigned>(d);
         }
-        // Hexadecimal spells the bit pattern: $FFFFFFFFFFFFFFFF is -1.
+        // Hexadecimal spells the bit pattern: $FFFFFFFFFFFFFFFF is -1. "-$8000000000000000" would
+        // negate the smallest integer, which has no positive counterpart: it does not convert.
         const auto bits = static_cast<std::int64_t>(magnitude);
+        if (negative && bits == std::numeric_limits<std::int64_t>::min()) {
+            return std::nullopt;
+        }
         return negative ? -bits : bits;
     }
     constexpr std::uint64_t kMax = std::numeric_limits<std::int64_t>::max();
@@ -187,16 +209,21 @@ std::size_t Offset(std::string_view inner, std::string_view outer) {
 }  // namespace
 
 std::string_view ProfileFile::text(const Line& line) const {
-    return line.owned ? std::string_view(line.own) : std::string_view(text_).substr(line.raw.pos, line.raw.len);
+    return line.owned ? std::string_view(line.own)
+                      : std::string_view(text_).substr(line.raw.pos, line.raw.len);
 }
 
-std::string_view ProfileFile::keyOf(const Line& line) const { return text(line).substr(line.key.pos, line.key.len); }
+std::string_view ProfileFile::keyOf(const Line& line) const {
+    return text(line).substr(line.key.pos, line.key.len);
+}
 
 std::string_view ProfileFile::valueOf(const Line& line) const {
     return text(line).substr(line.value.pos, line.value.len);
 }
 
-std::string_view ProfileFile::nameOf(const Section& section) const { return keyOf(section.header); }
+std::string_view ProfileFile::nameOf(const Section& section) const {
+    return keyOf(section.header);
+}
 
 namespace {
 
@@ -289,7 +316,8 @@ void ProfileFile::indexSection(Section& section) const {
 void ProfileFile::indexSections() {
     IndexClear(sectionIndex_);
     for (std::size_t i = 0; i < sections_.size(); ++i) {
-        IndexInsert(sectionIndex_, i, nameOf(sections_[i]), [this](std::size_t j) { return nameOf(sections_[j]); });
+        IndexInsert(sectionIndex_, i, nameOf(sections_[i]),
+                    [this](std::size_t j) { return nameOf(sections_[j]); });
     }
 }
 
@@ -320,12 +348,14 @@ std::optional<std::string> ProfileFile::value(std::string_view section, std::str
     return std::string(Utf8Prefix(valueOf(*line), kProfileValueMax));
 }
 
-std::string ProfileFile::readString(std::string_view section, std::string_view key, std::string_view def) const {
+std::string ProfileFile::readString(std::string_view section, std::string_view key,
+                                    std::string_view def) const {
     auto v = value(section, key);
     return v ? std::move(*v) : std::string(def);
 }
 
-std::int64_t ProfileFile::readInteger(std::string_view section, std::string_view key, std::int64_t def) const {
+std::int64_t ProfileFile::readInteger(std::string_view section, std::string_view key,
+                                      std::int64_t def) const {
     const Line* line = findLine(section, key);
     if (line == nullptr) {
         return def;
@@ -337,7 +367,8 @@ bool ProfileFile::readBool(std::string_view section, std::string_view key, bool 
     return readInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void ProfileFile::writeString(std::string_view sectionName, std::string_view keyName, std::string_view valueText) {
+void ProfileFile::writeString(std::string_view sectionName, std::string_view keyName,
+                              std::string_view valueText) {
     const std::string sectionClean(Trim(OneLine(sectionName)));
     const std::string keyClean(Trim(OneLine(keyName)));
     if (keyClean.empty()) {
@@ -361,7 +392,7 @@ void ProfileFile::writeString(std::string_view sectionName, std::string_view key
     fresh.owned = true;
     // An existing key keeps its spelling.
     fresh.own = std::string(found ? keyOf(section->lines[*found]) : std::string_view(keyClean)) + "=" +
-                OneLine(valueText);
+                StoredValue(valueText);
     ClassifyKeyLine(fresh.own, fresh);
     if (found) {
         Line& line = section->lines[*found];
@@ -382,7 +413,8 @@ void ProfileFile::writeString(std::string_view sectionName, std::string_view key
         }
     }
     section->lines.insert(section->lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(fresh));
-    IndexInsert(section->keys, at, keyClean, [this, section](std::size_t i) { return keyOf(section->lines[i]); });
+    IndexInsert(section->keys, at, keyClean,
+                [this, section](std::size_t i) { return keyOf(section->lines[i]); });
     dirty_ = true;
 }
 
@@ -394,7 +426,9 @@ void ProfileFile::writeBool(std::string_view section, std::string_view key, bool
     writeString(section, key, value ? "1" : "0");
 }
 
-bool ProfileFile::hasSection(std::string_view section) const { return findSection(section) != nullptr; }
+bool ProfileFile::hasSection(std::string_view section) const {
+    return findSection(section) != nullptr;
+}
 
 std::vector<std::string> ProfileFile::sections() const {
     std::vector<std::string> names;
@@ -415,7 +449,8 @@ std::vector<std::string> ProfileFile::keys(std::string_view section) const {
     }
     for (std::size_t i = 0; i < s->lines.size(); ++i) {
         const std::string_view key = keyOf(s->lines[i]);
-        if (!key.empty() && IndexFind(s->keys, key, [this, s](std::size_t j) { return keyOf(s->lines[j]); }) == i) {
+        if (!key.empty() &&
+            IndexFind(s->keys, key, [this, s](std::size_t j) { return keyOf(s->lines[j]); }) == i) {
             names.emplace_back(key);
         }
     }
@@ -441,7 +476,8 @@ void ProfileFile::eraseKey(std::string_view section, std::string_view key) {
         return;
     }
     const auto before = s->lines.size();
-    std::erase_if(s->lines, [&](const Line& line) { return line.key.len != 0 && SameName(keyOf(line), key); });
+    std::erase_if(s->lines,
+                  [&](const Line& line) { return line.key.len != 0 && SameName(keyOf(line), key); });
     if (s->lines.size() != before) {
         indexSection(*s);
         dirty_ = true;
@@ -496,13 +532,13 @@ void ProfileFile::save() {
     dirty_ = false;
 }
 
-std::string ReadProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                              std::string_view def) {
+std::string ReadProfileString(const std::filesystem::path& file, std::string_view section,
+                              std::string_view key, std::string_view def) {
     return ProfileFile(file).readString(section, key, def);
 }
 
-std::int64_t ReadProfileInteger(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                                std::int64_t def) {
+std::int64_t ReadProfileInteger(const std::filesystem::path& file, std::string_view section,
+                                std::string_view key, std::int64_t def) {
     return ProfileFile(file).readInteger(section, key, def);
 }
 

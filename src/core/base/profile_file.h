@@ -4,7 +4,9 @@
 // place, a new key is appended after the last key of its section, a new section is appended at
 // the end, a missing file reads as empty, values are read to at most 2047 characters with
 // surrounding blanks and one pair of enclosing quotes removed. Files are read as UTF-8, UTF-16 or
-// Windows-1250 (see DecodeText) and written as UTF-8 with CR LF line ends.
+// Windows-1250 (see DecodeText) and written as UTF-8 with CR LF line ends. A value that reading
+// would change (outer blanks, or one enclosing pair of quotes) is written inside one more pair of
+// double quotes, so every value written reads back as it was (line breaks excepted, see below).
 //
 // A ProfileFile parses its file once when constructed and writes it back whole, atomically and
 // durably, on save(): an operation that changes several keys commits them as one replace.
@@ -22,11 +24,12 @@ namespace vendaro {
 inline constexpr std::size_t kProfileValueMax = 2047;
 
 // The integer readers' conversion: optional sign and decimal digits, or optional sign, "$" and
-// up to 16 hexadecimal digits; nothing else (no blanks, no trailing text, no overflow).
+// up to 16 hexadecimal digits; nothing else (no blanks, no trailing text, no overflow, and not
+// "-$8000000000000000", whose negation does not exist).
 std::optional<std::int64_t> ParseProfileInteger(std::string_view text);
 
 class ProfileFile {
-public:
+  public:
     // Reads and parses the file; a missing or unreadable file is empty (an unreadable one is
     // never overwritten: save() throws WriteError).
     explicit ProfileFile(std::filesystem::path path);
@@ -69,17 +72,17 @@ public:
     // The exact bytes save() would write.
     std::string serialize() const;
 
-private:
+  private:
     // Where a piece of text lies: in the file text read at construction, or in a line's own text.
     struct Span {
         std::size_t pos = 0, len = 0;
     };
     struct Line {
-        Span raw;           // the line within text_, unless owned
+        Span raw;  // the line within text_, unless owned
         bool owned = false;
-        std::string own;    // a line this object wrote
-        Span key;           // within the line; empty: not a key line (blank, comment, no "=")
-        Span value;         // within the line: blanks and one pair of enclosing quotes removed
+        std::string own;  // a line this object wrote
+        Span key;         // within the line; empty: not a key line (blank, comment, no "=")
+        Span value;       // within the line: blanks and one pair of enclosing quotes removed
     };
     // Open-addressing table of item numbers by name without ASCII case; the first item under a
     // name wins. A bucket holds (hash << 32) | (item + 1); 0 is free.
@@ -105,8 +108,8 @@ private:
     void indexSections();
 
     std::filesystem::path path_;
-    std::string text_;              // the file as read, decoded to UTF-8
-    std::vector<Line> preamble_;    // lines before the first section, kept as they are
+    std::string text_;            // the file as read, decoded to UTF-8
+    std::vector<Line> preamble_;  // lines before the first section, kept as they are
     std::vector<Section> sections_;
     NameIndex sectionIndex_;
     bool dirty_ = false;

@@ -77,17 +77,37 @@ std::string Cp1250ToUtf8(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// A UTF-16 text may repeat its mark (U+FEFF, in UTF-8 the same bytes as the UTF-8 mark).
+std::string WithoutLeadingMarks(std::string text) {
+    std::size_t marks = 0;
+    while (std::string_view(text).substr(marks).starts_with(kUtf8Bom)) {
+        marks += kUtf8Bom.size();
+    }
+    text.erase(0, marks);
+    return text;
+}
+
+}  // namespace
+
 std::string DecodeText(std::string_view bytes) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        bytes.remove_prefix(3);
+    if (bytes.starts_with(kUtf8Bom)) {
+        // Editors that add a mark to a file that already has one leave several in a row; every
+        // one goes, or the first line (a section header, a goods code) would not be recognised.
+        while (bytes.starts_with(kUtf8Bom)) {
+            bytes.remove_prefix(kUtf8Bom.size());
+        }
         // A file marked UTF-8 that still holds stray bytes is repaired rather than rejected.
         return IsValidUtf8(bytes) ? std::string(bytes) : Cp1250ToUtf8(bytes);
     }
     if (bytes.starts_with("\xFF\xFE")) {
-        return Utf16ToUtf8(bytes.substr(2), false);
+        return WithoutLeadingMarks(Utf16ToUtf8(bytes.substr(2), false));
     }
     if (bytes.starts_with("\xFE\xFF")) {
-        return Utf16ToUtf8(bytes.substr(2), true);
+        return WithoutLeadingMarks(Utf16ToUtf8(bytes.substr(2), true));
     }
     if (IsValidUtf8(bytes)) {
         return std::string(bytes);
@@ -126,7 +146,8 @@ std::vector<std::string> ReadTextLines(const std::filesystem::path& file) {
     return SplitLines(ReadTextFile(file));
 }
 
-void WriteTextLines(const std::filesystem::path& file, const std::vector<std::string>& lines, LineEnd lineEnd) {
+void WriteTextLines(const std::filesystem::path& file, const std::vector<std::string>& lines,
+                    LineEnd lineEnd) {
     const std::string_view eol = lineEnd == LineEnd::CrLf ? "\r\n" : "\n";
     std::size_t size = 0;
     for (const auto& line : lines) {

@@ -10,7 +10,7 @@
 
 namespace vendaro {
 
-// Decodes file bytes to UTF-8 by the rules above.
+// Decodes file bytes to UTF-8 by the rules above; every leading byte-order mark is dropped.
 std::string DecodeText(std::string_view bytes);
 // Converts Windows-1250 bytes to UTF-8.
 std::string Cp1250ToUtf8(std::string_view bytes);

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <limits>
 #include <string>
 
@@ -28,8 +28,9 @@ TEST_P(FormatNumberTest, GeneralFormWithDecimalComma) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormatNumberTest,
-    ::testing::Values(NumberCase{2, "2"}, NumberCase{2.5, "2,5"}, NumberCase{0.1, "0,1"}, NumberCase{-2.5, "-2,5"},
-                      NumberCase{0, "0"}, NumberCase{-0.0, "0"}, NumberCase{100, "100"}, NumberCase{1234.5, "1234,5"},
+    ::testing::Values(NumberCase{2, "2"}, NumberCase{2.5, "2,5"}, NumberCase{0.1, "0,1"},
+                      NumberCase{-2.5, "-2,5"}, NumberCase{0, "0"}, NumberCase{-0.0, "0"},
+                      NumberCase{100, "100"}, NumberCase{1234.5, "1234,5"},
                       NumberCase{1.0 / 3, "0,333333333333333"}, NumberCase{2.0 / 3, "0,666666666666667"},
                       NumberCase{0.1 + 0.2, "0,3"},  // 0.30000000000000004 at 17 digits
                       NumberCase{12.3457, "12,3457"},
@@ -37,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{0.0001, "0,0001"}, NumberCase{0.00012, "0,00012"}, NumberCase{1e-5, "1E-5"},
                       NumberCase{9e-5, "9E-5"}, NumberCase{-1.5e-7, "-1,5E-7"}, NumberCase{1.5e20, "1,5E20"},
                       NumberCase{999999999999999.0, "999999999999999"}, NumberCase{1e15, "1E15"},
-                      NumberCase{123456789012345678.0, "1,23456789012346E17"},
-                      NumberCase{1e100, "1E100"}, NumberCase{5e-324, "4,94065645841247E-324"},
+                      NumberCase{123456789012345678.0, "1,23456789012346E17"}, NumberCase{1e100, "1E100"},
+                      NumberCase{5e-324, "4,94065645841247E-324"},
                       // rounding to 15 digits can carry into a new leading digit
                       NumberCase{0.99999999999999999, "1"}, NumberCase{9.9999999999999995e-5, "0,0001"}));
 
@@ -51,7 +52,7 @@ TEST(FormatNumber, NonFiniteValues) {
 // The number text must not follow the process locale. Without an installed locale that uses a
 // decimal comma and thousands separators, build a minimal one (numbers only) in a private folder.
 class ForeignNumericLocale {
-public:
+  public:
     ForeignNumericLocale() : saved_(std::setlocale(LC_NUMERIC, nullptr)) {
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "cs_CZ.UTF-8", "cs_CZ.utf8"}) {
             if (std::setlocale(LC_NUMERIC, name) != nullptr) {
@@ -81,7 +82,7 @@ public:
         return std::string(buf) == "2,5";
     }
 
-private:
+  private:
     std::string saved_;
     testing::TempDir dir_;
 };
@@ -105,13 +106,15 @@ struct MoneyTextCase {
 
 class FormatMoneyTest : public ::testing::TestWithParam<MoneyTextCase> {};
 
-TEST_P(FormatMoneyTest, ExactDecimal) { EXPECT_EQ(formatMoney(Money::fromRaw(GetParam().raw)), GetParam().text); }
+TEST_P(FormatMoneyTest, ExactDecimal) {
+    EXPECT_EQ(formatMoney(Money::fromRaw(GetParam().raw)), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormatMoneyTest,
     ::testing::Values(MoneyTextCase{0, "0"}, MoneyTextCase{1, "0,0001"}, MoneyTextCase{-1, "-0,0001"},
-                      MoneyTextCase{123457, "12,3457"}, MoneyTextCase{-30000, "-3"}, MoneyTextCase{25000, "2,5"},
-                      MoneyTextCase{10000000, "1000"},
+                      MoneyTextCase{123457, "12,3457"}, MoneyTextCase{-30000, "-3"},
+                      MoneyTextCase{25000, "2,5"}, MoneyTextCase{10000000, "1000"},
                       // 15 significant digits still exact
                       MoneyTextCase{999999999999999, "99999999999,9999"},
                       // 16 and more follow the general form of the double
@@ -133,19 +136,20 @@ TEST_P(MoneyFromDoubleTest, NearestHalfToEven) {
 }
 
 // The double's exact binary value decides; a decimal text that looks like a tie usually is not one.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MoneyFromDoubleTest,
-    ::testing::Values(FromDoubleCase{0, 0}, FromDoubleCase{-0.0, 0}, FromDoubleCase{1.5, 15000},
-                      FromDoubleCase{-1.5, -15000}, FromDoubleCase{0.1, 1000},
-                      FromDoubleCase{12.34565, 123456},  // 123456.49999999999...
-                      FromDoubleCase{0.12345, 1235},     // 1234.50000000000004...
-                      FromDoubleCase{0.00015, 1},        // 1.49999999999999986...
-                      FromDoubleCase{-0.12345, -1235},
-                      // exact ties in binary: 1/32 = 312.5, 3/32 = 937.5 ten-thousandths
-                      FromDoubleCase{1.0 / 32, 312}, FromDoubleCase{3.0 / 32, 938}, FromDoubleCase{-1.0 / 32, -312},
-                      FromDoubleCase{-3.0 / 32, -938}, FromDoubleCase{1e-30, 0}, FromDoubleCase{-1e-30, 0},
-                      FromDoubleCase{922337203685477.0, 9223372036854770000},
-                      FromDoubleCase{-922337203685477.0, -9223372036854770000}));
+INSTANTIATE_TEST_SUITE_P(Cases, MoneyFromDoubleTest,
+                         ::testing::Values(FromDoubleCase{0, 0}, FromDoubleCase{-0.0, 0},
+                                           FromDoubleCase{1.5, 15000}, FromDoubleCase{-1.5, -15000},
+                                           FromDoubleCase{0.1, 1000},
+                                           FromDoubleCase{12.34565, 123456},  // 123456.49999999999...
+                                           FromDoubleCase{0.12345, 1235},     // 1234.50000000000004...
+                                           FromDoubleCase{0.00015, 1},        // 1.49999999999999986...
+                                           FromDoubleCase{-0.12345, -1235},
+                                           // exact ties in binary: 1/32 = 312.5, 3/32 = 937.5 ten-thousandths
+                                           FromDoubleCase{1.0 / 32, 312}, FromDoubleCase{3.0 / 32, 938},
+                                           FromDoubleCase{-1.0 / 32, -312}, FromDoubleCase{-3.0 / 32, -938},
+                                           FromDoubleCase{1e-30, 0}, FromDoubleCase{-1e-30, 0},
+                                           FromDoubleCase{922337203685477.0, 9223372036854770000},
+                                           FromDoubleCase{-922337203685477.0, -9223372036854770000}));
 
 TEST(MoneyFromDouble, RangeErrors) {
     EXPECT_THROW(Money::fromDouble(std::numeric_limits<double>::quiet_NaN()), RangeError);
@@ -188,6 +192,55 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MoneyProduct, OverflowIsRangeError) {
     EXPECT_THROW(Money::fromRaw(9000000000000000000) * Money::fromRaw(20000), RangeError);
+}
+
+constexpr std::int64_t kMaxRaw = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMinRaw = std::numeric_limits<std::int64_t>::min();
+
+struct SumCase {
+    const char* name;
+    std::int64_t a, b;
+    std::int64_t sum, difference;  // a + b and a - b
+};
+
+class MoneySumTest : public ::testing::TestWithParam<SumCase> {};
+
+// Beyond the range a sum stops at the end it passed: a stock level or a total never turns its sign.
+TEST_P(MoneySumTest, SaturatesInsteadOfWrapping) {
+    const SumCase& c = GetParam();
+    const Money a = Money::fromRaw(c.a);
+    const Money b = Money::fromRaw(c.b);
+    EXPECT_EQ((a + b).raw(), c.sum);
+    EXPECT_EQ((a - b).raw(), c.difference);
+    Money acc = a;
+    acc += b;
+    EXPECT_EQ(acc.raw(), c.sum);
+    acc = a;
+    acc -= b;
+    EXPECT_EQ(acc.raw(), c.difference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MoneySumTest,
+                         ::testing::Values(SumCase{"Plain", 25000, 5000, 30000, 20000},
+                                           SumCase{"Signs", -5, 7, 2, -12},
+                                           SumCase{"UpToTheLargest", kMaxRaw - 1, 1, kMaxRaw, kMaxRaw - 2},
+                                           SumCase{"PastTheLargest", kMaxRaw, 1, kMaxRaw, kMaxRaw - 1},
+                                           SumCase{"TwoHalvesOfTheRange", kMaxRaw, kMaxRaw, kMaxRaw, 0},
+                                           SumCase{"PastTheSmallest", kMinRaw, -1, kMinRaw, kMinRaw + 1},
+                                           SumCase{"SmallestMinusLargest", kMinRaw, kMaxRaw, -1, kMinRaw},
+                                           SumCase{"LargestMinusSmallest", kMaxRaw, kMinRaw, -1, kMaxRaw},
+                                           SumCase{"ZeroMinusSmallest", 0, kMinRaw, kMinRaw, kMaxRaw}),
+                         [](const ::testing::TestParamInfo<SumCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+TEST(MoneyNegation, SmallestValueBecomesTheLargest) {
+    EXPECT_EQ((-Money::fromRaw(kMinRaw)).raw(), kMaxRaw);
+    EXPECT_EQ((-Money::fromRaw(kMaxRaw)).raw(), kMinRaw + 1);
+    EXPECT_EQ((-Money::fromRaw(5)).raw(), -5);
+    EXPECT_TRUE(Money::fromRaw(kMinRaw).atLimit());
+    EXPECT_TRUE(Money::fromRaw(kMaxRaw).atLimit());
+    EXPECT_FALSE(Money::fromRaw(kMaxRaw - 1).atLimit());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "core/base/errors.h"
@@ -15,7 +16,7 @@ using testing::TempDir;
 using testing::WriteAll;
 
 class ProfileFileTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     std::filesystem::path file = dir / "Karta.dat";
 
@@ -71,8 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LfLineEnds", "[G]\nA=1\nB=2\n", "G", "B", "2"},
         ReadCase{"CrLineEnds", "[G]\rA=1\rB=2", "G", "B", "2"},
         ReadCase{"NoFinalLineBreak", "[G]\r\nA=1", "G", "A", "1"},
-        ReadCase{"Windows1250File", "[G]\r\nJmeno=\x8Elu\x9Dou\xE8k\xFD k\xF9\xF2\r\n", "G", "Jmeno", "Žluťoučký kůň"},
+        ReadCase{"Windows1250File", "[G]\r\nJmeno=\x8Elu\x9Dou\xE8k\xFD k\xF9\xF2\r\n", "G", "Jmeno",
+                 "Žluťoučký kůň"},
         ReadCase{"Utf8Bom", "\xEF\xBB\xBF[G]\r\nA=č\r\n", "G", "A", "č"},
+        // an editor that adds a mark to a marked file leaves two: the first section must stay
+        ReadCase{"TwoUtf8Boms", "\xEF\xBB\xBF\xEF\xBB\xBF[G]\r\nA=č\r\n", "G", "A", "č"},
+        ReadCase{"ThreeUtf8Boms", "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[G]\r\nA=1\r\n", "G", "A", "1"},
         ReadCase{"Utf16LeBom", std::string("\xFF\xFE[\0G\0]\0\r\0\n\0A\0=\0\x0D\x01", 18), "G", "A", "č"}),
     [](const ::testing::TestParamInfo<ReadCase>& p) { return std::string(p.param.name); });
 
@@ -90,24 +95,29 @@ TEST_P(ProfileIntegerTest, ReadInteger) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ProfileIntegerTest,
-    ::testing::Values(IntegerCase{"12", 12}, IntegerCase{"-12", -12}, IntegerCase{"+12", 12}, IntegerCase{"0", 0},
-                      IntegerCase{"  42  ", 42},  // the value's blanks are gone before conversion
-                      IntegerCase{"\"5\"", 5}, IntegerCase{"$1F", 31}, IntegerCase{"$ff", 255},
-                      IntegerCase{"-$10", -16}, IntegerCase{"$FFFFFFFFFFFFFFFF", -1},
-                      IntegerCase{"9223372036854775807", 9223372036854775807},
-                      IntegerCase{"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
-                      // everything else gives the default
-                      IntegerCase{"", 77}, IntegerCase{"-", 77}, IntegerCase{"$", 77}, IntegerCase{"12abc", 77},
-                      IntegerCase{"1,5", 77}, IntegerCase{"1.5", 77}, IntegerCase{"0x1F", 77},
-                      IntegerCase{"1 2", 77}, IntegerCase{"$1G", 77}, IntegerCase{"9223372036854775808", 77},
-                      IntegerCase{"$1FFFFFFFFFFFFFFFF", 77}, IntegerCase{"--1", 77}));
+    ::testing::Values(
+        IntegerCase{"12", 12}, IntegerCase{"-12", -12}, IntegerCase{"+12", 12}, IntegerCase{"0", 0},
+        IntegerCase{"  42  ", 42},  // the value's blanks are gone before conversion
+        IntegerCase{"\"5\"", 5}, IntegerCase{"$1F", 31}, IntegerCase{"$ff", 255}, IntegerCase{"-$10", -16},
+        IntegerCase{"$FFFFFFFFFFFFFFFF", -1}, IntegerCase{"9223372036854775807", 9223372036854775807},
+        IntegerCase{"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+        // everything else gives the default
+        IntegerCase{"", 77}, IntegerCase{"-", 77}, IntegerCase{"$", 77}, IntegerCase{"12abc", 77},
+        IntegerCase{"1,5", 77}, IntegerCase{"1.5", 77}, IntegerCase{"0x1F", 77}, IntegerCase{"1 2", 77},
+        IntegerCase{"$1G", 77}, IntegerCase{"9223372036854775808", 77}, IntegerCase{"$1FFFFFFFFFFFFFFFF", 77},
+        IntegerCase{"--1", 77},
+        // the smallest integer as a bit pattern, and negations that do or do not exist
+        IntegerCase{"$8000000000000000", std::numeric_limits<std::int64_t>::min()},
+        IntegerCase{"-$7FFFFFFFFFFFFFFF", -std::numeric_limits<std::int64_t>::max()},
+        IntegerCase{"-$FFFFFFFFFFFFFFFF", 1}, IntegerCase{"-$8000000000000000", 77},
+        IntegerCase{"+$8000000000000000", std::numeric_limits<std::int64_t>::min()}));
 
 TEST_F(ProfileFileTest, BooleansAreNonZeroIntegers) {
     const ProfileFile p = load("[G]\r\nA=1\r\nB=0\r\nC=-3\r\nD=ano\r\nE=\r\n");
     EXPECT_TRUE(p.readBool("G", "A", false));
     EXPECT_FALSE(p.readBool("G", "B", true));
     EXPECT_TRUE(p.readBool("G", "C", false));
-    EXPECT_TRUE(p.readBool("G", "D", true));   // does not convert: default
+    EXPECT_TRUE(p.readBool("G", "D", true));  // does not convert: default
     EXPECT_FALSE(p.readBool("G", "D", false));
     EXPECT_TRUE(p.readBool("G", "E", true));
     EXPECT_FALSE(p.readBool("G", "Missing", false));
@@ -156,22 +166,54 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, ProfileWriteTest,
     ::testing::Values(
         WriteCase{"MissingFileIsCreated", "", "Global", "Jmeno", "Rohlík", "[Global]\r\nJmeno=Rohlík\r\n"},
-        WriteCase{"ReplacedInPlace", "[G]\r\nA=1\r\nB=2\r\nC=3\r\n", "G", "B", "x", "[G]\r\nA=1\r\nB=x\r\nC=3\r\n"},
+        WriteCase{"ReplacedInPlace", "[G]\r\nA=1\r\nB=2\r\nC=3\r\n", "G", "B", "x",
+                  "[G]\r\nA=1\r\nB=x\r\nC=3\r\n"},
         WriteCase{"KeyKeepsItsSpelling", "[G]\r\n  kEy = 1\r\n", "g", "KEY", "2", "[G]\r\nkEy=2\r\n"},
         WriteCase{"NewKeyAfterLastKey", "[G]\r\nA=1\r\n\r\n;note\r\n[H]\r\nB=2\r\n", "G", "N", "5",
                   "[G]\r\nA=1\r\nN=5\r\n\r\n;note\r\n[H]\r\nB=2\r\n"},
-        WriteCase{"NewKeyInSectionWithoutKeys", "[G]\r\n\r\n[H]\r\n", "G", "N", "5", "[G]\r\nN=5\r\n\r\n[H]\r\n"},
+        WriteCase{"NewKeyInSectionWithoutKeys", "[G]\r\n\r\n[H]\r\n", "G", "N", "5",
+                  "[G]\r\nN=5\r\n\r\n[H]\r\n"},
         WriteCase{"NewSectionAtEnd", "[G]\r\nA=1\r\n", "H", "B", "2", "[G]\r\nA=1\r\n[H]\r\nB=2\r\n"},
         WriteCase{"CommentsAndPreambleKept", "; shop\r\n[G]\r\n;c\r\nA=1\r\n", "G", "A", "2",
                   "; shop\r\n[G]\r\n;c\r\nA=2\r\n"},
         WriteCase{"LfFileWrittenWithCrLf", "[G]\nA=1\nB=2\n", "G", "A", "3", "[G]\r\nA=3\r\nB=2\r\n"},
-        WriteCase{"Windows1250FileWrittenAsUtf8", "[G]\r\nJmeno=\x8Elu\x9Dou\xE8k\xFD\r\n", "G", "Cena", "1,5",
-                  "[G]\r\nJmeno=Žluťoučký\r\nCena=1,5\r\n"},
+        WriteCase{"Windows1250FileWrittenAsUtf8", "[G]\r\nJmeno=\x8Elu\x9Dou\xE8k\xFD\r\n", "G", "Cena",
+                  "1,5", "[G]\r\nJmeno=Žluťoučký\r\nCena=1,5\r\n"},
         WriteCase{"ValueWithLineBreaksStaysOneLine", "[G]\r\nA=1\r\n", "G", "A", "x\r\n[G]\r\nA=evil",
                   "[G]\r\nA=x  [G]  A=evil\r\n"},
         WriteCase{"NamesWithLineBreaks", "", "G\r\n", "\nA\r", "1", "[G]\r\nA=1\r\n"},
-        WriteCase{"SecondDuplicateUntouched", "[G]\r\nA=1\r\nA=2\r\n", "G", "A", "3", "[G]\r\nA=3\r\nA=2\r\n"}),
+        WriteCase{"SecondDuplicateUntouched", "[G]\r\nA=1\r\nA=2\r\n", "G", "A", "3",
+                  "[G]\r\nA=3\r\nA=2\r\n"},
+        // values the reader would change are written inside one more pair of double quotes
+        WriteCase{"TrailingBlankQuoted", "", "Global", "EAN", "A ", "[Global]\r\nEAN=\"A \"\r\n"},
+        WriteCase{"QuotedValueQuotedAgain", "", "G", "A", "'x'", "[G]\r\nA=\"'x'\"\r\n"},
+        WriteCase{"InnerBlanksAndQuotesAsTheyAre", "", "G", "A", "a \"b\" c", "[G]\r\nA=a \"b\" c\r\n"},
+        WriteCase{"DoubleBomFileKeepsOneSection", "\xEF\xBB\xBF\xEF\xBB\xBF[Global]\r\nA=1\r\n", "Global",
+                  "A", "2", "[Global]\r\nA=2\r\n"}),
     [](const ::testing::TestParamInfo<WriteCase>& p) { return std::string(p.param.name); });
+
+class ProfileRoundTripTest : public ProfileFileTest, public ::testing::WithParamInterface<const char*> {};
+
+// Whatever is written reads back exactly, after a save and a fresh load, and saving it again
+// changes nothing.
+TEST_P(ProfileRoundTripTest, ValueReadsBackAsWritten) {
+    ProfileFile p(file);
+    p.writeString("Global", "Hodnota", GetParam());
+    p.writeString("Global", "Dalsi", "x");
+    p.save();
+    const std::string saved = ReadAll(file);
+    ProfileFile back(file);
+    EXPECT_EQ(back.readString("Global", "Hodnota", "<missing>"), GetParam()) << saved;
+    EXPECT_EQ(back.readString("Global", "Dalsi", "<missing>"), "x");
+    back.writeString("Global", "Hodnota", back.readString("Global", "Hodnota", ""));
+    EXPECT_FALSE(back.dirty()) << saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ProfileRoundTripTest,
+                         ::testing::Values("", "A", "A ", " A", " ", "   ", "\t", "a\t", "Pečivo ", " heslo ",
+                                           "\"", "'", "\"\"", "''", "\"\"\"", "\"heslo\"", "'heslo'", "\"x'",
+                                           "'x\"", "\"a", "a\"", "' ", " '", "\" \"", " \"x\" ",
+                                           "\"a\" \"b\"", "a=b", ";x", "[x]", "x ;y"));
 
 TEST_F(ProfileFileTest, SeveralWritesCommitTogetherAndReadBack) {
     ProfileFile p(file);
@@ -234,7 +276,8 @@ TEST_F(ProfileFileTest, SectionsKeysAndErasing) {
 }
 
 TEST_F(ProfileFileTest, EraseSectionsIfTakesEveryMatchInOnePass) {
-    ProfileFile p = load("[Polozka1]\r\nA=1\r\n[Hlavicka]\r\nN=2\r\n[Polozka2]\r\nA=2\r\n[polozka1]\r\nA=3\r\n");
+    ProfileFile p =
+        load("[Polozka1]\r\nA=1\r\n[Hlavicka]\r\nN=2\r\n[Polozka2]\r\nA=2\r\n[polozka1]\r\nA=3\r\n");
     p.eraseSectionsIf([](std::string_view name) { return name.starts_with("Polozka"); });
     EXPECT_EQ(p.sections(), (std::vector<std::string>{"Hlavicka", "polozka1"}));
     EXPECT_EQ(p.readInteger("POLOZKA1", "A", 0), 3);  // the lookup finds the remaining one
