@@ -1,7 +1,10 @@
 #include "core/stock/decimal_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "core/base/common_routines.h"
 #include "core/base/errors.h"
@@ -22,56 +25,91 @@ bool IsBlank(char c) {
 
 }  // namespace
 
-std::optional<double> ParseCzechDecimal(std::string_view text) {
+namespace {
+
+// The pieces of a Czech decimal text: [blanks][sign]digits with at most one comma[E[sign]digits]
+// [blanks], at least one digit before the exponent.
+struct DecimalParts {
+    bool negative = false;
+    std::string_view whole;     // digits before the comma
+    std::string_view fraction;  // digits after it
+    bool hasExponent = false;
+    bool exponentNegative = false;
+    std::string_view exponent;  // its digits
+};
+
+std::optional<DecimalParts> ScanCzechDecimal(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) {
         text.remove_prefix(1);
     }
     while (!text.empty() && IsBlank(text.back())) {
         text.remove_suffix(1);
     }
-    std::string plain;  // the same number with a full stop, for from_chars
+    DecimalParts parts;
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        if (text[i] == '-') {
-            plain += '-';
-        }
+        parts.negative = text[i] == '-';
         ++i;
     }
-    bool digits = false;
-    bool comma = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (IsDigit(c)) {
-            digits = true;
-            plain += c;
-        } else if (c == ',' && !comma) {
-            comma = true;
-            plain += '.';
-        } else {
-            break;
-        }
+    const std::size_t wholeStart = i;
+    while (i < text.size() && IsDigit(text[i])) {
+        ++i;
     }
-    if (!digits) {
+    parts.whole = text.substr(wholeStart, i - wholeStart);
+    if (i < text.size() && text[i] == ',') {
+        const std::size_t fractionStart = ++i;
+        while (i < text.size() && IsDigit(text[i])) {
+            ++i;
+        }
+        parts.fraction = text.substr(fractionStart, i - fractionStart);
+    }
+    if (parts.whole.empty() && parts.fraction.empty()) {
         return std::nullopt;
     }
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        plain += 'e';
+        parts.hasExponent = true;
         ++i;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-            plain += text[i];
+            parts.exponentNegative = text[i] == '-';
             ++i;
         }
-        bool expDigits = false;
-        for (; i < text.size() && IsDigit(text[i]); ++i) {
-            expDigits = true;
-            plain += text[i];
+        const std::size_t expStart = i;
+        while (i < text.size() && IsDigit(text[i])) {
+            ++i;
         }
-        if (!expDigits) {
+        parts.exponent = text.substr(expStart, i - expStart);
+        if (parts.exponent.empty()) {
             return std::nullopt;
         }
     }
     if (i != text.size()) {
         return std::nullopt;
+    }
+    return parts;
+}
+
+__extension__ typedef unsigned __int128 u128;
+
+}  // namespace
+
+std::optional<double> ParseCzechDecimal(std::string_view text) {
+    const auto parts = ScanCzechDecimal(text);
+    if (!parts) {
+        return std::nullopt;
+    }
+    // The same number with a full stop, for from_chars.
+    std::string plain;
+    if (parts->negative) {
+        plain += '-';
+    }
+    plain += parts->whole;
+    if (!parts->fraction.empty()) {
+        plain += '.';
+        plain += parts->fraction;
+    }
+    if (parts->hasExponent) {
+        plain += parts->exponentNegative ? "e-" : "e";
+        plain += parts->exponent;
     }
     double value = 0;
     const auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
@@ -79,6 +117,63 @@ std::optional<double> ParseCzechDecimal(std::string_view text) {
         return std::nullopt;
     }
     return value;
+}
+
+std::optional<Money> ParseCzechMoney(std::string_view text) {
+    const auto parts = ScanCzechDecimal(text);
+    if (!parts) {
+        return std::nullopt;
+    }
+    // value x 10000 = digits x 10^shift, digits being the whole and the fraction run together.
+    // Exponents far beyond any money value are cut short: the outcome is the same.
+    constexpr std::int64_t kExponentCap = 100000;
+    std::int64_t exponent = 0;
+    for (const char c : parts->exponent) {
+        exponent = std::min(exponent * 10 + (c - '0'), kExponentCap);
+    }
+    if (parts->exponentNegative) {
+        exponent = -exponent;
+    }
+    std::string digits(parts->whole);
+    digits += parts->fraction;
+    const std::size_t firstSignificant = digits.find_first_not_of('0');
+    if (firstSignificant == std::string::npos) {
+        return Money{};
+    }
+    digits.erase(0, firstSignificant);
+    const std::int64_t shift =
+        exponent - static_cast<std::int64_t>(parts->fraction.size()) + 4;  // Money::kScale = 10^4
+    const auto count = static_cast<std::int64_t>(digits.size());
+    // Digits that land before the ten-thousandths; more than 19 of them are beyond the range.
+    const std::int64_t kept = count + shift;
+    if (kept > 19) {
+        return std::nullopt;
+    }
+    u128 magnitude = 0;
+    for (std::int64_t i = 0; i < std::min(kept, count); ++i) {
+        magnitude = magnitude * 10 + static_cast<unsigned>(digits[static_cast<std::size_t>(i)] - '0');
+    }
+    for (std::int64_t i = count; i < kept; ++i) {
+        magnitude *= 10;
+    }
+    if (kept < count) {
+        // Halves to even on the first dropped digit and whatever follows it.
+        const std::size_t at = static_cast<std::size_t>(std::max<std::int64_t>(kept, 0));
+        const bool dropsAll = kept < 0;  // even the first dropped digit is below half a unit
+        const int first = dropsAll ? 0 : digits[at] - '0';
+        const bool restNonZero = dropsAll || digits.find_first_not_of('0', at + 1) != std::string::npos;
+        if (first > 5 || (first == 5 && (restNonZero || (magnitude & 1) != 0))) {
+            ++magnitude;
+        }
+    }
+    constexpr auto kMaxPositive = static_cast<u128>(std::numeric_limits<std::int64_t>::max());
+    if (magnitude > kMaxPositive + (parts->negative ? 1 : 0)) {
+        return std::nullopt;
+    }
+    if (parts->negative) {
+        return Money::fromRaw(static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(magnitude)));
+    }
+    return Money::fromRaw(static_cast<std::int64_t>(magnitude));
 }
 
 double ReadDecimal(const ProfileFile& file, std::string_view section, std::string_view key, double def) {
@@ -94,19 +189,25 @@ Money ReadMoney(const ProfileFile& file, std::string_view section, std::string_v
     if (!text) {
         return def;
     }
-    const auto number = ParseCzechDecimal(*text);
-    if (!number) {
-        return def;
-    }
-    try {
-        return Money::fromDouble(*number);
-    } catch (const RangeError&) {
-        return def;
-    }
+    return ParseCzechMoney(*text).value_or(def);
 }
 
 std::string MoneyText(Money value) {
-    return formatNumber(value.toDouble());
+    // Exact digits, also beyond the 15 of the number text, so that every value reads back as it was.
+    const std::int64_t raw = value.raw();
+    const std::uint64_t magnitude =
+        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    std::string text = raw < 0 ? "-" : "";
+    text += std::to_string(magnitude / Money::kScale);
+    std::string fraction = std::to_string(magnitude % Money::kScale + Money::kScale).substr(1);
+    while (!fraction.empty() && fraction.back() == '0') {
+        fraction.pop_back();
+    }
+    if (!fraction.empty()) {
+        text += ',';
+        text += fraction;
+    }
+    return text;
 }
 
 MoneyInput ParseMoneyInput(std::string_view text, MoneyField field) {

@@ -20,12 +20,18 @@ class Operator;
 // optional exponent ("1,5E3"). Nothing for anything else, including a full stop.
 std::optional<double> ParseCzechDecimal(std::string_view text);
 
+// The same text read straight into a money value, exactly: the decimal value rounded to
+// ten-thousandths, halves to even. Nothing for a text of another form and for a value beyond the
+// money range; a value below half a ten-thousandth, however small, is 0.
+std::optional<Money> ParseCzechMoney(std::string_view text);
+
 // A decimal key, or def when it is missing or not a number.
 double ReadDecimal(const ProfileFile& file, std::string_view section, std::string_view key, double def);
-// The same taken as a money value (rounded to ten-thousandths, halves to even); def also when
-// the number is beyond the money range.
+// The same taken as a money value by ParseCzechMoney; def also when the number is beyond the
+// money range.
 Money ReadMoney(const ProfileFile& file, std::string_view section, std::string_view key, Money def);
-// The file form of a money value: the shortest number text of value / 10000.
+// The file form of a money value: value / 10000 in the number text, with every digit it takes
+// (no exponent, no 15-digit cut), so that ReadMoney gives the same value back.
 std::string MoneyText(Money value);
 
 // What a typed money text stands for, in the messages that refuse it.

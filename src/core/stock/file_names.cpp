@@ -16,6 +16,13 @@ constexpr std::string_view kRule =
     "Název souboru nesmí být prázdný, „.“, „..“ ani delší než 200 bajtů a nesmí obsahovat znaky "
     "/ \\ : * ? \" < > | ani řídicí znaky.";
 
+// A blank at either end does not survive a profile value, a prompt or a scanner the same way
+// in every place a name is kept: such a name would end up meaning two files.
+bool HasOuterBlank(std::string_view name) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    return !name.empty() && (blank(name.front()) || blank(name.back()));
+}
+
 }  // namespace
 
 bool IsPortableFileName(std::string_view name) {
@@ -39,6 +46,10 @@ std::optional<std::string> GoodsCodeProblem(std::string_view code) {
         return "Kód zboží „" + std::string(code) + "“ nelze použít jako název souboru skladové karty.\r" +
                std::string(kRule);
     }
+    if (HasOuterBlank(code)) {
+        return "Kód zboží „" + std::string(code) +
+               "“ začíná nebo končí mezerou.\rOdstraňte mezery na začátku a na konci kódu.";
+    }
     return std::nullopt;
 }
 
@@ -49,6 +60,10 @@ std::optional<std::string> CategoryNameProblem(std::string_view name) {
     if (!IsPortableFileName(name)) {
         return "Jméno kategorie „" + std::string(name) + "“ nelze použít jako název souboru.\r" +
                std::string(kRule);
+    }
+    if (HasOuterBlank(name)) {
+        return "Jméno kategorie „" + std::string(name) +
+               "“ začíná nebo končí mezerou.\rOdstraňte mezery na začátku a na konci jména.";
     }
     return std::nullopt;
 }

@@ -1,7 +1,5 @@
 #include "core/stock/stock_card.h"
 
-#include <limits>
-
 #include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
@@ -100,14 +98,27 @@ std::string ReadCardNameForCategoryList(const ProfileFile& card) {
     return card.readString(S, "Jmeno", "nepojmenované zboží");
 }
 
-void MoveStock(ProfileFile& card, Money delta) {
+StockMove MoveStock(ProfileFile& card, Money delta) {
     const Money before = ReadMoney(card, S, "Skladem", Money{});
-    std::int64_t after = 0;
-    if (__builtin_add_overflow(before.raw(), delta.raw(), &after)) {
-        after = delta.raw() > 0 ? std::numeric_limits<std::int64_t>::max()
-                                : std::numeric_limits<std::int64_t>::min();
+    const Money after = before + delta;  // saturates at the ends of the range
+    card.writeString(S, "Skladem", MoneyText(after));
+    return delta != Money{} && after.atLimit() ? StockMove::Clamped : StockMove::Moved;
+}
+
+StockMove MoveStock(ProfileFile& card, Money delta, Operator& op) {
+    const StockMove move = MoveStock(card, delta);
+    if (move == StockMove::Clamped) {
+        op.error(StockClampMessage(card));
     }
-    card.writeString(S, "Skladem", MoneyText(Money::fromRaw(after)));
+    return move;
+}
+
+std::string StockClampMessage(const ProfileFile& card) {
+    const Money level = ReadMoney(card, S, "Skladem", Money{});
+    const std::string code = card.path().stem().string();
+    return "Stav skladu zboží „" + code + "“ by " +
+           (level > Money{} ? "překročil největší" : "klesl pod nejmenší") +
+           " možnou hodnotu; uložen je stav " + MoneyText(level) + ".";
 }
 
 std::vector<std::string> ListStockCards(const std::filesystem::path& dataDir) {
@@ -195,7 +206,13 @@ bool PridatNovyEAN(const std::filesystem::path& dataDir, std::string_view code, 
 }
 
 bool SmazatEAN(const std::filesystem::path& dataDir, std::string_view code, Operator& op) {
-    if (code.empty() || !CheckGoodsCode(code, op)) {
+    if (code.empty()) {
+        return false;
+    }
+    // A card whose code has a blank at either end, left from before such codes were refused, is
+    // listed and may still be deleted; anything else that cannot name a file is refused.
+    if (!IsPortableFileName(code)) {
+        CheckGoodsCode(code, op);
         return false;
     }
     if (!op.confirm("Opravdu chcete smazat vybranou skladovou kartu?")) {

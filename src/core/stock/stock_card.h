@@ -73,8 +73,17 @@ ReportCard ReadCardForReports(const ProfileFile& card);
 // The name of a card in a category's goods list of the warehouse screen.
 std::string ReadCardNameForCategoryList(const ProfileFile& card);
 
-// Skladem := Skladem + delta (both money values); not saved.
-void MoveStock(ProfileFile& card, Money delta);
+// How a stock movement ended: Clamped when the level would have passed an end of the money range
+// and stopped there instead (a sale below the smallest level, a return above the largest).
+enum class StockMove { Moved, Clamped };
+// Skladem := Skladem + delta (both money values); not saved. Never wraps: a level beyond the
+// range is written as the end it passed, and so is a level that a clamped delta (a quantity
+// summed beyond the range) brings to that end.
+StockMove MoveStock(ProfileFile& card, Money delta);
+// The same, telling the operator in Czech when the level stopped at an end of the range.
+StockMove MoveStock(ProfileFile& card, Money delta, Operator& op);
+// The message of a clamped movement of the card (its code is the file name without ".dat").
+std::string StockClampMessage(const ProfileFile& card);
 
 // The codes of all card files, in file system order.
 std::vector<std::string> ListStockCards(const std::filesystem::path& dataDir);

@@ -84,14 +84,21 @@ TEST_P(AddCategory, Prompt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AddCategory,
-    ::testing::Values(NewNameCase{"Created", {"Pečivo"}, nullptr, "Pečivo"},
-                      // Cancelling returns the pre-filled text, which becomes the name.
-                      NewNameCase{"CancelledTakesPrefilled", {}, nullptr, "Jméno kategorie"},
-                      NewNameCase{"Exists", {"Nápoje"}, "Zadaná kategorie již existuje!", nullptr},
-                      NewNameCase{"Empty", {""}, "Zadané jméno kategorie je neplatné!", nullptr},
-                      NewNameCase{"Dash", {"-"}, "Zadané jméno kategorie je neplatné!", nullptr},
-                      NewNameCase{"Path", {"../Ucet1"}, "Jméno kategorie „../Ucet1“ nelze", nullptr},
-                      NewNameCase{"Colon", {"a:b"}, "Jméno kategorie „a:b“ nelze", nullptr}),
+    ::testing::Values(
+        NewNameCase{"Created", {"Pečivo"}, nullptr, "Pečivo"},
+        // Cancelling returns the pre-filled text, which becomes the name.
+        NewNameCase{"CancelledTakesPrefilled", {}, nullptr, "Jméno kategorie"},
+        NewNameCase{"Exists", {"Nápoje"}, "Zadaná kategorie již existuje!", nullptr},
+        NewNameCase{"Empty", {""}, "Zadané jméno kategorie je neplatné!", nullptr},
+        NewNameCase{"Dash", {"-"}, "Zadané jméno kategorie je neplatné!", nullptr},
+        NewNameCase{"Path", {"../Ucet1"}, "Jméno kategorie „../Ucet1“ nelze", nullptr},
+        NewNameCase{"Colon", {"a:b"}, "Jméno kategorie „a:b“ nelze", nullptr},
+        // "Pečivo " would read back from a card as "Pečivo" and name a second file
+        NewNameCase{
+            "TrailingBlank", {"Pečivo "}, "Jméno kategorie „Pečivo “ začíná nebo končí mezerou.", nullptr},
+        NewNameCase{
+            "LeadingBlank", {" Pečivo"}, "Jméno kategorie „ Pečivo“ začíná nebo končí mezerou.", nullptr},
+        NewNameCase{"InnerBlankIsFine", {"Teplé nápoje"}, nullptr, "Teplé nápoje"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CategoryTabTest, CancelledTwiceHitsTheExistingName) {

@@ -54,6 +54,35 @@ TEST(GoodsCodeProblem, Messages) {
     EXPECT_FALSE(CategoryNameProblem("Nápoje"));
 }
 
+struct BlankNameCase {
+    const char* name;
+    bool refused;
+};
+
+class OuterBlanks : public ::testing::TestWithParam<BlankNameCase> {};
+
+// A blank at either end is refused for codes and categories alike; blanks inside are names.
+TEST_P(OuterBlanks, RefusedWithCzechMessage) {
+    const std::string name = GetParam().name;
+    const auto code = GoodsCodeProblem(name);
+    const auto category = CategoryNameProblem(name);
+    EXPECT_EQ(code.has_value(), GetParam().refused);
+    EXPECT_EQ(category.has_value(), GetParam().refused);
+    if (GetParam().refused) {
+        EXPECT_EQ(*code, "Kód zboží „" + name +
+                             "“ začíná nebo končí mezerou.\rOdstraňte mezery na začátku a na konci kódu.");
+        EXPECT_EQ(*category,
+                  "Jméno kategorie „" + name +
+                      "“ začíná nebo končí mezerou.\rOdstraňte mezery na začátku a na konci jména.");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OuterBlanks,
+                         ::testing::Values(BlankNameCase{"A ", true}, BlankNameCase{" A", true},
+                                           BlankNameCase{" ", true}, BlankNameCase{"Pečivo  ", true},
+                                           BlankNameCase{"Teplé nápoje", false}, BlankNameCase{"A", false},
+                                           BlankNameCase{"\u00A0A", false}));
+
 // The lists hold the .dat stems the folder holds, nothing else.
 TEST(ListDatStems, OnlyDatFilesWithUsableNames) {
     TempDir dir;

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
 #include "core/stock/category_file.h"
+#include "core/stock/decimal_text.h"
+#include "core/stock/file_names.h"
 #include "core/stock/stock_test_files.h"
 #include "support/test_support.h"
 
@@ -312,7 +315,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"EmptyCategory", "1", With([](CardEditorFields& f) { f.KategorieVyber = ""; }),
                     "Zadané jméno kategorie je neplatné!"},
         RefusalCase{"CategoryPath", "1", With([](CardEditorFields& f) { f.KategorieVyber = "../../x"; }),
-                    "Jméno kategorie „../../x“ nelze"}),
+                    "Jméno kategorie „../../x“ nelze"},
+        // "A " would be sold from card "A" once the code is read back from an account line
+        RefusalCase{"CodeTrailingBlank", "A ", With([](CardEditorFields&) {}),
+                    "Kód zboží „A “ začíná nebo končí mezerou."},
+        RefusalCase{"CodeLeadingBlank", " 859", With([](CardEditorFields&) {}),
+                    "Kód zboží „ 859“ začíná nebo končí mezerou."},
+        RefusalCase{"CategoryTrailingBlank", "1",
+                    With([](CardEditorFields& f) { f.KategorieVyber = "Pečivo "; }),
+                    "Jméno kategorie „Pečivo “ začíná nebo končí mezerou."}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CardSaverTest, TooLongCodeIsRefused) {
@@ -396,6 +407,119 @@ TEST_F(CardSaverTest, CreateAndDelete) {
     EXPECT_FALSE(std::filesystem::exists(card("abc")));
     EXPECT_TRUE(std::filesystem::exists(card("ABC")));
     EXPECT_EQ(op.log.back(), "confirm: Opravdu chcete smazat vybranou skladovou kartu?");
+}
+
+// Texts that reading a profile value would change (outer blanks, enclosing quotes) come back from
+// a saved card exactly as they were typed.
+TEST_F(CardSaverTest, TextsReadBackAsTyped) {
+    testing::WriteCategoryFile(dir.path(), "Pečivo", {});
+    CardEditorFields f;
+    f.Jmeno = " Rohlík \"tukový\" ";
+    f.JednotkaProdej = "'ks'";
+    f.KategorieVyber = "Pečivo";
+    ASSERT_TRUE(UlozKartu(dir.path(), "1", f, op));
+    ASSERT_TRUE(UlozKartu(dir.path(), "1", f, op));  // a second save changes nothing
+    const CardLoad load = NactiKartu(dir.path(), "1", op);
+    ASSERT_EQ(load.outcome, CardLoad::Outcome::Loaded);
+    EXPECT_EQ(load.fields.Jmeno, f.Jmeno);
+    EXPECT_EQ(load.fields.JednotkaProdej, "'ks'");
+    EXPECT_EQ(load.fields.KategorieVyber, "Pečivo");
+    EXPECT_EQ(ReadAll(dir / "Kategorie/Pečivo.dat"), "1\r\n");
+    EXPECT_EQ(ListDatStems(dir / "Kategorie"), std::vector<std::string>{"Pečivo"});
+    EXPECT_TRUE(op.log.empty());
+}
+
+TEST_F(CardSaverTest, CodeWithOuterBlankIsNeitherCreatedNorOpened) {
+    EXPECT_FALSE(PridatNovyEAN(dir.path(), "A ", op));
+    WriteCard(dir.path(), "A", {{"Jmeno", "Áčko"}});
+    EXPECT_EQ(NactiKartu(dir.path(), "A ", op).outcome, CardLoad::Outcome::Nothing);
+    ASSERT_EQ(op.log.size(), 2u);
+    for (const auto& line : op.log) {
+        EXPECT_EQ(
+            line,
+            "error: Kód zboží „A “ začíná nebo končí mezerou.\rOdstraňte mezery na začátku a na konci kódu.");
+    }
+    EXPECT_EQ(ListStockCards(dir.path()), std::vector<std::string>{"A"});
+}
+
+// A card file left from before such codes were refused is listed and can still be deleted.
+TEST_F(CardSaverTest, OldCardWithOuterBlankCanBeDeleted) {
+    WriteCard(dir.path(), "A ", {{"Jmeno", "staré"}});
+    EXPECT_EQ(ListStockCards(dir.path()), std::vector<std::string>{"A "});
+    op.confirmAnswers = {true};
+    EXPECT_TRUE(SmazatEAN(dir.path(), "A ", op));
+    EXPECT_FALSE(std::filesystem::exists(card("A ")));
+}
+
+struct MoveCase {
+    const char* name;
+    const char* before;  // nullptr: no Skladem key
+    std::int64_t delta;
+    const char* after;
+    StockMove move;
+};
+
+constexpr std::int64_t kMaxRaw = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMinRaw = std::numeric_limits<std::int64_t>::min();
+
+class StockMovementTable : public ::testing::TestWithParam<MoveCase> {};
+
+// The level never wraps: past an end of the money range it stops at that end, and says so.
+TEST_P(StockMovementTable, MovesOrStopsAtTheEnd) {
+    const MoveCase& c = GetParam();
+    TempDir dir;
+    Keys keys = {{"Jmeno", "Mouka"}};
+    if (c.before != nullptr) {
+        keys.emplace_back("Skladem", c.before);
+    }
+    ProfileFile card(WriteCard(dir.path(), "859", keys));
+    ScriptedOperator op;
+    EXPECT_EQ(MoveStock(card, Money::fromRaw(c.delta), op), c.move);
+    EXPECT_EQ(card.readString("Global", "Skladem", ""), c.after);
+    if (c.move == StockMove::Moved) {
+        EXPECT_TRUE(op.log.empty());
+    } else {
+        const bool up = std::string(c.after).front() != '-';
+        EXPECT_EQ(op.log, std::vector<std::string>{std::string("error: Stav skladu zboží „859“ by ") +
+                                                   (up ? "překročil největší" : "klesl pod nejmenší") +
+                                                   " možnou hodnotu; uložen je stav " + c.after + "."});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StockMovementTable,
+    ::testing::Values(
+        MoveCase{"Sale", "2", -5000, "1,5", StockMove::Moved},
+        MoveCase{"SaleBelowZero", "1", -40000, "-3", StockMove::Moved},
+        MoveCase{"Return", "-3", 40000, "1", StockMove::Moved},
+        MoveCase{"MissingLevelCountsAsZero", nullptr, 10001, "1,0001", StockMove::Moved},
+        MoveCase{"ToTheLargestExactly", "922337203685477,5806", 1, "922337203685477,5807",
+                 StockMove::Clamped},
+        MoveCase{"ReturnPastTheLargest", "5", kMaxRaw, "922337203685477,5807", StockMove::Clamped},
+        MoveCase{"HugeReturnOnANegativeLevelFits", "-5", kMaxRaw, "922337203685472,5807", StockMove::Moved},
+        MoveCase{"SaleBelowTheSmallest", "-5", kMinRaw + 1, "-922337203685477,5808", StockMove::Clamped},
+        MoveCase{"SaleFromTheSmallest", "-922337203685477,5808", -1, "-922337203685477,5808",
+                 StockMove::Clamped},
+        MoveCase{"AwayFromTheEnd", "922337203685477,5807", -1, "922337203685477,5806", StockMove::Moved},
+        MoveCase{"NoMovementAtTheEnd", "922337203685477,5807", 0, "922337203685477,5807", StockMove::Moved}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A storno returns each line's quantity twice over: a damaged line with a quantity near the end
+// of the range sums past it. The sum and the level stop at the end; the level never turns negative.
+TEST(StockMovement, ReturningAHugeQuantityTwiceStopsAtTheLargestLevel) {
+    TempDir dir;
+    testing::WriteAll(dir / "Ucet1.dat", "[Data1]\r\nKusu=922337203685477\r\n");
+    const Money kusu = ReadMoney(ProfileFile(dir / "Ucet1.dat"), "Data1", "Kusu", Money{});
+    Money quantity;
+    for (int i = 0; i < 2; ++i) {
+        quantity += kusu;
+    }
+    ProfileFile card(WriteCard(dir.path(), "1", {{"Skladem", "10"}}));
+    ScriptedOperator op;
+    EXPECT_EQ(MoveStock(card, quantity, op), StockMove::Clamped);
+    card.save();
+    EXPECT_EQ(ReadCardForSale(ProfileFile(card.path())).Skladem.raw(), kMaxRaw);
+    EXPECT_EQ(op.log.size(), 1u);
 }
 
 TEST(StockMovement, AddsMoneyValues) {
