@@ -1,7 +1,9 @@
 // Program entry: the command line, the data folder, the logs and error handling, the windows, and
 // the start timer of the splash screen, which takes the register from there.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "core/app/crash_handler.h"
 #include "core/app/data_folder.h"
 #include "core/app/exception_logger.h"
+#include "core/app/instance_lock.h"
 #include "core/app/trace_log.h"
 #include "core/base/clock.h"
 #include "ui/app/command_line.h"
@@ -24,6 +27,7 @@
 namespace {
 
 constexpr int kExitUsage = 2;
+constexpr int kExitAlreadyRunning = 3;
 
 std::vector<std::string> Arguments(int argc, char** argv) {
     std::vector<std::string> args;
@@ -34,6 +38,22 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "vendaro: %s\nVíce v: vendaro --help\n", message.c_str());
     return kExitUsage;
+}
+
+// Another register works on the data folder: say so on standard error and, where a window can
+// be shown, in a message box; nothing in the folder is touched.
+int AlreadyRunning(int argc, char** argv, const std::string& message) {
+    std::string line = message;
+    std::replace(line.begin(), line.end(), '\r', '\n');
+    std::fprintf(stderr, "vendaro: %s\n", line.c_str());
+    if (vendaro::ui::WindowsCanBeShown(Arguments(argc, argv), vendaro::ui::DisplayEnvironmentFromProcess())) {
+        QApplication app(argc, argv);
+        QApplication::setApplicationDisplayName(QStringLiteral("Vendaro"));
+        QApplication::setWindowIcon(vendaro::ui::VendaroIcon());
+        vendaro::ui::ApplyTouchStyle(app);
+        vendaro::ui::QtOperator().error(message);
+    }
+    return kExitAlreadyRunning;
 }
 
 }  // namespace
@@ -64,6 +84,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vendaro: datová složka není k dispozici: %s\n", e.what());
         return 1;
     }
+
+    // Held for the whole run, taken before anything is written to the folder.
+    std::unique_ptr<InstanceLock> instanceLock;
+    try {
+        instanceLock = std::make_unique<InstanceLock>(dataDir);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vendaro: datová složka není k dispozici: %s\n", e.what());
+        return 1;
+    }
+    if (!instanceLock->held())
+        return AlreadyRunning(argc, argv, AlreadyRunningMessage(dataDir, instanceLock->holderPid()));
 
     SystemClock clock;
     TraceLog trace(LogsFolder(dataDir), clock);

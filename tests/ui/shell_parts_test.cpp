@@ -57,6 +57,73 @@ class ShellPartsTest : public QObject {
         }
     }
 
+    // A second register on a busy data folder shows its message in a box only where Qt can open a
+    // window; elsewhere creating the application would abort it.
+    void windowsCanBeShown_data() {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("X display") << ""
+                                   << ""
+                                   << ":0"
+                                   << "" << true;
+        QTest::newRow("Wayland session") << ""
+                                         << ""
+                                         << ""
+                                         << "wayland-0" << true;
+        QTest::newRow("no display at all") << ""
+                                           << ""
+                                           << ""
+                                           << "" << false;
+        QTest::newRow("offscreen with a display") << ""
+                                                  << "offscreen"
+                                                  << ":0"
+                                                  << "" << false;
+        QTest::newRow("minimal") << ""
+                                 << "minimal"
+                                 << ":0"
+                                 << "" << false;
+        QTest::newRow("xcb without DISPLAY") << ""
+                                             << "xcb"
+                                             << ""
+                                             << "wayland-0" << false;
+        QTest::newRow("xcb with options") << ""
+                                          << "xcb:nomitshm"
+                                          << ":1"
+                                          << "" << true;
+        QTest::newRow("wayland without a compositor") << ""
+                                                      << "wayland"
+                                                      << ":0"
+                                                      << "" << false;
+        QTest::newRow("wayland falling back to xcb") << ""
+                                                     << "wayland;xcb"
+                                                     << ":0"
+                                                     << "" << true;
+        QTest::newRow("frame buffer of a kiosk") << ""
+                                                 << "linuxfb"
+                                                 << ""
+                                                 << "" << true;
+        QTest::newRow("-platform wins over the environment") << "--data-dir /x -platform offscreen"
+                                                             << "xcb"
+                                                             << ":0"
+                                                             << "" << false;
+        QTest::newRow("-platform xcb") << "-platform xcb"
+                                       << "offscreen"
+                                       << ":0"
+                                       << "" << true;
+    }
+    void windowsCanBeShown() {
+        QFETCH(QString, args);
+        QFETCH(QString, platform);
+        QFETCH(QString, display);
+        QFETCH(QString, wayland);
+        QFETCH(bool, expected);
+        const DisplayEnvironment env{platform.toStdString(), display.toStdString(), wayland.toStdString()};
+        QCOMPARE(WindowsCanBeShown(split(args), env), expected);
+    }
+
     void versionAndUsageTexts() {
         QCOMPARE(QString::fromStdString(VersionText()), QString("Vendaro 1.35\n"));
         const QString usage = QString::fromStdString(UsageText());

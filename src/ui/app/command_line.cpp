@@ -1,5 +1,6 @@
 #include "ui/app/command_line.h"
 
+#include <cstdlib>
 #include <string_view>
 
 namespace vendaro::ui {
@@ -49,18 +50,55 @@ std::vector<std::string> UnknownArguments(const std::vector<std::string>& args) 
     return unknown;
 }
 
+DisplayEnvironment DisplayEnvironmentFromProcess() {
+    const auto get = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v != nullptr ? v : "");
+    };
+    return {get("QT_QPA_PLATFORM"), get("DISPLAY"), get("WAYLAND_DISPLAY")};
+}
+
+bool WindowsCanBeShown(const std::vector<std::string>& args, const DisplayEnvironment& env) {
+    std::string platforms = env.qpaPlatform;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "-platform")
+            platforms = args[i + 1];
+    const auto canShow = [&env](std::string_view name) {
+        name = name.substr(0, name.find(':'));  // "xcb:option=value"
+        if (name.empty())
+            return !env.display.empty() || !env.waylandDisplay.empty();
+        if (name == "xcb")
+            return !env.display.empty();
+        if (name.starts_with("wayland"))
+            return !env.waylandDisplay.empty();
+        // eglfs, linuxfb, vnc and the like draw without a display server.
+        return name != "offscreen" && name != "minimal" && name != "minimalegl";
+    };
+    std::string_view rest = platforms;
+    for (;;) {
+        const std::size_t end = rest.find(';');
+        if (canShow(rest.substr(0, end)))
+            return true;
+        if (end == std::string_view::npos)
+            return false;
+        rest.remove_prefix(end + 1);
+    }
+}
+
 std::string UsageText() {
     return "Použití: vendaro [VOLBY]\n"
            "Pokladna Vendaro pro dotykovou obrazovku.\n"
            "\n"
-           "  --data-dir SLOŽKA  datová složka obchodu; bez ní složka programu, je-li\n"
-           "                     zapisovatelná, jinak $XDG_DATA_HOME/Vendaro\n"
+           "  --data-dir SLOŽKA  datová složka obchodu; bez ní složka programu, leží-li\n"
+           "                     vedle něj soubor portable nebo Kasomat.cfg (přenosná\n"
+           "                     kopie), jinak $XDG_DATA_HOME/Vendaro\n"
            "                     (~/.local/share/Vendaro)\n"
            "  -h, --help         vypíše tuto nápovědu a skončí\n"
            "      --version      vypíše verzi a skončí\n"
            "\n"
            "Volby Qt (například -platform offscreen) jsou přijaty také.\n"
-           "SIGTERM a SIGINT ukončí pokladnu řádně, stejně jako položka menu Konec.\n";
+           "SIGTERM a SIGINT ukončí pokladnu řádně, stejně jako položka menu Konec.\n"
+           "Nad jednou datovou složkou běží jen jedna pokladna; další skončí kódem 3.\n";
 }
 
 std::string VersionText() {

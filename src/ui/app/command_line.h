@@ -20,6 +20,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // --data-dir and its folder.
 std::vector<std::string> UnknownArguments(const std::vector<std::string>& args);
 
+// What decides whether Qt can open a window: $QT_QPA_PLATFORM, $DISPLAY, $WAYLAND_DISPLAY.
+struct DisplayEnvironment {
+    std::string qpaPlatform;
+    std::string display;
+    std::string waylandDisplay;
+};
+DisplayEnvironment DisplayEnvironmentFromProcess();
+
+// Whether a window can be shown: the platform chosen by "-platform NAME" or $QT_QPA_PLATFORM (a
+// ";" list of choices; Qt's default when neither is set) has a screen to show it on. Without one,
+// creating the application would abort the program.
+bool WindowsCanBeShown(const std::vector<std::string>& args, const DisplayEnvironment& env);
+
 std::string UsageText();
 std::string VersionText();
 

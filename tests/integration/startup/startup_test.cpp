@@ -1,5 +1,5 @@
 // The built program as a child process: the command line, a first start on an empty data folder,
-// the running state, and the orderly end on SIGTERM and SIGINT.
+// the running state, the orderly end on SIGTERM and SIGINT, and one register per data folder.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +108,7 @@ class Child {
         return ::waitpid(pid_, &status, WNOHANG) == 0;
     }
     void signal(int number) { ::kill(pid_, number); }
+    pid_t pid() const { return pid_; }
     std::string out() const { return ReadAll(outFile_); }
     std::string err() const { return ReadAll(errFile_); }
 
@@ -305,6 +307,59 @@ TEST(FirstStart, SigtermWhileTheSmtpQuestionIsOpenStillEndsInOrder) {
     EXPECT_TRUE(std::filesystem::exists(data / "LastReceipt.txt"));
     for (const char* folder : {"SkladoveKarty", "Kategorie", "Archiv", "SlideShow"})
         EXPECT_TRUE(std::filesystem::is_directory(data / folder)) << folder;
+}
+
+// Every entry below a folder with its bytes and modification time.
+std::map<std::string, std::string> FolderState(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> state;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        std::string value =
+            std::to_string(std::filesystem::last_write_time(e.path()).time_since_epoch().count());
+        if (e.is_regular_file())
+            value += " " + ReadAll(e.path());
+        state[std::filesystem::relative(e.path(), dir).string()] = value;
+    }
+    return state;
+}
+
+// A second register on a folder in use ends at once with its message, before it writes anything;
+// a register killed with SIGKILL leaves no lock behind.
+TEST(SingleInstance, ASecondStartEndsWithAMessageAndChangesNothingAndAKilledRunLeavesNoLock) {
+    TempDir dir;
+    const auto data = dir / "obchod";
+    std::filesystem::create_directory(data);
+    WriteAll(data / "Kasomat.cfg", "[Global]\r\nSMTPServer=mail.example.cz\r\n");
+    const auto out = [&dir](const char* name) {
+        std::filesystem::create_directory(dir / name);
+        return dir / name;
+    };
+
+    Child first({"--data-dir", data.string()}, out("prvni"));
+    ASSERT_TRUE(WaitForTrace(first, data, [](const auto& lines) {
+        return Count(lines, "timer: enter state=RUN") >= 1;
+    })) << first.err();
+    // Frozen, the first register writes nothing while the second runs, but keeps its lock.
+    first.signal(SIGSTOP);
+    const auto before = FolderState(data);
+
+    Child second({"--data-dir", data.string()}, out("druha"));
+    EXPECT_EQ(second.wait(), 3) << second.err();
+    EXPECT_NE(second.err().find("Pokladna Vendaro už běží nad datovou složkou " + data.string() +
+                                " (proces " + std::to_string(first.pid()) + ")."),
+              std::string::npos)
+        << second.err();
+    EXPECT_EQ(FolderState(data), before);
+
+    first.signal(SIGCONT);
+    first.signal(SIGKILL);
+    EXPECT_EQ(first.wait(), -1);
+
+    Child third({"--data-dir", data.string()}, out("treti"));
+    ASSERT_TRUE(WaitForTrace(third, data, [](const auto& lines) {
+        return Count(lines, "START: state switched to RUN") == 2;
+    })) << third.err();
+    third.signal(SIGTERM);
+    EXPECT_EQ(third.wait(), 0) << third.err();
 }
 
 }  // namespace
