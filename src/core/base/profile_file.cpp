@@ -258,6 +258,14 @@ ProfileFile::ProfileFile(std::filesystem::path path) : path_(std::move(path)) {
     unreadable_ = std::filesystem::exists(status);
 }
 
+ProfileFile ProfileFile::FromBytes(std::filesystem::path path, std::string_view bytes) {
+    ProfileFile profile;
+    profile.path_ = std::move(path);
+    profile.text_ = DecodeText(bytes);
+    profile.parse();
+    return profile;
+}
+
 void ProfileFile::parse() {
     const std::string_view all = text_;
     Section* current = nullptr;

@@ -34,6 +34,10 @@ class ProfileFile {
     // never overwritten: save() throws WriteError).
     explicit ProfileFile(std::filesystem::path path);
 
+    // The profile the file would give if it held these bytes; nothing is read, save() writes to
+    // path. For bytes that come from elsewhere than the disk (a parser fed by a fuzzer).
+    static ProfileFile FromBytes(std::filesystem::path path, std::string_view bytes);
+
     const std::filesystem::path& path() const { return path_; }
 
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
@@ -96,6 +100,7 @@ class ProfileFile {
         NameIndex keys;
     };
 
+    ProfileFile() = default;
     std::string_view text(const Line& line) const;
     std::string_view keyOf(const Line& line) const;
     std::string_view valueOf(const Line& line) const;
