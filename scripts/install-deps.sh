@@ -13,6 +13,8 @@ PACKAGES="
   cups cups-client cups-bsd xmlsec1 openssl libxml2-utils
   python3 python3-aiosmtpd
   fonts-dejavu-core xauth xvfb
+  openbox xdotool x11-utils x11-xserver-utils imagemagick
+  dbus dbus-x11 at-spi2-core python3-pyatspi
 "
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 namespace vendaro::ui {
 
@@ -81,7 +82,10 @@ void ReceiptList::setNotes(const std::vector<std::string>& notes) {
         auto* item = new QListWidgetItem(this);
         item->setText(QString());
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        item->setData(kNotesRole, QString::fromStdString(n));
+        const QString markup = QString::fromStdString(n);
+        item->setData(kNotesRole, markup);
+        // The caption is empty (the delegate draws the markup): a screen reader reads the line.
+        item->setData(Qt::AccessibleTextRole, QTextDocumentFragment::fromHtml(markup).toPlainText());
     }
     // The newest line is the one the cashier looks for.
     if (count() > 0)

@@ -1,7 +1,8 @@
 #pragma once
 // The receipt list of the sales screen: one item per account line. An item's caption is empty;
 // its notes (kNotesRole) hold the line in inline markup (font, b, i, color), drawn as rich text
-// and wrapped to the list's width. A tap selects a line for removal.
+// and wrapped to the list's width; its accessible text is the line without the markup. A tap
+// selects a line for removal.
 #include <QListWidget>
 #include <QStyledItemDelegate>
 

@@ -1,0 +1,780 @@
+"""The cashier's hands and eyes for the acceptance tests.
+
+A Session brings up a desktop of its own (Xvfb on a free display, the openbox window manager, a
+private D-Bus session bus with the accessibility bus) and the real register on a data folder,
+then drives it from outside as people do:
+- keys through the X server (xdotool): a scanner is a keyboard that types the code and Enter
+  within a few milliseconds;
+- buttons, tabs, fields, labels and lists found by their visible caption or accessible name over
+  AT-SPI (pyatspi), pressed with their accessible action, their texts read from there;
+- screenshots of the X screen (ImageMagick's import) where what is drawn matters;
+- the data folder's files read to check effects.
+
+Every process a session starts runs in its own process group and is ended with it; processes
+started on its behalf (by D-Bus activation) carry the session's marker in their environment and
+are ended by their id as well. All waits are bounded polls.
+"""
+
+import glob
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+import uuid
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
+FIXTURES = os.path.join(SOURCE, "tests", "fixtures")
+DEMO_SHOP = os.path.join(SOURCE, "data", "demo")
+
+# Bounds of the waits: generous for a sanitizer build on a busy two-core machine; only a broken
+# program ever reaches them.
+START_LIMIT = 60.0
+STEP_LIMIT = 30.0
+POLL = 0.02
+
+SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 800
+SALES_TITLE = "Talvora - Vendaro - EET"
+
+AT_SPI_LAUNCHERS = ["/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher"]
+AT_SPI_REGISTRYDS = ["/usr/libexec/at-spi2-registryd", "/usr/lib/at-spi2-core/at-spi2-registryd"]
+
+
+# ---------------------------------------------------------------------------------------------
+# Small helpers
+
+
+def poll_until(predicate, limit, describe):
+    """Calls predicate every few milliseconds until it returns a true value, which is returned.
+    After limit seconds the test fails with describe() (a text or a callable giving one)."""
+    deadline = time.monotonic() + limit
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(describe() if callable(describe) else describe)
+        time.sleep(POLL)
+
+
+def stop_process_group(process, sig=signal.SIGTERM, grace=5.0):
+    """Ends a child started with start_new_session=True and everything in its process group."""
+    if process is None:
+        return
+    try:
+        os.killpg(process.pid, sig)
+    except ProcessLookupError:
+        pass
+    try:
+        process.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        pass
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    try:
+        process.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        pass
+
+
+def find_tool(candidates):
+    for c in candidates:
+        if os.path.isabs(c):
+            if os.access(c, os.X_OK):
+                return c
+        elif shutil.which(c):
+            return shutil.which(c)
+    return None
+
+
+def require_tools():
+    """Skips the test, naming what is missing, when a tool of the desktop is not installed."""
+    missing = [t for t in ("Xvfb", "openbox", "xdotool", "xprop", "xmodmap", "dbus-daemon", "dbus-send", "import")
+               if shutil.which(t) is None]
+    if find_tool(AT_SPI_LAUNCHERS) is None:
+        missing.append("at-spi-bus-launcher (at-spi2-core)")
+    if find_tool(AT_SPI_REGISTRYDS) is None:
+        missing.append("at-spi2-registryd (at-spi2-core)")
+    try:
+        import pyatspi  # noqa: F401
+    except ImportError:
+        missing.append("pyatspi (python3-pyatspi)")
+    if missing:
+        raise unittest.SkipTest("missing tools (scripts/install-deps.sh installs them): " + ", ".join(missing))
+
+
+# ---------------------------------------------------------------------------------------------
+# Data folder
+
+
+def read_profile(path):
+    """An INI-style file of the register as {section: {key: value}}; {} when it does not exist."""
+    sections, current = {}, None
+    try:
+        with open(path, encoding="utf-8", newline="") as f:
+            text = f.read()
+    except FileNotFoundError:
+        return {}
+    for line in text.splitlines():
+        if line.startswith("[") and line.endswith("]"):
+            current = sections.setdefault(line[1:-1], {})
+        elif current is not None and "=" in line:
+            key, value = line.split("=", 1)
+            current.setdefault(key, value)
+    return sections
+
+
+def write_profile_keys(path, section, values):
+    """Sets keys of one section, keeping the others (the demo shop's Kasomat.cfg is UTF-8, CR LF)."""
+    with open(path, encoding="utf-8", newline="") as f:
+        lines = f.read().split("\r\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    start = lines.index("[%s]" % section)
+    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("[")), len(lines))
+    pending = dict(values)
+    for i in range(start + 1, end):
+        key = lines[i].split("=", 1)[0]
+        if key in pending:
+            lines[i] = "%s=%s" % (key, pending.pop(key))
+    lines[end:end] = ["%s=%s" % kv for kv in pending.items()]
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write("\r\n".join(lines) + "\r\n")
+
+
+class DataFolder:
+    """The shop's files as the register leaves them."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def file(self, *parts):
+        return os.path.join(self.path, *parts)
+
+    def read_text(self, *parts):
+        with open(self.file(*parts), encoding="utf-8", newline="") as f:
+            return f.read()
+
+    def stock(self, code):
+        return read_profile(self.file("SkladoveKarty", code + ".dat")).get("Global", {}).get("Skladem")
+
+    def account(self, n):
+        """The lines of Ucet<n>.dat as (code, quantity, name) tuples."""
+        profile = read_profile(self.file("Ucet%d.dat" % n))
+        count = int(profile.get("Data", {}).get("Polozek", "0") or 0)
+        return [(profile.get("Data%d" % i, {}).get("EAN"), profile.get("Data%d" % i, {}).get("Kusu"),
+                 profile.get("Data%d" % i, {}).get("Jmeno")) for i in range(1, count + 1)]
+
+    def config(self, key):
+        return read_profile(self.file("Kasomat.cfg")).get("Global", {}).get(key)
+
+    def archived(self, extension):
+        """Files of the receipt archive with that extension (".dat", ".txt"), sorted."""
+        return sorted(glob.glob(self.file("Archiv", "**", "*" + extension), recursive=True))
+
+    def journal(self):
+        try:
+            return [l for l in self.read_text("Reports", "NextReport.dat").split("\r\n") if l]
+        except FileNotFoundError:
+            return []
+
+    def last_receipt(self):
+        return self.read_text("LastReceipt.txt")
+
+    def error_logs(self):
+        return glob.glob(self.file("Logs", "*_errors.log"))
+
+
+def make_demo_shop(root, settings):
+    """The demo shop in root/obchod with these Kasomat.cfg keys set; returns its DataFolder."""
+    data = os.path.join(root, "obchod")
+    shutil.copytree(DEMO_SHOP, data)
+    write_profile_keys(os.path.join(data, "Kasomat.cfg"), "Global", settings)
+    return DataFolder(data)
+
+
+# ---------------------------------------------------------------------------------------------
+# Screenshots
+
+
+class Picture:
+    """An RGB picture of the X screen (PPM from ImageMagick's import)."""
+
+    def __init__(self, path):
+        self.path = path
+        with open(path, "rb") as f:
+            raw = f.read()
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while raw[pos:pos + 1].isspace():
+                pos += 1
+            if raw[pos:pos + 1] == b"#":
+                pos = raw.index(b"\n", pos)
+                continue
+            start = pos
+            while not raw[pos:pos + 1].isspace():
+                pos += 1
+            fields.append(raw[start:pos])
+        if fields[0] != b"P6" or int(fields[3]) != 255:
+            raise AssertionError("unexpected picture format in " + path)
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = raw[pos + 1:]
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+
+def brightness(rgb):
+    return (299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2]) // 1000
+
+
+# ---------------------------------------------------------------------------------------------
+# The session
+
+
+class Session:
+    """One desktop with the register on a data folder. Use start(), then the helpers; every
+    process ends through the test's cleanups, also when the test fails."""
+
+    def __init__(self, test, binary, data, extra_env=None, home=None):
+        self.test = test
+        self.binary = binary
+        self.data = data if isinstance(data, DataFolder) else DataFolder(data)
+        self.extra_env = dict(extra_env or {})
+        self.root = tempfile.mkdtemp(prefix="vendaro-acc-")
+        test.addCleanup(shutil.rmtree, self.root, True)
+        self.home = home or os.path.join(self.root, "home")
+        os.makedirs(self.home, exist_ok=True)
+        self.marker = uuid.uuid4().hex
+        self.display = None
+        self.env = None
+        self.program = None
+        self._app = None
+
+    # ---- bringing it up ----
+
+    def start(self):
+        require_tools()
+        self.test.addCleanup(self._sweep)
+        self._start_x()
+        self._czech_keys()
+        self._start_buses()
+        self._start_window_manager()
+        self._connect_accessibility()
+        self.start_program()
+        return self
+
+    def _spawn(self, args, name, env=None, **kwargs):
+        log = open(os.path.join(self.root, name + ".log"), "wb")
+        process = subprocess.Popen(args, env=env or self.env, stdin=subprocess.DEVNULL,
+                                   stdout=kwargs.pop("stdout", log), stderr=log,
+                                   start_new_session=True, **kwargs)
+        log.close()
+        self.test.addCleanup(stop_process_group, process)
+        return process
+
+    def _start_x(self):
+        read_end, write_end = os.pipe()
+        base = dict(os.environ)
+        base["VENDARO_ACCEPTANCE_SESSION"] = self.marker
+        self.xvfb = self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                 "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT), "-nolisten", "tcp", "-noreset"],
+                                "xvfb", env=base, pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + STEP_LIMIT
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                break
+            chunk = os.read(read_end, 64)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip():
+            raise AssertionError("Xvfb did not start:\n" + self.log("xvfb"))
+        self.display = ":" + number.decode().strip()
+
+        runtime = os.path.join(self.root, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("DBUS_", "XDG_", "QT_", "WAYLAND", "AT_SPI", "NO_AT_BRIDGE"))}
+        env.update({
+            "DISPLAY": self.display,
+            "HOME": self.home,
+            "XDG_RUNTIME_DIR": runtime,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+            "TZ": "Europe/Prague",
+            "VENDARO_ACCEPTANCE_SESSION": self.marker,
+        })
+        self.env = env
+
+    def _czech_keys(self):
+        """Czech letters on keys of their own, as on a Czech keyboard: xdotool then presses them
+        instead of remapping a key for a moment, which the program may see too late."""
+        letters = "aacute ccaron dcaron eacute ecaron iacute ncaron oacute rcaron scaron tcaron uacute uring yacute zcaron"
+        script = "".join("keycode %d = %s %s\n" % (230 + i, sym, sym[0].upper() + sym[1:])
+                         for i, sym in enumerate(letters.split()))
+        r = subprocess.run(["xmodmap", "-"], input=script, env=self.env, capture_output=True, text=True,
+                           timeout=STEP_LIMIT)
+        if r.returncode != 0:
+            raise AssertionError("xmodmap failed: " + r.stderr)
+
+    def _start_buses(self):
+        bus = os.path.join(self.root, "bus")
+        address = "unix:path=" + bus
+        self.dbus = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                 "--address=" + address], "dbus")
+        poll_until(lambda: os.path.exists(bus) or self.dbus.poll() is not None, STEP_LIMIT,
+                   "the session bus did not start")
+        if self.dbus.poll() is not None:
+            raise AssertionError("dbus-daemon ended:\n" + self.log("dbus"))
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+        self.launcher = self._spawn([find_tool(AT_SPI_LAUNCHERS), "--launch-immediately"], "at-spi-bus")
+
+        def a11y_bus_ready():
+            r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                                "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env=self.env,
+                               capture_output=True, text=True, timeout=STEP_LIMIT)
+            return r.returncode == 0 and "unix:" in r.stdout
+
+        poll_until(a11y_bus_ready, STEP_LIMIT, lambda: "the accessibility bus did not start:\n" + self.log("at-spi-bus"))
+        self.registryd = self._spawn([find_tool(AT_SPI_REGISTRYDS)], "at-spi-registryd")
+
+    def _start_window_manager(self):
+        self.wm = self._spawn(["openbox", "--sm-disable"], "openbox")
+
+        def managed():
+            r = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                               capture_output=True, text=True, timeout=STEP_LIMIT)
+            return "window id" in r.stdout
+
+        poll_until(managed, STEP_LIMIT, lambda: "openbox did not take the screen:\n" + self.log("openbox"))
+
+    def _connect_accessibility(self):
+        # libatspi finds the accessibility bus through DISPLAY and the session bus of this
+        # process; a connection left from an earlier session in the same process is dropped.
+        os.environ["DISPLAY"] = self.display
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
+        import pyatspi
+        global _atspi_used
+        if _atspi_used:
+            pyatspi.Atspi.exit()
+            pyatspi.Atspi.init()
+        _atspi_used = True
+
+    def program_env(self):
+        env = dict(self.env)
+        env.update({
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_ACCESSIBILITY": "1",
+        })
+        env.update(self.extra_env)
+        return env
+
+    def start_program(self):
+        """Starts the register and waits until the sales screen shows; the splash screen's
+        "Pokračovat" is pressed when start-up leaves it in front."""
+        self.program_out = os.path.join(self.root, "vendaro.out")
+        out = open(self.program_out, "wb")
+        self.program = subprocess.Popen([self.binary, "--data-dir", self.data.path], env=self.program_env(),
+                                        stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                        start_new_session=True)
+        out.close()
+        self.test.addCleanup(stop_process_group, self.program, signal.SIGKILL)
+        self._app = None
+        self.wait_for_sales_screen(START_LIMIT)
+
+    def wait_for_sales_screen(self, limit=STEP_LIMIT):
+        def shown():
+            self.check_running()
+            splash = self.find_button("Pokračovat", required=False)
+            if splash is not None and self.window_showing(SALES_TITLE) is None:
+                self.press(splash)
+            window = self.window_showing(SALES_TITLE)
+            return window is not None and self.is_active(window) and self.code_field_has_focus()
+
+        poll_until(shown, limit, lambda: "the sales screen did not come up with the code field focused\n"
+                   + self.describe())
+
+    # ---- the program ----
+
+    def check_running(self):
+        if self.program is not None and self.program.poll() is not None:
+            raise AssertionError("the register ended with %s\n%s" % (self.program.returncode, self.output()))
+
+    def output(self):
+        try:
+            with open(self.program_out, errors="replace") as f:
+                return f.read()[-20000:]
+        except (FileNotFoundError, AttributeError):
+            return ""
+
+    def log(self, name):
+        try:
+            with open(os.path.join(self.root, name + ".log"), errors="replace") as f:
+                return f.read()[-5000:]
+        except FileNotFoundError:
+            return ""
+
+    def terminate(self, limit=START_LIMIT):
+        """SIGTERM to the register; its exit code."""
+        self.program.send_signal(signal.SIGTERM)
+        try:
+            return self.program.wait(timeout=limit)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the register did not end after SIGTERM\n" + self.output())
+
+    def _sweep(self):
+        """Ends, by id, any process still carrying this session's marker (D-Bus activated ones)."""
+        mine = ("VENDARO_ACCEPTANCE_SESSION=" + self.marker).encode()
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) == os.getpid():
+                continue
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if mine in f.read().split(b"\0"):
+                        os.kill(int(entry), signal.SIGKILL)
+            except (OSError, ProcessLookupError):
+                pass
+
+    # ---- keys through the X server ----
+
+    def xdotool(self, *args):
+        self.check_running()
+        r = subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True, text=True,
+                           timeout=STEP_LIMIT)
+        if r.returncode != 0:
+            raise AssertionError("xdotool %s failed: %s" % (" ".join(args), r.stderr))
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "5", "--", text)
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", "5", *keys)
+
+    def scan(self, code):
+        """A barcode scanner: the digits and Enter within a few milliseconds."""
+        self.xdotool("type", "--delay", "2", "--", code, "key", "Return")
+
+    def click_at(self, x, y):
+        self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+
+    def screenshot(self, name):
+        path = os.path.join(self.root, name + ".ppm")
+        r = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8",
+                            "ppm:" + path],
+                           env=self.env, capture_output=True, text=True, timeout=STEP_LIMIT)
+        if r.returncode != 0:
+            raise AssertionError("import failed: " + r.stderr)
+        keep = os.environ.get("VENDARO_ACCEPTANCE_PICTURES")
+        if keep:
+            os.makedirs(keep, exist_ok=True)
+            subprocess.run(["convert", path, os.path.join(keep, "%s.%s.png" % (self.test.id(), name))],
+                           capture_output=True, timeout=STEP_LIMIT)
+        return Picture(path)
+
+    # ---- accessibility ----
+
+    def app(self):
+        import pyatspi
+        if self._app is not None:
+            try:
+                if self._app.name == "vendaro":
+                    return self._app
+            except Exception:
+                pass
+        self._app = None
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            try:
+                child = desktop.getChildAtIndex(i)
+                if child is not None and child.name == "vendaro":
+                    # No main loop runs here to apply the program's change events to a cache:
+                    # every question goes to the program itself.
+                    child.set_cache_mask(pyatspi.Atspi.Cache.NONE)
+                    child.clear_cache()
+                    self._app = child
+                    break
+            except Exception:
+                continue
+        return self._app
+
+    def windows(self):
+        """The register's top-level windows that are on the screen."""
+        import pyatspi
+        app = self.app()
+        if app is None:
+            return []
+        found = []
+        for i in range(app.childCount):
+            try:
+                w = app.getChildAtIndex(i)
+                if w is not None and w.getState().contains(pyatspi.STATE_SHOWING):
+                    found.append(w)
+            except Exception:
+                continue
+        return found
+
+    def window_showing(self, title):
+        for w in self.windows():
+            if w.name == title:
+                return w
+        return None
+
+    def is_active(self, window):
+        import pyatspi
+        return window.getState().contains(pyatspi.STATE_ACTIVE)
+
+    def active_window(self):
+        for w in self.windows():
+            if self.is_active(w):
+                return w
+        return None
+
+    def descendants(self, root, predicate, showing=True):
+        """Accessible objects under root for which predicate holds, in tree order."""
+        import pyatspi
+        found = []
+        stack = [root]
+        while stack:
+            node = stack.pop()
+            try:
+                count = node.childCount
+                children = [node.getChildAtIndex(i) for i in range(count)]
+            except Exception:
+                continue
+            for child in reversed(children):
+                if child is None:
+                    continue
+                try:
+                    if showing and not child.getState().contains(pyatspi.STATE_SHOWING):
+                        continue
+                    stack.append(child)
+                except Exception:
+                    continue
+            if node is not root:
+                try:
+                    if predicate(node):
+                        found.append(node)
+                except Exception:
+                    continue
+        found.sort(key=lambda n: 0)  # keep tree order (stack walk preserves it)
+        return found
+
+    def find(self, predicate, within=None, required=True, what="object"):
+        roots = [within] if within is not None else self.windows()
+        for root in roots:
+            hits = self.descendants(root, predicate)
+            if hits:
+                return hits[0]
+        if required:
+            raise AssertionError("no %s on the screen\n%s" % (what, self.describe()))
+        return None
+
+    def find_button(self, caption, within=None, required=True):
+        import pyatspi
+        roles = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_PAGE_TAB,
+                 pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_CHECK_BOX)
+        return self.find(lambda n: n.getRole() in roles and n.name == caption, within, required,
+                         "button \"%s\"" % caption)
+
+    def find_goods(self, name, required=True):
+        """A goods button by the goods' name; its caption may end with the stock level ("[48]")."""
+        import pyatspi
+        pattern = re.compile(re.escape(name) + r"( \[[^]]*\])?")
+        return self.find(lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and pattern.fullmatch(n.name or ""),
+                         None, required, "goods button \"%s\"" % name)
+
+    def press_goods(self, name):
+        self.press(poll_until(lambda: self.check_running() or self.find_goods(name, required=False), STEP_LIMIT,
+                              lambda: "no goods button \"%s\"\n%s" % (name, self.describe())))
+
+    def wait_for_button(self, caption, within=None, limit=STEP_LIMIT):
+        return poll_until(lambda: self.check_running() or self.find_button(caption, within, required=False),
+                          limit, lambda: "no button \"%s\" on the screen\n%s" % (caption, self.describe()))
+
+    def press(self, target, within=None):
+        """Presses a button (or an object given) with its accessible action."""
+        obj = target if not isinstance(target, str) else self.wait_for_button(target, within)
+        action = obj.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        for wanted in ("Press", "press", "click", "Toggle", "toggle", "SetFocus"):
+            if wanted in names:
+                action.doAction(names.index(wanted))
+                return
+        if action.nActions == 0:
+            raise AssertionError("%s \"%s\" has no action" % (obj.getRoleName(), obj.name))
+        action.doAction(0)
+
+    def find_field(self, name, within=None, required=True):
+        """An input (text field, combo box, spin box) by its accessible name."""
+        import pyatspi
+        roles = (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_SPIN_BUTTON,
+                 pyatspi.ROLE_PASSWORD_TEXT)
+        return self.find(lambda n: n.getRole() in roles and n.name == name, within, required,
+                         "field \"%s\"" % name)
+
+    def text_of(self, obj):
+        try:
+            t = obj.queryText()
+            return t.getText(0, -1)
+        except NotImplementedError:
+            return obj.name
+
+    def focused(self):
+        """The accessible object that has the keyboard focus, or None."""
+        import pyatspi
+        window = self.active_window()
+        if window is None:
+            return None
+        hits = self.descendants(window, lambda n: n.getState().contains(pyatspi.STATE_FOCUSED))
+        return hits[-1] if hits else None
+
+    def code_field_has_focus(self):
+        """True when the sales screen's code field (the first editable text of the screen's top
+        panel) has the keyboard focus: where a scanner's keys land."""
+        import pyatspi
+        focus = self.focused()
+        if focus is None:
+            return False
+        if focus.getRole() not in (pyatspi.ROLE_TEXT, pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_ENTRY):
+            return False
+        window = self.window_showing(SALES_TITLE)
+        if window is None:
+            return False
+        fields = self.descendants(window, lambda n: n.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_COMBO_BOX,
+                                                                    pyatspi.ROLE_ENTRY))
+        if not fields:
+            return False
+        first = fields[0]
+        return first == focus or focus in self.descendants(first, lambda n: True)
+
+    def labels(self, within):
+        import pyatspi
+        return [n.name for n in self.descendants(within, lambda n: n.getRole() == pyatspi.ROLE_LABEL)]
+
+    # ---- the sales screen, read as the cashier reads it ----
+
+    def sales_screen(self):
+        w = self.window_showing(SALES_TITLE)
+        if w is None:
+            raise AssertionError("the sales screen is not shown\n" + self.describe())
+        return w
+
+    def total(self):
+        """The big total of the open account ("28,9Kč")."""
+        for text in self.labels(self.sales_screen()):
+            if re.fullmatch(r"-?[0-9]+(,[0-9]+)?Kč", text or ""):
+                return text
+        raise AssertionError("no total on the sales screen\n" + self.describe())
+
+    def receipt_list(self):
+        import pyatspi
+        return self.find(lambda n: n.getRole() in (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE)
+                         and n.childCount >= 0, self.sales_screen(), what="receipt list")
+
+    def receipt_lines(self):
+        """The texts of the receipt list's lines, in order."""
+        import pyatspi
+        lst = self.receipt_list()
+        lines = []
+        for i in range(lst.childCount):
+            item = lst.getChildAtIndex(i)
+            if item is not None and item.getRole() in (pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TABLE_CELL):
+                lines.append(item.name)
+        return lines
+
+    def wait_for_lines(self, count, limit=STEP_LIMIT):
+        return poll_until(lambda: (self.check_running() or len(self.receipt_lines()) == count)
+                          and self.receipt_lines(), limit,
+                          lambda: "the receipt list does not hold %d lines: %r\n%s"
+                          % (count, self.receipt_lines(), self.describe()))
+
+    def wait_for_total(self, text, limit=STEP_LIMIT):
+        poll_until(lambda: self.check_running() or self.total() == text, limit,
+                   lambda: "the total is %r, not %r\n%s" % (self.total(), text, self.describe()))
+
+    def tap_line(self, index):
+        """A finger on line index of the receipt list."""
+        import pyatspi
+        item = self.receipt_list().getChildAtIndex(index)
+        box = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.click_at(box.x + box.width // 2, box.y + box.height // 2)
+        poll_until(lambda: item.getState().contains(pyatspi.STATE_SELECTED), STEP_LIMIT,
+                   "the tapped line is not selected")
+
+    # ---- message boxes and dialogs ----
+
+    def wait_for_window(self, predicate, what, limit=STEP_LIMIT):
+        def found():
+            self.check_running()
+            for w in self.windows():
+                if predicate(w):
+                    return w
+            return None
+
+        return poll_until(found, limit, lambda: "no %s on the screen\n%s" % (what, self.describe()))
+
+    def wait_for_message(self, limit=STEP_LIMIT):
+        """The message box in front: (window, its texts)."""
+        import pyatspi
+        roles = (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)
+        box = self.wait_for_window(lambda w: w.getRole() in roles and self.is_active(w)
+                                   and w.name in ("Informace", "Chyba", "Potvrzení"), "message box", limit)
+        return box, [t for t in self.labels(box) if t]
+
+    def wait_gone(self, window, limit=STEP_LIMIT):
+        import pyatspi
+
+        def gone():
+            self.check_running()
+            try:
+                return not window.getState().contains(pyatspi.STATE_SHOWING)
+            except Exception:
+                return True
+
+        poll_until(gone, limit, lambda: "\"%s\" is still shown\n%s" % (window.name, self.describe()))
+
+    def x_focus(self):
+        """The X window with the input focus, by its title (what the window manager activated)."""
+        r = subprocess.run(["xdotool", "getwindowfocus", "getwindowname"], env=self.env, capture_output=True,
+                           text=True, timeout=STEP_LIMIT)
+        return (r.stdout.strip() or r.stderr.strip()) or "(none)"
+
+    def describe(self):
+        """What is on the screen, for failure messages."""
+        import pyatspi
+        lines = ["windows shown:"]
+        try:
+            for w in self.windows():
+                lines.append("  %s \"%s\"%s" % (w.getRoleName(), w.name, " (active)" if self.is_active(w) else ""))
+                for n in self.descendants(w, lambda n: n.getRole() in (
+                        pyatspi.ROLE_LABEL, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TEXT,
+                        pyatspi.ROLE_LIST_ITEM))[:40]:
+                    lines.append("    %s \"%s\"" % (n.getRoleName(), n.name))
+        except Exception as e:  # the description must never hide the real failure
+            lines.append("  (cannot list: %s)" % e)
+        lines.append("X input focus: " + self.x_focus())
+        if self.program is not None and self.program.poll() is not None:
+            lines.append("the register ended with %s" % self.program.returncode)
+        lines.append("register output:\n" + self.output()[-4000:])
+        return "\n".join(lines)
+
+
+_atspi_used = False

@@ -1,0 +1,208 @@
+"""The cashier fills accounts on the real register: start-up, scanning codes, the quantity question,
+goods buttons, "Přidat do účtu", "Odebrat", the three accounts and the direct sale dialog."""
+
+import time
+import unittest
+from decimal import Decimal
+
+from register_case import RegisterCase, number_text
+
+VODA = "8594001021017"  # Minerální voda 1,5 l, 14,9, 48 in stock, category Nápoje
+KOFOLA = "8594001021024"  # Kofola 2 l, 39,9
+ROHLIK = "8594004310019"  # Rohlík tukový 43 g, 2,9, category Pečivo
+BANANY = "101"  # Banány, 34,9 a kilo: the card asks for the quantity
+TEN_CODES = [VODA, KOFOLA, "8594001021031", "8594001021048", "8594002012014", "8594002012021",
+             "8594002012038", ROHLIK, "8594004310026", VODA]
+
+
+class StartAndScan(RegisterCase):
+    def test_start_shows_the_sales_screen_ready_for_a_scanner(self):
+        s = self.start_register()
+        screen = s.sales_screen()
+        self.assertTrue(s.is_active(screen))
+        self.assertTrue(s.code_field_has_focus(), "a scanner's keys would not land in the code field")
+        self.assertEqual(s.total(), "0Kč")
+        self.assertEqual(s.receipt_lines(), [])
+        # The demo shop's categories, the first one's goods, the three accounts.
+        for caption in ("Mléčné výrobky", "Nápoje", "Ovoce a zelenina", "Pečivo", "1", "2", "3",
+                        "ZAPLACENO", "STORNO", "Zrušit", "Odebrat", "Přidat do účtu"):
+            s.find_button(caption)
+        self.assertNoErrorLog()
+
+    def test_scan_and_enter_sells_one_piece(self):
+        s = self.start_register()
+        before = self.stock(VODA)
+        s.scan(VODA)
+        lines = s.wait_for_lines(1)
+        self.assertIn("Minerální voda 1,5 l", lines[0])
+        self.assertIn("14,9Kč", lines[0])
+        s.wait_for_total("14,9Kč")
+        self.assertEqual(self.stock(VODA), before - 1)
+        self.assertEqual(self.data.account(1), [(VODA, "1", "Minerální voda 1,5 l")])
+        # The code field is empty again and keeps the focus for the next scan.
+        self.assertTrue(s.code_field_has_focus())
+        s.scan(KOFOLA)
+        s.wait_for_lines(2)
+        s.wait_for_total(number_text(self.price(VODA) + self.price(KOFOLA)) + "Kč")
+
+    def test_ten_quick_scans_give_ten_lines_and_ten_stock_movements(self):
+        s = self.start_register()
+        before = {code: self.stock(code) for code in set(TEN_CODES)}
+        for code in TEN_CODES:
+            s.scan(code)
+            time.sleep(0.02)
+        s.wait_for_lines(10)
+        s.wait_for_total(number_text(sum(self.price(c) for c in TEN_CODES)) + "Kč")
+        self.assertEqual([line[0] for line in self.data.account(1)], TEN_CODES)
+        for code in set(TEN_CODES):
+            self.assertEqual(self.stock(code), before[code] - TEN_CODES.count(code), code)
+
+    def test_a_card_that_asks_for_the_quantity(self):
+        s = self.start_register()
+        before = self.stock(BANANY)
+        s.scan(BANANY)
+        question = s.wait_for_window(lambda w: w.name == "Zadejte množství" and s.is_active(w),
+                                     "quantity question")
+        self.assertIn("Zadejte množství (včetně desetinné čásky):", s.labels(question))
+        s.key("ctrl+a")
+        s.type("2,5")
+        s.key("Return")
+        s.wait_gone(question)
+        lines = s.wait_for_lines(1)
+        self.assertIn("Banány", lines[0])
+        s.wait_for_total(number_text(self.price(BANANY) * Decimal("2.5")) + "Kč")
+        self.assertEqual(self.stock(BANANY), before - Decimal("2.5"))
+        self.assertEqual(self.data.account(1), [(BANANY, "2,5", "Banány")])
+
+
+class GoodsAndAccounts(RegisterCase):
+    def test_category_then_goods_button(self):
+        s = self.start_register()
+        before = self.stock(VODA)
+        s.press("Nápoje")
+        s.press_goods("Minerální voda 1,5 l")
+        s.wait_for_lines(1)
+        s.wait_for_total("14,9Kč")
+        self.assertEqual(self.stock(VODA), before - 1)
+        s.press("Pečivo")
+        s.press_goods("Rohlík tukový 43 g")
+        s.wait_for_lines(2)
+        self.assertEqual(self.data.account(1), [(VODA, "1", "Minerální voda 1,5 l"),
+                                                (ROHLIK, "1", "Rohlík tukový 43 g")])
+
+    def test_add_to_account_button_sells_the_typed_code_and_keeps_it(self):
+        s = self.start_register()
+        before = self.stock(KOFOLA)
+        s.type(KOFOLA)
+        s.press("Přidat do účtu")
+        s.wait_for_lines(1)
+        s.press("Přidat do účtu")
+        s.wait_for_lines(2)
+        s.wait_for_total(number_text(2 * self.price(KOFOLA)) + "Kč")
+        self.assertEqual(self.stock(KOFOLA), before - 2)
+
+    def test_remove_a_selected_line(self):
+        s = self.start_register()
+        voda, rohlik = self.stock(VODA), self.stock(ROHLIK)
+        s.press("Nápoje")
+        s.press_goods("Minerální voda 1,5 l")
+        s.press("Pečivo")
+        s.press_goods("Rohlík tukový 43 g")
+        s.wait_for_lines(2)
+        s.tap_line(0)
+        s.press("Odebrat")
+        lines = s.wait_for_lines(1)
+        self.assertIn("Rohlík tukový 43 g", lines[0])
+        s.wait_for_total("2,9Kč")
+        self.assertEqual(self.stock(VODA), voda)
+        self.assertEqual(self.stock(ROHLIK), rohlik - 1)
+        self.assertEqual([line[0] for line in self.data.account(1)], [ROHLIK])
+
+    def test_three_accounts_side_by_side(self):
+        s = self.start_register()
+        s.press("Nápoje")
+        s.press_goods("Minerální voda 1,5 l")
+        s.wait_for_total("14,9Kč")
+        s.press("2")
+        s.wait_for_total("0Kč")
+        s.press_goods("Kofola 2 l")
+        s.press_goods("Kofola 2 l")
+        s.wait_for_total("79,8Kč")
+        s.press("3")
+        s.wait_for_total("0Kč")
+        self.assertEqual(s.receipt_lines(), [])
+        s.press("1")
+        s.wait_for_total("14,9Kč")
+        self.assertEqual(len(s.receipt_lines()), 1)
+        s.press("2")
+        s.wait_for_total("79,8Kč")
+        self.assertEqual(len(s.receipt_lines()), 2)
+        self.assertEqual([line[0] for line in self.data.account(1)], [VODA])
+        self.assertEqual([line[0] for line in self.data.account(2)], [KOFOLA, KOFOLA])
+        self.assertEqual(self.data.account(3), [])
+
+    def test_direct_sale_with_keys_and_escape_cancels(self):
+        s = self.start_register()
+        s.key("F7")
+        dialog = s.wait_for_window(lambda w: w.name == "Přímé zadání prodeje" and s.is_active(w),
+                                   "direct sale dialog")
+        # The price has the focus; Tab to the quantity, back twice to the name.
+        s.type("25,5")
+        s.key("Tab")
+        s.type("2")
+        s.key("shift+Tab", "shift+Tab")
+        s.type("Dárková taška")
+        s.key("Return")
+        s.wait_gone(dialog)
+        lines = s.wait_for_lines(1)
+        self.assertIn("Dárková taška", lines[0])
+        s.wait_for_total("51Kč")
+        self.assertEqual(self.data.account(1), [("DIRECT", "2", "Dárková taška")])
+        s.wait_for_sales_screen()
+
+        # Esc closes the dialog without a sale.
+        s.key("F7")
+        dialog = s.wait_for_window(lambda w: w.name == "Přímé zadání prodeje" and s.is_active(w),
+                                   "direct sale dialog")
+        s.type("99")
+        s.key("Escape")
+        s.wait_gone(dialog)
+        s.wait_for_sales_screen()
+        self.assertEqual(len(s.receipt_lines()), 1)
+        self.assertEqual(s.total(), "51Kč")
+        self.assertEqual(len(self.data.account(1)), 1)
+
+
+class MessageBoxes(RegisterCase):
+    def test_enter_and_escape_close_message_boxes_and_change_nothing(self):
+        s = self.start_register()
+        s.press("Nápoje")
+        s.press_goods("Minerální voda 1,5 l")
+        s.wait_for_lines(1)
+        stock = self.stock(VODA)
+
+        # "Odebrat" without a selected line: an error box, closed with Enter.
+        s.press("Odebrat")
+        box, texts = s.wait_for_message()
+        self.assertEqual(box.name, "Chyba")
+        self.assertIn("Není vybráno žádné zboží ke zrušení.", texts)
+        s.key("Return")
+        s.wait_gone(box)
+
+        # A code without a stock card: a message box, closed with Escape.
+        s.type("12345")
+        s.press("Přidat do účtu")
+        box, texts = s.wait_for_message()
+        self.assertIn("Dané zboží s EAN/PLU 12345 nenalezeno!", texts)
+        s.key("Escape")
+        s.wait_gone(box)
+
+        s.wait_for_sales_screen()
+        self.assertEqual(len(s.receipt_lines()), 1)
+        self.assertEqual(self.stock(VODA), stock)
+        self.assertEqual([line[0] for line in self.data.account(1)], [VODA])
+        self.assertNoErrorLog()
+
+
+if __name__ == "__main__":
+    unittest.main()
