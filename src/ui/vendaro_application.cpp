@@ -3,9 +3,13 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "ui/app/focus_keeper.h"
+
 namespace vendaro::ui {
 
-VendaroApplication::VendaroApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+VendaroApplication::VendaroApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    installEventFilter(new FocusKeeper(this));
+}
 
 SenderInfo SenderInfoFor(QObject* receiver) {
     SenderInfo info;

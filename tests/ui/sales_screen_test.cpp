@@ -3,6 +3,7 @@
 // goods and categories, the layout rule and the focus rule of the clock.
 #include "sales_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,9 +62,14 @@ class SalesScreenTest : public QObject {
     SalesPanel* p() const { return f_->panel(); }
     std::vector<std::string>& log() const { return f_->op.log; }
 
+    // The keys go where a keyboard's go: to the widget Qt holds as the focus widget.
     void typeCode(const std::string& code) {
-        QTest::keyClicks(p()->EAN->lineEdit(), QString::fromStdString(code));
-        QTest::keyClick(p()->EAN->lineEdit(), Qt::Key_Return);
+        QVERIFY(activate());
+        p()->EAN->setFocus();
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus != nullptr);
+        QTest::keyClicks(focus, QString::fromStdString(code));
+        QTest::keyClick(focus, Qt::Key_Return);
     }
     void setQuantity(const QString& text) {
         p()->ProdejKusu->clear();

@@ -13,11 +13,14 @@ TForm10::TForm10(QWidget* parent)
     setObjectName(QStringLiteral("Form10"));
     setWindowTitle(QStringLiteral("Čekáme na EET..."));
     setFixedSize(kWidth, kHeight);
+    // It only informs: the keyboard stays with the screen beneath.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setAutoFillBackground(true);
     // Dark with a bright edge: it stands out from the light screens it covers, read from afar.
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#Form10 { background: #263238; border: 3px solid #2EC49A; }"
-                                 "#Titulek { color: white; background: transparent; }"));
+    setStyleSheet(
+        QStringLiteral("#Form10 { background: #263238; border: 3px solid #2EC49A; }"
+                       "#Titulek { color: white; background: transparent; }"));
 
     Titulek = new QLabel(windowTitle(), this);
     Titulek->setObjectName(QStringLiteral("Titulek"));
@@ -39,7 +42,6 @@ void TForm10::showEvent(QShowEvent* event) {
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    repaint();
 }
 
 }  // namespace vendaro::ui

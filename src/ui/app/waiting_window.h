@@ -1,7 +1,7 @@
 #pragma once
 // The waiting window: shown with a title (e.g. "Čekáme na EET...") while a long operation runs
-// on the user-interface thread. Borderless, above every other window, centred on the screen; it
-// paints itself at once when shown, because the operation that follows blocks the event loop.
+// on the user-interface thread. Borderless, above every other window, centred on the screen; shown
+// with ShowAtOnce, because the operation that follows blocks the event loop.
 #include <QWidget>
 
 class QLabel;

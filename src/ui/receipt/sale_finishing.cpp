@@ -5,6 +5,7 @@
 
 #include "core/eet/register_eet_step.h"
 #include "ui/app/shell.h"
+#include "ui/app/show_at_once.h"
 #include "ui/app/waiting_window.h"
 #include "ui/config/settings_screen.h"
 #include "ui/receipt/receipt_window.h"
@@ -13,30 +14,30 @@ namespace vendaro::ui {
 
 void WaitingWindowOf::show(const std::string& title) {
     TForm10* w = shell_.screens().Form10;
-    if (w == nullptr) return;
+    if (w == nullptr)
+        return;
     w->Titulek->setText(QString::fromStdString(title));
     w->setWindowTitle(QString::fromStdString(title));
-    w->show();
-    w->raise();
-    // The operation that follows blocks the event loop: paint now.
-    w->repaint();
+    // The operation that follows blocks the event loop.
+    ShowAtOnce(*w);
 }
 
 void WaitingWindowOf::close() {
-    if (TForm10* w = shell_.screens().Form10) w->hide();
+    if (TForm10* w = shell_.screens().Form10)
+        w->hide();
 }
 
 void ReceiptWindowOf::showReceipt(const std::vector<std::string>& lines) {
     TForm9* w = shell_.screens().Form9;
-    if (w == nullptr) return;
+    if (w == nullptr)
+        return;
     w->setLines(lines);
-    w->show();
-    w->raise();
-    w->repaint();
+    ShowAtOnce(*w);
 }
 
 void ReceiptWindowOf::hideReceipt() {
-    if (TForm9* w = shell_.screens().Form9) w->hide();
+    if (TForm9* w = shell_.screens().Form9)
+        w->hide();
 }
 
 SaleFinishingUi::SaleFinishingUi(Shell& shell)
@@ -53,7 +54,8 @@ SaleFinishingUi::SaleFinishingUi(Shell& shell)
 
 till::SaleFinishing& SaleFinishingUi::core() {
     if (!eetChosen_ && core_.eetStep() == nullptr) {
-        if (TForm6* settings = shell_.screens().Form6) core_.setEetStep(&settings->eetStep());
+        if (TForm6* settings = shell_.screens().Form6)
+            core_.setEetStep(&settings->eetStep());
     }
     return core_;
 }

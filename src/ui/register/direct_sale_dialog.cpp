@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,13 +63,18 @@ TForm4::TForm4(Shell& shell, QWidget* parent) : QWidget(parent, Qt::Window), she
     auto* form = new QGridLayout;
     form->setHorizontalSpacing(12);
     form->setVerticalSpacing(10);
-    form->addWidget(new QLabel(QStringLiteral("Název:"), this), 0, 0);
-    form->addWidget(JmenoPolozky, 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("Cena:"), this), 1, 0);
-    form->addWidget(CenaPolozky, 1, 1);
-    form->addWidget(new QLabel(QStringLiteral("Množství:"), this), 2, 0);
-    form->addWidget(ProdejKusu, 2, 1);
-    form->addWidget(new QLabel(QStringLiteral("DPH sazba:"), this), 3, 0);
+    // Each label is its field's buddy: screen readers and the acceptance tests find the field by it.
+    auto addField = [this, form](const QString& caption, QWidget* field, int row) {
+        auto* label = new QLabel(caption, this);
+        label->setBuddy(field);
+        form->addWidget(label, row, 0);
+        if (field != DPHSazbaPolozky)
+            form->addWidget(field, row, 1);
+    };
+    addField(QStringLiteral("Název:"), JmenoPolozky, 0);
+    addField(QStringLiteral("Cena:"), CenaPolozky, 1);
+    addField(QStringLiteral("Množství:"), ProdejKusu, 2);
+    addField(QStringLiteral("DPH sazba:"), DPHSazbaPolozky, 3);
     auto* rateRow = new QHBoxLayout;
     rateRow->addWidget(DPHSazbaPolozky, 1);
     rateRow->addWidget(new QLabel(QStringLiteral("%"), this));
@@ -145,6 +151,15 @@ void TForm4::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     CenaPolozky->setFocus();
     CenaPolozky->selectAll();
+}
+
+void TForm4::keyPressEvent(QKeyEvent* event) {
+    // Esc in any field closes the dialog without adding, as "Zavřít" does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm4::closeEvent(QCloseEvent* event) {

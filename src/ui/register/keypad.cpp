@@ -15,11 +15,11 @@ const QString kBackspace = QStringLiteral("⌫");
 const QString kClear = QStringLiteral("C");
 const QString kEnter = QStringLiteral("Enter");
 
-// The widget that receives key events for a field: a combo box's line edit.
-QWidget* Editor(QWidget* field) {
-    if (auto* combo = qobject_cast<QComboBox*>(field); combo != nullptr && combo->lineEdit() != nullptr)
+// The line edit that holds a field's text: the field itself or a combo box's line edit.
+QLineEdit* Editor(QWidget* field) {
+    if (auto* combo = qobject_cast<QComboBox*>(field))
         return combo->lineEdit();
-    return field;
+    return qobject_cast<QLineEdit*>(field);
 }
 
 void SendKey(QWidget* to, int key, const QString& text = {}) {
@@ -86,18 +86,18 @@ QPushButton* Keypad::key(const QString& text) const {
     return nullptr;
 }
 
+// Keys go to the field itself, as a keyboard's do (a combo box hands them on to its line edit).
 QWidget* Keypad::target() const {
     QWidget* focus = QApplication::focusWidget();
     for (const QPointer<QWidget>& f : fields_) {
         if (f.isNull())
             continue;
-        QWidget* editor = Editor(f);
-        if (focus == f || focus == editor)
-            return editor;
+        if (focus == f || focus == Editor(f))
+            return f;
     }
     for (const QPointer<QWidget>& f : fields_)
         if (!f.isNull())
-            return Editor(f);
+            return f;
     return nullptr;
 }
 
@@ -108,7 +108,7 @@ void Keypad::press(const QString& text) {
     if (text == kBackspace) {
         SendKey(to, Qt::Key_Backspace);
     } else if (text == kClear) {
-        if (auto* edit = qobject_cast<QLineEdit*>(to)) {
+        if (QLineEdit* edit = Editor(to)) {
             edit->selectAll();
             SendKey(to, Qt::Key_Delete);
         }

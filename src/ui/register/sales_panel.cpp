@@ -180,8 +180,11 @@ QWidget* SalesPanel::buildTopPanel() {
     EAN->setToolTip(QStringLiteral("Opište, nebo načtěte čtečkou kód zboží a stiskněte ENTER"));
     EAN->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     EAN->setMinimumWidth(160);
-    EAN->lineEdit()->installEventFilter(this);
+    // Real key events reach the combo box (its line edit's focus proxy), which hands them straight to
+    // the line edit, past any event filter; the line edit's own signal is the one road every Enter takes.
+    connect(EAN->lineEdit(), &QLineEdit::returnPressed, this, &SalesPanel::EANKeyPress);
     connect(EAN, &QComboBox::editTextChanged, this, [this] { EANChange(); });
+    codeLabel->setBuddy(EAN);
     codeBox->addWidget(codeLabel);
     codeBox->addWidget(EAN);
     row->addLayout(codeBox, 1);
@@ -195,6 +198,7 @@ QWidget* SalesPanel::buildTopPanel() {
     ProdejKusu->setToolTip(QStringLiteral("Množství zboží, které načteme čtečkou"));
     ProdejKusu->setFixedWidth(104);
     ProdejKusu->installEventFilter(this);
+    quantityLabel->setBuddy(ProdejKusu);
     quantityBox->addWidget(quantityLabel);
     quantityBox->addWidget(ProdejKusu);
     row->addLayout(quantityBox);
@@ -339,10 +343,6 @@ bool SalesPanel::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (enter && watched == EAN->lineEdit()) {
-            EANKeyPress();
-            return true;
-        }
         if (enter && watched == ProdejKusu) {
             ProdejKusuKeyPress();
             return true;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include <QApplication>
 #include <QString>
 #include <QTest>
 
@@ -54,8 +55,15 @@ inline void SellByCode(ui::SalesPanel* panel, const std::string& code, const QSt
         panel->ProdejKusu->selectAll();
         QTest::keyClicks(panel->ProdejKusu, quantity);
     }
-    QTest::keyClicks(panel->EAN->lineEdit(), QString::fromStdString(code));
-    QTest::keyClick(panel->EAN->lineEdit(), Qt::Key_Return);
+    // The keys go where a keyboard's go: to the widget Qt holds as the focus widget.
+    panel->EAN->setFocus();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) {
+        QTest::qFail("no widget holds the keyboard focus", __FILE__, __LINE__);
+        return;
+    }
+    QTest::keyClicks(focus, QString::fromStdString(code));
+    QTest::keyClick(focus, Qt::Key_Return);
 }
 
 // Keys go to the sales screen as the cashier presses them: its menu's shortcuts act.
