@@ -126,21 +126,27 @@ QWidget* TForm6::buildEetPage() {
     grid->setVerticalSpacing(6);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    const auto label = [page](const char* text) { return new QLabel(QString::fromUtf8(text), page); };
+    // Each caption is its field's buddy: the field's accessible name, read out and found by it.
+    const auto label = [page](const char* text, QWidget* field) {
+        auto* caption = new QLabel(QString::fromUtf8(text), page);
+        caption->setBuddy(field);
+        return caption;
+    };
     const auto wide = [&grid, &label](int row, const char* text, QWidget* field) {
-        grid->addWidget(label(text), row, 0);
+        grid->addWidget(label(text, field), row, 0);
         grid->addWidget(field, row, 1, 1, 3);
     };
-    grid->addWidget(label("Uživatelský certifikát:"), 0, 0);
+    grid->addWidget(label("Uživatelský certifikát:", EETCertUser), 0, 0);
     grid->addLayout(certRow, 0, 1, 1, 3);
+    EETCertUserBrowse->setAccessibleName(QStringLiteral("Vybrat uživatelský certifikát"));
     wide(1, "Heslo k certifikátu:", EETCertUserPass);
-    grid->addWidget(label("DIČ poplatníka:"), 2, 0);
+    grid->addWidget(label("DIČ poplatníka:", EETDic), 2, 0);
     grid->addWidget(EETDic, 2, 1);
-    grid->addWidget(label("DIČ pověřujícího:"), 2, 2);
+    grid->addWidget(label("DIČ pověřujícího:", EETDICPoverujiciho), 2, 2);
     grid->addWidget(EETDICPoverujiciho, 2, 3);
-    grid->addWidget(label("ID Provozovny:"), 3, 0);
+    grid->addWidget(label("ID Provozovny:", EETIDProvozovny), 3, 0);
     grid->addWidget(EETIDProvozovny, 3, 1);
-    grid->addWidget(label("ID Pokladního zařízení:"), 3, 2);
+    grid->addWidget(label("ID Pokladního zařízení:", EETIDPokladny), 3, 2);
     grid->addWidget(EETIDPokladny, 3, 3);
     wide(4, "Adresa testovací:", EETAdresaTestovaci);
     wide(5, "Adresa ostrá:", EETAdresaOstry);

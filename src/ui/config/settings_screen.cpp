@@ -45,16 +45,16 @@ TForm6::TForm6(Shell& shell) : QWidget(nullptr, Qt::Window), shell_(shell) {
     setWindowTitle(QStringLiteral("Nastavení systému"));
     resize(960, 680);
     // Tabs, check marks and spin arrows drawn for a mouse are too small for a finger.
-    setStyleSheet(QStringLiteral(
-        "QTabBar::tab { min-height: 48px; padding: 0 20px; margin-right: 3px; color: #263238;"
-        " background: #DDE3E7; border: 1px solid #90A4AE; border-bottom: none;"
-        " border-top-left-radius: 6px; border-top-right-radius: 6px; }"
-        "QTabBar::tab:selected { background: #FAFAFA; border-top: 4px solid #2E7D32; }"
-        "QCheckBox::indicator, QRadioButton::indicator { width: 28px; height: 28px; }"
-        "QCheckBox, QRadioButton { spacing: 12px; }"
-        "QSpinBox { padding: 0 48px 0 4px; background: white; border: 1px solid #A8A8A8;"
-        " border-radius: 2px; }"
-        "QSpinBox::up-button, QSpinBox::down-button { width: 48px; }"));
+    setStyleSheet(
+        QStringLiteral("QTabBar::tab { min-height: 48px; padding: 0 20px; margin-right: 3px; color: #263238;"
+                       " background: #DDE3E7; border: 1px solid #90A4AE; border-bottom: none;"
+                       " border-top-left-radius: 6px; border-top-right-radius: 6px; }"
+                       "QTabBar::tab:selected { background: #FAFAFA; border-top: 4px solid #2E7D32; }"
+                       "QCheckBox::indicator, QRadioButton::indicator { width: 28px; height: 28px; }"
+                       "QCheckBox, QRadioButton { spacing: 12px; }"
+                       "QSpinBox { padding: 0 48px 0 4px; background: white; border: 1px solid #A8A8A8;"
+                       " border-radius: 2px; }"
+                       "QSpinBox::up-button, QSpinBox::down-button { width: 48px; }"));
 
     TABPager = new QTabWidget(this);
     TABPager->setObjectName(QStringLiteral("TABPager"));
@@ -148,7 +148,9 @@ void TForm6::buildReceiptMailGroup(QWidget* page) {
     AdresaEmailemUctenky->setMinimumWidth(320);
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(new QLabel(QStringLiteral("E-Mail:"), page));
+    auto* addressLabel = new QLabel(QStringLiteral("E-Mail:"), page);
+    addressLabel->setBuddy(AdresaEmailemUctenky);
+    row->addWidget(addressLabel);
     row->addWidget(AdresaEmailemUctenky, 1);
     row->addWidget(OdeslatUcetEmailemBut);
     auto* column = new QVBoxLayout(page);
@@ -166,8 +168,8 @@ void TForm6::TestEmailuButClick() {
 
 void TForm6::OdeslatUcetEmailemButClick() {
     WaitingWindowOf waiting(shell_);
-    const bool sent =
-        till::OdeslatUcetEmailemTest(shell_.email(), shell_.settings(), shell_.op(), waiting, shell_.dataDir());
+    const bool sent = till::OdeslatUcetEmailemTest(shell_.email(), shell_.settings(), shell_.op(), waiting,
+                                                   shell_.dataDir());
     OdeslatUcetEmailemBut->setText(QString::fromStdString(ReceiptMailCaption(sent)));
 }
 
@@ -215,7 +217,8 @@ void TForm6::showSettings() {
 
 void TForm6::closeEvent(QCloseEvent* event) {
     event->accept();
-    if (TForm2* sales = shell_.screens().Form2) sales->show();
+    if (TForm2* sales = shell_.screens().Form2)
+        sales->show();
 }
 
 }  // namespace vendaro::ui
