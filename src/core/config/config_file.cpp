@@ -19,6 +19,23 @@ int ReadInt(const ProfileFile& f, const char* key, int def) {
     return v < INT_MIN || v > INT_MAX ? def : static_cast<int>(v);
 }
 
+// ePor as stored (default 1). Receipt numbers start at 1: a stored number of 0 or below is damage,
+// and the next receipt takes 1 rather than a number the journal and the EET service reject.
+int ReadEPor(const ProfileFile& f, TraceLog* trace) {
+    const int stored = ReadInt(f, "ePor", 1);
+    if (stored >= 1) {
+        return stored;
+    }
+    const std::string line =
+        "Config: ePor " + std::to_string(stored) + " is damaged; the next receipt number is 1";
+    if (trace != nullptr) {
+        trace->write(line);
+    } else {
+        Trace(line);
+    }
+    return 1;
+}
+
 int ReadRanged(const ProfileFile& f, const char* key, int def, IntRange range) {
     return range.clamp(f.readInteger(kConfigSection, key, def));
 }
@@ -56,7 +73,6 @@ std::filesystem::path ConfigFilePath(const std::filesystem::path& dataDir) {
 // Field and key share one name; the macros keep them from drifting apart.
 #define LOAD_BOOL(k) s.k = f.readBool(kConfigSection, #k, d.k)
 #define LOAD_TEXT(k) s.k = f.readString(kConfigSection, #k, d.k)
-#define LOAD_INT(k) s.k = ReadInt(f, #k, d.k)
 #define LOAD_RANGED(k, range) s.k = ReadRanged(f, #k, d.k, range)
 
 void NacistKonfiguraci(Settings& s, MailSettings& mail, const std::filesystem::path& dataDir,
@@ -135,7 +151,7 @@ void NacistKonfiguraci(Settings& s, MailSettings& mail, const std::filesystem::p
     LOAD_TEXT(Koef3);
     LOAD_TEXT(Koef4);
     LOAD_TEXT(Koef5);
-    LOAD_INT(ePor);
+    s.ePor = ReadEPor(f, &trace);
     trace.write("Config: tax and math options loaded");
 
     LOAD_RANGED(EETIDProvozovny, ranges::EETIDProvozovny);
@@ -193,7 +209,6 @@ void NacistKonfiguraci(Settings& s, MailSettings& mail, const std::filesystem::p
 
 #undef LOAD_BOOL
 #undef LOAD_TEXT
-#undef LOAD_INT
 #undef LOAD_RANGED
 
 #define SAVE_BOOL(k) f.writeBool(kConfigSection, #k, s.k)
@@ -316,12 +331,12 @@ void WriteTiskUctenky(const std::filesystem::path& dataDir, bool on) {
 }
 
 int ReadReceiptNumber(const std::filesystem::path& dataDir) {
-    return ReadInt(ProfileFile(ConfigFilePath(dataDir)), "ePor", 1);
+    return ReadEPor(ProfileFile(ConfigFilePath(dataDir)), nullptr);
 }
 
 ReceiptNumberStep AdvanceReceiptNumber(const std::filesystem::path& dataDir) {
     ProfileFile f(ConfigFilePath(dataDir));
-    const int issued = ReadInt(f, "ePor", 1);
+    const int issued = ReadEPor(f, nullptr);
     // The largest integer has no successor: start again at 1 rather than overflow.
     const int next = issued == INT_MAX ? 1 : issued + 1;
     f.writeInteger(kConfigSection, "ePor", next);

@@ -64,13 +64,15 @@ PrintingSliders ReadPrintingSliders(const std::filesystem::path& dataDir);
 void WriteKopieUctenky(const std::filesystem::path& dataDir, bool on);
 void WriteTiskUctenky(const std::filesystem::path& dataDir, bool on);
 
-// ePor as stored (default 1).
+// ePor as stored (default 1). A stored number of 0 or below is damaged: it reads as 1 and the
+// process-wide trace notes it.
 int ReadReceiptNumber(const std::filesystem::path& dataDir);
 struct ReceiptNumberStep {
     int issued;  // the number read: the receipt just made carries it
     int next;    // the number now stored
 };
-// Reads ePor (default 1) and stores the next number (1 again after the largest integer).
+// Reads ePor as ReadReceiptNumber does and stores the next number (1 again after the largest
+// integer).
 ReceiptNumberStep AdvanceReceiptNumber(const std::filesystem::path& dataDir);
 
 // SMTPServer with the default "localhost", which start-up takes as "no SMTP server set".

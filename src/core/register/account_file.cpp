@@ -14,6 +14,8 @@ namespace vendaro::till {
 namespace {
 
 constexpr std::string_view kData = "Data";
+// Missing line sections a reader fills with defaults before it stops believing the count.
+constexpr std::int64_t kMaxMissingLines = 10000;
 
 std::string LineSection(std::string_view prefix, std::int64_t i) {
     return std::string(prefix) + std::to_string(i);
@@ -156,8 +158,23 @@ std::filesystem::path AccountPath(const std::filesystem::path& dataDir, std::str
 
 std::int64_t AccountLineCount(const ProfileFile& account) {
     const std::int64_t stored = account.readInteger(kData, "Polozek", 0);
-    const auto sections = static_cast<std::int64_t>(account.sections().size());
-    return std::clamp<std::int64_t>(stored, 0, sections);
+    if (stored <= 0) {
+        return 0;
+    }
+    // A count beyond what the file holds must not make a reader loop for ever, but a line that
+    // follows a gap (Data4 and Data5 with Polozek=5) is still a line: it is read, and the next
+    // sale goes after it, never over it. A damaged file may claim a line far beyond a huge gap;
+    // such a gap is not walked.
+    const std::vector<std::string> names = account.sections();
+    const auto sections = static_cast<std::int64_t>(names.size());
+    std::int64_t last = 0;
+    for (const std::string& name : names) {
+        const std::int64_t i = LineNumber(name, kData);
+        if (i <= stored && i <= sections + kMaxMissingLines) {
+            last = std::max(last, i);
+        }
+    }
+    return std::min(stored, std::max(sections, last));
 }
 
 std::string ReceiptItemMarkup(Money quantity, std::string_view name, Money price, std::string_view currency,
@@ -196,6 +213,25 @@ bool CheckReadable(const ProfileFile& file, Operator& op) {
     }
     op.error("Soubor „" + file.path().string() + "“ nelze přečíst. Nic nebylo změněno.");
     return false;
+}
+
+bool LineAmountFits(const ProfileFile& account, Money kusu, Money cena) {
+    Money amount;
+    try {
+        amount = kusu * cena;
+    } catch (const Error&) {
+        return false;
+    }
+    // The total as the receipt list adds it up.
+    Money total;
+    const std::int64_t n = AccountLineCount(account);
+    for (std::int64_t i = 1; i <= n; ++i) {
+        const std::string section = LineSection(kData, i);
+        const Money quantity = ReadMoney(account, section, "Kusu", Money::fromUnits(1));
+        total = Add(total, Multiply(quantity, StoredMoneyText(account.readString(section, "Cena", "0"))));
+    }
+    std::int64_t sum = 0;
+    return !__builtin_add_overflow(total.raw(), amount.raw(), &sum);
 }
 
 AccountView NacistUctenku(const ProfileFile& account, bool exists, const Settings& settings) {

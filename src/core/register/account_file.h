@@ -30,8 +30,10 @@ std::filesystem::path AccountPath(const std::filesystem::path& dataDir, std::str
 // under its name, no permission): an operation must then neither show it as empty nor write it.
 bool CheckReadable(const ProfileFile& file, Operator& op);
 
-// The number of lines the readers visit: Polozek (default 0), never below 0 and never more than
-// the sections the file holds, so that a damaged count cannot make a reader loop for ever.
+// The number of lines the readers visit: Polozek (default 0), never below 0. It is bounded by
+// the sections the file holds, so that a damaged count cannot make a reader loop for ever, but
+// never below the last line section within the count: a line after a gap in the numbering is
+// kept, and the next line is appended after it.
 std::int64_t AccountLineCount(const ProfileFile& account);
 
 // The receipt list and total of an account, as the sales screen shows them.
@@ -52,6 +54,13 @@ std::string ReceiptItemMarkup(Money quantity, std::string_view name, Money price
                               std::string_view rateLabel);
 // The customer display's last-item text (PosledniPolozka).
 std::string LastItemMarkup(Money quantity, std::string_view name);
+
+// Whether a line of kusu x cena can join the account: its amount and the account's total with it
+// stay within the money range (a line beyond it would show an amount the total cannot hold).
+bool LineAmountFits(const ProfileFile& account, Money kusu, Money cena);
+inline constexpr const char* kLineAmountTooLarge =
+    "Částka položky (množství × cena) je příliš velká, pokladna ji nedokáže sečíst.\r"
+    "Položka nebyla přidána; zadejte menší množství nebo cenu.";
 
 // A new line for PridatZbozi.
 struct NewAccountLine {

@@ -14,6 +14,26 @@
 
 namespace vendaro::till {
 
+namespace {
+
+// The quantity and price fields take at most twelve digits before the comma; the answer to the
+// quantity question, typed into a plain text box, gets the same limit.
+constexpr std::int64_t kEnteredLimitRaw = 1000000000000LL * Money::kScale;
+
+std::optional<Money> ReadEntered(std::string_view text, MoneyField field, Operator& op) {
+    const std::optional<Money> value = ReadMoneyInput(text, field, op);
+    if (value && (value->raw() >= kEnteredLimitRaw || value->raw() <= -kEnteredLimitRaw)) {
+        const bool price = field == MoneyField::Price;
+        op.error(std::string(price ? "Zadaná cena „" : "Zadané množství „") + std::string(text) +
+                 "“ je příliš " + (price ? "velká" : "velké") +
+                 ". Zadejte nejvýše 12 číslic před desetinnou čárkou.");
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
 SalesSession::SalesSession(std::filesystem::path dataDir, const Settings& settings, Operator& op,
                            const Clock& clock)
     : dataDir_(std::move(dataDir)), settings_(settings), op_(op), clock_(clock) {}
@@ -50,9 +70,33 @@ void SalesSession::showAccount(const ProfileFile& account, bool exists) {
 void SalesSession::PridatZbozi(const std::string& ean, const std::string& jmeno, Money cena, Money kusu,
                                std::int64_t sazbaDPH) {
     ProfileFile account(accountPath());
-    if (CheckReadable(account, op_)) {
+    if (CheckReadable(account, op_) && amountFits(account, kusu, cena)) {
         addLine(account, ean, jmeno, cena, kusu, sazbaDPH);
     }
+}
+
+bool SalesSession::amountFits(const ProfileFile& account, Money kusu, Money cena) {
+    if (LineAmountFits(account, kusu, cena)) {
+        return true;
+    }
+    op_.error(kLineAmountTooLarge);
+    return false;
+}
+
+bool SalesSession::saleAmountFits(const std::string& ean, Money kusu) {
+    if (!IsPortableFileName(ean)) {
+        return true;  // refused with its own message on the way
+    }
+    const auto path = StockCardPath(dataDir_, ean);
+    if (!FileExists(path)) {
+        return true;
+    }
+    const ProfileFile card(path);
+    const ProfileFile account(accountPath());
+    if (card.unreadable() || account.unreadable()) {
+        return true;
+    }
+    return amountFits(account, kusu, ReadCardForSale(card).Cena);
 }
 
 void SalesSession::addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena,
@@ -82,7 +126,7 @@ bool SalesSession::stockAllows(Money skladem) {
 std::optional<Money> SalesSession::askQuantity(Money proposal) {
     const std::string answer =
         op_.prompt("Zadejte množství", "Zadejte množství (včetně desetinné čásky):", MoneyText(proposal));
-    return ReadMoneyInput(answer, MoneyField::Quantity, op_);
+    return ReadEntered(answer, MoneyField::Quantity, op_);
 }
 
 bool SalesSession::sellFromCard(const std::string& ean, ProfileFile& card, Money kusu) {
@@ -92,6 +136,9 @@ bool SalesSession::sellFromCard(const std::string& ean, ProfileFile& card, Money
         return false;
     }
     const SaleCard c = ReadCardForSale(card);
+    if (!amountFits(account, kusu, c.Cena)) {
+        return false;
+    }
     MoveStock(card, -kusu);
     card.save();
     addLine(account, ean, c.Jmeno, c.Cena, kusu, c.SazbaDPH);
@@ -146,6 +193,9 @@ void SalesSession::Odskladnit(const std::string& ean) {
         NacistKategorii();
         return;
     }
+    if (!amountFits(account, quantity, c.Cena)) {
+        return;
+    }
     MoveStock(card, -quantity);
     card.save();
     addLine(account, ean, c.Jmeno, c.Cena, quantity, c.SazbaDPH);
@@ -179,8 +229,8 @@ bool SalesSession::EANKeyPress() {
     if (!stockAllows(c.Skladem)) {
         return false;
     }
-    const auto quantity = ReadMoneyInput(ProdejKusu, MoneyField::Quantity, op_);
-    if (!quantity) {
+    const auto quantity = ReadEntered(ProdejKusu, MoneyField::Quantity, op_);
+    if (!quantity || !saleAmountFits(code, *quantity)) {
         return false;
     }
     bool sold = false;
@@ -197,8 +247,8 @@ bool SalesSession::EANKeyPress() {
 }
 
 bool SalesSession::PridatDoUctuButClick() {
-    const auto quantity = ReadMoneyInput(ProdejKusu, MoneyField::Quantity, op_);
-    if (!quantity) {
+    const auto quantity = ReadEntered(ProdejKusu, MoneyField::Quantity, op_);
+    if (!quantity || !saleAmountFits(EAN, *quantity)) {
         return false;
     }
     const bool sold = Odskladnit2(EAN, *quantity);
@@ -256,17 +306,17 @@ void SalesSession::OdebratButListekClick(int selectedIndex) {
 }
 
 bool SalesSession::PridatPolozkuClick(const DirectSaleFields& dialog) {
-    const auto price = ReadMoneyInput(dialog.CenaPolozky, MoneyField::Price, op_);
+    const auto price = ReadEntered(dialog.CenaPolozky, MoneyField::Price, op_);
     if (!price) {
         return false;
     }
-    const auto quantity = ReadMoneyInput(dialog.ProdejKusu, MoneyField::Quantity, op_);
+    const auto quantity = ReadEntered(dialog.ProdejKusu, MoneyField::Quantity, op_);
     if (!quantity) {
         return false;
     }
     const std::int64_t rate = dialog.DPHSazbaPolozky < 0 ? 0 : dialog.DPHSazbaPolozky + 1;
     ProfileFile account(accountPath());
-    if (!CheckReadable(account, op_)) {
+    if (!CheckReadable(account, op_) || !amountFits(account, *quantity, *price)) {
         return false;
     }
     addLine(account, std::string(kDirectCode), dialog.JmenoPolozky, *price, *quantity, rate);

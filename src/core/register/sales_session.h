@@ -90,7 +90,8 @@ class SalesSession {
     void NacistUcet();
     // Fills the receipt list and the total from a file; Celk_trzba follows the total.
     void NacistUctenku(const std::filesystem::path& soubor);
-    // Appends a line to the selected account, sets the last-item text and shows the account.
+    // Appends a line to the selected account, sets the last-item text and shows the account. A line
+    // whose amount the account cannot hold is refused with a message.
     void PridatZbozi(const std::string& ean, const std::string& jmeno, Money cena, Money kusu,
                      std::int64_t sazbaDPH);
 
@@ -135,9 +136,14 @@ class SalesSession {
   private:
     bool sellFromCard(const std::string& ean, ProfileFile& card, Money kusu);
     // PridatZbozi on an account already read and found readable.
-    void addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena, Money kusu,
-                 std::int64_t sazbaDPH);
+    void addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena,
+                 Money kusu, std::int64_t sazbaDPH);
     bool stockAllows(Money skladem);
+    // The line amount check (LineAmountFits) with its message.
+    bool amountFits(const ProfileFile& account, Money kusu, Money cena);
+    // The same for a sale of the card ean, before any question changes a field; true when the card
+    // or the account cannot be looked at (the sale itself then refuses with its own message).
+    bool saleAmountFits(const std::string& ean, Money kusu);
     void showAccount(const ProfileFile& account, bool exists);
     std::optional<Money> askQuantity(Money proposal);
     void notFound(const std::string& ean);

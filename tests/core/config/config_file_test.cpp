@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <sstream>
@@ -247,7 +248,8 @@ TEST_F(ConfigTest, IntegersOutOfRangeOrNotNumbersLoadAsTheTableSays) {
          640},
         {"ePor=abc", [](const Settings& s) { return s.ePor; }, 1},
         {"ePor=$10", [](const Settings& s) { return s.ePor; }, 16},
-        {"ePor=-3", [](const Settings& s) { return s.ePor; }, -3},
+        {"ePor=-3", [](const Settings& s) { return s.ePor; }, 1},
+        {"ePor=0", [](const Settings& s) { return s.ePor; }, 1},
         {"ePor=2147483648", [](const Settings& s) { return s.ePor; }, 1},
         {"SMTPPort=x25", [](const Settings& s) { return s.SMTPPort; }, 25},
         {"PouzivatEET=2", [](const Settings& s) { return s.PouzivatEET ? 1 : 0; }, 1},
@@ -494,7 +496,8 @@ TEST_F(ConfigTest, TheReceiptNumberAdvancesByOne) {
         int issued, next;
     };
     const Case cases[] = {
-        {nullptr, 1, 2}, {"57", 57, 58}, {"abc", 1, 2}, {"2147483647", 2147483647, 1}, {"-1", -1, 0},
+        {nullptr, 1, 2}, {"57", 57, 58}, {"abc", 1, 2}, {"2147483647", 2147483647, 1},
+        {"-1", 1, 2},    {"0", 1, 2},
     };
     for (const Case& c : cases) {
         fs::remove(cfg());
@@ -506,6 +509,34 @@ TEST_F(ConfigTest, TheReceiptNumberAdvancesByOne) {
         EXPECT_EQ(step.next, c.next);
         EXPECT_EQ(ReadReceiptNumber(dir.path()), c.next);
     }
+}
+
+// Receipt numbers start at 1: a stored 0 or negative number is damage. The load, the direct reader
+// and the number step all start again at 1, and the trace says why.
+TEST_F(ConfigTest, AReceiptNumberBelowOneIsDamagedAndTraced) {
+    SetAppTrace(&trace);
+    for (const char* stored : {"0", "-42"}) {
+        SCOPED_TRACE(stored);
+        fs::remove(trace.file());
+        writeConfig(std::string("ePor=") + stored + "\r\n");
+        load();
+        EXPECT_EQ(settings.ePor, 1);
+        EXPECT_EQ(ReadReceiptNumber(dir.path()), 1);
+        const ReceiptNumberStep step = AdvanceReceiptNumber(dir.path());
+        EXPECT_EQ(step.issued, 1);
+        EXPECT_EQ(step.next, 2);
+        const std::string line =
+            std::string("Config: ePor ") + stored + " is damaged; the next receipt number is 1";
+        const std::vector<std::string> lines = traced();
+        // Once by the load, once by the reader and once by the number step.
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 3) << ReadAll(trace.file());
+    }
+    SetAppTrace(nullptr);
+    // A good number leaves no such line.
+    fs::remove(trace.file());
+    writeConfig("ePor=7\r\n");
+    load();
+    for (const std::string& line : traced()) EXPECT_EQ(line.find("ePor"), std::string::npos) << line;
 }
 
 TEST_F(ConfigTest, StartUpSeesAMissingSmtpServerAsLocalhost) {

@@ -247,6 +247,41 @@ TEST_F(AccountTest, NegativeCountAppendsTheFirstLine) {
     EXPECT_EQ(session.account().items.size(), 1u);
 }
 
+// A count above the sections because of a gap in the numbering: the lines after the gap are
+// lines. The view shows them (the missing ones with the list's defaults), a sale is appended after
+// them and a removal keeps them.
+TEST_F(AccountTest, LinesAfterAGapInTheNumberingAreKept) {
+    const std::string gap =
+        "[Data]\r\nPolozek=5\r\n[Data4]\r\nKusu=1\r\nEAN=A\r\nJmeno=a\r\nCena=4\r\nDPH=1\r\n"
+        "[Data5]\r\nKusu=1\r\nEAN=B\r\nJmeno=b\r\nCena=5\r\nDPH=1\r\n";
+    const std::string missing = Item("1", "Neoznačené zboží", "0", "0", "15%");
+    WriteAll(account(1), gap);
+    session.NacistUcet();
+    EXPECT_EQ(session.account().items,
+              (std::vector<std::string>{missing, missing, missing, Item("1", "a", "4", "4", "15%"),
+                                        Item("1", "b", "5", "5", "15%")}));
+    EXPECT_EQ(session.account().CelkovaCena, "9Kč");
+
+    session.PridatZbozi("C", "c", Money::fromUnits(6), Money::fromUnits(1), 1);
+    EXPECT_EQ(ProfileFile(account(1)).readInteger("Data", "Polozek", 0), 6);
+    for (const auto& [line, code] : {std::pair{4, "A"}, std::pair{5, "B"}, std::pair{6, "C"}}) {
+        EXPECT_EQ(lineKey(1, line, "EAN"), code) << line;
+    }
+    EXPECT_EQ(session.account().CelkovaCena, "15Kč");
+
+    // Removing the first (missing) line renumbers: every stored line is still there.
+    WriteAll(account(1), gap);
+    ProfileFile file(account(1));
+    ASSERT_TRUE(till::RemoveAccountLine(file, 1));
+    EXPECT_EQ(file.readInteger("Data", "Polozek", 0), 4);
+    EXPECT_EQ(file.readString("Data3", "EAN", ""), "A");
+    EXPECT_EQ(file.readString("Data4", "EAN", ""), "B");
+
+    // A line claimed far beyond a huge gap is not walked to.
+    WriteAll(account(1), "[Data]\r\nPolozek=999999999\r\n[Data999999999]\r\nJmeno=z\r\n");
+    EXPECT_EQ(till::AccountLineCount(ProfileFile(account(1))), 2);
+}
+
 TEST_F(AccountTest, EmptyingAndRestockLines) {
     WriteAll(account(1), Fixture("register/three_lines.dat"));
     ProfileFile file(account(1));

@@ -263,6 +263,7 @@ struct RefusedInputCase {
     const char* answer;  // to the quantity question
     till::DirectSaleFields dialog;
     const char* message;
+    const char* cardPrice = "1";
 };
 
 class RefusedInput : public SaleTest, public ::testing::WithParamInterface<RefusedInputCase> {};
@@ -270,7 +271,7 @@ class RefusedInput : public SaleTest, public ::testing::WithParamInterface<Refus
 // Input that cannot be converted, or a code that cannot name a file, changes nothing.
 TEST_P(RefusedInput, NothingChanges) {
     const RefusedInputCase& c = GetParam();
-    card("5", {{"Skladem", "4"}, {"PozadovatMnozstvi", c.askQuantity ? "1" : "0"}});
+    card("5", {{"Cena", c.cardPrice}, {"Skladem", "4"}, {"PozadovatMnozstvi", c.askQuantity ? "1" : "0"}});
     const std::string cardBefore = ReadAll(card("5"));
     page({c.code});
     session.EAN = c.code;
@@ -353,8 +354,92 @@ INSTANTIATE_TEST_SUITE_P(
             "AddCodeWithBackslash", Way::AddButton, false, "..\\5", "1", "", {}, "Kód zboží „..\\5“ nelze"},
         RefusedInputCase{
             "ButtonCodeWithColon", Way::GoodsButton, false, "C:5", "1", "", {}, "Kód zboží „C:5“ nelze"},
-        RefusedInputCase{"EnterEmptyCode", Way::CodeEnter, false, "", "1", "", {}, "Není zadán kód zboží."}),
+        RefusedInputCase{"EnterEmptyCode", Way::CodeEnter, false, "", "1", "", {}, "Není zadán kód zboží."},
+        // The quantity question has the quantity field's limit of twelve digits before the comma.
+        RefusedInputCase{"EnterAnswerBeyondTheField",
+                         Way::CodeEnter,
+                         true,
+                         "5",
+                         "1",
+                         "1000000000000",
+                         {},
+                         "Zadané množství „1000000000000“ je příliš velké."},
+        RefusedInputCase{"ButtonAnswerBeyondTheField",
+                         Way::GoodsButton,
+                         true,
+                         "5",
+                         "1",
+                         "12345678901234,5",
+                         {},
+                         "Zadané množství „12345678901234,5“ je příliš velké."},
+        RefusedInputCase{"DirectPriceBeyondTheField",
+                         Way::DirectSale,
+                         false,
+                         "5",
+                         "1",
+                         "",
+                         {"Zlato", "1000000000000", "1", 0},
+                         "Zadaná cena „1000000000000“ je příliš velká."},
+        // An amount (quantity x price) beyond the money range would be left out of the total.
+        RefusedInputCase{"EnterAmountBeyondTheMoneyRange",
+                         Way::CodeEnter,
+                         false,
+                         "5",
+                         "999999999999",
+                         "",
+                         {},
+                         "Částka položky (množství × cena) je příliš velká",
+                         "17000"},
+        RefusedInputCase{"AnswerAmountBeyondTheMoneyRange",
+                         Way::CodeEnter,
+                         true,
+                         "5",
+                         "1",
+                         "999999999999",
+                         {},
+                         "Částka položky (množství × cena) je příliš velká",
+                         "17000"},
+        RefusedInputCase{"ButtonAmountBeyondTheMoneyRange",
+                         Way::GoodsButton,
+                         true,
+                         "5",
+                         "1",
+                         "999999999999",
+                         {},
+                         "Částka položky (množství × cena) je příliš velká",
+                         "17000"},
+        RefusedInputCase{"AddAmountBeyondTheMoneyRange",
+                         Way::AddButton,
+                         false,
+                         "5",
+                         "999999999999",
+                         "",
+                         {},
+                         "Částka položky (množství × cena) je příliš velká",
+                         "17000"},
+        RefusedInputCase{"DirectAmountBeyondTheMoneyRange",
+                         Way::DirectSale,
+                         false,
+                         "5",
+                         "1",
+                         "",
+                         {"Zlato", "999999999999", "1000", 0},
+                         "Částka položky (množství × cena) je příliš velká"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Each line fits, but the account's total with the next one would not: the line is refused and
+// the account keeps the total it shows.
+TEST_F(SaleTest, ALineTheTotalCannotHoldIsRefused) {
+    ASSERT_TRUE(session.PridatPolozkuClick({"Zlato", "900000000000", "1000", 0}));
+    const std::string before = ReadAll(account(1));
+    EXPECT_FALSE(session.PridatPolozkuClick({"Stříbro", "30000000000", "1000", 0}));
+    ASSERT_EQ(op.log.size(), 1u);
+    EXPECT_EQ(op.log[0].rfind("error: Částka položky (množství × cena) je příliš velká", 0), 0u) << op.log[0];
+    EXPECT_EQ(ReadAll(account(1)), before);
+    EXPECT_EQ(session.account().CelkovaCena, "900000000000000Kč");
+    // What still fits is taken.
+    EXPECT_TRUE(session.PridatPolozkuClick({"Stříbro", "1000000000", "1000", 0}));
+}
 
 TEST_F(SaleTest, DirectSaleTakesTheDialogValues) {
     till::DirectSaleFields dialog{"Taška <velká>", "4,90 Kč", "2", -1};
