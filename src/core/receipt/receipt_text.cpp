@@ -342,6 +342,7 @@ std::optional<Receipt> VygenerujUctenku(till::SalesSession& session, Settings& s
     session.PosledniUctenka = ReceiptText(receipt->lines);
     try {
         SaveLastReceipt(session.dataDir(), receipt->lines);
+        receipt->savedAsLastReceipt = true;
     } catch (const WriteError& e) {
         op.error("Účtenku nelze uložit jako poslední účtenku.\r" + std::string(e.what()));
     }

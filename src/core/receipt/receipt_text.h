@@ -49,6 +49,8 @@ struct Receipt {
     till::ReceiptSums sums;
     // The EET step's codes; nothing when PouzivatEET is off.
     std::optional<EetCodes> eet;
+    // LastReceipt.txt holds this receipt (set by VygenerujUctenku when the file was written).
+    bool savedAsLastReceipt = false;
 };
 
 // Composes the receipt. With PouzivatEET on, eet runs in the middle (after the VAT breakdown).
@@ -61,8 +63,9 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const till::Rec
 // VygenerujButClick for the session's selected account: composes the receipt (storno when
 // session.storno is set), then stores the sums, the EET codes and the text in the session
 // (PosledniUctenka) and saves the text as LastReceipt.txt. Nothing changes when the composition
-// stops, nor when the account file exists but cannot be read (the operator is told). A LastReceipt.txt that cannot be written is reported to the operator; the receipt is
-// returned all the same (the sale is already registered).
+// stops, nor when the account file exists but cannot be read (the operator is told). A
+// LastReceipt.txt that cannot be written is reported to the operator; the receipt is returned all
+// the same (the sale is already registered), with savedAsLastReceipt false.
 std::optional<Receipt> VygenerujUctenku(till::SalesSession& session, Settings& settings, EetStep& eet,
                                         const Clock& clock, Operator& op);
 

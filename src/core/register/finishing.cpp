@@ -1,5 +1,7 @@
 #include "core/register/finishing.h"
 
+#include <stdlib.h>
+
 #include <climits>
 
 #include "core/base/errors.h"
@@ -13,8 +15,9 @@
 
 namespace vendaro::till {
 
-SaleFinishing::SaleFinishing(SalesSession& session, Settings& settings, TextPrinter& printer, EmailModule& mail,
-                             WaitingWindow& waiting, ReceiptWindow& receiptWindow, Operator& op, const Clock& clock)
+SaleFinishing::SaleFinishing(SalesSession& session, Settings& settings, TextPrinter& printer,
+                             EmailModule& mail, WaitingWindow& waiting, ReceiptWindow& receiptWindow,
+                             Operator& op, const Clock& clock)
     : session_(session),
       settings_(settings),
       printer_(printer),
@@ -22,7 +25,10 @@ SaleFinishing::SaleFinishing(SalesSession& session, Settings& settings, TextPrin
       waiting_(waiting),
       receiptWindow_(receiptWindow),
       op_(op),
-      clock_(clock) {}
+      clock_(clock) {
+    // Receipts an earlier run could not archive go to the archive at start, before any new sale.
+    ArchivePendingReceipts(session_.dataDir());
+}
 
 // A receipt without its registration would be a receipt the law does not know: refuse before
 // anything is composed, printed or archived.
@@ -34,11 +40,128 @@ bool SaleFinishing::eetMissing() {
     return true;
 }
 
+// First the receipts earlier sales left waiting for the archive, then the accounts this run could
+// not close. False, after a message, when the selected account is one of them: it holds a receipt
+// already issued and must not be finished again.
+bool SaleFinishing::settleEarlier() {
+    ArchivePendingReceipts(session_.dataDir());
+    const std::filesystem::path selected = session_.accountPath();
+    bool selectedClosedNow = false;
+    for (auto it = unsettled_.begin(); it != unsettled_.end();) {
+        std::string problem;
+        if (complete(*it, problem)) {
+            selectedClosedNow = selectedClosedNow || it->account == selected;
+            it = unsettled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const Unsettled& u : unsettled_) {
+        if (u.account == selected) {
+            op_.error(kAccountLocked);
+            return false;
+        }
+    }
+    if (selectedClosedNow) {
+        op_.information(kLockedAccountClosed);
+        session_.NacistUcet();
+        return false;
+    }
+    return true;
+}
+
+// Records the receipt when it is not yet (archive, else keep), then closes its account: the
+// goods of a storno go back and the account is emptied. False with the reason while something
+// is still missing; what is done stays done.
+bool SaleFinishing::complete(Unsettled& u, std::string& problem) {
+    const std::filesystem::path dataDir = session_.dataDir();
+    if (u.unkept) {
+        const ArchiveAttempt attempt =
+            ArchiveReceipt(dataDir, u.unkept->accountBytes, u.unkept->receiptLines, u.unkept->moment);
+        if (!attempt.archived) {
+            problem = KeepPendingReceipt(dataDir, *u.unkept);
+            if (!problem.empty()) {
+                return false;
+            }
+        }
+        u.unkept.reset();
+    }
+    const std::optional<std::string> now = AccountBytesForArchive(u.account);
+    if (!now || *now != u.bytes) {
+        // Lines were added since: they are not this receipt's, and its goods are not in them.
+        op_.error("Účet " + u.account.string() +
+                  " se od vydání účtenky změnil; účtenka je zaznamenána, účet zkontrolujte ručně" +
+                  (u.restock > 0 ? " a vraťte zboží stornované účtenky na sklad." : "."));
+        return true;
+    }
+    if (u.restock > 0) {
+        restock(u.account, u.restock);
+        u.restock = 0;
+    }
+    try {
+        ReplaceByEmptyAccount(u.account);
+    } catch (const WriteError& e) {
+        problem = e.what();
+        return false;
+    }
+    return true;
+}
+
+// Once the receipt is composed it is issued: the sale is registered and the receipt will be
+// printed. From here on the account is closed whatever fails.
+void SaleFinishing::closeIssued(const std::vector<std::string>& lines, bool storno, FinishOutcome& out) {
+    const std::filesystem::path dataDir = session_.dataDir();
+    const std::filesystem::path path = session_.accountPath();
+    const std::string what = storno ? "Storno účtenka" : "Účtenka";
+    const std::optional<std::string> bytes = AccountBytesForArchive(path);
+    if (!bytes) {
+        op_.error(what + " byla vydána, ale účet " + path.string() +
+                  " nelze přečíst ani archivovat.\rZnovu jej neúčtujte.");
+        return;
+    }
+    // A storno archives the account emptied: its goods go back to stock, they were not sold.
+    const PendingReceipt entry{storno ? EmptyAccountBytes() : *bytes, lines, clock_.localNow()};
+    Unsettled u{path, *bytes, std::nullopt, storno ? 2 : 0};
+    const ArchiveAttempt attempt = ArchiveReceipt(dataDir, entry.accountBytes, lines, entry.moment);
+    out.archived = attempt.archived;
+    if (!attempt.archived) {
+        const std::string keepProblem = KeepPendingReceipt(dataDir, entry);
+        if (!keepProblem.empty()) {
+            u.unkept = entry;
+            unsettled_.push_back(std::move(u));
+            op_.error(what + " byla vydána, ale nepodařilo se ji uložit do archivu.\r" + attempt.problem +
+                      "\rNelze ji odložit ani k pozdějšímu archivování: " + keepProblem + "\r" +
+                      (storno ? "Účet i sklad zůstávají beze změny, storno neopakujte. "
+                              : "Účet znovu neúčtujte. ") +
+                      "Účet je uzamčen, dokud se účtenku nepodaří zaznamenat.");
+            return;
+        }
+        out.pendingArchive = true;
+        op_.error(what + " byla vydána, ale nepodařilo se ji uložit do archivu.\r" + attempt.problem +
+                  "\rJe odložena ve složce " + kPendingArchiveFolder +
+                  " a do archivu se uloží při příštím prodeji. Účet je uzavřen, znovu jej neúčtujte.");
+    }
+    std::string problem;
+    if (!complete(u, problem)) {
+        unsettled_.push_back(std::move(u));
+        op_.error(what + " je zaznamenána, ale účet se nepodařilo vyprázdnit.\r" + problem +
+                  "\rÚčet je uzamčen, znovu jej neúčtujte.");
+    }
+}
+
 std::optional<Receipt> SaleFinishing::compose(bool storno) {
     session_.storno = storno;
     NoEetStep none;
     EetStep& step = eet_ != nullptr ? *eet_ : none;
-    std::optional<Receipt> receipt = VygenerujUctenku(session_, settings_, step, clock_, op_);
+    std::optional<Receipt> receipt;
+    try {
+        receipt = VygenerujUctenku(session_, settings_, step, clock_, op_);
+    } catch (const Error& e) {
+        // A certificate that cannot be used (wrong password, unreadable file) stops the sale
+        // before any number is taken or anything is sent.
+        op_.error(std::string(e.what()) + "\rÚčtenka nebyla vydána, účet zůstává otevřený.");
+        return std::nullopt;
+    }
     if (receipt) {
         receiptWindow_.showReceipt(receipt->lines);
     }
@@ -66,7 +189,7 @@ std::optional<ReceiptNumberStep> SaleFinishing::advanceReceiptNumber() {
         return step;
     } catch (const WriteError& e) {
         // This run must not issue the same number twice even though the file keeps the old one.
-        settings_.ePor = settings_.ePor == INT_MAX ? 1 : settings_.ePor + 1;
+        settings_.ePor = settings_.ePor >= 1 && settings_.ePor < INT_MAX ? settings_.ePor + 1 : 1;
         op_.error("Číslo příští účtenky nelze uložit do konfigurace.\r" + std::string(e.what()));
         return std::nullopt;
     }
@@ -75,8 +198,8 @@ std::optional<ReceiptNumberStep> SaleFinishing::advanceReceiptNumber() {
 // Each line's quantity goes back to its card `times` over. A line without a card is told by
 // PriSkladnit2 and skipped; a card that cannot be saved is told with what to return by hand, and
 // the other lines go on, so that no line is ever returned twice.
-void SaleFinishing::restock(int times) {
-    const std::vector<RestockLine> lines = ReadRestockLines(ProfileFile(session_.accountPath()));
+void SaleFinishing::restock(const std::filesystem::path& account, int times) {
+    const std::vector<RestockLine> lines = ReadRestockLines(ProfileFile(account));
     for (const RestockLine& line : lines) {
         Money quantity;
         for (int i = 0; i < times; ++i) {
@@ -93,7 +216,7 @@ void SaleFinishing::restock(int times) {
 
 FinishOutcome SaleFinishing::ZaplacenoButClick() {
     FinishOutcome out;
-    if (eetMissing()) {
+    if (eetMissing() || !settleEarlier()) {
         return out;
     }
     const std::optional<Receipt> receipt = compose(false);
@@ -103,9 +226,10 @@ FinishOutcome SaleFinishing::ZaplacenoButClick() {
     out.composed = true;
     out.printed = printByTheSliders(receipt->lines);
     if (settings_.PosilatUctenkyEmailem) {
-        out.mailed = OdeslatUcetEmailemButClick();
+        out.mailed = mailReceipt(*receipt);
     }
-    out.archived = UzavritUcetClick(receipt->lines);
+    closeIssued(receipt->lines, false, out);
+    session_.NacistUcet();
     if (!settings_.PouzivatEET) {
         out.number = advanceReceiptNumber();
     }
@@ -114,7 +238,7 @@ FinishOutcome SaleFinishing::ZaplacenoButClick() {
 
 FinishOutcome SaleFinishing::StornoButClick() {
     FinishOutcome out;
-    if (eetMissing()) {
+    if (eetMissing() || !settleEarlier()) {
         return out;
     }
     const std::optional<Receipt> receipt = compose(true);
@@ -123,16 +247,9 @@ FinishOutcome SaleFinishing::StornoButClick() {
     }
     out.composed = true;
     out.printed = printByTheSliders(receipt->lines);
-    restock(2);
-    try {
-        ProfileFile account(session_.accountPath());
-        EmptyAccount(account);
-        account.save();
-    } catch (const WriteError& e) {
-        // The goods are back in stock already; archiving below still leaves an empty account.
-        op_.error("Účet nelze vyprázdnit.\r" + std::string(e.what()));
-    }
-    out.archived = UzavritUcetClick(receipt->lines);
+    // The storno is recorded first; only then do its goods go back and the account empty.
+    closeIssued(receipt->lines, true, out);
+    session_.NacistUcet();
     session_.NacistKategorii();
     out.goodsPageRebuilt = true;
     // Every receipt issued without EET takes a number of its own, the storno included.
@@ -143,10 +260,13 @@ FinishOutcome SaleFinishing::StornoButClick() {
 }
 
 bool SaleFinishing::VyprazdnitUcetButClick() {
+    if (!settleEarlier()) {
+        return false;
+    }
     const std::filesystem::path path = session_.accountPath();
     const bool hadLines = AccountLineCount(ProfileFile(path)) > 0;
     if (hadLines) {
-        restock(1);
+        restock(path, 1);
         try {
             ProfileFile account(path);
             EmptyAccount(account);
@@ -176,13 +296,45 @@ bool SaleFinishing::TiskPosledniUctenkyButClick() {
 }
 
 bool SaleFinishing::AdvSmoothButton1Click() {
-    return SendMailJob(mail_, op_, waiting_,
-                       AccountMailJob(session_.dataDir(), settings_.AdresaEmailemUctenky, settings_.UcetHlavickaRadek1));
+    return SendMailJob(
+        mail_, op_, waiting_,
+        AccountMailJob(session_.dataDir(), settings_.AdresaEmailemUctenky, settings_.UcetHlavickaRadek1));
+}
+
+// The receipt just issued goes by mail. LastReceipt.txt holds it unless it could not be written;
+// then it goes from a private copy, never the previous receipt in its place.
+bool SaleFinishing::mailReceipt(const Receipt& receipt) {
+    if (receipt.savedAsLastReceipt) {
+        return OdeslatUcetEmailemButClick();
+    }
+    bool sent = false;
+    bool copied = false;
+    std::error_code ec;
+    std::string folderName = (std::filesystem::temp_directory_path(ec) / "vendaro-uctenka-XXXXXX").string();
+    if (!ec && ::mkdtemp(folderName.data()) != nullptr) {
+        const std::filesystem::path folder(folderName);
+        try {
+            SaveLastReceipt(folder, receipt.lines);
+            copied = true;
+            sent = SendMailJob(mail_, op_, waiting_, ReceiptMailJob(folder, settings_.AdresaEmailemUctenky),
+                               MailReport::None);
+        } catch (const WriteError&) {
+        }
+        std::filesystem::remove_all(folder, ec);
+    }
+    if (!copied) {
+        op_.error("Účtenku nelze odeslat e-mailem: nelze ji uložit ani do dočasné složky.");
+    }
+    if (receiptMailSent) {
+        receiptMailSent(sent);
+    }
+    return sent;
 }
 
 bool SaleFinishing::OdeslatUcetEmailemButClick() {
-    const bool sent = SendMailJob(mail_, op_, waiting_, ReceiptMailJob(session_.dataDir(), settings_.AdresaEmailemUctenky),
-                                  MailReport::None);
+    const bool sent =
+        SendMailJob(mail_, op_, waiting_, ReceiptMailJob(session_.dataDir(), settings_.AdresaEmailemUctenky),
+                    MailReport::None);
     if (receiptMailSent) {
         receiptMailSent(sent);
     }

@@ -7,7 +7,12 @@
 //              the emptied account is archived; without EET the number advances.
 //   Zrušit     the goods go back to stock and the account is emptied: no receipt, no archive.
 // Failures of printing, e-mail or archiving are told to the operator and never undo what is
-// already done (a receipt printed, a sale registered).
+// already done (a receipt printed, a sale registered). A receipt is issued once composed: when its
+// archiving fails it is kept in the data folder (pending_archive.h) and archived at the next sale,
+// and its account is closed all the same, so that it is never paid again. When even that cannot
+// be written, the account stays as it is and is locked for this run (no payment, storno or
+// cancel) until a later attempt records the receipt.
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +22,7 @@
 #include "core/receipt/eet_step.h"
 #include "core/receipt/receipt_text.h"
 #include "core/reports/archive.h"
+#include "core/reports/pending_archive.h"
 
 namespace vendaro {
 class EmailModule;
@@ -33,7 +39,7 @@ class SalesSession;
 
 // The receipt window (the memo Ucet) as the finishing operations use it.
 class ReceiptWindow {
-public:
+  public:
     virtual ~ReceiptWindow() = default;
     // Shows the window with exactly these lines.
     virtual void showReceipt(const std::vector<std::string>& lines) = 0;
@@ -45,6 +51,11 @@ inline constexpr const char* kEetMissing =
     "Elektronická evidence tržeb je zapnutá, ale tato instalace ji neumí odeslat.\r"
     "Účet zůstává otevřený. Vypněte volbu „Používat Elektronickou Evidenci Tržeb“ v Nastavení.";
 inline constexpr const char* kNoLastReceipt = "Žádná účtenka zatím nebyla vytištěna.";
+inline constexpr const char* kAccountLocked =
+    "Účtenka tohoto účtu už byla vydána, ale účet se zatím nepodařilo archivovat ani odložit.\r"
+    "Účet nelze znovu zaplatit, stornovat ani zrušit. Opravte zápis do složky dat a zkuste to znovu.";
+inline constexpr const char* kLockedAccountClosed =
+    "Dříve vydaná účtenka tohoto účtu je nyní zaznamenána a účet je uzavřen. Znovu jej neúčtujte.";
 
 // What one ZAPLACENO or STORNO did.
 struct FinishOutcome {
@@ -52,13 +63,15 @@ struct FinishOutcome {
     int printed = 0;                          // jobs the printer took (0, 1 or 2)
     std::optional<bool> mailed;               // the receipt e-mail: nothing when not sent
     std::optional<ArchivedAccount> archived;  // nothing when archiving failed (told already)
+    bool pendingArchive = false;              // the receipt waits in Nearchivovano for the archive
     std::optional<ReceiptNumberStep> number;  // the number step without EET
     bool goodsPageRebuilt = false;            // the goods buttons must be redrawn
 };
 
 class SaleFinishing {
-public:
-    // All references must outlive this object. settings are the live settings.
+  public:
+    // All references must outlive this object. settings are the live settings. Receipts left
+    // pending by an earlier run are archived here (quietly; what fails waits for the next sale).
     SaleFinishing(SalesSession& session, Settings& settings, TextPrinter& printer, EmailModule& mail,
                   WaitingWindow& waiting, ReceiptWindow& receiptWindow, Operator& op, const Clock& clock);
 
@@ -92,11 +105,23 @@ public:
     bool KopieUctenkyClick(bool on);
     bool TiskUctenkyClick(bool on);
 
-private:
+  private:
+    // A receipt issued whose account this run could not close yet.
+    struct Unsettled {
+        std::filesystem::path account;         // the open account file
+        std::string bytes;                     // its contents when the receipt was issued
+        std::optional<PendingReceipt> unkept;  // the receipt, while neither archived nor kept
+        int restock = 0;                       // storno: times the lines still go back to stock
+    };
+
     bool eetMissing();
+    bool settleEarlier();
+    bool complete(Unsettled& u, std::string& problem);
     std::optional<Receipt> compose(bool storno);
     int printByTheSliders(const std::vector<std::string>& lines);
-    void restock(int times);
+    bool mailReceipt(const Receipt& receipt);
+    void closeIssued(const std::vector<std::string>& lines, bool storno, FinishOutcome& out);
+    void restock(const std::filesystem::path& account, int times);
     std::optional<ReceiptNumberStep> advanceReceiptNumber();
 
     SalesSession& session_;
@@ -108,6 +133,7 @@ private:
     Operator& op_;
     const Clock& clock_;
     EetStep* eet_ = nullptr;
+    std::vector<Unsettled> unsettled_;
 };
 
 }  // namespace vendaro::till

@@ -29,13 +29,6 @@ std::string Digits(int value, int width) {
     return buf;
 }
 
-// The bytes of an account without lines, as the profile writer makes them for a missing file.
-std::string EmptyAccountBytes(const fs::path& missingAccountFile) {
-    ProfileFile empty(missingAccountFile);
-    empty.writeInteger("Data", "Polozek", 0);
-    return empty.serialize();
-}
-
 enum class Claim { Taken, Busy, Failed };
 
 // Creates the archive file name exclusively, so that no other receipt is ever overwritten.
@@ -59,32 +52,38 @@ fs::path JournalPath(const fs::path& dataDir) {
     return dataDir / kReportsFolder / kJournalFile;
 }
 
-std::optional<ArchivedAccount> UzavritUcet(const fs::path& dataDir, const fs::path& accountFile,
-                                           const std::vector<std::string>& receiptLines, const Clock& clock,
-                                           Operator& op) {
-    // One moment names everything.
-    const LocalTime now = clock.localNow();
+std::string EmptyAccountBytes() {
+    ProfileFile empty{fs::path()};
+    empty.writeInteger("Data", "Polozek", 0);
+    return empty.serialize();
+}
+
+std::optional<std::string> AccountBytesForArchive(const fs::path& accountFile) {
+    std::error_code ec;
+    if (!fs::exists(accountFile, ec)) {
+        return EmptyAccountBytes();
+    }
+    std::string bytes;
+    if (!ReadFileBytes(accountFile, bytes)) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+ArchiveAttempt ArchiveReceipt(const fs::path& dataDir, const std::string& accountBytes,
+                              const std::vector<std::string>& receiptLines, const LocalTime& moment) {
+    ArchiveAttempt out;
     std::error_code ec;
     const fs::path base = fs::absolute(dataDir, ec).lexically_normal();
     const fs::path day =
-        base / kArchiveFolder / Digits(now.year, 4) / Digits(now.month, 2) / Digits(now.day, 2);
+        base / kArchiveFolder / Digits(moment.year, 4) / Digits(moment.month, 2) / Digits(moment.day, 2);
     fs::create_directories(day, ec);
     if (!fs::is_directory(day, ec)) {
-        op.error("Nelze vytvořit složku archivu " + day.string() + "." + kKeptOpen);
-        return std::nullopt;
+        out.problem = "Nelze vytvořit složku archivu " + day.string() + ".";
+        return out;
     }
 
-    std::string accountBytes;
-    if (fs::exists(accountFile, ec)) {
-        if (!ReadFileBytes(accountFile, accountBytes)) {
-            op.error("Účet " + accountFile.string() + " nelze přečíst." + kKeptOpen);
-            return std::nullopt;
-        }
-    } else {
-        accountBytes = EmptyAccountBytes(accountFile);
-    }
-
-    const std::string stem = Digits(now.hour, 2) + Digits(now.minute, 2) + Digits(now.second, 2);
+    const std::string stem = Digits(moment.hour, 2) + Digits(moment.minute, 2) + Digits(moment.second, 2);
     ArchivedAccount archived;
     bool claimed = false;
     for (int n = 1; n <= 10000 && !claimed; ++n) {
@@ -101,24 +100,24 @@ std::optional<ArchivedAccount> UzavritUcet(const fs::path& dataDir, const fs::pa
         claimed = claim == Claim::Taken;
     }
     if (!claimed) {
-        op.error("Účet nelze uložit do archivu " + day.string() + "." + kKeptOpen);
-        return std::nullopt;
+        out.problem = "Účet nelze uložit do archivu " + day.string() + ".";
+        return out;
     }
 
     try {
         WriteFileAtomic(archived.account, accountBytes);
     } catch (const WriteError& e) {
         RemoveQuietly(archived.account);
-        op.error("Účet nelze uložit do archivu.\r" + std::string(e.what()) + kKeptOpen);
-        return std::nullopt;
+        out.problem = "Účet nelze uložit do archivu.\r" + std::string(e.what());
+        return out;
     }
     try {
         WriteTextLines(archived.receipt, receiptLines, LineEnd::CrLf);
     } catch (const WriteError& e) {
         RemoveQuietly(archived.account);
         RemoveQuietly(archived.receipt);
-        op.error("Účtenku nelze uložit do archivu.\r" + std::string(e.what()) + kKeptOpen);
-        return std::nullopt;
+        out.problem = "Účtenku nelze uložit do archivu.\r" + std::string(e.what());
+        return out;
     }
 
     const fs::path journal = JournalPath(base);
@@ -127,8 +126,8 @@ std::optional<ArchivedAccount> UzavritUcet(const fs::path& dataDir, const fs::pa
         // Rewriting a journal we cannot read would drop the receipts already in it.
         RemoveQuietly(archived.account);
         RemoveQuietly(archived.receipt);
-        op.error("Přehled tržeb " + journal.string() + " nelze přečíst." + kKeptOpen);
-        return std::nullopt;
+        out.problem = "Přehled tržeb " + journal.string() + " nelze přečíst.";
+        return out;
     }
     try {
         fs::create_directories(journal.parent_path(), ec);
@@ -138,20 +137,42 @@ std::optional<ArchivedAccount> UzavritUcet(const fs::path& dataDir, const fs::pa
     } catch (const WriteError& e) {
         RemoveQuietly(archived.account);
         RemoveQuietly(archived.receipt);
-        op.error("Účet nelze zapsat do přehledu tržeb.\r" + std::string(e.what()) + kKeptOpen);
+        out.problem = "Účet nelze zapsat do přehledu tržeb.\r" + std::string(e.what());
+        return out;
+    }
+    out.archived = archived;
+    return out;
+}
+
+void ReplaceByEmptyAccount(const fs::path& accountFile) {
+    ProfileFile account(accountFile);
+    account.clear();
+    account.writeInteger("Data", "Polozek", 0);
+    account.save();
+}
+
+std::optional<ArchivedAccount> UzavritUcet(const fs::path& dataDir, const fs::path& accountFile,
+                                           const std::vector<std::string>& receiptLines, const Clock& clock,
+                                           Operator& op) {
+    // One moment names everything.
+    const LocalTime now = clock.localNow();
+    const std::optional<std::string> accountBytes = AccountBytesForArchive(accountFile);
+    if (!accountBytes) {
+        op.error("Účet " + accountFile.string() + " nelze přečíst." + kKeptOpen);
         return std::nullopt;
     }
-
+    const ArchiveAttempt attempt = ArchiveReceipt(dataDir, *accountBytes, receiptLines, now);
+    if (!attempt.archived) {
+        op.error(attempt.problem + kKeptOpen);
+        return std::nullopt;
+    }
     // Only now is the account replaced by an empty one, in one atomic step.
     try {
-        ProfileFile account(accountFile);
-        account.clear();
-        account.writeInteger("Data", "Polozek", 0);
-        account.save();
+        ReplaceByEmptyAccount(accountFile);
     } catch (const WriteError& e) {
         op.error("Účet je archivován, ale nepodařilo se jej vyprázdnit.\r" + std::string(e.what()));
     }
-    return archived;
+    return attempt.archived;
 }
 
 std::optional<ArchivedAccount> UzavritUcetClick(till::SalesSession& session,

@@ -12,6 +12,7 @@ namespace vendaro {
 
 class Clock;
 class Operator;
+struct LocalTime;
 
 namespace till {
 class SalesSession;
@@ -28,6 +29,27 @@ struct ArchivedAccount {
     std::filesystem::path account;  // full path of the archived account file, as journalled
     std::filesystem::path receipt;  // the receipt text beside it
 };
+
+// An account without lines as the profile writer makes it ("[Data]" with Polozek=0).
+std::string EmptyAccountBytes();
+
+// The bytes the archive keeps for an account file: the file as it is, or an empty account
+// (Polozek=0) when there is none. Nothing when the file exists but cannot be read.
+std::optional<std::string> AccountBytesForArchive(const std::filesystem::path& accountFile);
+
+// The archive step itself, without the open account: the account copy and the receipt text named
+// after moment (the archive day and hhnnss, with _2, _3 ... for a name taken), and the journal
+// line. A step that fails undoes what this call wrote and gives the reason (Czech) in problem.
+struct ArchiveAttempt {
+    std::optional<ArchivedAccount> archived;
+    std::string problem;
+};
+ArchiveAttempt ArchiveReceipt(const std::filesystem::path& dataDir, const std::string& accountBytes,
+                              const std::vector<std::string>& receiptLines, const LocalTime& moment);
+
+// An account without lines (Polozek=0) in place of the file, in one atomic step; throws
+// WriteError.
+void ReplaceByEmptyAccount(const std::filesystem::path& accountFile);
 
 // Archives the account file with its receipt text and journals it, then leaves an empty account
 // (Polozek=0) in its place. The account is replaced only after its archive copy, the receipt

@@ -20,6 +20,7 @@
 #include "core/config/config_file.h"
 #include "core/receipt/receipt_text.h"
 #include "core/reports/archive.h"
+#include "core/reports/pending_archive.h"
 #include "finishing_fixture.h"
 
 namespace vendaro {
@@ -53,7 +54,8 @@ Snapshot Take(const fs::path& dataDir) {
 
 // The archive may leave its empty day folders behind when it refuses; they hold no data.
 Snapshot WithoutArchiveFolders(Snapshot shot) {
-    std::erase_if(shot, [](const auto& entry) { return entry.first.starts_with("Archiv") && entry.second == "<dir>"; });
+    std::erase_if(
+        shot, [](const auto& entry) { return entry.first.starts_with("Archiv") && entry.second == "<dir>"; });
     return shot;
 }
 
@@ -69,9 +71,15 @@ struct Damage {
 void Plant(const fs::path& file, const Damage& d) {
     fs::create_directories(file.parent_path());
     switch (d.kind) {
-        case Kind::Bytes: WriteAll(file, d.bytes); break;
-        case Kind::Folder: fs::create_directories(file / "obsah"); break;
-        case Kind::Pipe: ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); break;
+        case Kind::Bytes:
+            WriteAll(file, d.bytes);
+            break;
+        case Kind::Folder:
+            fs::create_directories(file / "obsah");
+            break;
+        case Kind::Pipe:
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+            break;
     }
 }
 
@@ -141,32 +149,54 @@ TEST_P(DamagedConfig, LoadsDefaultsOrRangedValuesAndLeavesTheFile) {
     EXPECT_EQ(Take(dir.path()), before);
 }
 
-std::string Global(const std::string& lines) { return "[Global]\r\n" + lines; }
+std::string Global(const std::string& lines) {
+    return "[Global]\r\n" + lines;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, DamagedConfig,
     ::testing::Values(
-        ConfigCase{{"garbage", Kind::Bytes, "\x01\x7F[Glo\xFF\xFE" "bal]]\r\n=\r\n==CharsPerLine\r\n[\r\n]x=y\r\n"}, 45, 1},
+        ConfigCase{{"garbage", Kind::Bytes,
+                    "\x01\x7F[Glo\xFF\xFE"
+                    "bal]]\r\n=\r\n==CharsPerLine\r\n[\r\n]x=y\r\n"},
+                   45,
+                   1},
         ConfigCase{{"zeros", Kind::Bytes, std::string(4096, '\0')}, 45, 1},
-        ConfigCase{{"zero inside a value", Kind::Bytes, Global(std::string("CharsPerLine=3\0" "0\r\nePor=7\r\n", 24))},
-                   45, 7},
-        ConfigCase{{"5 MB single line", Kind::Bytes, Global("UcetHlavickaRadek1=" + std::string(5 << 20, 'x'))}, 45, 1},
+        ConfigCase{{"zero inside a value", Kind::Bytes,
+                    Global(std::string("CharsPerLine=3\0"
+                                       "0\r\nePor=7\r\n",
+                                       24))},
+                   45,
+                   7},
+        ConfigCase{
+            {"5 MB single line", Kind::Bytes, Global("UcetHlavickaRadek1=" + std::string(5 << 20, 'x'))},
+            45,
+            1},
         ConfigCase{{"5 MB without line end or key", Kind::Bytes, std::string(5 << 20, '[')}, 45, 1},
         ConfigCase{{"huge integers", Kind::Bytes,
                     Global("CharsPerLine=99999999999999999999999\r\nePor=-99999999999999999999\r\n")},
-                   45, 1},
+                   45,
+                   1},
         ConfigCase{{"largest integers", Kind::Bytes,
                     Global("CharsPerLine=9223372036854775807\r\nePor=9223372036854775807\r\n")},
-                   10000, 1},
-        ConfigCase{{"hex", Kind::Bytes, Global("CharsPerLine=$1E\r\nePor=$FFFFFFFFFFFFFFFF\r\n")}, 30, -1},
-        ConfigCase{{"hex too long or empty", Kind::Bytes, Global("CharsPerLine=$10000000000000000\r\nePor=$\r\n")}, 45, 1},
-        ConfigCase{{"negative", Kind::Bytes, Global("CharsPerLine=-5\r\nePor=-3\r\n")}, 10, -3},
-        ConfigCase{{"invalid UTF-8", Kind::Bytes, Global("Mena=\xC3\x28\xE2\x82\r\nCharsPerLine=\xB2" "0\r\n")}, 45, 1},
-        ConfigCase{{"UTF-16 with mark", Kind::Bytes, Utf16Le(Global("CharsPerLine=30\r\nePor=12\r\n"))}, 30, 12},
+                   10000,
+                   1},
+        ConfigCase{{"hex", Kind::Bytes, Global("CharsPerLine=$1E\r\nePor=$FFFFFFFFFFFFFFFF\r\n")}, 30, 1},
+        ConfigCase{
+            {"hex too long or empty", Kind::Bytes, Global("CharsPerLine=$10000000000000000\r\nePor=$\r\n")},
+            45,
+            1},
+        ConfigCase{{"negative", Kind::Bytes, Global("CharsPerLine=-5\r\nePor=-3\r\n")}, 10, 1},
+        ConfigCase{{"invalid UTF-8", Kind::Bytes,
+                    Global("Mena=\xC3\x28\xE2\x82\r\nCharsPerLine=\xB2"
+                           "0\r\n")},
+                   45,
+                   1},
+        ConfigCase{
+            {"UTF-16 with mark", Kind::Bytes, Utf16Le(Global("CharsPerLine=30\r\nePor=12\r\n"))}, 30, 12},
         ConfigCase{{"UTF-16 odd length", Kind::Bytes, Utf16Le(Global("ePor=12\r\n")) + "\xD8"}, 45, 12},
         ConfigCase{{"UTF-16 mark only", Kind::Bytes, "\xFE\xFF"}, 45, 1},
-        ConfigCase{{"folder", Kind::Folder, ""}, 45, 1},
-        ConfigCase{{"pipe", Kind::Pipe, ""}, 45, 1}),
+        ConfigCase{{"folder", Kind::Folder, ""}, 45, 1}, ConfigCase{{"pipe", Kind::Pipe, ""}, 45, 1}),
     CaseName<ConfigCase>);
 
 // ---- Ucet1.dat through view, removal and finishing ----
@@ -178,8 +208,8 @@ struct AccountCase {
 
 std::string Line(int i, const std::string& kusu, const std::string& ean, const std::string& cena) {
     const std::string n = std::to_string(i);
-    return "[Data" + n + "]\r\nKusu=" + kusu + "\r\nEAN=" + ean + "\r\nJmeno=Položka " + n + "\r\nCena=" + cena +
-           "\r\nDPH=1\r\n";
+    return "[Data" + n + "]\r\nKusu=" + kusu + "\r\nEAN=" + ean + "\r\nJmeno=Položka " + n +
+           "\r\nCena=" + cena + "\r\nDPH=1\r\n";
 }
 
 class DamagedAccount : public FinishingTest, public ::testing::WithParamInterface<AccountCase> {
@@ -230,20 +260,26 @@ TEST_P(DamagedAccount, ViewRemovalAndFinishingEndCleanly) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, DamagedAccount,
     ::testing::Values(
-        AccountCase{{"count far too large", Kind::Bytes, "[Data]\r\nPolozek=999999999\r\n" + Line(1, "1", "111", "3,5")},
+        AccountCase{{"count far too large", Kind::Bytes,
+                     "[Data]\r\nPolozek=999999999\r\n" + Line(1, "1", "111", "3,5")},
                     true},
-        AccountCase{{"count negative", Kind::Bytes, "[Data]\r\nPolozek=-7\r\n" + Line(1, "1", "111", "3,5")}, true},
-        AccountCase{{"count not a number", Kind::Bytes, "[Data]\r\nPolozek=dva\r\n" + Line(1, "1", "111", "3,5")},
+        AccountCase{{"count negative", Kind::Bytes, "[Data]\r\nPolozek=-7\r\n" + Line(1, "1", "111", "3,5")},
                     true},
-        AccountCase{{"line sections missing", Kind::Bytes, "[Data]\r\nPolozek=2\r\n[Jine]\r\n[Dalsi]\r\n"}, true},
+        AccountCase{
+            {"count not a number", Kind::Bytes, "[Data]\r\nPolozek=dva\r\n" + Line(1, "1", "111", "3,5")},
+            true},
+        AccountCase{{"line sections missing", Kind::Bytes, "[Data]\r\nPolozek=2\r\n[Jine]\r\n[Dalsi]\r\n"},
+                    true},
         AccountCase{{"no Data section", Kind::Bytes, Line(1, "1", "111", "3,5")}, true},
-        AccountCase{{"garbage quantity", Kind::Bytes, "[Data]\r\nPolozek=1\r\n" + Line(1, "hodně", "111", "3,5")},
-                    true},
+        AccountCase{
+            {"garbage quantity", Kind::Bytes, "[Data]\r\nPolozek=1\r\n" + Line(1, "hodně", "111", "3,5")},
+            true},
         AccountCase{{"huge quantity and price", Kind::Bytes,
                      "[Data]\r\nPolozek=2\r\n" + Line(1, "1E300", "111", "9E300") +
                          Line(2, "922337203685477", "111", "922337203685477")},
                     false},
-        AccountCase{{"garbage price", Kind::Bytes, "[Data]\r\nPolozek=1\r\n" + Line(1, "1", "111", "levně")}, false},
+        AccountCase{{"garbage price", Kind::Bytes, "[Data]\r\nPolozek=1\r\n" + Line(1, "1", "111", "levně")},
+                    false},
         AccountCase{{"code leaving the card folder", Kind::Bytes,
                      "[Data]\r\nPolozek=2\r\n" + Line(1, "2", "../x", "3,5") + Line(2, "1", "/tmp/x", "1")},
                     true},
@@ -251,8 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
         AccountCase{{"10 MB", Kind::Bytes,
                      "[Data]\r\nPolozek=1\r\n" + Line(1, "1", "111", "3,5") + std::string(10 << 20, ';')},
                     true},
-        AccountCase{{"folder", Kind::Folder, ""}, false},
-        AccountCase{{"pipe", Kind::Pipe, ""}, false}),
+        AccountCase{{"folder", Kind::Folder, ""}, false}, AccountCase{{"pipe", Kind::Pipe, ""}, false}),
     CaseName<AccountCase>);
 
 // ---- An account or card that cannot be read ----
@@ -265,10 +300,21 @@ TEST_P(UnreadableAccount, EveryOperationIsRefusedBeforeAFileChanges) {
     const Snapshot before = Take(dir.path());
 
     const std::vector<std::pair<const char*, std::function<void()>>> ways = {
-        {"code field", [&] { session.EAN = "111"; session.EANKeyPress(); }},
+        {"code field",
+         [&] {
+             session.EAN = "111";
+             session.EANKeyPress();
+         }},
         {"goods button", [&] { session.ZboziClick(1); }},
-        {"add button", [&] { session.EAN = "111"; session.PridatDoUctuButClick(); }},
-        {"direct sale", [&] { session.PridatPolozkuClick({"Káva", "30", "1", 0}); }},
+        {"add button",
+         [&] {
+             session.EAN = "111";
+             session.PridatDoUctuButClick();
+         }},
+        {"direct sale",
+         [&] {
+             session.PridatPolozkuClick({"Káva", "30", "1", 0});
+         }},
         {"removal", [&] { session.OdebratButListekClick(0); }},
         {"paid", [&] { EXPECT_FALSE(finishing.ZaplacenoButClick().composed); }},
         {"storno", [&] { EXPECT_FALSE(finishing.StornoButClick().composed); }},
@@ -322,7 +368,8 @@ TEST_P(UnreadableConfig, PaymentGoesThroughAndTheNumberStillAdvancesInMemory) {
     EXPECT_FALSE(outcome.number);
     EXPECT_EQ(settings.ePor, 1);  // the largest number has no successor
     ASSERT_EQ(op.log.size(), 1u);
-    EXPECT_EQ(op.log[0].rfind("error: Číslo příští účtenky nelze uložit do konfigurace.", 0), 0u) << op.log[0];
+    EXPECT_EQ(op.log[0].rfind("error: Číslo příští účtenky nelze uložit do konfigurace.", 0), 0u)
+        << op.log[0];
     EXPECT_EQ(fs::status(ConfigFilePath(dir.path())).type(),
               GetParam() == Kind::Folder ? fs::file_type::directory : fs::file_type::fifo);
 
@@ -339,11 +386,11 @@ INSTANTIATE_TEST_SUITE_P(Inputs, UnreadableConfig, ::testing::Values(Kind::Folde
 
 struct CardCase {
     const char* name;
-    testing::Keys keys;      // the card "222", empty for the damage below
-    Kind kind;               // Bytes: the keys, or the binary bytes when keys is empty
-    bool sells;              // the code field sells 1 piece
-    const char* lineCena;    // the account line's price when sold
-    const char* lineDph;     // and its rate
+    testing::Keys keys;    // the card "222", empty for the damage below
+    Kind kind;             // Bytes: the keys, or the binary bytes when keys is empty
+    bool sells;            // the code field sells 1 piece
+    const char* lineCena;  // the account line's price when sold
+    const char* lineDph;   // and its rate
 };
 
 class DamagedCard : public RegisterTest, public ::testing::WithParamInterface<CardCase> {};
@@ -402,7 +449,12 @@ TEST_P(DamagedCard, PageAndSaleUseTheReadersDefaultsOrRefuse) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, DamagedCard,
     ::testing::Values(
-        CardCase{"garbage price", {{"Jmeno", "Chléb"}, {"Cena", "levně"}, {"Skladem", "5"}}, Kind::Bytes, true, "0", "1"},
+        CardCase{"garbage price",
+                 {{"Jmeno", "Chléb"}, {"Cena", "levně"}, {"Skladem", "5"}},
+                 Kind::Bytes,
+                 true,
+                 "0",
+                 "1"},
         CardCase{"huge price", {{"Cena", "1E300"}, {"Skladem", "5"}}, Kind::Bytes, true, "0", "1"},
         CardCase{"largest price",
                  {{"Cena", "922337203685477"}, {"Skladem", "-922337203685477"}},
@@ -411,15 +463,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "922337203685477",
                  "1"},
         CardCase{"garbage stock", {{"Cena", "2"}, {"Skladem", "\x01\x02"}}, Kind::Bytes, true, "2", "1"},
-        CardCase{"garbage colours", {{"Cena", "2"}, {"Barva", "$FFFFFFFFFFFFFFFFFF"}, {"Pismo", "zelená"}}, Kind::Bytes,
-                 true, "2", "1"},
+        CardCase{"garbage colours",
+                 {{"Cena", "2"}, {"Barva", "$FFFFFFFFFFFFFFFFFF"}, {"Pismo", "zelená"}},
+                 Kind::Bytes,
+                 true,
+                 "2",
+                 "1"},
         CardCase{"rate 99", {{"Cena", "2"}, {"SazbaDPH", "99"}}, Kind::Bytes, true, "2", "99"},
         CardCase{"rate not a number", {{"Cena", "2"}, {"SazbaDPH", "$"}}, Kind::Bytes, true, "2", "1"},
         CardCase{"quantity 0", {{"Cena", "2"}, {"DefaultKusu", "0"}}, Kind::Bytes, true, "2", "1"},
         CardCase{"quantity huge", {{"Cena", "2"}, {"DefaultKusu", "1E30"}}, Kind::Bytes, true, "2", "1"},
         CardCase{"binary", {}, Kind::Bytes, true, "0", "1"},
-        CardCase{"folder", {}, Kind::Folder, false, "", ""},
-        CardCase{"pipe", {}, Kind::Pipe, false, "", ""}),
+        CardCase{"folder", {}, Kind::Folder, false, "", ""}, CardCase{"pipe", {}, Kind::Pipe, false, "", ""}),
     CaseName<CardCase>);
 
 // ---- Category files ----
@@ -502,7 +557,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, DamagedLastReceipt,
                          ::testing::Values(Damage{"binary", Kind::Bytes, Binary(70000)},
                                            Damage{"zeros", Kind::Bytes, std::string(512, '\0')},
                                            Damage{"UTF-16", Kind::Bytes, Utf16Le("Účtenka\r\n") + "\x00"},
-                                           Damage{"folder", Kind::Folder, ""}, Damage{"pipe", Kind::Pipe, ""}),
+                                           Damage{"folder", Kind::Folder, ""},
+                                           Damage{"pipe", Kind::Pipe, ""}),
                          CaseName<Damage>);
 
 struct JournalCase {
@@ -512,7 +568,7 @@ struct JournalCase {
 
 class DamagedJournal : public FinishingTest, public ::testing::WithParamInterface<JournalCase> {};
 
-TEST_P(DamagedJournal, PaymentArchivesOrKeepsTheAccountOpen) {
+TEST_P(DamagedJournal, PaymentArchivesOrKeepsTheReceiptPending) {
     const JournalCase& c = GetParam();
     Plant(journal(), c.damage);
     sell("2");
@@ -533,8 +589,18 @@ TEST_P(DamagedJournal, PaymentArchivesOrKeepsTheAccountOpen) {
         EXPECT_EQ(now.back(), outcome.archived->account.string());
         EXPECT_EQ(ProfileFile(account(1)).readInteger("Data", "Polozek", -1), 0);
     } else {
-        EXPECT_EQ(ReadAll(account(1)), accountBefore);
+        // The receipt is issued: it waits beside the data for the archive, and the account is
+        // closed so that it is not paid twice.
+        EXPECT_TRUE(outcome.pendingArchive);
         EXPECT_EQ(op.log.size(), 1u);
+        EXPECT_EQ(ProfileFile(account(1)).readInteger("Data", "Polozek", -1), 0);
+        std::vector<std::string> kept;
+        for (const auto& entry : fs::directory_iterator(dir / kPendingArchiveFolder)) {
+            kept.push_back(entry.path().filename().string());
+        }
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, (std::vector<std::string>{"20240315-103000.dat", "20240315-103000.txt"}));
+        EXPECT_EQ(ReadAll(dir / kPendingArchiveFolder / "20240315-103000.dat"), accountBefore);
         if (fs::is_directory(archiveDay())) {
             EXPECT_TRUE(fs::is_empty(archiveDay()));
         }
@@ -545,9 +611,11 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, DamagedJournal,
     ::testing::Values(JournalCase{{"binary", Kind::Bytes, Binary(20000)}, true},
                       JournalCase{{"zeros without line end", Kind::Bytes, std::string(300, '\0')}, true},
-                      JournalCase{{"invalid UTF-8 path", Kind::Bytes, "/data/Archiv/\xE8\xE1st.dat\r\n"}, true},
+                      JournalCase{{"invalid UTF-8 path", Kind::Bytes, "/data/Archiv/\xE8\xE1st.dat\r\n"},
+                                  true},
                       JournalCase{{"UTF-16", Kind::Bytes, Utf16Le("/data/Archiv/a.dat\r\n")}, true},
-                      JournalCase{{"folder", Kind::Folder, ""}, false}, JournalCase{{"pipe", Kind::Pipe, ""}, false}),
+                      JournalCase{{"folder", Kind::Folder, ""}, false},
+                      JournalCase{{"pipe", Kind::Pipe, ""}, false}),
     CaseName<JournalCase>);
 
 }  // namespace

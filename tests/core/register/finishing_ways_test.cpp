@@ -1,9 +1,12 @@
 // The three ways an account ends, compared step by step, and their edge cases.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
+#include "core/base/text_file.h"
 #include "core/receipt/receipt_text.h"
+#include "core/reports/pending_archive.h"
 #include "finishing_fixture.h"
 
 namespace vendaro {
@@ -21,14 +24,14 @@ struct WayRow {
     Way way;
     bool stornoBefore;
     bool stornoAfter;
-    bool receipt;          // composed, shown and printed (printing on, no copy)
-    bool stornoReceipt;    // with the storno banner and a negative total
-    bool mailed;           // receipt e-mail (PosilatUctenkyEmailem on)
-    const char* stock;     // the card after 2 were entered from 10
-    int archivedLines;     // -1: nothing archived
+    bool receipt;        // composed, shown and printed (printing on, no copy)
+    bool stornoReceipt;  // with the storno banner and a negative total
+    bool mailed;         // receipt e-mail (PosilatUctenkyEmailem on)
+    const char* stock;   // the card after 2 were entered from 10
+    int archivedLines;   // -1: nothing archived
     int journalLines;
-    int ePorAfter;         // stored and shown; 57 before
-    double pageStock;      // what the goods page shows: rebuilt by STORNO only
+    int ePorAfter;     // stored and shown; 57 before
+    double pageStock;  // what the goods page shows: rebuilt by STORNO only
 };
 
 class FinishingWays : public FinishingTest, public ::testing::WithParamInterface<WayRow> {};
@@ -42,9 +45,15 @@ TEST_P(FinishingWays, FollowTheComparisonRowByRow) {
     ASSERT_EQ(stock("111"), "8");
 
     switch (row.way) {
-        case Way::Zaplaceno: finishing.ZaplacenoButClick(); break;
-        case Way::Storno: finishing.StornoButClick(); break;
-        case Way::Zrusit: finishing.VyprazdnitUcetButClick(); break;
+        case Way::Zaplaceno:
+            finishing.ZaplacenoButClick();
+            break;
+        case Way::Storno:
+            finishing.StornoButClick();
+            break;
+        case Way::Zrusit:
+            finishing.VyprazdnitUcetButClick();
+            break;
     }
 
     EXPECT_EQ(session.storno, row.stornoAfter);
@@ -75,7 +84,8 @@ TEST_P(FinishingWays, FollowTheComparisonRowByRow) {
     if (row.archivedLines >= 0) {
         EXPECT_EQ(ProfileFile(archived).readInteger("Data", "Polozek", -1), row.archivedLines);
         EXPECT_EQ(ReadAll(archiveDay() / "103000.txt"), ReadAll(dir / kLastReceiptFile));
-        EXPECT_EQ(journalLines(), std::vector<std::string>{fs::absolute(archived).lexically_normal().string()});
+        EXPECT_EQ(journalLines(),
+                  std::vector<std::string>{fs::absolute(archived).lexically_normal().string()});
     } else {
         EXPECT_FALSE(fs::exists(dir / "Archiv"));
         EXPECT_FALSE(fs::exists(journal()));
@@ -92,7 +102,8 @@ TEST_P(FinishingWays, FollowTheComparisonRowByRow) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FinishingWays,
     ::testing::Values(
-        //      name         way           before after  receipt storno mailed stock archived journal ePor page
+        //      name         way           before after  receipt storno mailed stock archived journal ePor
+        //      page
         WayRow{"Zaplaceno", Way::Zaplaceno, true, false, true, false, true, "8", 1, 1, 58, 10},
         // Without EET a storno takes a number of its own too, so no two receipts share one.
         WayRow{"Storno", Way::Storno, false, true, true, true, false, "12", 0, 1, 58, 12},
@@ -153,7 +164,9 @@ TEST_F(FinishingTest, PaidEmptyAccountPrintsAReceiptWithoutGoodsAndArchivesAnEmp
     const till::FinishOutcome out = finishing.ZaplacenoButClick();
     ASSERT_EQ(printer.jobs.size(), 1u);
     const auto& lines = printer.jobs[0].lines;
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find(" = ") != std::string::npos; }), 0);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find(" = ") != std::string::npos; }),
+              0);
     ASSERT_TRUE(out.archived.has_value());
     EXPECT_EQ(ProfileFile(out.archived->account).readInteger("Data", "Polozek", -1), 0);
     EXPECT_EQ(journalLines().size(), 1u);
@@ -248,8 +261,8 @@ TEST_F(FinishingTest, AMailFailureDoesNotStopTheSale) {
     EXPECT_TRUE(out.archived.has_value());
     EXPECT_EQ(storedReceiptNumber(), 58);
     // The mail went out after printing and before archiving, behind the waiting window.
-    const std::vector<std::string> expected = {"receipt shown", "receipt hidden",
-                                               std::string("waiting: ") + kMailWaitingTitle, "waiting closed"};
+    const std::vector<std::string> expected = {
+        "receipt shown", "receipt hidden", std::string("waiting: ") + kMailWaitingTitle, "waiting closed"};
     EXPECT_EQ(screens.log, expected);
 }
 
@@ -276,19 +289,138 @@ TEST_F(FinishingTest, ACompositionErrorLeavesAccountStockAndNumberAlone) {
     EXPECT_EQ(storedReceiptNumber(), 57);
 }
 
-// The receipt was issued and printed; an archive that cannot be written keeps the account open,
-// but the number is used up all the same.
-TEST_F(FinishingTest, AnArchiveFailureKeepsTheAccountButUsesUpTheNumber) {
-    WriteAll(dir / "Archiv", "not a folder");
-    sell("2");
-    const till::FinishOutcome out = finishing.ZaplacenoButClick();
-    EXPECT_EQ(printer.jobs.size(), 1u);
-    EXPECT_FALSE(out.archived.has_value());
-    ASSERT_EQ(op.log.size(), 1u);
-    EXPECT_NE(op.log[0].find("Účet zůstává otevřený."), std::string::npos) << op.log[0];
-    EXPECT_EQ(lineKey(1, 1, "EAN"), "111");
-    EXPECT_EQ(session.account().items.size(), 1u);
-    EXPECT_EQ(storedReceiptNumber(), 58);
+// The receipt is issued once printed: an archive that cannot be written keeps it in the data
+// folder for the next sale, and its account is closed all the same (never paid twice). A storno
+// is recorded the same way and its goods go back.
+TEST_F(FinishingTest, AnArchiveFailureKeepsTheIssuedReceiptPendingAndClosesTheAccount) {
+    const fs::path pending = dir / kPendingArchiveFolder;
+    for (const bool storno : {false, true}) {
+        SCOPED_TRACE(storno ? "storno" : "paid");
+        fs::remove_all(dir / "Archiv");
+        fs::remove_all(dir / "Reports");
+        fs::remove_all(pending);
+        WriteAll(dir / "Archiv", "not a folder");
+        printer.jobs.clear();
+        op.log.clear();
+        sell("2");
+        const std::string accountBefore = ReadAll(account(1));
+        const std::string stockBefore = stock("111");
+
+        const till::FinishOutcome out = storno ? finishing.StornoButClick() : finishing.ZaplacenoButClick();
+
+        ASSERT_EQ(printer.jobs.size(), 1u);
+        EXPECT_FALSE(out.archived.has_value());
+        EXPECT_TRUE(out.pendingArchive);
+        ASSERT_EQ(op.log.size(), 1u);
+        EXPECT_EQ(
+            op.log[0].rfind(storno ? "error: Storno účtenka byla vydána" : "error: Účtenka byla vydána", 0),
+            0u)
+            << op.log[0];
+        EXPECT_NE(op.log[0].find("Nelze vytvořit složku archivu"), std::string::npos) << op.log[0];
+        EXPECT_NE(op.log[0].find("znovu jej neúčtujte"), std::string::npos) << op.log[0];
+        EXPECT_EQ(ProfileFile(account(1)).readInteger("Data", "Polozek", -1), 0);
+        EXPECT_TRUE(session.account().items.empty());
+        EXPECT_EQ(stock("111"), storno ? std::to_string(std::stoi(stockBefore) + 4) : stockBefore);
+        const fs::path keptAccount = pending / "20240315-103000.dat";
+        EXPECT_EQ(ReadAll(keptAccount), storno ? "[Data]\r\nPolozek=0\r\n" : accountBefore);
+        EXPECT_EQ(ReadTextLines(pending / "20240315-103000.txt"), printer.jobs[0].lines);
+
+        // The next sale archives the waiting receipt first, under its own time, then its own.
+        fs::remove(dir / "Archiv");
+        op.log.clear();
+        sell("1");
+        clock.advance(std::chrono::seconds(5));
+        const till::FinishOutcome next = finishing.ZaplacenoButClick();
+        ASSERT_TRUE(next.archived.has_value());
+        EXPECT_TRUE(op.log.empty()) << op.log[0];
+        const fs::path day = fs::absolute(archiveDay()).lexically_normal();
+        EXPECT_EQ(journalLines(),
+                  (std::vector<std::string>{(day / "103000.dat").string(), next.archived->account.string()}));
+        EXPECT_EQ(ReadTextLines(archiveDay() / "103000.txt"), printer.jobs[0].lines);
+        EXPECT_TRUE(fs::is_empty(pending));
+        clock.advance(-std::chrono::seconds(5));
+    }
+    EXPECT_EQ(storedReceiptNumber(), 61);
+}
+
+// A start finds what an earlier run left waiting: whole entries go to the archive under their own
+// day and time, the half of an interrupted keep is dropped.
+TEST_F(FinishingTest, ReceiptsLeftPendingAreArchivedAtTheNextStart) {
+    const fs::path pending = dir / kPendingArchiveFolder;
+    const std::string account = "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=1\r\nEAN=111\r\nCena=3,5\r\n";
+    WriteAll(pending / "20240314-180000.txt", "Účtenka 1\r\n");
+    WriteAll(pending / "20240314-180000.dat", account);
+    WriteAll(pending / "20240314-170000_2.txt", "Účtenka 0\r\n");
+    WriteAll(pending / "20240314-170000_2.dat", "[Data]\r\nPolozek=0\r\n");
+    WriteAll(pending / "20240314-190000.txt", "nedopsaná\r\n");
+
+    till::SaleFinishing atStart{session, settings, printer, mail, screens, screens, op, clock};
+
+    const fs::path day = fs::absolute(dir / "Archiv/2024/03/14").lexically_normal();
+    EXPECT_EQ(journalLines(),
+              (std::vector<std::string>{(day / "170000.dat").string(), (day / "180000.dat").string()}));
+    EXPECT_EQ(ReadAll(day / "180000.dat"), account);
+    EXPECT_EQ(ReadAll(day / "180000.txt"), "Účtenka 1\r\n");
+    EXPECT_TRUE(fs::is_empty(pending));
+    EXPECT_TRUE(op.log.empty());
+}
+
+// When even the pending copy cannot be written, nothing of the account changes, and the account
+// is locked for this run: no second payment, storno or cancel, until a later attempt records the
+// receipt; then its close is finished (for a storno the goods go back only then).
+TEST_F(FinishingTest, AReceiptThatCannotBeRecordedLocksItsAccount) {
+    for (const bool storno : {false, true}) {
+        SCOPED_TRACE(storno ? "storno" : "paid");
+        fs::remove_all(dir / "Archiv");
+        WriteAll(dir / "Archiv", "not a folder");
+        WriteAll(dir / kPendingArchiveFolder, "not a folder");
+        printer.jobs.clear();
+        op.log.clear();
+        sell("2");
+        const std::string accountBefore = ReadAll(account(1));
+        const std::string stockBefore = stock("111");
+
+        storno ? finishing.StornoButClick() : finishing.ZaplacenoButClick();
+        ASSERT_EQ(printer.jobs.size(), 1u);
+        ASSERT_EQ(op.log.size(), 1u);
+        EXPECT_NE(op.log[0].find("Nelze ji odložit ani k pozdějšímu archivování"), std::string::npos)
+            << op.log[0];
+        EXPECT_EQ(ReadAll(account(1)), accountBefore);
+        EXPECT_EQ(stock("111"), stockBefore);
+
+        for (int way = 0; way < 3; ++way) {
+            op.log.clear();
+            if (way == 0) {
+                EXPECT_FALSE(finishing.ZaplacenoButClick().composed);
+            } else if (way == 1) {
+                EXPECT_FALSE(finishing.StornoButClick().composed);
+            } else {
+                EXPECT_FALSE(finishing.VyprazdnitUcetButClick());
+            }
+            EXPECT_EQ(op.log, std::vector<std::string>{std::string("error: ") + till::kAccountLocked});
+        }
+        EXPECT_EQ(printer.jobs.size(), 1u);
+        EXPECT_EQ(ReadAll(account(1)), accountBefore);
+        EXPECT_EQ(stock("111"), stockBefore);
+
+        // Once the data folder takes it, the receipt is archived and the account closed.
+        fs::remove(dir / "Archiv");
+        fs::remove(dir / kPendingArchiveFolder);
+        op.log.clear();
+        EXPECT_FALSE(finishing.ZaplacenoButClick().composed);
+        EXPECT_EQ(op.log, std::vector<std::string>{std::string("info: ") + till::kLockedAccountClosed});
+        EXPECT_EQ(printer.jobs.size(), 1u);
+        EXPECT_EQ(ProfileFile(account(1)).readInteger("Data", "Polozek", -1), 0);
+        EXPECT_EQ(stock("111"), storno ? std::to_string(std::stoi(stockBefore) + 4) : stockBefore);
+        const std::vector<std::string> journal = journalLines();
+        ASSERT_FALSE(journal.empty());
+        const fs::path archived = journal.back();
+        EXPECT_EQ(ProfileFile(archived).readInteger("Data", "Polozek", -1), storno ? 0 : 1);
+        EXPECT_EQ(ReadTextLines(fs::path(archived).replace_extension(".txt")), printer.jobs[0].lines);
+        // The account takes sales again.
+        sell("1");
+        EXPECT_TRUE(finishing.VyprazdnitUcetButClick());
+    }
 }
 
 TEST_F(FinishingTest, ANumberThatCannotBeStoredIsToldAndNotReusedInThisRun) {
@@ -298,7 +430,8 @@ TEST_F(FinishingTest, ANumberThatCannotBeStoredIsToldAndNotReusedInThisRun) {
     const till::FinishOutcome out = finishing.ZaplacenoButClick();
     EXPECT_TRUE(out.archived.has_value());
     ASSERT_EQ(op.log.size(), 1u);
-    EXPECT_EQ(op.log[0].rfind("error: Číslo příští účtenky nelze uložit do konfigurace.", 0), 0u) << op.log[0];
+    EXPECT_EQ(op.log[0].rfind("error: Číslo příští účtenky nelze uložit do konfigurace.", 0), 0u)
+        << op.log[0];
     EXPECT_EQ(settings.ePor, 58);
 }
 
@@ -324,7 +457,7 @@ TEST_F(FinishingTest, WithEetOnAndNoStepNothingIsFinished) {
 
 // Takes the number the way the real step does and answers with fixed codes.
 class NumberingEet final : public EetStep {
-public:
+  public:
     explicit NumberingEet(fs::path dataDir) : dataDir_(std::move(dataDir)) {}
     std::vector<bool> stornos;
     std::vector<double> totals;
@@ -336,7 +469,7 @@ public:
         return {"fik-0001", "bkp-0001", "pkp", false};
     }
 
-private:
+  private:
     fs::path dataDir_;
 };
 

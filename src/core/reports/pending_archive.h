@@ -1,0 +1,36 @@
+#pragma once
+// Receipts issued whose archiving failed. A receipt that was printed (and registered) is a sale
+// whatever happens to the archive, so its account copy and text are kept in the data folder, in
+// Nearchivovano/yyyymmdd-hhnnss.txt and .dat (the .dat written last marks a whole entry), and
+// the account is closed. The next sale and the next start archive them under their own moment,
+// oldest first.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/base/clock.h"
+
+namespace vendaro {
+
+inline constexpr const char* kPendingArchiveFolder = "Nearchivovano";
+
+struct PendingReceipt {
+    std::string accountBytes;               // the account file as it would be archived
+    std::vector<std::string> receiptLines;  // the receipt text
+    LocalTime moment;                       // when the receipt was closed: names its archive entry
+};
+
+// Keeps the entry; empty on success, otherwise the reason (Czech) and nothing is left behind.
+std::string KeepPendingReceipt(const std::filesystem::path& dataDir, const PendingReceipt& entry);
+
+struct PendingRun {
+    int archived = 0;     // entries archived and removed by this run
+    int left = 0;         // entries still waiting
+    std::string problem;  // why the first of them could not be archived
+};
+// Archives the whole entries oldest first and removes each after its journal line is written;
+// stops at the first that fails. Halves of an interrupted keep (a .txt without its .dat) are
+// removed. Never talks to the operator.
+PendingRun ArchivePendingReceipts(const std::filesystem::path& dataDir);
+
+}  // namespace vendaro
