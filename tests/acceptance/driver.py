@@ -470,7 +470,9 @@ class Session:
 
     def scan(self, code):
         """A barcode scanner: the digits and Enter within a few milliseconds."""
-        self.xdotool("type", "--delay", "2", "--", code, "key", "Return")
+        # xdotool types a carriage return as the Return key (a line feed is another key); its
+        # "type" takes every further argument as text, so Enter cannot be a chained "key".
+        self.xdotool("type", "--delay", "2", "--", code + "\r")
 
     def click_at(self, x, y):
         self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
@@ -574,7 +576,6 @@ class Session:
                         found.append(node)
                 except Exception:
                     continue
-        found.sort(key=lambda n: 0)  # keep tree order (stack walk preserves it)
         return found
 
     def find(self, predicate, within=None, required=True, what="object"):
@@ -593,6 +594,12 @@ class Session:
                  pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_CHECK_BOX)
         return self.find(lambda n: n.getRole() in roles and n.name == caption, within, required,
                          "button \"%s\"" % caption)
+
+    def tap_goods(self, name):
+        """A tap on a goods button, and the line it adds to the receipt list."""
+        before = len(self.receipt_lines())
+        self.press_goods(name)
+        self.wait_for_lines(before + 1)
 
     def find_goods(self, name, required=True):
         """A goods button by the goods' name; its caption may end with the stock level ("[48]")."""
@@ -701,10 +708,17 @@ class Session:
         return lines
 
     def wait_for_lines(self, count, limit=STEP_LIMIT):
-        return poll_until(lambda: (self.check_running() or len(self.receipt_lines()) == count)
-                          and self.receipt_lines(), limit,
-                          lambda: "the receipt list does not hold %d lines: %r\n%s"
-                          % (count, self.receipt_lines(), self.describe()))
+        """Waits until the receipt list holds count lines; returns them."""
+        lines = []
+
+        def holds():
+            self.check_running()
+            lines[:] = self.receipt_lines()
+            return len(lines) == count
+
+        poll_until(holds, limit, lambda: "the receipt list does not hold %d lines: %r\n%s"
+                   % (count, self.receipt_lines(), self.describe()))
+        return lines
 
     def wait_for_total(self, text, limit=STEP_LIMIT):
         poll_until(lambda: self.check_running() or self.total() == text, limit,

@@ -69,7 +69,7 @@ class EetWaiting(RegisterCase):
 
         s = self.start_register({"PouzitDPH": "1", "BezDPH": "0"}, prepare=prepare)
         s.press("Nápoje")
-        s.press_goods("Kofola 2 l")
+        s.tap_goods("Kofola 2 l")
         s.wait_for_total("39,9Kč")
         s.key("F12")
 

@@ -57,7 +57,7 @@ class Finishing(RegisterCase):
     def tap(self, category, *goods):
         self.s.press(category)
         for name in goods:
-            self.s.press_goods(name)
+            self.s.tap_goods(name)
 
     def wait_for_empty_account(self):
         poll_until(lambda: self.s.check_running() or self.data.account(1) == [], STEP_LIMIT,
@@ -141,7 +141,8 @@ class Finishing(RegisterCase):
         s.scan(KOFOLA)
         s.wait_for_lines(1)
         # The same code again (now in the code field's history), Enter and at once F12.
-        s.xdotool("type", "--delay", "2", "--", KOFOLA, "key", "--delay", "2", "Return", "F12")
+        s.scan(KOFOLA)
+        s.key("F12")
         job = self.cups.wait_for_jobs(QUEUE, 1)[0].decode("utf-8")
         self.wait_for_empty_account()
         self.assertEqual(job.count("1xKofola 2 l"), 2, job)

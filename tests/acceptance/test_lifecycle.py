@@ -12,7 +12,7 @@ class OrderlyEnd(RegisterCase):
     def test_sigterm_ends_with_exit_code_0_and_saves_the_last_receipt(self):
         s = self.start_register()
         s.press("Nápoje")
-        s.press_goods("Kofola 2 l")
+        s.tap_goods("Kofola 2 l")
         s.wait_for_total("39,9Kč")
         s.key("F12")
         poll_until(lambda: s.check_running() or (self.data.account(1) == [] and self.data.archived(".txt")),
