@@ -16,6 +16,7 @@ are ended by their id as well. All waits are bounded polls.
 """
 
 import glob
+import importlib.util
 import os
 import re
 import select
@@ -102,9 +103,7 @@ def require_tools():
         missing.append("at-spi-bus-launcher (at-spi2-core)")
     if find_tool(AT_SPI_REGISTRYDS) is None:
         missing.append("at-spi2-registryd (at-spi2-core)")
-    try:
-        import pyatspi  # noqa: F401
-    except ImportError:
+    if importlib.util.find_spec("pyatspi") is None:
         missing.append("pyatspi (python3-pyatspi)")
     if missing:
         raise unittest.SkipTest("missing tools (scripts/install-deps.sh installs them): " + ", ".join(missing))

@@ -3,6 +3,7 @@ private CUPS scheduler whose capture queue is the receipt printer, and money ari
 register's number format."""
 
 import os
+import shutil
 import unittest
 from decimal import Decimal
 
@@ -43,6 +44,10 @@ class RegisterCase(unittest.TestCase):
         env = dict(extra_env or {})
         session = Session(self, program(), None, env)
         if printer:
+            missing = [t for t in ("cupsd", "lpadmin", "lpoptions", "lpstat") if shutil.which(t) is None]
+            if missing:
+                raise unittest.SkipTest("missing CUPS tools (scripts/install-deps.sh installs them): "
+                                        + ", ".join(missing))
             keys.update({"TiskUctenky": "1", "Tiskarna": "0"})
             self.cups = Cups(os.path.join(session.root, "cups"), session.home)
             self.addCleanup(self.cups.stop)

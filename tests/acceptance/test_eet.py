@@ -9,7 +9,8 @@ import subprocess
 import threading
 import unittest
 
-from driver import STEP_LIMIT, brightness, poll_until, stop_process_group, SCREEN_WIDTH, SCREEN_HEIGHT
+from driver import (SCREEN_HEIGHT, SCREEN_WIDTH, STEP_LIMIT, brightness, poll_until, stop_process_group,
+                    write_profile_keys)
 from register_case import RegisterCase
 
 FIK = "b3a09b52-7c87-4014-a496-4c7a53cf9125-ff"
@@ -64,7 +65,6 @@ class EetWaiting(RegisterCase):
         server = EetServer(self, delay_ms=2000)
 
         def prepare(data):
-            from driver import write_profile_keys
             write_profile_keys(data.file("Kasomat.cfg"), "Global", server.shop_settings(data.path))
 
         s = self.start_register({"PouzitDPH": "1", "BezDPH": "0"}, prepare=prepare)

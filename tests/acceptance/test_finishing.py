@@ -4,7 +4,6 @@ the goods twice over, Zrušit (Ctrl+F12) returns them without a receipt."""
 
 import os
 import re
-import time
 import unittest
 
 from register_case import QUEUE, RegisterCase
