@@ -5,6 +5,7 @@
 #include "core/app/data_folder.h"
 #include "core/base/text_file.h"
 #include "core/config/maker_defaults.h"
+#include "core/register/transaction.h"
 
 namespace vendaro {
 
@@ -58,6 +59,8 @@ void StartMachine::runStart() {
     trace_.write("START: config loaded");
 
     CreateDataFolders(dataDir_);
+    // An operation a crash interrupted is finished (or undone) before anything shows the data.
+    RepairDataFolder(dataDir_, &trace_);
 
     // A missing file leaves the memo as it is.
     const auto receipt = lastReceiptFile();

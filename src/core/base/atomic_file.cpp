@@ -28,7 +28,7 @@ const std::string_view kAtomicTempMarker = ".~tmp-";
 namespace {
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     ~Fd() { reset(); }
     Fd(const Fd&) = delete;
@@ -41,7 +41,7 @@ public:
         fd_ = fd;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -83,7 +83,8 @@ void SweepStaleTemps(const fs::path& dir) {
         if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
             continue;
         }
-        struct stat byFd {}, byName {};
+        struct stat byFd {
+        }, byName{};
         if (::fstat(fd.get(), &byFd) == 0 && ::lstat(p.c_str(), &byName) == 0 && S_ISREG(byFd.st_mode) &&
             byFd.st_ino == byName.st_ino && byFd.st_dev == byName.st_dev) {
             ::unlink(p.c_str());
@@ -173,6 +174,14 @@ Attempt TryWrite(const fs::path& target, std::string_view bytes, unsigned mode) 
 
 }  // namespace
 
+namespace {
+DurableWriteObserver gDurableWriteObserver = nullptr;
+}  // namespace
+
+void SetDurableWriteObserver(DurableWriteObserver observer) {
+    gDurableWriteObserver = observer;
+}
+
 void WriteFileAtomic(const fs::path& file, std::string_view bytes, unsigned mode) {
     // Writing through a symbolic link replaces the file it points to, not the link.
     fs::path target = file;
@@ -186,12 +195,15 @@ void WriteFileAtomic(const fs::path& file, std::string_view bytes, unsigned mode
     SweepOnce(target.parent_path());
     for (int attempt = 0; attempt < 3; ++attempt) {
         switch (TryWrite(target, bytes, mode)) {
-        case Attempt::Done:
-            return;
-        case Attempt::Failed:
-            throw WriteError(file.string());
-        case Attempt::Retry:
-            break;
+            case Attempt::Done:
+                if (gDurableWriteObserver != nullptr) {
+                    gDurableWriteObserver(file);
+                }
+                return;
+            case Attempt::Failed:
+                throw WriteError(file.string());
+            case Attempt::Retry:
+                break;
         }
     }
     throw WriteError(file.string());

@@ -17,6 +17,11 @@ void WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes, 
 // first write into its folder in a later process.
 extern const std::string_view kAtomicTempMarker;
 
+// Called after each file written by WriteFileAtomic is durably in place; null (the default) for
+// none. Crash tests stop the process there to leave the folder as a kill at that moment would.
+using DurableWriteObserver = void (*)(const std::filesystem::path& file);
+void SetDurableWriteObserver(DurableWriteObserver observer);
+
 // Reads the whole file; false when it cannot be opened.
 bool ReadFileBytes(const std::filesystem::path& file, std::string& bytes);
 

@@ -12,6 +12,7 @@
 #include "core/receipt/receipt_printing.h"
 #include "core/register/account_file.h"
 #include "core/register/sales_session.h"
+#include "core/register/transaction.h"
 
 namespace vendaro::till {
 
@@ -109,20 +110,24 @@ bool SaleFinishing::complete(Unsettled& u, std::string& problem) {
 
 // Once the receipt is composed it is issued: the sale is registered and the receipt will be
 // printed. From here on the account is closed whatever fails.
-void SaleFinishing::closeIssued(const std::vector<std::string>& lines, bool storno, FinishOutcome& out) {
+void SaleFinishing::closeIssued(const Issue& issue, FinishOutcome& out) {
     const std::filesystem::path dataDir = session_.dataDir();
     const std::filesystem::path path = session_.accountPath();
+    const bool storno = issue.storno;
+    const std::vector<std::string>& lines = issue.lines;
     const std::string what = storno ? "Storno účtenka" : "Účtenka";
-    const std::optional<std::string> bytes = AccountBytesForArchive(path);
-    if (!bytes) {
+    if (!issue.accountBytes) {
         op_.error(what + " byla vydána, ale účet " + path.string() +
                   " nelze přečíst ani archivovat.\rZnovu jej neúčtujte.");
         return;
     }
+    const std::string& bytes = *issue.accountBytes;
     // A storno archives the account emptied: its goods go back to stock, they were not sold.
-    const PendingReceipt entry{storno ? EmptyAccountBytes() : *bytes, lines, clock_.localNow()};
-    Unsettled u{path, *bytes, std::nullopt, storno ? 2 : 0};
-    const ArchiveAttempt attempt = ArchiveReceipt(dataDir, entry.accountBytes, lines, entry.moment);
+    const PendingReceipt entry{storno ? EmptyAccountBytes() : bytes, lines, issue.moment};
+    Unsettled u{path, bytes, std::nullopt, storno ? 2 : 0};
+    const ArchiveAttempt attempt =
+        issue.archiveName ? ArchiveReceiptAt(dataDir, *issue.archiveName, entry.accountBytes, lines)
+                          : ArchiveAttempt{std::nullopt, issue.archiveProblem};
     out.archived = attempt.archived;
     if (!attempt.archived) {
         const std::string keepProblem = KeepPendingReceipt(dataDir, entry);
@@ -182,17 +187,88 @@ int SaleFinishing::printByTheSliders(const std::vector<std::string>& lines) {
     return printed;
 }
 
-std::optional<ReceiptNumberStep> SaleFinishing::advanceReceiptNumber() {
+// The intent is recorded before anything changes; without EET the receipt's number is taken now,
+// before the receipt is composed, printed or sent, so that a crash can leave a gap in the numbers
+// but never a number printed twice. (With EET the step takes it before sending.)
+void SaleFinishing::beginIssue(Issue& issue) {
+    const std::filesystem::path dataDir = session_.dataDir();
+    TransactionRecord record;
+    record.operation = issue.storno ? "STORNO" : "ZAPLACENO";
+    record.account = RelativeToDataDir(dataDir, session_.accountPath());
+    record.issued = false;
+    record.receiptNumber = ReadReceiptNumber(dataDir);  // the number this receipt takes
+    issue.recorded = BeginTransaction(dataDir, record);
+    if (settings_.PouzivatEET) {
+        return;
+    }
     try {
-        const ReceiptNumberStep step = AdvanceReceiptNumber(session_.dataDir());
-        settings_.ePor = step.next;
-        return step;
+        issue.number = AdvanceReceiptNumber(dataDir);
+        settings_.ePor = issue.number->issued;
     } catch (const WriteError& e) {
         // This run must not issue the same number twice even though the file keeps the old one.
-        settings_.ePor = settings_.ePor >= 1 && settings_.ePor < INT_MAX ? settings_.ePor + 1 : 1;
         op_.error("Číslo příští účtenky nelze uložit do konfigurace.\r" + std::string(e.what()));
+    }
+}
+
+// A receipt that was not composed took no number: the stored number goes back when nothing else
+// has moved it since.
+void SaleFinishing::cancelIssue(const Issue& issue) {
+    const std::filesystem::path dataDir = session_.dataDir();
+    if (issue.number) {
+        try {
+            ProfileFile config(ConfigFilePath(dataDir));
+            if (config.readInteger("Global", "ePor", 1) == issue.number->next) {
+                config.writeInteger("Global", "ePor", issue.number->issued);
+                config.save();
+            }
+        } catch (const WriteError&) {
+        }
+    }
+    EndTransaction(dataDir);
+}
+
+// The receipt is composed, so it is issued: what closing it will leave behind is recorded before
+// it is printed, mailed or archived. A crash from here on is finished at the next start.
+void SaleFinishing::recordIssued(Issue& issue) {
+    const std::filesystem::path dataDir = session_.dataDir();
+    const std::filesystem::path path = session_.accountPath();
+    issue.moment = clock_.localNow();
+    issue.accountBytes = AccountBytesForArchive(path);
+    if (!issue.accountBytes) {
+        return;
+    }
+    issue.archiveName = FreeArchiveName(dataDir, issue.moment, issue.archiveProblem);
+    TransactionRecord record;
+    record.operation = issue.storno ? "STORNO" : "ZAPLACENO";
+    record.account = RelativeToDataDir(dataDir, path);
+    record.receiptNumber = settings_.ePor;
+    record.moment = issue.moment;
+    if (issue.archiveName) {
+        record.archiveName = RelativeToDataDir(dataDir, *issue.archiveName);
+    }
+    record.archiveAccount = issue.storno ? EmptyAccountBytes() : *issue.accountBytes;
+    record.receiptLines = issue.lines;
+    if (issue.storno) {
+        AddRestockWrites(dataDir, ReadRestockLines(ProfileFile(path)), 2, record);
+    }
+    AddWrite(dataDir, path, EmptyAccountBytes(), record);
+    issue.recorded = BeginTransaction(dataDir, record) || issue.recorded;
+}
+
+// The number shown afterwards: the next one.
+std::optional<ReceiptNumberStep> SaleFinishing::endIssue(const Issue& issue) {
+    if (issue.recorded) {
+        EndTransaction(session_.dataDir());
+    }
+    if (settings_.PouzivatEET) {
         return std::nullopt;
     }
+    if (issue.number) {
+        settings_.ePor = issue.number->next;
+    } else {
+        settings_.ePor = settings_.ePor >= 1 && settings_.ePor < INT_MAX ? settings_.ePor + 1 : 1;
+    }
+    return issue.number;
 }
 
 // Each line's quantity goes back to its card `times` over. A line without a card is told by
@@ -219,20 +295,23 @@ FinishOutcome SaleFinishing::ZaplacenoButClick() {
     if (eetMissing() || !settleEarlier()) {
         return out;
     }
+    Issue issue;
+    beginIssue(issue);
     const std::optional<Receipt> receipt = compose(false);
     if (!receipt) {
+        cancelIssue(issue);
         return out;
     }
     out.composed = true;
+    issue.lines = receipt->lines;
+    recordIssued(issue);
     out.printed = printByTheSliders(receipt->lines);
     if (settings_.PosilatUctenkyEmailem) {
         out.mailed = mailReceipt(*receipt);
     }
-    closeIssued(receipt->lines, false, out);
+    closeIssued(issue, out);
     session_.NacistUcet();
-    if (!settings_.PouzivatEET) {
-        out.number = advanceReceiptNumber();
-    }
+    out.number = endIssue(issue);
     return out;
 }
 
@@ -241,21 +320,25 @@ FinishOutcome SaleFinishing::StornoButClick() {
     if (eetMissing() || !settleEarlier()) {
         return out;
     }
+    // Every receipt issued without EET takes a number of its own, the storno included.
+    Issue issue;
+    issue.storno = true;
+    beginIssue(issue);
     const std::optional<Receipt> receipt = compose(true);
     if (!receipt) {
+        cancelIssue(issue);
         return out;
     }
     out.composed = true;
+    issue.lines = receipt->lines;
+    recordIssued(issue);
     out.printed = printByTheSliders(receipt->lines);
     // The storno is recorded first; only then do its goods go back and the account empty.
-    closeIssued(receipt->lines, true, out);
+    closeIssued(issue, out);
     session_.NacistUcet();
     session_.NacistKategorii();
     out.goodsPageRebuilt = true;
-    // Every receipt issued without EET takes a number of its own, the storno included.
-    if (!settings_.PouzivatEET) {
-        out.number = advanceReceiptNumber();
-    }
+    out.number = endIssue(issue);
     return out;
 }
 
@@ -266,13 +349,25 @@ bool SaleFinishing::VyprazdnitUcetButClick() {
     const std::filesystem::path path = session_.accountPath();
     const bool hadLines = AccountLineCount(ProfileFile(path)) > 0;
     if (hadLines) {
+        // The cards' new levels and the emptied account are recorded first: a crash between the
+        // two never returns the goods twice nor keeps lines whose goods are back.
+        ProfileFile emptied(path);
+        const std::vector<RestockLine> lines = ReadRestockLines(emptied);
+        EmptyAccount(emptied);
+        TransactionRecord record;
+        record.operation = "Zrušit";
+        record.account = RelativeToDataDir(session_.dataDir(), path);
+        AddRestockWrites(session_.dataDir(), lines, 1, record);
+        AddWrite(session_.dataDir(), path, emptied.serialize(), record);
+        const bool recorded = record.writes.size() > 1 && BeginTransaction(session_.dataDir(), record);
         restock(path, 1);
         try {
-            ProfileFile account(path);
-            EmptyAccount(account);
-            account.save();
+            emptied.save();
         } catch (const WriteError& e) {
             op_.error("Účet nelze vyprázdnit.\r" + std::string(e.what()));
+        }
+        if (recorded) {
+            EndTransaction(session_.dataDir());
         }
     }
     session_.NacistUcet();

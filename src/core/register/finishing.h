@@ -114,15 +114,30 @@ class SaleFinishing {
         int restock = 0;                       // storno: times the lines still go back to stock
     };
 
+    // One ZAPLACENO or STORNO from the number taken to the account closed.
+    struct Issue {
+        bool storno = false;
+        bool recorded = false;                    // a transaction record is on disk
+        std::optional<ReceiptNumberStep> number;  // taken without EET (nothing: kept in memory)
+        std::vector<std::string> lines;           // the receipt
+        LocalTime moment;                         // names the archive entry
+        std::optional<std::string> accountBytes;  // the account as the receipt was issued
+        std::optional<std::filesystem::path> archiveName;
+        std::string archiveProblem;
+    };
+
+    void beginIssue(Issue& issue);
+    void cancelIssue(const Issue& issue);
+    void recordIssued(Issue& issue);
+    std::optional<ReceiptNumberStep> endIssue(const Issue& issue);
     bool eetMissing();
     bool settleEarlier();
     bool complete(Unsettled& u, std::string& problem);
     std::optional<Receipt> compose(bool storno);
     int printByTheSliders(const std::vector<std::string>& lines);
     bool mailReceipt(const Receipt& receipt);
-    void closeIssued(const std::vector<std::string>& lines, bool storno, FinishOutcome& out);
+    void closeIssued(const Issue& issue, FinishOutcome& out);
     void restock(const std::filesystem::path& account, int times);
-    std::optional<ReceiptNumberStep> advanceReceiptNumber();
 
     SalesSession& session_;
     Settings& settings_;

@@ -4,9 +4,11 @@
 
 #include "core/base/clock.h"
 #include "core/base/common_routines.h"
+#include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
+#include "core/register/transaction.h"
 #include "core/stock/category_file.h"
 #include "core/stock/decimal_text.h"
 #include "core/stock/file_names.h"
@@ -139,10 +141,49 @@ bool SalesSession::sellFromCard(const std::string& ean, ProfileFile& card, Money
     if (!amountFits(account, kusu, c.Cena)) {
         return false;
     }
-    MoveStock(card, -kusu);
-    card.save();
-    addLine(account, ean, c.Jmeno, c.Cena, kusu, c.SazbaDPH);
+    commitSale(card, account, ean, c.Jmeno, c.Cena, kusu, c.SazbaDPH);
     return true;
+}
+
+// The card and the account change together: both new contents are recorded before either file
+// is written, so that a crash between the two is finished at the next start.
+void SalesSession::commitSale(ProfileFile& card, ProfileFile& account, const std::string& ean,
+                              const std::string& jmeno, Money cena, Money kusu, std::int64_t sazbaDPH) {
+    const ProfileFile cardBefore = card;
+    MoveStock(card, -kusu);
+    const NewAccountLine line{ean, jmeno, cena, kusu, sazbaDPH, DatumNaUnix(clock_.nowDateTime())};
+    ProfileFile after = account;
+    AppendAccountLine(after, line);
+    TransactionRecord record;
+    record.operation = "Prodej";
+    record.account = RelativeToDataDir(dataDir_, accountPath());
+    AddWrite(dataDir_, card.path(), card.serialize(), record);
+    AddWrite(dataDir_, after.path(), after.serialize(), record);
+    const bool recorded = BeginTransaction(dataDir_, record);
+    try {
+        card.save();
+        try {
+            after.save();
+        } catch (const WriteError&) {
+            // Neither file changes when one of them cannot be written.
+            try {
+                ProfileFile restore = cardBefore;
+                restore.save();
+            } catch (const WriteError&) {
+            }
+            throw;
+        }
+    } catch (const WriteError&) {
+        if (recorded) {
+            EndTransaction(dataDir_);
+        }
+        throw;
+    }
+    if (recorded) {
+        EndTransaction(dataDir_);
+    }
+    PosledniPolozka = LastItemMarkup(kusu, jmeno);
+    showAccount(after, true);
 }
 
 void SalesSession::ZboziClick(int k) {
@@ -196,9 +237,7 @@ void SalesSession::Odskladnit(const std::string& ean) {
     if (!amountFits(account, quantity, c.Cena)) {
         return;
     }
-    MoveStock(card, -quantity);
-    card.save();
-    addLine(account, ean, c.Jmeno, c.Cena, quantity, c.SazbaDPH);
+    commitSale(card, account, ean, c.Jmeno, c.Cena, quantity, c.SazbaDPH);
     NacistKategorii();
 }
 
@@ -297,10 +336,30 @@ void SalesSession::OdebratButListekClick(int selectedIndex) {
         return;
     }
     const auto removed = RemoveAccountLine(account, static_cast<std::int64_t>(selectedIndex) + 1);
+    // The card's new level and the account without the line are recorded before either is
+    // written: goods never go back twice nor stay out with their line gone.
+    TransactionRecord record;
+    record.operation = "Odebrání";
+    record.account = RelativeToDataDir(dataDir_, accountPath());
     if (removed) {
-        PriSkladnit2(removed->EAN, removed->Kusu);
+        AddRestockWrites(dataDir_, {*removed}, 1, record);
     }
-    account.save();
+    AddWrite(dataDir_, account.path(), account.serialize(), record);
+    const bool recorded = record.writes.size() > 1 && BeginTransaction(dataDir_, record);
+    try {
+        if (removed) {
+            PriSkladnit2(removed->EAN, removed->Kusu);
+        }
+        account.save();
+    } catch (const WriteError&) {
+        if (recorded) {
+            EndTransaction(dataDir_);
+        }
+        throw;
+    }
+    if (recorded) {
+        EndTransaction(dataDir_);
+    }
     showAccount(account, true);
     NacistKategorii();
 }

@@ -138,6 +138,9 @@ class SalesSession {
     // PridatZbozi on an account already read and found readable.
     void addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena,
                  Money kusu, std::int64_t sazbaDPH);
+    // Lowers the card's stock and appends the line, both recorded first; then shows the account.
+    void commitSale(ProfileFile& card, ProfileFile& account, const std::string& ean, const std::string& jmeno,
+                    Money cena, Money kusu, std::int64_t sazbaDPH);
     bool stockAllows(Money skladem);
     // The line amount check (LineAmountFits) with its message.
     bool amountFits(const ProfileFile& account, Money kusu, Money cena);

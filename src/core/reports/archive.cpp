@@ -1,9 +1,6 @@
 #include "core/reports/archive.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -27,18 +24,6 @@ std::string Digits(int value, int width) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%0*d", width, value);
     return buf;
-}
-
-enum class Claim { Taken, Busy, Failed };
-
-// Creates the archive file name exclusively, so that no other receipt is ever overwritten.
-Claim ClaimName(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        ::close(fd);
-        return Claim::Taken;
-    }
-    return errno == EEXIST ? Claim::Busy : Claim::Failed;
 }
 
 void RemoveQuietly(const fs::path& file) {
@@ -70,53 +55,57 @@ std::optional<std::string> AccountBytesForArchive(const fs::path& accountFile) {
     return bytes;
 }
 
-ArchiveAttempt ArchiveReceipt(const fs::path& dataDir, const std::string& accountBytes,
-                              const std::vector<std::string>& receiptLines, const LocalTime& moment) {
-    ArchiveAttempt out;
+std::optional<fs::path> FreeArchiveName(const fs::path& dataDir, const LocalTime& moment,
+                                        std::string& problem) {
     std::error_code ec;
     const fs::path base = fs::absolute(dataDir, ec).lexically_normal();
     const fs::path day =
         base / kArchiveFolder / Digits(moment.year, 4) / Digits(moment.month, 2) / Digits(moment.day, 2);
     fs::create_directories(day, ec);
     if (!fs::is_directory(day, ec)) {
-        out.problem = "Nelze vytvořit složku archivu " + day.string() + ".";
-        return out;
+        problem = "Nelze vytvořit složku archivu " + day.string() + ".";
+        return std::nullopt;
     }
-
+    // No name is claimed on disk: the name is kept in the transaction record until its files are
+    // written, and only one operation runs at a time in a data folder.
     const std::string stem = Digits(moment.hour, 2) + Digits(moment.minute, 2) + Digits(moment.second, 2);
-    ArchivedAccount archived;
-    bool claimed = false;
-    for (int n = 1; n <= 10000 && !claimed; ++n) {
-        const std::string name = n == 1 ? stem : stem + "_" + std::to_string(n);
-        archived.account = day / (name + ".dat");
-        archived.receipt = day / (name + ".txt");
-        if (fs::exists(archived.receipt, ec)) {
-            continue;
+    for (int n = 1; n <= 10000; ++n) {
+        const fs::path name = day / (n == 1 ? stem : stem + "_" + std::to_string(n));
+        const bool datTaken = fs::exists(fs::path(name).concat(".dat"), ec) || ec;
+        const bool txtTaken = fs::exists(fs::path(name).concat(".txt"), ec) || ec;
+        if (!datTaken && !txtTaken) {
+            return name;
         }
-        const Claim claim = ClaimName(archived.account);
-        if (claim == Claim::Failed) {
-            break;
-        }
-        claimed = claim == Claim::Taken;
     }
-    if (!claimed) {
-        out.problem = "Účet nelze uložit do archivu " + day.string() + ".";
-        return out;
-    }
+    problem = "Účet nelze uložit do archivu " + day.string() + ".";
+    return std::nullopt;
+}
 
-    try {
-        WriteFileAtomic(archived.account, accountBytes);
-    } catch (const WriteError& e) {
+ArchiveAttempt ArchiveReceiptAt(const fs::path& dataDir, const fs::path& name,
+                                const std::string& accountBytes,
+                                const std::vector<std::string>& receiptLines) {
+    ArchiveAttempt out;
+    std::error_code ec;
+    const fs::path base = fs::absolute(dataDir, ec).lexically_normal();
+    ArchivedAccount archived{fs::path(name).concat(".dat"), fs::path(name).concat(".txt")};
+    const auto undo = [&] {
         RemoveQuietly(archived.account);
-        out.problem = "Účet nelze uložit do archivu.\r" + std::string(e.what());
-        return out;
-    }
+        RemoveQuietly(archived.receipt);
+    };
+    fs::create_directories(name.parent_path(), ec);
+    // The text first, the account copy second, each written whole and renamed into place.
     try {
         WriteTextLines(archived.receipt, receiptLines, LineEnd::CrLf);
     } catch (const WriteError& e) {
-        RemoveQuietly(archived.account);
-        RemoveQuietly(archived.receipt);
+        undo();
         out.problem = "Účtenku nelze uložit do archivu.\r" + std::string(e.what());
+        return out;
+    }
+    try {
+        WriteFileAtomic(archived.account, accountBytes);
+    } catch (const WriteError& e) {
+        undo();
+        out.problem = "Účet nelze uložit do archivu.\r" + std::string(e.what());
         return out;
     }
 
@@ -124,24 +113,35 @@ ArchiveAttempt ArchiveReceipt(const fs::path& dataDir, const std::string& accoun
     std::string journalBytes;
     if (fs::exists(journal, ec) && !ReadFileBytes(journal, journalBytes)) {
         // Rewriting a journal we cannot read would drop the receipts already in it.
-        RemoveQuietly(archived.account);
-        RemoveQuietly(archived.receipt);
+        undo();
         out.problem = "Přehled tržeb " + journal.string() + " nelze přečíst.";
         return out;
     }
-    try {
-        fs::create_directories(journal.parent_path(), ec);
-        std::vector<std::string> lines = SplitLines(DecodeText(journalBytes));
-        lines.push_back(archived.account.string());
-        WriteTextLines(journal, lines, LineEnd::CrLf);
-    } catch (const WriteError& e) {
-        RemoveQuietly(archived.account);
-        RemoveQuietly(archived.receipt);
-        out.problem = "Účet nelze zapsat do přehledu tržeb.\r" + std::string(e.what());
-        return out;
+    std::vector<std::string> lines = SplitLines(DecodeText(journalBytes));
+    const std::string line = archived.account.string();
+    if (std::find(lines.begin(), lines.end(), line) == lines.end()) {
+        try {
+            fs::create_directories(journal.parent_path(), ec);
+            lines.push_back(line);
+            WriteTextLines(journal, lines, LineEnd::CrLf);
+        } catch (const WriteError& e) {
+            undo();
+            out.problem = "Účet nelze zapsat do přehledu tržeb.\r" + std::string(e.what());
+            return out;
+        }
     }
     out.archived = archived;
     return out;
+}
+
+ArchiveAttempt ArchiveReceipt(const fs::path& dataDir, const std::string& accountBytes,
+                              const std::vector<std::string>& receiptLines, const LocalTime& moment) {
+    ArchiveAttempt out;
+    const std::optional<fs::path> name = FreeArchiveName(dataDir, moment, out.problem);
+    if (!name) {
+        return out;
+    }
+    return ArchiveReceiptAt(dataDir, *name, accountBytes, receiptLines);
 }
 
 void ReplaceByEmptyAccount(const fs::path& accountFile) {

@@ -47,6 +47,18 @@ struct ArchiveAttempt {
 ArchiveAttempt ArchiveReceipt(const std::filesystem::path& dataDir, const std::string& accountBytes,
                               const std::vector<std::string>& receiptLines, const LocalTime& moment);
 
+// The first free name of moment's archive day (hhnnss, then hhnnss_2 ...): neither its .dat nor
+// its .txt exists. The full path without extension; the day folder is created. Nothing, with the
+// reason (Czech) in problem, when the folder cannot be made or no name is free.
+std::optional<std::filesystem::path> FreeArchiveName(const std::filesystem::path& dataDir,
+                                                     const LocalTime& moment, std::string& problem);
+// The archive step under a name chosen before: name.txt, then name.dat (each written whole into
+// place, never visible empty), then the journal line unless the journal holds it already. Safe to
+// repeat. A step that fails removes both files and gives the reason.
+ArchiveAttempt ArchiveReceiptAt(const std::filesystem::path& dataDir, const std::filesystem::path& name,
+                                const std::string& accountBytes,
+                                const std::vector<std::string>& receiptLines);
+
 // An account without lines (Polozek=0) in place of the file, in one atomic step; throws
 // WriteError.
 void ReplaceByEmptyAccount(const std::filesystem::path& accountFile);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/app/trace_log.h"
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/text_file.h"
+#include "core/register/transaction.h"
 #include "core/reports/archive.h"
 
 namespace vendaro {
@@ -80,6 +82,8 @@ std::string KeepPendingReceipt(const fs::path& dataDir, const PendingReceipt& en
 
 PendingRun ArchivePendingReceipts(const fs::path& dataDir) {
     PendingRun run;
+    // An interrupted operation first: its archive name may not be written yet.
+    RepairDataFolder(dataDir, AppTrace());
     const fs::path folder = dataDir / kPendingArchiveFolder;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
@@ -110,16 +114,34 @@ PendingRun ArchivePendingReceipts(const fs::path& dataDir) {
             run.problem = "Odložený účet " + account.string() + " nelze přečíst.";
             return run;
         }
-        const ArchiveAttempt attempt = ArchiveReceipt(dataDir, bytes, ReadTextLines(text), moment);
-        if (!attempt.archived) {
+        // The archive name is chosen first and recorded with the entry, so that an interruption
+        // anywhere is finished under the same name: never archived twice, never lost.
+        std::string problem;
+        const std::optional<fs::path> name = FreeArchiveName(dataDir, moment, problem);
+        TransactionRecord record;
+        if (name) {
+            record.operation = "Archivace";
+            record.moment = moment;
+            record.archiveName = RelativeToDataDir(dataDir, *name);
+            record.archiveAccount = bytes;
+            record.receiptLines = ReadTextLines(text);
+            record.pendingName = whole[i];
+            BeginTransaction(dataDir, record);
+            const ArchiveAttempt attempt = ArchiveReceiptAt(dataDir, *name, bytes, record.receiptLines);
+            problem = attempt.problem;
+            if (attempt.archived) {
+                // The journal names the archived copy now; the entry goes, its account copy first,
+                // so that an interruption leaves at most a half that the next run removes.
+                RemoveQuietly(account);
+                RemoveQuietly(text);
+            }
+            EndTransaction(dataDir);
+        }
+        if (!problem.empty()) {
             run.left = static_cast<int>(whole.size() - i);
-            run.problem = attempt.problem;
+            run.problem = problem;
             return run;
         }
-        // The journal names the archived copy now; the entry goes, its account copy first, so
-        // that an interruption leaves at most a half that the next run removes.
-        RemoveQuietly(account);
-        RemoveQuietly(text);
         ++run.archived;
     }
     return run;

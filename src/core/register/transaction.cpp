@@ -1,0 +1,360 @@
+#include "core/register/transaction.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "core/app/trace_log.h"
+#include "core/base/atomic_file.h"
+#include "core/base/errors.h"
+#include "core/base/money.h"
+#include "core/base/profile_file.h"
+#include "core/reports/archive.h"
+#include "core/reports/pending_archive.h"
+#include "core/stock/file_names.h"
+#include "core/stock/stock_card.h"
+
+namespace vendaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kMagic = "Vendaro transakce 1";
+
+void Field(std::string& out, std::string_view key, std::string_view value) {
+    out += key;
+    out += ' ';
+    out += value;
+    out += '\n';
+}
+
+// A piece of any bytes: its length on the key's line, then the bytes and a line end.
+void Blob(std::string& out, std::string_view key, std::string_view bytes) {
+    Field(out, key, std::to_string(bytes.size()));
+    out += bytes;
+    out += '\n';
+}
+
+class Reader {
+  public:
+    explicit Reader(std::string_view bytes) : rest_(bytes) {}
+    bool atEnd() const { return rest_.empty(); }
+    // The next line, split at its first blank into key and value.
+    bool line(std::string_view& key, std::string_view& value) {
+        const std::size_t end = rest_.find('\n');
+        if (end == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view l = rest_.substr(0, end);
+        rest_.remove_prefix(end + 1);
+        const std::size_t blank = l.find(' ');
+        key = l.substr(0, blank);
+        value = blank == std::string_view::npos ? std::string_view() : l.substr(blank + 1);
+        return true;
+    }
+    bool blob(std::string_view lengthText, std::string& out) {
+        std::size_t length = 0;
+        if (!Number(lengthText, length) || length >= rest_.size() || rest_[length] != '\n') {
+            return false;
+        }
+        out.assign(rest_.substr(0, length));
+        rest_.remove_prefix(length + 1);
+        return true;
+    }
+    template <typename T>
+    static bool Number(std::string_view text, T& value) {
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+    }
+
+  private:
+    std::string_view rest_;
+};
+
+// A path the record may name: relative, below the data folder.
+bool SafeRelative(std::string_view text) {
+    if (text.empty()) {
+        return false;
+    }
+    const fs::path p(text);
+    if (p.is_absolute()) {
+        return false;
+    }
+    for (const fs::path& part : p) {
+        if (part == ".." || part == ".") {
+            return false;
+        }
+    }
+    return true;
+}
+
+void SyncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::string What(const TransactionRecord& r) {
+    std::string what = r.operation;
+    if (!r.account.empty()) {
+        what += " (" + r.account + ")";
+    }
+    if (r.receiptNumber > 0) {
+        what += ", účtenka č. " + std::to_string(r.receiptNumber);
+    }
+    return what;
+}
+
+fs::path Base(const fs::path& dataDir) {
+    std::error_code ec;
+    return fs::absolute(dataDir, ec).lexically_normal();
+}
+
+}  // namespace
+
+fs::path TransactionPath(const fs::path& dataDir) {
+    return dataDir / kTransactionFile;
+}
+
+std::string RelativeToDataDir(const fs::path& dataDir, const fs::path& file) {
+    return Base(file).lexically_relative(Base(dataDir)).generic_string();
+}
+
+std::string SerializeTransaction(const TransactionRecord& r) {
+    std::string out;
+    out += kMagic;
+    out += '\n';
+    Field(out, "Operace", r.operation);
+    Field(out, "Ucet", r.account);
+    Field(out, "Cislo", std::to_string(r.receiptNumber));
+    Field(out, "Vydano", r.issued ? "1" : "0");
+    const LocalTime& t = r.moment;
+    Field(out, "Okamzik",
+          std::to_string(t.year) + ' ' + std::to_string(t.month) + ' ' + std::to_string(t.day) + ' ' +
+              std::to_string(t.hour) + ' ' + std::to_string(t.minute) + ' ' + std::to_string(t.second));
+    Field(out, "Archiv", r.archiveName);
+    Field(out, "Odlozeno", r.pendingName);
+    Blob(out, "ArchivUcet", r.archiveAccount);
+    for (const std::string& line : r.receiptLines) {
+        Blob(out, "Radek", line);
+    }
+    for (const auto& [path, bytes] : r.writes) {
+        Blob(out, "Soubor", path);
+        Blob(out, "Obsah", bytes);
+    }
+    out += "Konec\n";
+    return out;
+}
+
+std::optional<TransactionRecord> ParseTransaction(std::string_view bytes) {
+    Reader in(bytes);
+    std::string_view key, value;
+    if (!in.line(key, value) || key != "Vendaro" || value != kMagic.substr(8)) {
+        return std::nullopt;
+    }
+    TransactionRecord r;
+    bool ended = false;
+    while (!ended && in.line(key, value)) {
+        if (key == "Operace") {
+            r.operation = value;
+        } else if (key == "Ucet") {
+            r.account = value;
+        } else if (key == "Cislo") {
+            if (!Reader::Number(value, r.receiptNumber)) {
+                return std::nullopt;
+            }
+        } else if (key == "Vydano") {
+            r.issued = value == "1";
+        } else if (key == "Okamzik") {
+            int v[6] = {};
+            std::string_view rest = value;
+            for (int& part : v) {
+                const std::size_t blank = rest.find(' ');
+                if (!Reader::Number(rest.substr(0, blank), part)) {
+                    return std::nullopt;
+                }
+                rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+            }
+            r.moment = LocalTime{};
+            r.moment.year = v[0];
+            r.moment.month = v[1];
+            r.moment.day = v[2];
+            r.moment.hour = v[3];
+            r.moment.minute = v[4];
+            r.moment.second = v[5];
+        } else if (key == "Archiv") {
+            r.archiveName = value;
+        } else if (key == "Odlozeno") {
+            r.pendingName = value;
+        } else if (key == "ArchivUcet") {
+            if (!in.blob(value, r.archiveAccount)) {
+                return std::nullopt;
+            }
+        } else if (key == "Radek") {
+            std::string line;
+            if (!in.blob(value, line)) {
+                return std::nullopt;
+            }
+            r.receiptLines.push_back(std::move(line));
+        } else if (key == "Soubor") {
+            std::string path, content;
+            if (!in.blob(value, path) || !in.line(key, value) || key != "Obsah" || !in.blob(value, content) ||
+                !SafeRelative(path)) {
+                return std::nullopt;
+            }
+            r.writes.emplace_back(std::move(path), std::move(content));
+        } else if (key == "Konec") {
+            ended = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    const bool namesSafe = (r.archiveName.empty() || SafeRelative(r.archiveName)) &&
+                           (r.pendingName.empty() || SafeRelative(r.pendingName)) &&
+                           r.pendingName.find('/') == std::string::npos;
+    if (!ended || !in.atEnd() || !namesSafe) {
+        return std::nullopt;
+    }
+    return r;
+}
+
+void AddWrite(const fs::path& dataDir, const fs::path& file, std::string bytes, TransactionRecord& record) {
+    record.writes.emplace_back(RelativeToDataDir(dataDir, file), std::move(bytes));
+}
+
+void AddRestockWrites(const fs::path& dataDir, const std::vector<till::RestockLine>& lines, int times,
+                      TransactionRecord& record) {
+    std::vector<ProfileFile> cards;
+    for (const till::RestockLine& line : lines) {
+        if (!IsPortableFileName(line.EAN)) {
+            continue;
+        }
+        const fs::path path = StockCardPath(dataDir, line.EAN);
+        auto card =
+            std::find_if(cards.begin(), cards.end(), [&](const ProfileFile& c) { return c.path() == path; });
+        if (card == cards.end()) {
+            std::error_code ec;
+            if (!fs::is_regular_file(path, ec)) {
+                continue;
+            }
+            cards.emplace_back(path);
+            if (cards.back().unreadable()) {
+                cards.pop_back();
+                continue;
+            }
+            card = cards.end() - 1;
+        }
+        for (int i = 0; i < times; ++i) {
+            MoveStock(*card, line.Kusu);
+        }
+    }
+    for (const ProfileFile& card : cards) {
+        AddWrite(dataDir, card.path(), card.serialize(), record);
+    }
+}
+
+bool BeginTransaction(const fs::path& dataDir, const TransactionRecord& record) {
+    try {
+        WriteFileAtomic(TransactionPath(dataDir), SerializeTransaction(record));
+        return true;
+    } catch (const WriteError&) {
+        return false;
+    }
+}
+
+void EndTransaction(const fs::path& dataDir) {
+    std::error_code ec;
+    if (fs::remove(TransactionPath(dataDir), ec)) {
+        SyncFolder(dataDir);
+    }
+}
+
+std::string RollForward(const fs::path& dataDir, const TransactionRecord& r) {
+    const fs::path base = Base(dataDir);
+    if (!r.archiveName.empty()) {
+        const ArchiveAttempt attempt =
+            ArchiveReceiptAt(base, base / r.archiveName, r.archiveAccount, r.receiptLines);
+        if (attempt.archived) {
+            if (!r.pendingName.empty()) {
+                // Its account copy first: an interrupted removal leaves a half the next run drops.
+                std::error_code ec;
+                const fs::path entry = base / kPendingArchiveFolder / r.pendingName;
+                fs::remove(fs::path(entry).concat(".dat"), ec);
+                fs::remove(fs::path(entry).concat(".txt"), ec);
+            }
+        } else if (r.pendingName.empty()) {
+            // The receipt was issued: kept for a later archive, its account is closed all the same.
+            const std::string kept =
+                KeepPendingReceipt(base, PendingReceipt{r.archiveAccount, r.receiptLines, r.moment});
+            if (!kept.empty()) {
+                return attempt.problem + "\r" + kept;
+            }
+        }
+        // A pending entry whose archive failed stays pending; the other steps still run.
+    } else if (!r.receiptLines.empty()) {
+        // No archive name could be chosen when the receipt was issued: kept for a later archive.
+        const std::string kept =
+            KeepPendingReceipt(base, PendingReceipt{r.archiveAccount, r.receiptLines, r.moment});
+        if (!kept.empty()) {
+            return kept;
+        }
+    }
+    for (const auto& [path, bytes] : r.writes) {
+        try {
+            WriteFileAtomic(base / path, bytes);
+        } catch (const WriteError& e) {
+            return e.what();
+        }
+    }
+    return {};
+}
+
+std::string RepairDataFolder(const fs::path& dataDir, TraceLog* trace) {
+    const fs::path file = TransactionPath(dataDir);
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        return {};
+    }
+    std::string text;
+    std::string bytes;
+    std::optional<TransactionRecord> record;
+    if (ReadFileBytes(file, bytes)) {
+        record = ParseTransaction(bytes);
+    }
+    if (!record) {
+        // Never written by this program whole (the record is replaced atomically): set aside for a
+        // person to look at, and the folder is used as it is.
+        fs::rename(file, fs::path(file).concat(".poskozeny"), ec);
+        text = "Oprava dat: záznam transakce " + file.string() +
+               " nelze přečíst; odložen jako Transakce.dat.poskozeny, data ponechána beze změny";
+    } else if (!record->issued) {
+        EndTransaction(dataDir);
+        text = "Oprava dat: přerušeno vydávání účtenky: " + What(*record) +
+               "; účtenka nebyla vydána, účet zůstává otevřený" +
+               (record->receiptNumber > 0 ? ", číslo " + std::to_string(record->receiptNumber) +
+                                                " může zůstat nevyužité (mezera v číslování)"
+                                          : std::string());
+    } else {
+        const std::string problem = RollForward(dataDir, *record);
+        if (problem.empty()) {
+            EndTransaction(dataDir);
+            text = "Oprava dat: dokončena přerušená operace " + What(*record);
+            if (!record->archiveName.empty()) {
+                text += "; účtenka archivována";
+            }
+        } else {
+            text = "Oprava dat: přerušenou operaci " + What(*record) + " nelze dokončit: " + problem;
+        }
+    }
+    if (trace != nullptr) {
+        trace->write(text);
+    }
+    return text;
+}
+
+}  // namespace vendaro

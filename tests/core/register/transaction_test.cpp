@@ -1,0 +1,238 @@
+// Operations across several files, stopped after each durable write as a kill would stop them,
+// and the start-up repair that follows: the folder is consistent again and the trace says what
+// was repaired.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/app/trace_log.h"
+#include "core/base/atomic_file.h"
+#include "core/receipt/receipt_text.h"
+#include "core/register/transaction.h"
+#include "finishing_fixture.h"
+
+namespace vendaro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FinishingTest;
+using testing::ReadAll;
+
+int gWritesLeft = 0;
+
+// The process ends right after the n-th durable write, as SIGKILL would leave it.
+void StopAfterWrites(const fs::path&) {
+    if (--gWritesLeft == 0) {
+        ::_exit(42);
+    }
+}
+
+enum class Op { Zaplaceno, Storno, Zrusit, Removal, Sale };
+
+struct StepRow {
+    const char* name;
+    Op op;
+};
+
+class KilledInEachStep : public FinishingTest, public ::testing::WithParamInterface<StepRow> {
+  protected:
+    // Runs the operation in a child stopped after `writes` durable writes. True when it was
+    // stopped there, false when it finished first.
+    bool runStopped(int writes) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            gWritesLeft = writes;
+            SetDurableWriteObserver(&StopAfterWrites);
+            switch (GetParam().op) {
+                case Op::Zaplaceno:
+                    finishing.ZaplacenoButClick();
+                    break;
+                case Op::Storno:
+                    finishing.StornoButClick();
+                    break;
+                case Op::Zrusit:
+                    finishing.VyprazdnitUcetButClick();
+                    break;
+                case Op::Removal:
+                    session.OdebratButListekClick(0);
+                    break;
+                case Op::Sale:
+                    session.EAN = "111";
+                    session.ProdejKusu = "3";
+                    session.EANKeyPress();
+                    break;
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 42;
+    }
+
+    std::vector<fs::path> archived(const char* extension) const {
+        std::vector<fs::path> files;
+        if (fs::exists(dir / "Archiv")) {
+            for (const auto& e : fs::recursive_directory_iterator(dir / "Archiv")) {
+                if (e.is_regular_file() && e.path().extension() == extension)
+                    files.push_back(e.path());
+            }
+        }
+        return files;
+    }
+};
+
+TEST_P(KilledInEachStep, StartUpRepairsTheFolderAndSaysSo) {
+    const Op op = GetParam().op;
+    sell("2");  // stock 8, one line of 2
+    const fs::path origin = dir / "origin";
+    fs::create_directories(origin);
+    for (const char* f : {"Ucet1.dat", "Kasomat.cfg", "SkladoveKarty/111.dat"}) {
+        fs::create_directories((origin / f).parent_path());
+        fs::copy_file(dir / f, origin / f);
+    }
+    int killed = 0;
+    for (int writes = 1; writes < 40; ++writes) {
+        SCOPED_TRACE("stopped after write " + std::to_string(writes));
+        for (const char* f : {"Ucet1.dat", "Kasomat.cfg", "SkladoveKarty/111.dat"}) {
+            fs::copy_file(origin / f, dir / f, fs::copy_options::overwrite_existing);
+        }
+        for (const char* f : {"Archiv", "Reports", "Logs", "LastReceipt.txt", "Nearchivovano"}) {
+            fs::remove_all(dir / f);
+        }
+        if (!runStopped(writes)) {
+            break;
+        }
+        ++killed;
+        const bool interrupted = fs::exists(TransactionPath(dir.path()));
+
+        TraceLog trace(dir / "Logs", clock);
+        const std::string repaired = RepairDataFolder(dir.path(), &trace);
+        ArchivePendingReceipts(dir.path());
+        EXPECT_FALSE(fs::exists(TransactionPath(dir.path())));
+        if (interrupted) {
+            EXPECT_EQ(repaired.rfind("Oprava dat: ", 0), 0u) << repaired;
+            EXPECT_NE(ReadAll(trace.file()).find(repaired), std::string::npos);
+        } else {
+            EXPECT_TRUE(repaired.empty());
+        }
+
+        // Either nothing happened or all of it did: never a part.
+        const auto lines = ProfileFile(account(1)).readInteger("Data", "Polozek", -1);
+        const std::string level = stock("111");
+        const std::vector<fs::path> texts = archived(".txt");
+        const std::vector<fs::path> copies = archived(".dat");
+        EXPECT_EQ(texts.size(), copies.size());
+        const int number = storedReceiptNumber();
+        switch (op) {
+            case Op::Zaplaceno:
+            case Op::Storno: {
+                const bool done = lines == 0;
+                EXPECT_EQ(level, done ? (op == Op::Storno ? "12" : "8") : "8");
+                EXPECT_EQ(copies.size(), done ? 1u : 0u);
+                EXPECT_EQ(journalLines().size(), done ? 1u : 0u);
+                if (done) {
+                    // The archived receipt carries the number taken; the next one is beyond it.
+                    EXPECT_NE(ReadAll(texts[0]).find("Číslo účtenky: 57"), std::string::npos);
+                    EXPECT_EQ(number, 58);
+                    EXPECT_FALSE(ReadAll(copies[0]).empty());
+                } else {
+                    EXPECT_EQ(lines, 1);
+                    EXPECT_GE(number, 57);  // a gap at most
+                    if (interrupted && number == 58) {
+                        EXPECT_NE(repaired.find("mezera"), std::string::npos) << repaired;
+                    }
+                }
+                break;
+            }
+            case Op::Zrusit:
+            case Op::Removal:
+                EXPECT_TRUE((lines == 0 && level == "10") || (lines == 1 && level == "8"))
+                    << lines << " " << level;
+                break;
+            case Op::Sale:
+                EXPECT_TRUE((lines == 2 && level == "5") || (lines == 1 && level == "8"))
+                    << lines << " " << level;
+                break;
+        }
+    }
+    EXPECT_GE(killed, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, KilledInEachStep,
+                         ::testing::Values(StepRow{"Zaplaceno", Op::Zaplaceno}, StepRow{"Storno", Op::Storno},
+                                           StepRow{"Zrusit", Op::Zrusit}, StepRow{"Removal", Op::Removal},
+                                           StepRow{"Sale", Op::Sale}),
+                         [](const ::testing::TestParamInfo<StepRow>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// A pending receipt whose journal line was written when the run stopped is archived once.
+TEST_F(FinishingTest, APendingReceiptStoppedAfterItsJournalLineIsArchivedOnce) {
+    KeepPendingReceipt(
+        dir.path(), PendingReceipt{EmptyAccountBytes(), {"Účtenka", "Číslo účtenky: 57"}, clock.localNow()});
+    for (int writes = 1; writes < 10; ++writes) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            gWritesLeft = writes;
+            SetDurableWriteObserver(&StopAfterWrites);
+            ArchivePendingReceipts(dir.path());
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        RepairDataFolder(dir.path(), nullptr);
+        ArchivePendingReceipts(dir.path());
+        EXPECT_EQ(journalLines().size(), 1u) << "stopped after write " << writes;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            break;
+        fs::remove_all(dir / "Archiv");
+        fs::remove_all(dir / "Reports");
+        KeepPendingReceipt(
+            dir.path(),
+            PendingReceipt{EmptyAccountBytes(), {"Účtenka", "Číslo účtenky: 57"}, clock.localNow()});
+    }
+}
+
+// A record that is not whole is never acted on: set aside, said so, the data stay.
+TEST_F(FinishingTest, ADamagedRecordIsSetAsideAndNothingChanges) {
+    sell("2");
+    const std::string before = ReadAll(account(1));
+    for (const std::string bytes :
+         {std::string(), std::string("Vendaro transakce 1\nOperace Prodej\n"),
+          std::string("Vendaro transakce 1\nSoubor 5\n../xx\nObsah 0\n\nKonec\n")}) {
+        testing::WriteAll(TransactionPath(dir.path()), bytes);
+        const std::string text = RepairDataFolder(dir.path(), nullptr);
+        EXPECT_NE(text.find("nelze přečíst"), std::string::npos) << text;
+        EXPECT_FALSE(fs::exists(TransactionPath(dir.path())));
+        EXPECT_TRUE(fs::exists(dir / "Transakce.dat.poskozeny"));
+        EXPECT_EQ(ReadAll(account(1)), before);
+        EXPECT_EQ(stock("111"), "8");
+    }
+}
+
+// The record keeps any bytes and reads back exactly.
+TEST(TransactionRecord, ReadsBackAsWritten) {
+    TransactionRecord r;
+    r.operation = "STORNO";
+    r.account = "Ucet2.dat";
+    r.receiptNumber = 99;
+    r.moment.year = 2024;
+    r.moment.month = 3;
+    r.archiveName = "Archiv/2024/03/15/103000_2";
+    r.archiveAccount = std::string("[Data]\r\nPolozek=0\r\n\n\0x", 23);
+    r.receiptLines = {"", "Konec\n", "Číslo účtenky: 99"};
+    r.writes = {{"SkladoveKarty/a b.dat", "Skladem=1\r\nKonec\n"}, {"Ucet2.dat", ""}};
+    const auto back = ParseTransaction(SerializeTransaction(r));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(SerializeTransaction(*back), SerializeTransaction(r));
+    EXPECT_EQ(back->writes, r.writes);
+    EXPECT_EQ(back->archiveAccount, r.archiveAccount);
+    const std::string whole = SerializeTransaction(r);
+    EXPECT_FALSE(ParseTransaction(whole.substr(0, whole.size() - 1)).has_value());
+}
+
+}  // namespace
+}  // namespace vendaro
