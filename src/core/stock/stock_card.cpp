@@ -39,6 +39,21 @@ std::optional<Money> ParseStockField(std::string_view text, Operator& op) {
     return value;
 }
 
+// A number field of the editor. A value that a money value holds exactly is shown with every
+// digit, so that saving the editor unchanged keeps it (the number text stops at 15 digits); any
+// other value (more than four decimals, beyond the money range) in the number text.
+std::string EditorNumber(const ProfileFile& card, std::string_view key, double def) {
+    const double number = ReadDecimal(card, S, key, def);
+    const auto text = card.value(S, key);
+    if (const auto money = text ? ParseCzechMoney(*text) : std::nullopt) {
+        std::string exact = MoneyText(*money);
+        if (ParseCzechDecimal(exact) == number) {
+            return exact;
+        }
+    }
+    return formatNumber(number);
+}
+
 void EnsureFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -49,9 +64,9 @@ void EnsureFolder(const std::filesystem::path& folder) {
 CardEditorFields ReadCardForEditor(const ProfileFile& card) {
     CardEditorFields f;
     f.Jmeno = card.readString(S, "Jmeno", "nepojmenované zboží");
-    f.CenaPolozky = formatNumber(ReadDecimal(card, S, "Cena", 0));
-    f.DefaultKusu = formatNumber(ReadDecimal(card, S, "DefaultKusu", 1));
-    f.Skladem = formatNumber(ReadDecimal(card, S, "Skladem", 1));
+    f.CenaPolozky = EditorNumber(card, "Cena", 0);
+    f.DefaultKusu = EditorNumber(card, "DefaultKusu", 1);
+    f.Skladem = EditorNumber(card, "Skladem", 1);
     const std::int64_t rate = card.readInteger(S, "SazbaDPH", 1);
     // The rate list holds five entries; any other number selects none.
     f.DPHSazbaPolozky = (rate >= 1 && rate <= 5) ? static_cast<int>(rate - 1) : -1;

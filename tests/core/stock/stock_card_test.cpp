@@ -185,6 +185,37 @@ TEST(StockCardReaders, StoredValuesWin) {
     EXPECT_EQ(f.KategorieVyber, "Pečivo");
 }
 
+struct EditorNumberCase {
+    const char* stored;
+    const char* shown;
+};
+
+class EditorNumbers : public ::testing::TestWithParam<EditorNumberCase> {};
+
+// The editor shows every digit a money value holds, so that saving it unchanged keeps the card's
+// values; other numbers keep the number text.
+TEST_P(EditorNumbers, ShownAndSavedUnchanged) {
+    TempDir dir;
+    const auto file =
+        WriteCard(dir.path(), "k", {{"Cena", GetParam().stored}, {"Skladem", GetParam().stored}});
+    const CardEditorFields f = ReadCardForEditor(ProfileFile(file));
+    EXPECT_EQ(f.CenaPolozky, GetParam().shown);
+    EXPECT_EQ(f.Skladem, GetParam().shown);
+    ScriptedOperator op;
+    ASSERT_TRUE(UlozKartu(dir.path(), "k", f, op));
+    EXPECT_EQ(ReadCardForSale(ProfileFile(file)).Skladem, ParseCzechMoney(GetParam().stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorNumbers,
+                         ::testing::Values(EditorNumberCase{"2,5", "2,5"},
+                                           EditorNumberCase{"-0,0001", "-0,0001"},
+                                           // beyond the 15 digits of the number text
+                                           EditorNumberCase{"123456789012,3457", "123456789012,3457"},
+                                           EditorNumberCase{"-922337203685477,5807", "-922337203685477,5807"},
+                                           EditorNumberCase{"1,5E3", "1500"},
+                                           // more decimals than money keeps: shown as stored, rounded on save
+                                           EditorNumberCase{"1,23456", "1,23456"}));
+
 TEST(StockCardReaders, RateOutsideTheListSelectsNothing) {
     TempDir dir;
     for (const char* rate : {"0", "6", "-1"}) {
