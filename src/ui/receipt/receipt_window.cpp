@@ -5,11 +5,11 @@
 #include <QTextDocument>
 #include <QtMath>
 
-#include <algorithm>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vendaro::ui {
 
@@ -20,6 +20,7 @@ TForm9::TForm9(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTo
 
     Ucet = new QPlainTextEdit(this);
     Ucet->setObjectName(QStringLiteral("Ucet"));
+    Ucet->setAccessibleName(windowTitle());
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setStyleHint(QFont::TypeWriter);
     // Read at arm's length while the receipt prints: larger than a desktop's text.
@@ -61,7 +62,8 @@ void TForm9::fitWidth(const QStringList& lines) {
 std::vector<std::string> TForm9::lines() const {
     std::vector<std::string> out;
     const QString text = Ucet->toPlainText();
-    if (text.isEmpty()) return out;
+    if (text.isEmpty())
+        return out;
     for (const QString& line : text.split(QLatin1Char('\n'))) out.push_back(line.toStdString());
     return out;
 }

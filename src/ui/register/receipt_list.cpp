@@ -47,12 +47,23 @@ void ReceiptItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 }
 
 QSize ReceiptItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    QTextDocument doc;
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int width = view != nullptr ? view->viewport()->width() : 300;
-    Prepare(doc, option, index.data(ReceiptList::kNotesRole).toString(), width);
+    // Every change of the list lays out all its items again; laying out the markup of each line
+    // anew made a sale cost more the longer the account grew.
+    if (width != cachedWidth_ || heights_.size() > kMaxCachedHeights) {
+        heights_.clear();
+        cachedWidth_ = width;
+    }
+    const QString notes = index.data(ReceiptList::kNotesRole).toString();
+    auto known = heights_.constFind(notes);
+    if (known == heights_.cend()) {
+        QTextDocument doc;
+        Prepare(doc, option, notes, width);
+        known = heights_.insert(notes, static_cast<int>(doc.size().height()));
+    }
     // At least a finger's height, so that a line is easy to select for removal.
-    return {width, std::max(48, static_cast<int>(doc.size().height()) + 2 * kPadding + 1)};
+    return {width, std::max(48, *known + 2 * kPadding + 1)};
 }
 
 ReceiptList::ReceiptList(QWidget* parent) : QListWidget(parent) {
@@ -77,15 +88,22 @@ ReceiptList::ReceiptList(QWidget* parent) : QListWidget(parent) {
 }
 
 void ReceiptList::setNotes(const std::vector<std::string>& notes) {
-    clear();
-    for (const std::string& n : notes) {
-        auto* item = new QListWidgetItem(this);
-        item->setText(QString());
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        const QString markup = QString::fromStdString(n);
-        item->setData(kNotesRole, markup);
+    // Only the lines that changed are replaced, so a sale adds one item instead of rebuilding all.
+    clearSelection();
+    const int rows = static_cast<int>(notes.size());
+    while (count() > rows) delete takeItem(count() - 1);
+    for (int row = 0; row < rows; ++row) {
+        const QString markup = QString::fromStdString(notes[static_cast<std::size_t>(row)]);
+        QListWidgetItem* line = item(row);
+        if (line == nullptr) {
+            line = new QListWidgetItem(this);
+            line->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        } else if (line->data(kNotesRole).toString() == markup) {
+            continue;
+        }
+        line->setData(kNotesRole, markup);
         // The caption is empty (the delegate draws the markup): a screen reader reads the line.
-        item->setData(Qt::AccessibleTextRole, QTextDocumentFragment::fromHtml(markup).toPlainText());
+        line->setData(Qt::AccessibleTextRole, QTextDocumentFragment::fromHtml(markup).toPlainText());
     }
     // The newest line is the one the cashier looks for.
     if (count() > 0)

@@ -3,6 +3,7 @@
 // its notes (kNotesRole) hold the line in inline markup (font, b, i, color), drawn as rich text
 // and wrapped to the list's width; its accessible text is the line without the markup. A tap
 // selects a line for removal.
+#include <QHash>
 #include <QListWidget>
 #include <QStyledItemDelegate>
 
@@ -15,6 +16,12 @@ class ReceiptItemDelegate : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+  private:
+    static constexpr qsizetype kMaxCachedHeights = 4096;
+    // The laid-out height of each line's markup at the list's current width.
+    mutable QHash<QString, int> heights_;
+    mutable int cachedWidth_ = -1;
 };
 
 class ReceiptList : public QListWidget {

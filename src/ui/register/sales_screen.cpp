@@ -24,10 +24,10 @@
 #include "ui/app/splash_screen.h"
 #include "ui/app/toggle_switch.h"
 #include "ui/app/touch_style.h"
-#include "ui/register/money_edit.h"
 #include "ui/config/settings_screen.h"
 #include "ui/receipt/sale_finishing.h"
 #include "ui/register/calculator_window.h"
+#include "ui/register/money_edit.h"
 #include "ui/register/sales_panel.h"
 #include "ui/reports/closing_screen.h"
 #include "ui/reports/goods_report_screen.h"
@@ -57,22 +57,23 @@ QLabel* StripLabel(const QString& text, QWidget* parent) {
 
 // Shows the sales screen once a watched window has really closed (a close it refused keeps it).
 class ReturnToSales final : public QObject {
-public:
+  public:
     ReturnToSales(QWidget* window, QWidget* sales) : QObject(window), sales_(sales) {}
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Close) {
             QPointer<QWidget> window = static_cast<QWidget*>(watched);
             QPointer<QWidget> sales = sales_;
             QTimer::singleShot(0, this, [window, sales] {
-                if (window && !window->isVisible() && sales) sales->show();
+                if (window && !window->isVisible() && sales)
+                    sales->show();
             });
         }
         return false;
     }
 
-private:
+  private:
     QPointer<QWidget> sales_;
 };
 
@@ -133,10 +134,15 @@ QWidget* TForm2::buildStatusStrip() {
     connect(KopieUctenky, &QAbstractButton::clicked, this, &TForm2::KopieUctenkyClick);
     connect(TiskUctenky, &QAbstractButton::clicked, this, &TForm2::TiskUctenkyClick);
 
-    row->addWidget(StripLabel(QStringLiteral("Tisk účtenky:"), strip));
+    // Each caption is its slider's buddy, so the slider carries the caption as its accessible name.
+    QLabel* printCaption = StripLabel(QStringLiteral("Tisk účtenky:"), strip);
+    printCaption->setBuddy(TiskUctenky);
+    QLabel* copyCaption = StripLabel(QStringLiteral("Kopie účtenky:"), strip);
+    copyCaption->setBuddy(KopieUctenky);
+    row->addWidget(printCaption);
     row->addWidget(TiskUctenky);
     row->addSpacing(24);
-    row->addWidget(StripLabel(QStringLiteral("Kopie účtenky:"), strip));
+    row->addWidget(copyCaption);
     row->addWidget(KopieUctenky);
     row->addStretch(1);
 
@@ -203,7 +209,8 @@ void TForm2::wireFinishing() {
             connect(button, &QPushButton::clicked, this, handler);
             button->setEnabled(true);
         }
-        if (item != nullptr) connect(item, &QAction::triggered, this, handler);
+        if (item != nullptr)
+            connect(item, &QAction::triggered, this, handler);
     };
     wire(panel_->ZaplacenoBut, ZAPLACENO1, &TForm2::ZaplacenoButClick);
     wire(panel_->StornoBut, STORNO1, &TForm2::StornoButClick);
@@ -221,7 +228,8 @@ void TForm2::wireFinishing() {
 void TForm2::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Not when the window manager merely restores a minimised window.
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TForm2::FormShow() {
@@ -237,10 +245,12 @@ void TForm2::FormShow() {
     panel_->showCategories();
     panel_->showGoods();
 
-    if (EAN != nullptr) EAN->setFocus();
+    if (EAN != nullptr)
+        EAN->setFocus();
 
     Settings& settings = shell_.settings();
-    if (!settings.PouzivatEET) settings.ePor = ReadReceiptNumber(shell_.dataDir());
+    if (!settings.PouzivatEET)
+        settings.ePor = ReadReceiptNumber(shell_.dataDir());
     const PrintingSliders sliders = ReadPrintingSliders(shell_.dataDir());
     settings.KopieUctenky = sliders.KopieUctenky;
     settings.TiskUctenky = sliders.TiskUctenky;
@@ -248,9 +258,13 @@ void TForm2::FormShow() {
     trace.write("Form2.FormShow: settings loaded");
 }
 
-void TForm2::Ucet1ButClick() { panel_->Ucet1ButClick(); }
+void TForm2::Ucet1ButClick() {
+    panel_->Ucet1ButClick();
+}
 
-void TForm2::Kat1Click() { panel_->KatClick(1); }
+void TForm2::Kat1Click() {
+    panel_->KatClick(1);
+}
 
 void TForm2::showSliders() {
     KopieUctenky->setChecked(shell_.settings().KopieUctenky);
@@ -277,13 +291,18 @@ void TForm2::Oaplikaci1Click() {
 void TForm2::Npovda2Click() {
     const std::filesystem::path manual = shell_.dataDir() / "Manual.pdf";
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(manual, ec)) return;
+    if (!std::filesystem::is_regular_file(manual, ec))
+        return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual.string())));
 }
 
-void TForm2::KopieUctenkyClick() { finishing_->core().KopieUctenkyClick(KopieUctenky->isChecked()); }
+void TForm2::KopieUctenkyClick() {
+    finishing_->core().KopieUctenkyClick(KopieUctenky->isChecked());
+}
 
-void TForm2::TiskUctenkyClick() { finishing_->core().TiskUctenkyClick(TiskUctenky->isChecked()); }
+void TForm2::TiskUctenkyClick() {
+    finishing_->core().TiskUctenkyClick(TiskUctenky->isChecked());
+}
 
 void TForm2::ZaplacenoButClick() {
     finishing_->core().ZaplacenoButClick();
@@ -293,7 +312,8 @@ void TForm2::ZaplacenoButClick() {
 void TForm2::StornoButClick() {
     const till::FinishOutcome out = finishing_->core().StornoButClick();
     panel_->showAccount();
-    if (out.goodsPageRebuilt) panel_->showGoods();
+    if (out.goodsPageRebuilt)
+        panel_->showGoods();
 }
 
 void TForm2::VyprazdnitUcetButClick() {
@@ -301,15 +321,22 @@ void TForm2::VyprazdnitUcetButClick() {
     panel_->showAccount();
 }
 
-void TForm2::TiskPosledniUctenkyButClick() { finishing_->core().TiskPosledniUctenkyButClick(); }
+void TForm2::TiskPosledniUctenkyButClick() {
+    finishing_->core().TiskPosledniUctenkyButClick();
+}
 
-void TForm2::AdvSmoothButton1Click() { finishing_->core().AdvSmoothButton1Click(); }
+void TForm2::AdvSmoothButton1Click() {
+    finishing_->core().AdvSmoothButton1Click();
+}
 
-void TForm2::returnHereWhenClosed(QWidget* window) { window->installEventFilter(new ReturnToSales(window, this)); }
+void TForm2::returnHereWhenClosed(QWidget* window) {
+    window->installEventFilter(new ReturnToSales(window, this));
+}
 
 void TForm2::NastaveniButClick() {
     TForm6* settings = shell_.screens().Form6;
-    if (settings == nullptr) return;
+    if (settings == nullptr)
+        return;
     settings->show();
     hide();
 }
@@ -347,7 +374,8 @@ void TForm2::SkladButClick() {
 
 void TForm2::KalkulackaButClick() {
     TForm7* calculator = shell_.screens().Form7;
-    if (calculator == nullptr) return;
+    if (calculator == nullptr)
+        return;
     calculator->show();
     calculator->raise();
 }
@@ -358,8 +386,8 @@ void TForm2::BudicekTimer() {
 
     // The colon blinks: the separator alternates with each tick.
     const QString current = hodinky->text();
-    const QChar separator = (current.size() < 3 || current.at(2) != QLatin1Char(' ')) ? QLatin1Char(' ')
-                                                                                      : QLatin1Char(':');
+    const QChar separator =
+        (current.size() < 3 || current.at(2) != QLatin1Char(' ')) ? QLatin1Char(' ') : QLatin1Char(':');
     const QTime now = QTime::currentTime();
     hodinky->setText(now.toString(QStringLiteral("hh")) + separator + now.toString(QStringLiteral("mm")));
 }

@@ -56,6 +56,11 @@ inline void SellByCode(ui::SalesPanel* panel, const std::string& code, const QSt
         QTest::keyClicks(panel->ProdejKusu, quantity);
     }
     // The keys go where a keyboard's go: to the widget Qt holds as the focus widget.
+    panel->window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(panel->window())) {
+        QTest::qFail("the sales screen did not become the active window", __FILE__, __LINE__);
+        return;
+    }
     panel->EAN->setFocus();
     QWidget* focus = QApplication::focusWidget();
     if (focus == nullptr) {
