@@ -120,7 +120,7 @@ Money Multiply(Money a, Money b) {
 
 // The six keys of a line as the removal reads and rewrites them.
 struct StoredLine {
-    double Kusu = 0;
+    Money Kusu;
     std::string EAN;
     std::string Jmeno;
     std::string Cena;
@@ -130,7 +130,8 @@ struct StoredLine {
 
 StoredLine ReadStoredLine(const ProfileFile& account, const std::string& section) {
     StoredLine line;
-    line.Kusu = ReadDecimal(account, section, "Kusu", 0);
+    // Straight into the money integer: a double would cut the quantity to 15 digits.
+    line.Kusu = ReadMoney(account, section, "Kusu", Money{});
     line.EAN = account.readString(section, "EAN", "Bez EANu");
     line.Jmeno = account.readString(section, "Jmeno", "?");
     line.Cena = account.readString(section, "Cena", "0");
@@ -140,7 +141,7 @@ StoredLine ReadStoredLine(const ProfileFile& account, const std::string& section
 }
 
 void WriteStoredLine(ProfileFile& account, const std::string& section, const StoredLine& line) {
-    account.writeString(section, "Kusu", formatNumber(line.Kusu));
+    account.writeString(section, "Kusu", MoneyText(line.Kusu));
     account.writeString(section, "EAN", line.EAN);
     account.writeString(section, "Jmeno", line.Jmeno);
     account.writeString(section, "Cena", line.Cena);
@@ -283,8 +284,8 @@ std::vector<RestockLine> ReadRestockLines(const ProfileFile& account) {
     lines.reserve(static_cast<std::size_t>(n));
     for (std::int64_t i = 1; i <= n; ++i) {
         const std::string section = LineSection(kData, i);
-        lines.push_back({account.readString(section, "EAN", "Bez EANu"),
-                         ToMoney(ReadDecimal(account, section, "Kusu", 0))});
+        lines.push_back(
+            {account.readString(section, "EAN", "Bez EANu"), ReadMoney(account, section, "Kusu", Money{})});
     }
     return lines;
 }
@@ -296,7 +297,7 @@ std::optional<RestockLine> RemoveAccountLine(ProfileFile& account, std::int64_t 
     for (std::int64_t i = 1; i <= n; ++i) {
         const StoredLine line = ReadStoredLine(account, LineSection(kData, i));
         if (i == r) {
-            removed = RestockLine{line.EAN, ToMoney(line.Kusu)};
+            removed = RestockLine{line.EAN, line.Kusu};
         } else {
             ++k;
             WriteStoredLine(account, LineSection("Temp", k), line);

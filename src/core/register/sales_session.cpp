@@ -150,7 +150,7 @@ bool SalesSession::sellFromCard(const std::string& ean, ProfileFile& card, Money
 void SalesSession::commitSale(ProfileFile& card, ProfileFile& account, const std::string& ean,
                               const std::string& jmeno, Money cena, Money kusu, std::int64_t sazbaDPH) {
     const ProfileFile cardBefore = card;
-    MoveStock(card, -kusu);
+    MoveStock(card, -kusu, op_);
     const NewAccountLine line{ean, jmeno, cena, kusu, sazbaDPH, DatumNaUnix(clock_.nowDateTime())};
     ProfileFile after = account;
     AppendAccountLine(after, line);
@@ -321,7 +321,7 @@ bool SalesSession::PriSkladnit2(const std::string& ean, Money kusu) {
     if (!CheckReadable(card, op_)) {
         return false;
     }
-    MoveStock(card, kusu);
+    MoveStock(card, kusu, op_);
     card.save();
     return true;
 }

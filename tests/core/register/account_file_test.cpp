@@ -156,6 +156,21 @@ TEST_F(AccountTest, RemovalRewritesWithRemovalDefaults) {
               "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=0\r\nEAN=Bez EANu\r\nJmeno=?\r\nCena=0\r\nDPH=0\r\n");
 }
 
+// Quantities keep every digit through a removal: the lines that move and the one taken out.
+TEST_F(AccountTest, RemovalKeepsEveryDigitOfTheQuantities) {
+    WriteAll(account(1),
+             "[Data]\r\nPolozek=2\r\n[Data1]\r\nKusu=123456789012,3457\r\nEAN=A\r\nJmeno=a\r\nCena=1\r\n"
+             "DPH=1\r\n[Data2]\r\nKusu=987654321098,7654\r\nEAN=B\r\nJmeno=b\r\nCena=2\r\nDPH=1\r\n");
+    ProfileFile file(account(1));
+    const auto removed = till::RemoveAccountLine(file, 1);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->Kusu, Money::fromRaw(1234567890123457));
+    EXPECT_EQ(file.serialize(),
+              "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=987654321098,7654\r\nEAN=B\r\nJmeno=b\r\nCena=2\r\n"
+              "DPH=1\r\n");
+    EXPECT_EQ(till::ReadRestockLines(file).at(0).Kusu, Money::fromRaw(9876543210987654));
+}
+
 struct ViewCase {
     const char* name;
     std::string file;
