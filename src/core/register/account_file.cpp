@@ -293,6 +293,9 @@ std::vector<RestockLine> ReadRestockLines(const ProfileFile& account) {
 std::optional<RestockLine> RemoveAccountLine(ProfileFile& account, std::int64_t r) {
     const std::int64_t n = AccountLineCount(account);
     std::optional<RestockLine> removed;
+    // Temporary sections left by an earlier run would lend their keys (a line's time) to the lines
+    // copied through them.
+    EraseLineSections(account, "Temp", n);
     std::int64_t k = 0;
     for (std::int64_t i = 1; i <= n; ++i) {
         const StoredLine line = ReadStoredLine(account, LineSection(kData, i));

@@ -171,6 +171,17 @@ TEST_F(AccountTest, RemovalKeepsEveryDigitOfTheQuantities) {
     EXPECT_EQ(till::ReadRestockLines(file).at(0).Kusu, Money::fromRaw(9876543210987654));
 }
 
+// A temporary section left in the file lends nothing to the line copied through it.
+TEST_F(AccountTest, ALeftoverTemporarySectionLendsNoTime) {
+    WriteAll(account(1),
+             "[Temp1]\r\nDateTime=1700000000\r\n[Data]\r\nPolozek=2\r\n[Data1]\r\nKusu=1\r\nEAN=A\r\n"
+             "Jmeno=a\r\nCena=1\r\nDPH=1\r\n[Data2]\r\nKusu=2\r\nEAN=B\r\nJmeno=b\r\nCena=2\r\nDPH=1\r\n");
+    ProfileFile file(account(1));
+    ASSERT_TRUE(till::RemoveAccountLine(file, 1));
+    EXPECT_EQ(file.serialize(),
+              "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=2\r\nEAN=B\r\nJmeno=b\r\nCena=2\r\nDPH=1\r\n");
+}
+
 struct ViewCase {
     const char* name;
     std::string file;
