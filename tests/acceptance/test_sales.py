@@ -5,6 +5,7 @@ import time
 import unittest
 from decimal import Decimal
 
+from driver import STEP_LIMIT, poll_until
 from register_case import RegisterCase, number_text
 
 VODA = "8594001021017"  # Minerální voda 1,5 l, 14,9, 48 in stock, category Nápoje
@@ -56,6 +57,23 @@ class StartAndScan(RegisterCase):
         self.assertEqual([line[0] for line in self.data.account(1)], TEN_CODES)
         for code in set(TEN_CODES):
             self.assertEqual(self.stock(code), before[code] - TEN_CODES.count(code), code)
+
+    def test_quantity_typed_then_enter_moves_on_to_the_code(self):
+        import pyatspi
+        s = self.start_register()
+        before = self.stock(VODA)
+        field = s.find_field("Množství:")
+        box = field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        s.click_at(box.x + box.width // 2, box.y + box.height // 2)
+        s.key("ctrl+a")
+        s.type("3")
+        s.key("Return")
+        # Enter in the quantity hands the keyboard back to the code field, where the scanner types.
+        poll_until(s.code_field_has_focus, STEP_LIMIT, "Enter in the quantity did not return to the code field")
+        s.scan(VODA)
+        s.wait_for_lines(1)
+        self.assertEqual(self.data.account(1), [(VODA, "3", "Minerální voda 1,5 l")])
+        self.assertEqual(self.stock(VODA), before - 3)
 
     def test_a_card_that_asks_for_the_quantity(self):
         s = self.start_register()
