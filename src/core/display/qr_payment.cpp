@@ -1,0 +1,298 @@
+#include "core/display/qr_payment.h"
+
+#include <array>
+#include <cstdint>
+
+#include "core/base/utf8.h"
+
+namespace vendaro {
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+struct IbanLength {
+    std::string_view country;
+    std::size_t length;
+};
+// The countries a Czech shop's bank account is likely to be in; any other country is held to the
+// general 15 to 34 characters.
+constexpr std::array<IbanLength, 16> kIbanLengths = {{
+    {"AT", 20},
+    {"BE", 16},
+    {"CH", 21},
+    {"CZ", 24},
+    {"DE", 22},
+    {"DK", 18},
+    {"ES", 24},
+    {"FR", 27},
+    {"GB", 22},
+    {"HU", 28},
+    {"IT", 27},
+    {"LU", 20},
+    {"NL", 18},
+    {"PL", 28},
+    {"SI", 19},
+    {"SK", 24},
+}};
+
+// The number of the IBAN (its first four characters moved to the end, letters as 10..35) modulo 97.
+int IbanRemainder(std::string_view iban) {
+    int remainder = 0;
+    const auto feed = [&](char c) {
+        if (IsDigit(c)) {
+            remainder = (remainder * 10 + (c - '0')) % 97;
+        } else {
+            remainder = (remainder * 100 + (c - 'A' + 10)) % 97;
+        }
+    };
+    for (std::size_t i = 4; i < iban.size(); ++i) {
+        feed(iban[i]);
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        feed(iban[i]);
+    }
+    return remainder;
+}
+
+// The Czech weighted check of an account number part: the digits right-aligned against the weights
+// 6, 3, 7, 9, 10, 5, 8, 4, 2, 1 give a sum divisible by 11.
+bool PassesCzechModulo11(std::string_view digits) {
+    constexpr std::array<int, 10> kWeights = {6, 3, 7, 9, 10, 5, 8, 4, 2, 1};
+    int sum = 0;
+    const std::size_t offset = kWeights.size() - digits.size();
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        sum += (digits[i] - '0') * kWeights[offset + i];
+    }
+    return sum % 11 == 0;
+}
+
+bool AllDigits(std::string_view s) {
+    for (const char c : s) {
+        if (!IsDigit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+std::string PadLeft(std::string_view digits, std::size_t width) {
+    return std::string(width - digits.size(), '0') + std::string(digits);
+}
+
+// A MSG value: control characters become blanks (they would end the payload's line for some
+// readers), "*" becomes "%2A", and the text is cut at the field's limit without splitting a
+// character or an escape.
+std::string SpaydMessage(std::string_view text) {
+    std::string out;
+    std::size_t count = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t start = pos;
+        const std::uint32_t cp = NextCodePoint(text, pos);
+        std::string piece;
+        std::size_t width = 1;
+        if (cp == '*') {
+            piece = "%2A";
+            width = 3;
+        } else if (cp < 0x20 || cp == 0x7F) {
+            piece = " ";
+        } else if (cp >= 0x110000) {
+            piece = "\xEF\xBF\xBD";  // a byte that is not UTF-8
+        } else {
+            piece = std::string(text.substr(start, pos - start));
+        }
+        if (count + width > kSpaydMessageMax) {
+            break;
+        }
+        out += piece;
+        count += width;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string NormalizeIban(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t') {
+            continue;
+        }
+        out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return out;
+}
+
+bool IsValidIban(std::string_view text) {
+    const std::string iban = NormalizeIban(text);
+    if (iban.size() < 15 || iban.size() > 34 || !IsUpper(iban[0]) || !IsUpper(iban[1]) || !IsDigit(iban[2]) ||
+        !IsDigit(iban[3])) {
+        return false;
+    }
+    for (const char c : iban) {
+        if (!IsDigit(c) && !IsUpper(c)) {
+            return false;
+        }
+    }
+    for (const IbanLength& known : kIbanLengths) {
+        if (iban.compare(0, 2, known.country) == 0 && iban.size() != known.length) {
+            return false;
+        }
+    }
+    // A Czech or Slovak IBAN carries only digits after the country.
+    if ((iban.starts_with("CZ") || iban.starts_with("SK")) && !AllDigits(std::string_view(iban).substr(2))) {
+        return false;
+    }
+    return IbanRemainder(iban) == 1;
+}
+
+std::optional<std::string> CzechAccountToIban(std::string_view account) {
+    account = Trim(account);
+    const auto slash = account.find('/');
+    if (slash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view bank = account.substr(slash + 1);
+    std::string_view left = account.substr(0, slash);
+    std::string_view prefix;
+    if (const auto dash = left.find('-'); dash != std::string_view::npos) {
+        prefix = left.substr(0, dash);
+        left = left.substr(dash + 1);
+        if (prefix.empty()) {
+            return std::nullopt;
+        }
+    }
+    const std::string_view number = left;
+    if (bank.size() != 4 || !AllDigits(bank) || prefix.size() > 6 || !AllDigits(prefix) ||
+        number.size() < 2 || number.size() > 10 || !AllDigits(number) ||
+        number.find_first_not_of('0') == std::string_view::npos || !PassesCzechModulo11(prefix) ||
+        !PassesCzechModulo11(number)) {
+        return std::nullopt;
+    }
+    const std::string bban = std::string(bank) + PadLeft(prefix, 6) + PadLeft(number, 10);
+    const int check = 98 - IbanRemainder("CZ00" + bban);
+    std::string iban = "CZ";
+    iban += static_cast<char>('0' + check / 10);
+    iban += static_cast<char>('0' + check % 10);
+    return iban + bban;
+}
+
+QrAccount ResolveQrAccount(std::string_view setting) {
+    QrAccount result;
+    const std::string_view text = Trim(setting);
+    if (text.empty()) {
+        result.problem =
+            "Pro QR platbu není zadáno číslo účtu. Zadejte v nastavení IBAN nebo číslo účtu "
+            "ve tvaru předčíslí-číslo/kód banky.";
+        return result;
+    }
+    if (IsValidIban(text)) {
+        result.iban = NormalizeIban(text);
+        return result;
+    }
+    if (auto iban = CzechAccountToIban(text)) {
+        result.iban = std::move(*iban);
+        return result;
+    }
+    result.problem = "Číslo účtu pro QR platbu „" + std::string(text) +
+                     "“ není platný IBAN ani platné české číslo účtu (předčíslí-číslo/kód banky). "
+                     "QR kód se nezobrazí; opravte číslo účtu v nastavení.";
+    return result;
+}
+
+std::string SpaydAmount(Money total) {
+    const std::int64_t raw = total.raw();
+    const std::uint64_t magnitude =
+        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    // Ten-thousandths to hundredths, halves away from zero.
+    const std::uint64_t cents = magnitude / 100 + (magnitude % 100 >= 50 ? 1 : 0);
+    std::string text = raw < 0 ? "-" : "";
+    text += std::to_string(cents / 100);
+    text += '.';
+    text += static_cast<char>('0' + cents % 100 / 10);
+    text += static_cast<char>('0' + cents % 10);
+    return text;
+}
+
+Spayd ComposeSpayd(const SpaydPayment& payment) {
+    Spayd result;
+    const QrAccount account = ResolveQrAccount(payment.account);
+    if (account.iban.empty()) {
+        result.problem = account.problem;
+        return result;
+    }
+    // Compared after rounding: the payer is asked for the rounded amount.
+    const std::string amount = SpaydAmount(payment.amount);
+    if (payment.amount <= Money{} || amount == "0.00") {
+        result.problem = "Účet nemá kladnou částku k úhradě, QR kód pro platbu se nezobrazí.";
+        return result;
+    }
+    if (payment.amount > kSpaydMaxAmount && amount != "9999999.99") {
+        result.problem = "Částka " + amount +
+                         " Kč je vyšší, než kolik QR platba unese (9999999.99 Kč); "
+                         "QR kód se nezobrazí.";
+        return result;
+    }
+    std::string payload = "SPD*1.0*ACC:" + account.iban + "*AM:" + amount + "*CC:CZK";
+    const std::string message = SpaydMessage(payment.message);
+    if (!message.empty()) {
+        payload += "*MSG:" + message;
+    }
+    if (payment.instant) {
+        payload += "*PT:IP";
+    }
+    result.payload = std::move(payload);
+    return result;
+}
+
+std::string UrlEncode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (IsDigit(c) || IsUpper(c) || (c >= 'a' && c <= 'z') || c == '-' || c == '.' || c == '_' ||
+            c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[u >> 4u];
+            out += kHex[u & 0xFu];
+        }
+    }
+    return out;
+}
+
+std::string QrServiceUrl(std::string_view baseAddress, std::string_view account, Money total,
+                         std::string_view message) {
+    std::string cena = formatMoney(total);
+    for (char& c : cena) {
+        if (c == ',') {
+            c = '.';
+        }
+    }
+    std::string url(baseAddress);
+    if (url.empty() || url.back() != '/') {
+        url += '/';
+    }
+    url += "?ucet=" + UrlEncode(account) + "&cena=" + UrlEncode(cena) +
+           "&mena=CZK&okamzita=1&msg=" + UrlEncode(message);
+    return url;
+}
+
+}  // namespace vendaro
