@@ -1,0 +1,294 @@
+#include "core/reports/closing.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "core/base/atomic_file.h"
+#include "core/base/errors.h"
+#include "core/base/operator_seam.h"
+#include "core/base/profile_file.h"
+#include "core/base/text_file.h"
+#include "core/base/waiting_window.h"
+#include "core/config/settings.h"
+#include "core/mail/email_module.h"
+#include "core/receipt/line_wrap.h"
+#include "core/receipt/text_printer.h"
+#include "core/register/transaction.h"
+#include "core/reports/archive.h"
+#include "core/reports/report_exports.h"
+
+namespace vendaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kRule(52, '_');
+
+std::string TwoDigits(int v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", v);
+    return buf;
+}
+
+// Closes the waiting window however the operation ends.
+class WaitingShown {
+  public:
+    WaitingShown(WaitingWindow& window, const std::string& title) : window_(window) { window_.show(title); }
+    ~WaitingShown() { window_.close(); }
+    WaitingShown(const WaitingShown&) = delete;
+    WaitingShown& operator=(const WaitingShown&) = delete;
+
+  private:
+    WaitingWindow& window_;
+};
+
+// Writes one export; a file that cannot be written is removed, so that it is not attached.
+template <typename Write>
+void Export(const fs::path& file, Write write) {
+    try {
+        write(file);
+    } catch (const Error&) {
+        std::error_code ec;
+        fs::remove(file, ec);
+    }
+}
+
+fs::path WithSuffix(const fs::path& stem, const char* suffix) {
+    return fs::path(stem).concat(suffix);
+}
+
+// Both days valid in the calendar.
+bool ValidDate(int year, int month, int day) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) {
+        return false;
+    }
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+}  // namespace
+
+std::string CzechDateTime(const LocalTime& t) {
+    return TwoDigits(t.day) + "." + TwoDigits(t.month) + "." + std::to_string(t.year) + " " +
+           std::to_string(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+}
+
+std::optional<LocalTime> ParseCzechDateTime(std::string_view text) {
+    // d.m.yyyy H:m:s, each part one or more digits.
+    int parts[6] = {};
+    const char separators[6] = {'.', '.', ' ', ':', ':', '\0'};
+    std::size_t pos = 0;
+    for (int i = 0; i < 6; ++i) {
+        const std::size_t start = pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && pos - start < 4) {
+            ++pos;
+        }
+        if (pos == start ||
+            std::from_chars(text.data() + start, text.data() + pos, parts[i]).ec != std::errc()) {
+            return std::nullopt;
+        }
+        if (i < 5) {
+            if (pos >= text.size() || text[pos] != separators[i]) {
+                return std::nullopt;
+            }
+            ++pos;
+        }
+    }
+    if (pos != text.size() || !ValidDate(parts[2], parts[1], parts[0]) || parts[3] > 23 || parts[4] > 59 ||
+        parts[5] > 59) {
+        return std::nullopt;
+    }
+    LocalTime t;
+    t.day = parts[0];
+    t.month = parts[1];
+    t.year = parts[2];
+    t.hour = parts[3];
+    t.minute = parts[4];
+    t.second = parts[5];
+    return t;
+}
+
+LocalTime ReadPredchozi(const fs::path& dataDir, const Clock& clock) {
+    const std::string text = ReadProfileString(dataDir / kClosingRecordFile, "Global", "Predchozi", "");
+    if (const auto t = ParseCzechDateTime(text)) {
+        return *t;
+    }
+    return clock.localNow();
+}
+
+std::vector<std::string> MalyReport(const GeneratedReports& reports, const LocalTime& now,
+                                    const LocalTime& predchozi) {
+    std::vector<std::string> lines = {
+        "Malý report - UZÁVĚRKA",
+        kRule,
+        "Datum a čas: " + CzechDateTime(now),
+        "Předchozí uzávěrka: " + CzechDateTime(predchozi),
+        "Celková tržba: " + reports.labels.CelkovaCena,
+        "Počet účtenek: " + std::to_string(reports.receipts) + "ks",
+        "Počet Položek: " + std::to_string(reports.lines) + "ks",
+    };
+    for (const auto& label : reports.labels.DPHLabel) {
+        lines.push_back(label);
+    }
+    lines.push_back(kRule);
+    return lines;
+}
+
+bool TiskMalyReport(TextPrinter& printer, Operator& op, WaitingWindow& waiting, const Settings& settings,
+                    const std::vector<std::string>& smallReport) {
+    WaitingShown shown(waiting, kPrintWaitingTitle);
+    try {
+        // The job goes to the receipt printer by name rather than by making it the system's
+        // default, which would change the default for every other program.
+        auto job = printer.openJob(kSmallReportJobTitle, settings.receiptPrinterName());
+        for (const auto& line : WrapLines(smallReport, settings.CharsPerLine)) {
+            job->writeLine(line);
+        }
+        job->close();
+        return true;
+    } catch (const PrintError& e) {
+        op.error(std::string("Tisk se nezdařil.\r") + e.what());
+        return false;
+    }
+}
+
+fs::path ClosingFilesStem(const fs::path& dataDir, const LocalTime& t) {
+    char day[32];
+    std::snprintf(day, sizeof day, "%04d/%02d/%02d", t.year, t.month, t.day);
+    char stem[32];
+    std::snprintf(stem, sizeof stem, "%02d-%02d-%02d", t.hour, t.minute, t.second);
+    return dataDir / kReportsFolder / day / stem;
+}
+
+MailJob ClosingMailJob(const fs::path& stem, const Settings& settings, const GeneratedReports& reports,
+                       const std::vector<std::string>& smallReport) {
+    std::error_code ec;
+    fs::create_directories(stem.parent_path(), ec);
+    MailJob job;
+    job.recipient = settings.EMail;
+    job.askRecipient = true;
+    job.subject = "Report - Vendaro - UZÁVĚRKA";
+    job.htmlText = "<b>V příloze naleznete VŠECHNY reporty po UZÁVĚRCE.</b>";
+    job.plainText = "V příloze naleznete report tržeb.";
+
+    const fs::path text = WithSuffix(stem, "-MalyReportTisk.txt");
+    Export(text, [&](const fs::path& f) { WriteTextLines(f, smallReport, LineEnd::CrLf); });
+    job.attachments.push_back(text);
+
+    const auto exportGrid = [&](const Grid& grid, const char* name) {
+        const std::string base = std::string("-") + name;
+        const fs::path csv = WithSuffix(stem, (base + ".csv").c_str());
+        const fs::path xlsx = WithSuffix(stem, (base + ".xlsx").c_str());
+        const fs::path rtf = WithSuffix(stem, (base + ".rtf").c_str());
+        Export(xlsx, [&](const fs::path& f) { ExportGridXlsx(f, grid); });
+        Export(rtf, [&](const fs::path& f) { ExportGridRtf(f, grid); });
+        Export(csv, [&](const fs::path& f) { ExportGridCsvUtf16(f, grid); });
+        job.attachments.insert(job.attachments.end(), {csv, xlsx, rtf});
+    };
+    exportGrid(reports.movement, "PohybZbozi");
+    exportGrid(reports.goods, "ReportZbozi");
+    exportGrid(reports.sales, "ReportTrzeb");
+    return job;
+}
+
+bool EMailMalyReport(EmailModule& mail, Operator& op, WaitingWindow& waiting, const fs::path& dataDir,
+                     const Settings& settings, const GeneratedReports& reports,
+                     const std::vector<std::string>& smallReport, const Clock& clock) {
+    const MailJob job =
+        ClosingMailJob(ClosingFilesStem(dataDir, clock.localNow()), settings, reports, smallReport);
+    return SendMailJob(mail, op, waiting, job, MailReport::MessageBoxes);
+}
+
+MailJob ReportMailJob(const fs::path& dataDir, const Settings& settings, ReportKind kind, const Grid& grid) {
+    MailJob job;
+    job.recipient = settings.EMail;
+    job.askRecipient = true;
+    const char* stem = "Grid";
+    switch (kind) {
+        case ReportKind::Goods:
+        case ReportKind::CategoryGoods:
+            stem = kind == ReportKind::Goods ? "Grid" : "Report";
+            job.subject = "Report - Vendaro - ZBOŽÍ";
+            job.htmlText = "<b>V příloze naleznete report ZBOŽÍ.</b>";
+            job.plainText = "V příloze naleznete report zboží.";
+            break;
+        case ReportKind::Movement:
+            stem = "Grid2";
+            job.subject = "Report - Vendaro - Pohyb zboží";
+            job.htmlText = "<b>V příloze naleznete report pohybu zboží.</b>";
+            job.plainText = "V příloze naleznete report tržeb.";
+            break;
+        case ReportKind::Sales:
+            stem = "Grid3";
+            job.subject = "Report - Vendaro - Report Tržeb";
+            job.htmlText = "<b>V příloze naleznete report tržeb.</b>";
+            job.plainText = "V příloze naleznete report tržeb.";
+            break;
+    }
+    const fs::path base = dataDir / stem;
+    const fs::path xlsx = WithSuffix(base, ".xlsx");
+    const fs::path rtf = WithSuffix(base, ".rtf");
+    Export(xlsx, [&](const fs::path& f) { ExportGridXlsx(f, grid); });
+    Export(rtf, [&](const fs::path& f) { ExportGridRtf(f, grid); });
+    job.attachments = {WithSuffix(base, ".csv"), xlsx, rtf};
+    return job;
+}
+
+MailReport ReportMailStyle(ReportKind kind) {
+    return kind == ReportKind::Goods || kind == ReportKind::CategoryGoods ? MailReport::MessageBoxesNoSpace
+                                                                          : MailReport::MessageBoxes;
+}
+
+ClosingResult Uzavrit(const ClosingContext& c) {
+    ClosingResult result;
+    if (!c.op.confirm(kClosingQuestion)) {
+        return result;
+    }
+    result.reports = Vygenerovat(c.dataDir, c.settings, c.op, c.progress);
+    if (!result.reports) {
+        result.outcome = ClosingOutcome::NotGenerated;
+        return result;
+    }
+    const LocalTime predchozi = ReadPredchozi(c.dataDir, c.clock);
+    result.smallReport = MalyReport(*result.reports, c.clock.localNow(), predchozi);
+
+    if (!TiskMalyReport(c.printer, c.op, c.waiting, c.settings, result.smallReport)) {
+        result.outcome = ClosingOutcome::NotPrinted;
+        return result;
+    }
+    // A mail that fails is told and the closing goes on.
+    result.mailed = EMailMalyReport(c.mail, c.op, c.waiting, c.dataDir, c.settings, *result.reports,
+                                    result.smallReport, c.clock);
+
+    // The time of the closing and the emptied journal belong together: recorded first, so that a
+    // crash between them is finished at the next start (the journal then empty, never counted
+    // in two closings).
+    const fs::path recordFile = c.dataDir / kClosingRecordFile;
+    ProfileFile record(recordFile);
+    record.writeString("Global", "Predchozi", CzechDateTime(c.clock.localNow()));
+    const fs::path journal = JournalPath(c.dataDir);
+    TransactionRecord transaction;
+    transaction.operation = "Uzávěrka";
+    AddWrite(c.dataDir, recordFile, record.serialize(), transaction);
+    AddWrite(c.dataDir, journal, std::string(), transaction);
+    BeginTransaction(c.dataDir, transaction);
+    try {
+        record.save();
+    } catch (const WriteError& e) {
+        c.op.error("Čas uzávěrky nelze uložit.\r" + std::string(e.what()));
+    }
+    std::error_code ec;
+    fs::remove(journal, ec);
+    if (ec) {
+        c.op.error("Přehled tržeb " + journal.string() + " nelze smazat.\r" + ec.message());
+    }
+    EndTransaction(c.dataDir);
+
+    result.reports = Vygenerovat(c.dataDir, c.settings, c.op, c.progress);
+    result.outcome = ClosingOutcome::Closed;
+    return result;
+}
+
+}  // namespace vendaro

@@ -1,0 +1,422 @@
+#include "core/reports/report_generation.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <unordered_map>
+
+#include "core/base/atomic_file.h"
+#include "core/base/common_routines.h"
+#include "core/base/errors.h"
+#include "core/base/operator_seam.h"
+#include "core/base/profile_file.h"
+#include "core/base/text_file.h"
+#include "core/config/settings.h"
+#include "core/register/account_file.h"
+#include "core/reports/archive.h"
+#include "core/stock/decimal_text.h"
+#include "core/stock/file_names.h"
+#include "core/stock/stock_card.h"
+
+namespace vendaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+__extension__ typedef __int128 i128;
+
+const std::string kCannotGenerate = " Reporty nelze vytvořit.";
+const std::string kMovementHeader =
+    "Č.:;EAN:;Jméno zboží:;Datum a čas prodeje:;Kusů:;Cena:;Celkem:;Sazba DPH:";
+const std::string kGoodsHeader = "Č.:;EAN:;Jméno zboží:;Kusů:;Cena/ks:;Hodnota:;Sazba DPH:";
+const std::string kSalesHeader = "Č.:;EAN:;Jméno zboží:;Kusů:;Cena ks:;Cena Celkem:;Sazba DPH:;DPH:";
+
+// A line that generation cannot compute; the message is for the operator.
+class GenerationError : public Error {
+  public:
+    using Error::Error;
+};
+
+std::string Quoted(std::string_view text) {
+    return "„" + std::string(text) + "“";
+}
+
+std::string Number(Money value) {
+    return formatNumber(value.toDouble());
+}
+
+bool HasRate(std::int64_t r) {
+    return r >= 1 && r <= 5;
+}
+
+// dd.mm.yyyy hh:nn:ss of the Unix seconds the account line keeps (local time as written).
+std::string SaleTime(std::int64_t seconds) {
+    // Whole days and the second of the day, then the civil date of the day count.
+    std::int64_t days = seconds / 86400;
+    std::int64_t second = seconds % 86400;
+    if (second < 0) {
+        second += 86400;
+        --days;
+    }
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02lld.%02lld.%04lld %02lld:%02lld:%02lld", static_cast<long long>(day),
+                  static_cast<long long>(month), static_cast<long long>(year),
+                  static_cast<long long>(second / 3600), static_cast<long long>(second / 60 % 60),
+                  static_cast<long long>(second % 60));
+    return buf;
+}
+
+// value / divisor to the nearest, halves to even (divisor > 0).
+std::int64_t DivideHalfEven(i128 value, i128 divisor, bool& fits) {
+    const bool negative = value < 0;
+    const i128 magnitude = negative ? -value : value;
+    i128 q = magnitude / divisor;
+    const i128 rem = magnitude % divisor;
+    if (2 * rem > divisor || (2 * rem == divisor && (q & 1) != 0)) {
+        ++q;
+    }
+    const i128 result = negative ? -q : q;
+    fits = result >= INT64_MIN && result <= INT64_MAX;
+    return fits ? static_cast<std::int64_t>(result) : 0;
+}
+
+std::string LowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+// A row of the goods report; a code without a card gives the row of a deleted item.
+std::string GoodsRow(const fs::path& dataDir, const Settings& settings, const std::string& code) {
+    std::error_code ec;
+    const fs::path base = fs::absolute(dataDir, ec).lexically_normal();
+    const fs::path cardPath = base / kStockCardFolder / (code + ".dat");
+    if (!IsPortableFileName(code) || !fs::is_regular_file(cardPath, ec)) {
+        return ";Smazaná položka: " + cardPath.string();
+    }
+    const ReportCard card = ReadCardForReports(ProfileFile(cardPath));
+    std::string row = ";" + code + ";" + card.Jmeno + ";" + Number(card.Skladem) + ";" + Number(card.Cena) +
+                      ";" + formatNumber(card.Skladem.toDouble() * card.Cena.toDouble()) + ";";
+    if (HasRate(card.SazbaDPH)) {
+        row += settings.vatRate(static_cast<int>(card.SazbaDPH)) + "%;";
+    }
+    return row;
+}
+
+// The per-code summary of the sales report, as Datka.dat keeps it.
+struct CodeSummary {
+    std::string code;
+    std::int64_t rate = 1;
+    Money quantity;
+    Money price;
+    std::string name;
+    Money vat;
+};
+
+class Generator {
+  public:
+    Generator(const fs::path& dataDir, const Settings& settings) : dataDir_(dataDir), settings_(settings) {}
+
+    void readJournal(const GenerationProgress& progress);
+    void finish();
+    GeneratedReports& out() { return out_; }
+    const std::vector<CodeSummary>& codes() const { return codes_; }
+
+  private:
+    void readReceipt(const fs::path& file);
+    Money unitVat(int n, Money price);
+    int rate(int n);
+
+    const fs::path& dataDir_;
+    const Settings& settings_;
+    GeneratedReports out_;
+    std::vector<CodeSummary> codes_;
+    // Sections compare without regard to letter case, so Datka.dat keeps one section per code
+    // in that sense; the summary groups the same way.
+    std::unordered_map<std::string, std::size_t> codeIndex_;
+    std::array<std::optional<int>, 5> rates_{};
+    std::array<std::string, 5> rateTexts_{};
+};
+
+int Generator::rate(int n) {
+    auto& cached = rates_[static_cast<std::size_t>(n - 1)];
+    if (!cached) {
+        const std::string& text = settings_.vatRate(n);
+        try {
+            cached = ParseIntegerField(text);
+        } catch (const ConversionError&) {
+            throw GenerationError("Sazba DPH " + std::to_string(n) + " " + Quoted(text) +
+                                  " není celé číslo." + kCannotGenerate);
+        }
+    }
+    return *cached;
+}
+
+Money Generator::unitVat(int n, Money price) {
+    if (settings_.usesCoefficient(n) && !settings_.MatematickyOdpocet) {
+        const std::string& text = settings_.vatCoefficient(n);
+        Money k;
+        try {
+            k = TextNaCastku(text);
+        } catch (const ConversionError&) {
+            throw GenerationError("Koeficient DPH " + std::to_string(n) + " " + Quoted(text) +
+                                  " není číslo." + kCannotGenerate);
+        }
+        return price * k;  // RangeError beyond the money range: told by the caller
+    }
+    // P - P / (1 + r/100) is exactly P * r / (100 + r).
+    const int r = rate(n);
+    bool fits = false;
+    std::int64_t raw = 0;
+    if (100 + static_cast<i128>(r) > 0) {
+        raw = DivideHalfEven(static_cast<i128>(price.raw()) * r, 100 + static_cast<i128>(r), fits);
+    } else if (100 + static_cast<i128>(r) < 0) {
+        raw = DivideHalfEven(-static_cast<i128>(price.raw()) * r, -(100 + static_cast<i128>(r)), fits);
+    }
+    if (!fits) {
+        throw GenerationError("Sazba DPH " + std::to_string(n) + " " + Quoted(settings_.vatRate(n)) +
+                              " není platná." + kCannotGenerate);
+    }
+    return Money::fromRaw(raw);
+}
+
+void Generator::readReceipt(const fs::path& file) {
+    const ProfileFile account(file);
+    const std::int64_t count = till::AccountLineCount(account);
+    std::string section;
+    for (std::int64_t i = 1; i <= count; ++i) {
+        section = "Data" + std::to_string(i);
+        const Money price = ReadMoney(account, section, "Cena", Money{});
+        const Money quantity = ReadMoney(account, section, "Kusu", Money{});
+        const std::int64_t r = account.readInteger(section, "DPH", 1);
+        std::string code = account.readString(section, "EAN", "NOEAN");
+        std::string name = account.readString(section, "Jmeno", "?");
+        const std::int64_t when = account.readInteger(section, "DateTime", 0);
+
+        Money amount;
+        Money vat;
+        try {
+            amount = quantity * price;
+            if (HasRate(r)) {
+                vat = quantity * unitVat(static_cast<int>(r), price);
+            }
+        } catch (const RangeError&) {
+            throw GenerationError("Položka " + std::to_string(i) + " účtenky " + file.string() +
+                                  " má částku mimo rozsah." + kCannotGenerate);
+        }
+        out_.totalAmount += amount;
+        const std::string* rateText = nullptr;
+        if (HasRate(r)) {
+            out_.vat[static_cast<std::size_t>(r - 1)] += vat;
+            rateText = &rateTexts_[static_cast<std::size_t>(r - 1)];
+        }
+
+        std::string row;
+        row.reserve(64 + code.size() + name.size());
+        row += ';';
+        row += code;
+        row += ';';
+        row += name;
+        row += ';';
+        row += SaleTime(when);
+        row += ';';
+        row += Number(quantity);
+        row += ';';
+        row += Number(price);
+        row += ';';
+        row += Number(amount);
+        row += ';';
+        if (rateText != nullptr) {
+            row += *rateText;
+        }
+        row += ';';
+        out_.movementText.push_back(std::move(row));
+
+        auto [it, added] = codeIndex_.try_emplace(LowerAscii(code), codes_.size());
+        if (added) {
+            codes_.push_back(CodeSummary{std::move(code), r, quantity, price, std::move(name), vat});
+        } else {
+            CodeSummary& summary = codes_[it->second];
+            summary.quantity += quantity;
+            summary.vat += vat;
+        }
+        out_.totalQuantity += quantity;
+        ++out_.lines;
+    }
+}
+
+void Generator::readJournal(const GenerationProgress& progress) {
+    for (int n = 1; n <= 5; ++n) {
+        rateTexts_[static_cast<std::size_t>(n - 1)] = settings_.vatRate(n) + "%";
+    }
+    const fs::path journal = JournalPath(dataDir_);
+    std::error_code ec;
+    fs::create_directories(journal.parent_path(), ec);
+    std::vector<std::string> lines;
+    if (fs::exists(journal, ec)) {
+        lines = ReadTextLines(journal);
+    } else {
+        WriteTextLines(journal, {}, LineEnd::CrLf);
+    }
+    out_.receipts = lines.size();
+    out_.movementText.reserve(lines.size() * 5 + 2);
+    out_.movementText.push_back(kMovementHeader);
+    std::size_t done = 0;
+    for (const auto& line : lines) {
+        const fs::path file(line);
+        if (fs::is_regular_file(file, ec)) {
+            readReceipt(file);
+        } else {
+            ++out_.missing;
+        }
+        if (progress) {
+            progress(++done, lines.size());
+        }
+    }
+    out_.movementText.push_back(";;;Celkem:;" + Number(out_.totalQuantity) + ";;" + Number(out_.totalAmount) +
+                                ";");
+}
+
+void Generator::finish() {
+    ReportLabels& labels = out_.labels;
+    labels.Uctenky = "Účtenek: " + std::to_string(out_.receipts);
+    labels.Polozky = "Položek: " + std::to_string(out_.lines);
+    labels.CelkovaCena = Number(out_.totalAmount) + "Kč";
+    for (std::size_t n = 0; n < 5; ++n) {
+        labels.DPHLabel[n] =
+            "DPH " + settings_.vatRate(static_cast<int>(n + 1)) + "%: " + Number(out_.vat[n]) + "Kč";
+    }
+
+    // Goods report: every card, in the order the folder lists them.
+    out_.goodsText.push_back(kGoodsHeader);
+    for (const std::string& code : ListStockCards(dataDir_)) {
+        out_.goodsText.push_back(GoodsRow(dataDir_, settings_, code));
+    }
+
+    // Sales report: one row per code of the summary.
+    out_.salesText.reserve(codes_.size() + 1);
+    out_.salesText.push_back(kSalesHeader);
+    for (const CodeSummary& c : codes_) {
+        Money total;
+        try {
+            total = c.quantity * c.price;
+        } catch (const RangeError&) {
+            throw GenerationError("Zboží " + c.code + " má celkovou cenu mimo rozsah." + kCannotGenerate);
+        }
+        std::string row = ";" + c.code + ";" + c.name + ";" + Number(c.quantity) + ";" + Number(c.price) +
+                          ";" + Number(total);
+        if (HasRate(c.rate)) {
+            row += ";" + settings_.vatRate(static_cast<int>(c.rate)) + "%;" + Number(c.vat);
+        }
+        out_.salesText.push_back(std::move(row));
+    }
+}
+
+void WriteSummary(const fs::path& dataDir, const std::vector<CodeSummary>& codes) {
+    ProfileFile summary(SummaryPath(dataDir));
+    summary.clear();
+    summary.writeInteger("Global", "Polozek", static_cast<std::int64_t>(codes.size()));
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        summary.writeString("Global", "EAN" + std::to_string(k + 1), codes[k].code);
+    }
+    for (const CodeSummary& c : codes) {
+        summary.writeInteger(c.code, "Sazba", c.rate);
+        summary.writeString(c.code, "Ks", MoneyText(c.quantity));
+        summary.writeString(c.code, "Cena", MoneyText(c.price));
+        summary.writeString(c.code, "Jmeno", c.name);
+        if (HasRate(c.rate)) {
+            summary.writeString(c.code, "DPH" + std::to_string(c.rate), MoneyText(c.vat));
+        }
+    }
+    summary.save();
+}
+
+}  // namespace
+
+fs::path SummaryPath(const fs::path& dataDir) {
+    return dataDir / kReportsFolder / kSummaryFile;
+}
+
+void ResetReports(const fs::path& dataDir) {
+    std::error_code ec;
+    fs::remove(SummaryPath(dataDir), ec);
+}
+
+GenerationResult GenerateReports(const fs::path& dataDir, const Settings& settings,
+                                 const GenerationProgress& progress) {
+    GenerationResult result;
+    ResetReports(dataDir);
+    Generator generator(dataDir, settings);
+    try {
+        generator.readJournal(progress);
+        generator.finish();
+    } catch (const GenerationError& e) {
+        result.problem = e.what();
+        return result;
+    } catch (const WriteError& e) {
+        result.problem = "Přehled tržeb nelze vytvořit.\r" + std::string(e.what());
+        return result;
+    }
+    GeneratedReports& out = generator.out();
+    try {
+        WriteSummary(dataDir, generator.codes());
+        WriteTextLines(dataDir / kMovementReportFile, out.movementText, LineEnd::CrLf);
+        WriteTextLines(dataDir / kGoodsReportFile, out.goodsText, LineEnd::CrLf);
+        WriteTextLines(dataDir / kSalesReportFile, out.salesText, LineEnd::CrLf);
+    } catch (const WriteError& e) {
+        result.problem = "Reporty nelze uložit.\r" + std::string(e.what());
+        return result;
+    }
+    out.movement = GridFromReportLines(out.movementText, kMovementTitle);
+    out.goods = GridFromReportLines(out.goodsText, kGoodsTitle);
+    out.sales = GridFromReportLines(out.salesText, kSalesTitle);
+    result.reports = std::move(out);
+    return result;
+}
+
+std::optional<GeneratedReports> Vygenerovat(const fs::path& dataDir, const Settings& settings, Operator& op,
+                                            const GenerationProgress& progress) {
+    GenerationResult result = GenerateReports(dataDir, settings, progress);
+    if (!result.reports) {
+        op.error(result.problem);
+    }
+    return std::move(result.reports);
+}
+
+CategoryReportResult GenerateCategoryReport(const fs::path& dataDir, const Settings& settings,
+                                            const std::vector<std::string>& codes) {
+    CategoryReportResult result;
+    if (codes.empty()) {
+        return result;
+    }
+    CategoryReport report;
+    report.text.reserve(codes.size() + 1);
+    report.text.push_back(kGoodsHeader);
+    for (const std::string& code : codes) {
+        report.text.push_back(GoodsRow(dataDir, settings, code));
+    }
+    try {
+        WriteTextLines(dataDir / kCategoryReportFile, report.text, LineEnd::CrLf);
+    } catch (const WriteError& e) {
+        result.problem = "Report nelze uložit.\r" + std::string(e.what());
+        return result;
+    }
+    report.grid = GridFromReportLines(report.text, kGoodsTitle);
+    result.report = std::move(report);
+    return result;
+}
+
+}  // namespace vendaro
