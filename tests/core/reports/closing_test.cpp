@@ -1,0 +1,232 @@
+// The closing: the small report, its print on the receipt printer, the mail's files in their
+// order, the time of the closing and the emptied journal, and what a failure leaves.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/base/atomic_file.h"
+#include "core/base/clock.h"
+#include "core/base/profile_file.h"
+#include "core/base/waiting_window.h"
+#include "core/mail/email_module.h"
+#include "core/register/transaction.h"
+#include "core/reports/closing.h"
+#include "report_fixture.h"
+#include "support/recording_printer.h"
+
+namespace vendaro {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+using testing::CopyShop;
+using testing::CrLfLines;
+using testing::Golden;
+using testing::ReadAll;
+using testing::RecordingPrinter;
+using testing::ScriptedOperator;
+using testing::ShopSettings;
+using testing::TempDir;
+
+// 05.03.2024 20:15:00 in Prague.
+const Clock::TimePoint kEvening = sys_days{year{2024} / 3 / 5} + hours{19} + minutes{15};
+
+class RecordingWaiting final : public WaitingWindow {
+  public:
+    std::vector<std::string> events;
+    void show(const std::string& title) override { events.push_back("show: " + title); }
+    void close() override { events.push_back("close"); }
+};
+
+class ClosingTest : public ::testing::Test {
+  protected:
+    ClosingTest() : clock_(kEvening), mail_(dir_.path(), clock_) {
+        CopyShop(dir_.path());
+        settings_ = ShopSettings(dir_.path());
+        // Nothing listens there: the mail fails at once, and the closing goes on.
+        mail_.settings.host = "127.0.0.1";
+        mail_.settings.port = 1;
+        mail_.settings.userName = "";
+        mail_.settings.password = "";
+    }
+
+    ClosingResult Close() {
+        return Uzavrit(ClosingContext{dir_.path(), settings_, clock_, op_, waiting_, printer_, mail_});
+    }
+    std::string Predchozi() const {
+        return ReadProfileString(dir_ / kClosingRecordFile, "Global", "Predchozi", "<none>");
+    }
+    fs::path Stem() const { return dir_ / "Reports/2024/03/05/20-15-00"; }
+
+    TempDir dir_;
+    FixedClock clock_;
+    Settings settings_;
+    ScriptedOperator op_;
+    RecordingWaiting waiting_;
+    RecordingPrinter printer_;
+    EmailModule mail_;
+};
+
+TEST_F(ClosingTest, ClosesInTheOrderOfItsSteps) {
+    const std::string archivedBefore = ReadAll(dir_ / "Archiv/2024/03/05/090703.dat");
+    const ClosingResult result = Close();
+    ASSERT_EQ(result.outcome, ClosingOutcome::Closed);
+
+    // The small report, printed as one job of receipt lines on the receipt printer.
+    EXPECT_EQ(result.smallReport, Golden("MalyReportTisk.txt", dir_.path()));
+    ASSERT_EQ(printer_.jobs.size(), 1u);
+    EXPECT_EQ(printer_.jobs[0].title, kSmallReportJobTitle);
+    // Wrapped at CharsPerLine (30) as receipt lines are: the rule, one word longer than a line,
+    // after an empty printed line.
+    EXPECT_EQ(printer_.jobs[0].lines, Golden("MalyReportTisk.printed", dir_.path()));
+
+    // Asked, printed, then mailed (the mail failed, told, and the closing went on).
+    ASSERT_EQ(op_.log.size(), 3u);
+    EXPECT_EQ(op_.log[0], std::string("confirm: ") + kClosingQuestion);
+    EXPECT_EQ(op_.log[1], "prompt: E-Mail");
+    EXPECT_EQ(op_.log[2].rfind("error: Zpráva NEBYLA odeslána! \rChyba: ", 0), 0u) << op_.log[2];
+    EXPECT_FALSE(result.mailed);
+    EXPECT_EQ(waiting_.events, (std::vector<std::string>{"show: Probíhá tisk...", "close",
+                                                         "show: Probíhá odesílání e-mailu...", "close"}));
+
+    // The mail's files were written beside the closing's stem.
+    EXPECT_EQ(CrLfLines(fs::path(Stem()).concat("-MalyReportTisk.txt")),
+              Golden("MalyReportTisk.txt", dir_.path()));
+    for (const char* name : {"PohybZbozi", "ReportZbozi", "ReportTrzeb"}) {
+        for (const char* ext : {".csv", ".xlsx", ".rtf"}) {
+            EXPECT_GT(fs::file_size(fs::path(Stem()).concat(std::string("-") + name + ext)), 0u)
+                << name << ext;
+        }
+    }
+
+    // The time recorded, the journal emptied and the reports generated again from nothing; the
+    // archive untouched; no transaction left.
+    EXPECT_EQ(Predchozi(), "05.03.2024 20:15:00");
+    EXPECT_EQ(ReadAll(JournalPath(dir_.path())), "");
+    EXPECT_EQ(CrLfLines(dir_ / kMovementReportFile), Golden("empty/Grid2.csv", dir_.path()));
+    ASSERT_TRUE(result.reports);
+    EXPECT_EQ(result.reports->labels.Uctenky, "Účtenek: 0");
+    EXPECT_EQ(ReadAll(dir_ / "Archiv/2024/03/05/090703.dat"), archivedBefore);
+    EXPECT_FALSE(fs::exists(TransactionPath(dir_.path())));
+}
+
+TEST_F(ClosingTest, SecondClosingShowsTheFirstOnesTime) {
+    fs::remove(dir_ / kClosingRecordFile);
+    ASSERT_EQ(Close().outcome, ClosingOutcome::Closed);
+    clock_.advance(hours{1});
+    const ClosingResult second = Close();
+    ASSERT_EQ(second.outcome, ClosingOutcome::Closed);
+    // With an empty journal still printed, with zeros, and the time updated.
+    EXPECT_EQ(second.smallReport[2], "Datum a čas: 05.03.2024 21:15:00");
+    EXPECT_EQ(second.smallReport[3], "Předchozí uzávěrka: 05.03.2024 20:15:00");
+    EXPECT_EQ(second.smallReport[4], "Celková tržba: 0Kč");
+    EXPECT_EQ(second.smallReport[5], "Počet účtenek: 0ks");
+    EXPECT_EQ(Predchozi(), "05.03.2024 21:15:00");
+    EXPECT_EQ(printer_.jobs.size(), 2u);
+}
+
+TEST_F(ClosingTest, FirstClosingOrUnreadableTimeShowsNow) {
+    for (const char* stored : {"", "31.02.2024 10:00:00", "5.3.2024 25:00:00", "dnes"}) {
+        SCOPED_TRACE(stored);
+        WriteProfileString(dir_ / kClosingRecordFile, "Global", "Predchozi", stored);
+        const LocalTime t = ReadPredchozi(dir_.path(), clock_);
+        EXPECT_EQ(CzechDateTime(t), "05.03.2024 20:15:00");
+    }
+    WriteProfileString(dir_ / kClosingRecordFile, "Global", "Predchozi", "5.3.2024 7:05:09");
+    EXPECT_EQ(CzechDateTime(ReadPredchozi(dir_.path(), clock_)), "05.03.2024 7:05:09");
+}
+
+TEST_F(ClosingTest, PrintFailureStopsBeforeTheTimeAndTheJournal) {
+    const std::string journal = ReadAll(JournalPath(dir_.path()));
+    printer_.closeFailure = "Tiskárna neodpovídá.";
+    const ClosingResult failed = Close();
+    EXPECT_EQ(failed.outcome, ClosingOutcome::NotPrinted);
+    EXPECT_EQ(op_.log.back(), "error: Tisk se nezdařil.\rTiskárna neodpovídá.");
+    EXPECT_EQ(Predchozi(), "04.03.2024 18:30:00");
+    EXPECT_EQ(ReadAll(JournalPath(dir_.path())), journal);
+    EXPECT_FALSE(fs::exists(Stem().parent_path()));  // nothing mailed
+    EXPECT_EQ(waiting_.events, (std::vector<std::string>{"show: Probíhá tisk...", "close"}));
+    // The reports stay generated from the journal.
+    EXPECT_EQ(CrLfLines(dir_ / kSalesReportFile), Golden("Grid3.csv", dir_.path()));
+
+    // Once the printer works, the closing runs again and includes the same receipts.
+    printer_.closeFailure.clear();
+    const ClosingResult again = Close();
+    EXPECT_EQ(again.outcome, ClosingOutcome::Closed);
+    EXPECT_EQ(again.smallReport, Golden("MalyReportTisk.txt", dir_.path()));
+}
+
+TEST_F(ClosingTest, NoOrUnusableRateChangesNothing) {
+    const std::string journal = ReadAll(JournalPath(dir_.path()));
+    op_.confirmAnswers = {false};
+    EXPECT_EQ(Close().outcome, ClosingOutcome::Cancelled);
+    EXPECT_FALSE(fs::exists(dir_ / kMovementReportFile));
+
+    settings_.DPHSazba2 = "21,5";
+    EXPECT_EQ(Close().outcome, ClosingOutcome::NotGenerated);
+    EXPECT_EQ(op_.log.back(), "error: Sazba DPH 2 „21,5“ není celé číslo. Reporty nelze vytvořit.");
+    EXPECT_TRUE(printer_.jobs.empty());
+    EXPECT_EQ(Predchozi(), "04.03.2024 18:30:00");
+    EXPECT_EQ(ReadAll(JournalPath(dir_.path())), journal);
+}
+
+TEST_F(ClosingTest, MailAttachesTheFilesInOrder) {
+    const auto reports = GenerateReports(dir_.path(), settings_).reports;
+    ASSERT_TRUE(reports);
+    const MailJob job = ClosingMailJob(Stem(), settings_, *reports, {"řádek"});
+    std::vector<std::string> names;
+    for (const auto& file : job.attachments) {
+        EXPECT_TRUE(fs::exists(file)) << file;
+        names.push_back(file.filename().string());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"20-15-00-MalyReportTisk.txt", "20-15-00-PohybZbozi.csv",
+                                               "20-15-00-PohybZbozi.xlsx", "20-15-00-PohybZbozi.rtf",
+                                               "20-15-00-ReportZbozi.csv", "20-15-00-ReportZbozi.xlsx",
+                                               "20-15-00-ReportZbozi.rtf", "20-15-00-ReportTrzeb.csv",
+                                               "20-15-00-ReportTrzeb.xlsx", "20-15-00-ReportTrzeb.rtf"}));
+    EXPECT_EQ(job.recipient, "obchod@example.cz");
+    EXPECT_TRUE(job.askRecipient);
+    EXPECT_EQ(job.subject, "Report - Vendaro - UZÁVĚRKA");
+    EXPECT_EQ(job.htmlText, "<b>V příloze naleznete VŠECHNY reporty po UZÁVĚRCE.</b>");
+    // The CSV attachments are the grids' own export: UTF-16 with a byte-order mark.
+    EXPECT_EQ(ReadAll(job.attachments[1]).substr(0, 2), "\xff\xfe");
+}
+
+// A kill right after the closing's time is on disk: the start-up repair empties the journal, so
+// its receipts are never counted in a second closing.
+void StopAfterClosingRecord(const fs::path& file) {
+    if (file.filename() == kClosingRecordFile) {
+        ::_exit(42);
+    }
+}
+
+TEST_F(ClosingTest, KillAfterTheTimeIsFinishedAtStart) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SetDurableWriteObserver(&StopAfterClosingRecord);
+        Close();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 42);
+    EXPECT_EQ(Predchozi(), "05.03.2024 20:15:00");
+    EXPECT_NE(ReadAll(JournalPath(dir_.path())), "");  // the kill came before the journal change
+
+    const std::string repaired = RepairDataFolder(dir_.path(), nullptr);
+    EXPECT_NE(repaired.find("Uzávěrka"), std::string::npos) << repaired;
+    EXPECT_EQ(ReadAll(JournalPath(dir_.path())), "");
+    EXPECT_EQ(Predchozi(), "05.03.2024 20:15:00");
+    EXPECT_FALSE(fs::exists(TransactionPath(dir_.path())));
+}
+
+}  // namespace
+}  // namespace vendaro
