@@ -1,0 +1,281 @@
+#include "core/stock/card_csv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/base/profile_file.h"
+#include "core/stock/category_file.h"
+#include "core/stock/stock_card.h"
+#include "stock_test_files.h"
+#include "support/test_support.h"
+
+namespace vendaro {
+namespace {
+
+using testing::CardText;
+using testing::ReadAll;
+using testing::TempDir;
+using testing::WriteAll;
+using testing::WriteCard;
+using testing::WriteCategoryFile;
+using Kind = CardImportLine::Kind;
+
+const std::string kHeader =
+    "Kód;Název;Cena;Sazba DPH;Prodejní množství;Skladem;Jednotka;Kategorie;Barva tlačítka;Barva textu;"
+    "Požadovat množství\r\n";
+
+// Every file below the folder with its bytes, to show that nothing was written.
+std::vector<std::pair<std::string, std::string>> Snapshot(const std::filesystem::path& dir) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        if (e.is_regular_file()) {
+            files.emplace_back(e.path().lexically_relative(dir).string(), ReadAll(e.path()));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string Card(const std::filesystem::path& dir, const std::string& code) {
+    return ReadAll(dir / "SkladoveKarty" / (code + ".dat"));
+}
+
+class CardCsv : public ::testing::Test {
+  protected:
+    TempDir dir;
+    void SetUp() override {
+        WriteCard(dir.path(), "8594001",
+                  {{"Jmeno", "Rohlík"}, {"Cena", "3,5"}, {"Skladem", "40"}, {"Vlastni", "x"}});
+        WriteCard(dir.path(), "1111",
+                  {{"Jmeno", "Mléko"},
+                   {"Cena", "24,9"},
+                   {"DefaultKusu", "1"},
+                   {"SazbaDPH", "2"},
+                   {"Pismo", "FFFFFF"},
+                   {"Barva", "0000FF"},
+                   {"Skladem", "12"},
+                   {"Jednotka", "ks"},
+                   {"PozadovatMnozstvi", "0"},
+                   {"KategorieVyber", "Mléčné"}});
+        WriteCategoryFile(dir.path(), "Mléčné", {"1111"});
+    }
+};
+
+TEST_F(CardCsv, CheckTellsWhatItWillCreateChangeAndKeepAndWritesNothing) {
+    const auto before = Snapshot(dir.path());
+    const std::string csv = "\xEF\xBB\xBF" + kHeader +
+                            "2222;Čaj zelený;45,50;1;1;10;ks;Čaje;00FF00;000000;0\r\n"
+                            "8594001;;3,90\r\n"
+                            "1111;Mléko;24,9;2;1;12;ks;Mléčné;0000FF;FFFFFF;0\r\n"
+                            "\r\n"
+                            "3333;Sůl;12;;;;;Mléčné\r\n";
+    const CardImportPlan plan = CheckCardImport(dir.path(), csv);
+    EXPECT_EQ(Snapshot(dir.path()), before);
+    ASSERT_EQ(plan.lines.size(), 4u);
+    EXPECT_TRUE(plan.refused.empty()) << plan.refusalReport();
+    const std::pair<std::size_t, Kind> expected[] = {
+        {2, Kind::Create}, {3, Kind::Change}, {4, Kind::Unchanged}, {6, Kind::Create}};
+    for (std::size_t i = 0; i < plan.lines.size(); ++i) {
+        EXPECT_EQ(plan.lines[i].line, expected[i].first) << plan.lines[i].code;
+        EXPECT_EQ(plan.lines[i].kind, expected[i].second) << plan.lines[i].code;
+    }
+    EXPECT_EQ(plan.newCategories, std::vector<std::string>{"Čaje"});
+    EXPECT_EQ(plan.summary(), "Nové karty: 2, změněné: 1, beze změny: 1, odmítnuté řádky: 0.");
+    EXPECT_TRUE(plan.canApply());
+}
+
+TEST_F(CardCsv, ApplyWritesEachCardWholeAndFilesItsCategoryOnce) {
+    const std::string csv = kHeader +
+                            "2222;Čaj zelený;45,50;1;1;10;ks;Čaje;00ff00;#000000;ano\r\n"
+                            "8594001;;3.90\r\n"
+                            "3333;Sůl;12;;;;;Mléčné\r\n"
+                            "4444;Černý čaj;\"1 234,5\";3;0,5;-2;g;Čaje\r\n";
+    const CardImportPlan plan = CheckCardImport(dir.path(), csv);
+    ASSERT_TRUE(plan.canApply()) << plan.refusalReport();
+    const CardImportResult result = ApplyCardImport(dir.path(), plan);
+    EXPECT_TRUE(result.error.empty()) << result.error;
+    EXPECT_EQ(result.written, 4u);
+    EXPECT_EQ(result.categoriesWritten, 2u);
+
+    EXPECT_EQ(Card(dir.path(), "2222"), CardText({{"Jmeno", "Čaj zelený"},
+                                                  {"Cena", "45,5"},
+                                                  {"DefaultKusu", "1"},
+                                                  {"SazbaDPH", "1"},
+                                                  {"Pismo", "000000"},
+                                                  {"Barva", "00FF00"},
+                                                  {"Skladem", "10"},
+                                                  {"Jednotka", "ks"},
+                                                  {"PozadovatMnozstvi", "1"},
+                                                  {"KategorieVyber", "Čaje"}}));
+    // A new card without the optional columns gets what the card editor gives a new card.
+    EXPECT_EQ(Card(dir.path(), "3333"), CardText({{"Jmeno", "Sůl"},
+                                                  {"Cena", "12"},
+                                                  {"DefaultKusu", "1"},
+                                                  {"SazbaDPH", "1"},
+                                                  {"Pismo", "FFFFFF"},
+                                                  {"Barva", "0000FF"},
+                                                  {"Skladem", "1"},
+                                                  {"Jednotka", "ks"},
+                                                  {"PozadovatMnozstvi", "0"},
+                                                  {"KategorieVyber", "Mléčné"}}));
+    EXPECT_EQ(Card(dir.path(), "4444"), CardText({{"Jmeno", "Černý čaj"},
+                                                  {"Cena", "1234,5"},
+                                                  {"DefaultKusu", "0,5"},
+                                                  {"SazbaDPH", "3"},
+                                                  {"Pismo", "FFFFFF"},
+                                                  {"Barva", "0000FF"},
+                                                  {"Skladem", "-2"},
+                                                  {"Jednotka", "g"},
+                                                  {"PozadovatMnozstvi", "0"},
+                                                  {"KategorieVyber", "Čaje"}}));
+    // A change writes the keys it gives and keeps the rest, keys of the card's own included.
+    EXPECT_EQ(Card(dir.path(), "8594001"),
+              CardText({{"Jmeno", "Rohlík"}, {"Cena", "3,9"}, {"Skladem", "40"}, {"Vlastni", "x"}}));
+    EXPECT_EQ(ReadCategory(dir / "Kategorie/Čaje.dat"), (std::vector<std::string>{"2222", "4444"}));
+    EXPECT_EQ(ReadCategory(dir / "Kategorie/Mléčné.dat"), (std::vector<std::string>{"1111", "3333"}));
+
+    // The same file again changes nothing and adds no code twice.
+    const CardImportPlan again = CheckCardImport(dir.path(), csv);
+    EXPECT_EQ(again.count(Kind::Unchanged), 4u) << again.summary();
+    EXPECT_FALSE(again.canApply());
+}
+
+TEST_F(CardCsv, EveryBadLineIsListedWithItsReasonAndNothingIsWritten) {
+    struct Case {
+        const char* line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a/b;Zboží;10", "nelze použít jako název souboru"},
+        {"\"56 \";Zboží;10", "začíná nebo končí mezerou"},
+        {"57;Zboží;abc", "Cena „abc“ neobsahuje žádnou číslici."},
+        {"58;Zboží;12,5,0", "Cena „12,5,0“ není číslo"},
+        {"59;Zboží;1,5.0", "Cena „1,5.0“ není číslo"},
+        {"60;Zboží;12 Kč", "Cena „12 Kč“ není číslo"},
+        {"61;Zboží;1E3", "Cena „1E3“ není číslo"},
+        {"62;Zboží;922337203685478", "je mimo rozsah, který skladová karta unese"},
+        {"63;Zboží;-5", "Cena „-5“ nesmí být záporná."},
+        {"64;Zboží;10;7", "Neznámá sazba DPH „7“"},
+        {"65;Zboží;10;21%", "Neznámá sazba DPH „21%“"},
+        {"66;Zboží;10;1;0", "Prodejní množství musí být větší než nula."},
+        {"67;Zboží;10;1;1;x", "Stav skladu „x“ neobsahuje žádnou číslici."},
+        {"68;Zboží;10;1;1;1;ks;a:b", "Jméno kategorie „a:b“ nelze použít jako název souboru."},
+        {"69;Zboží;10;1;1;1;ks;-;GG0000", "Barva tlačítka „GG0000“ není ve tvaru RRGGBB"},
+        {"70;Zboží;10;1;1;1;ks;-;00FF00;12345", "Barva textu „12345“ není ve tvaru RRGGBB"},
+        {"71;Zboží;10;1;1;1;ks;-;00FF00;000000;možná", "Požadovat množství „možná“ má být 1 nebo 0"},
+        {"72;Zboží;10;1;1;1;ks;-;00FF00;000000;1;navíc", "Řádek má 12 sloupců, nejvýše jich může mít 11."},
+        {"73;Zboží", "Nová skladová karta nemá cenu."},
+        {"74;\"Dva\r\nřádky\";10", "Název obsahuje konec řádku"},
+        {"1111;Mléko;24,9", "Kód je v souboru už na řádku 1."},
+    };
+    std::string csv = "1111;Mléko;25\r\n";  // line 1, a good line, no header
+    for (const Case& c : cases) {
+        csv += std::string(c.line) + "\r\n";
+    }
+    csv += "75;\"neuzavřené;10\r\n";
+    const auto before = Snapshot(dir.path());
+    const CardImportPlan plan = CheckCardImport(dir.path(), csv);
+    ASSERT_EQ(plan.refused.size(), std::size(cases) + 1) << plan.refusalReport();
+    std::size_t line = 2;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(plan.refused[i].line, line) << cases[i].line;
+        EXPECT_NE(plan.refused[i].reason.find(cases[i].reason), std::string::npos)
+            << cases[i].line << " → " << plan.refused[i].reason;
+        line += std::string_view(cases[i].line).find('\n') != std::string_view::npos ? 2 : 1;
+    }
+    EXPECT_NE(plan.refused.back().reason.find("Uvozovky nejsou uzavřeny"), std::string::npos);
+    EXPECT_NE(plan.refusalReport().find("Řádek 4 (kód „57“): Cena „abc“ neobsahuje žádnou číslici.\n"),
+              std::string::npos)
+        << plan.refusalReport();
+    EXPECT_FALSE(plan.canApply());
+
+    const CardImportResult result = ApplyCardImport(dir.path(), plan);
+    EXPECT_EQ(result.written, 0u);
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_EQ(Snapshot(dir.path()), before);
+}
+
+TEST_F(CardCsv, ReadsWindows1250AndUtf8WithoutAMark) {
+    // "Čaj;Káva" in Windows-1250: Č = C8, á = E1.
+    const std::string cp1250 =
+        "5555;\xC8"
+        "aj \xE8"
+        "ern\xFD;10;1;1;1;ks;K\xE1va\r\n";
+    const CardImportPlan a = CheckCardImport(dir.path(), cp1250);
+    ASSERT_EQ(a.lines.size(), 1u) << a.refusalReport();
+    EXPECT_EQ(*a.lines[0].values.Jmeno, "Čaj černý");
+    EXPECT_EQ(*a.lines[0].values.KategorieVyber, "Káva");
+
+    const CardImportPlan b = CheckCardImport(dir.path(), "5555;\"Čaj; \"\"zelený\"\"\";10\n6666;Káva;20");
+    ASSERT_EQ(b.lines.size(), 2u) << b.refusalReport();
+    EXPECT_EQ(*b.lines[0].values.Jmeno, "Čaj; \"zelený\"");
+    EXPECT_EQ(b.lines[1].line, 2u);
+}
+
+TEST_F(CardCsv, ExportWritesEveryCardAndImportsBackUnchanged) {
+    WriteCard(dir.path(), "7777",
+              {{"Jmeno", "Citron; \"bio\""}, {"Cena", "922337203685477,58"}, {"SazbaDPH", "0"}});
+    const std::string csv = CardsToCsv(dir.path());
+    EXPECT_EQ(csv, "\xEF\xBB\xBF" + kHeader +
+                       "1111;Mléko;24,9;2;1;12;ks;Mléčné;0000FF;FFFFFF;0\r\n"
+                       "7777;\"Citron; \"\"bio\"\"\";922337203685477,58;;1;1;ks;-;0000FF;FFFFFF;0\r\n"
+                       "8594001;Rohlík;3,5;1;1;40;ks;-;0000FF;FFFFFF;0\r\n");
+    EXPECT_EQ(ExportCards(dir.path(), dir / "export.csv"), 3u);
+    EXPECT_EQ(ReadAll(dir / "export.csv"), csv);
+
+    // Into another shop's folder: the same cards as the card editor would save them.
+    TempDir other;
+    const CardImportPlan plan = CheckCardImport(other.path(), csv);
+    ASSERT_TRUE(plan.canApply()) << plan.refusalReport();
+    ASSERT_EQ(ApplyCardImport(other.path(), plan).written, 3u);
+    std::string withRate = csv;  // a new card without a rate gets the first one
+    withRate.replace(withRate.find("58;;1;1;ks"), 10, "58;1;1;1;ks");
+    EXPECT_EQ(CardsToCsv(other.path()), withRate);
+    EXPECT_EQ(ReadCardForReports(ProfileFile(other / "SkladoveKarty/7777.dat")).Cena.raw(),
+              9223372036854775800);
+
+    // Back into its own folder: the cards that hold every key are unchanged.
+    const CardImportPlan back = CheckCardImport(dir.path(), csv);
+    EXPECT_TRUE(back.refused.empty()) << back.refusalReport();
+    EXPECT_EQ(back.lines[0].kind, Kind::Unchanged);
+}
+
+TEST_F(CardCsv, AStoppedImportFilesWhatItWroteAndTheSameFileFinishesIt) {
+    std::string csv;
+    for (int i = 0; i < 5; ++i) {
+        csv += "90" + std::to_string(i) + ";Zboží " + std::to_string(i) + ";10;1;1;1;ks;Nová\r\n";
+    }
+    std::vector<std::size_t> seen;
+    const CardImportResult stopped = ApplyCardImport(dir.path(), CheckCardImport(dir.path(), csv),
+                                                     [&](std::size_t done, std::size_t total) {
+                                                         EXPECT_EQ(total, 5u);
+                                                         seen.push_back(done);
+                                                         return done < 2;
+                                                     });
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_EQ(stopped.written, 2u);
+    EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(ReadCategory(dir / "Kategorie/Nová.dat"), (std::vector<std::string>{"900", "901"}));
+
+    const CardImportPlan rest = CheckCardImport(dir.path(), csv);
+    EXPECT_EQ(rest.summary(), "Nové karty: 3, změněné: 0, beze změny: 2, odmítnuté řádky: 0.");
+    EXPECT_EQ(ApplyCardImport(dir.path(), rest).written, 3u);
+    EXPECT_EQ(ReadCategory(dir / "Kategorie/Nová.dat"),
+              (std::vector<std::string>{"900", "901", "902", "903", "904"}));
+}
+
+TEST_F(CardCsv, ACardThatCannotBeWrittenStopsTheImportWithAMessage) {
+    std::filesystem::create_directories(dir / "SkladoveKarty/9002.dat");  // a folder under the card's name
+    const std::string csv = "9001;A;1;1;1;1;ks;Nová\r\n9002;B;1\r\n9003;C;1\r\n";
+    const CardImportResult r = ApplyCardImport(dir.path(), CheckCardImport(dir.path(), csv));
+    EXPECT_EQ(r.written, 1u);
+    EXPECT_NE(r.error.find("Skladovou kartu „9002“ nelze uložit"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("Uloženo 1 z 3 karet"), std::string::npos) << r.error;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "SkladoveKarty/9002.dat"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "SkladoveKarty/9003.dat"));
+    EXPECT_EQ(ReadCategory(dir / "Kategorie/Nová.dat"), std::vector<std::string>{"9001"});
+}
+
+}  // namespace
+}  // namespace vendaro
