@@ -134,9 +134,15 @@ void ExportGridXlsx(const fs::path& file, const Grid& grid) {
     }
     // libxlsxwriter writes to a file name: a hidden file beside the target, then copied into
     // place whole.
-    std::error_code ec;
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     const fs::path scratch = folder / ("." + file.filename().string() + ".xlsxtmp");
+    struct RemoveScratch {
+        const fs::path& path;
+        ~RemoveScratch() {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+    } removeScratch{scratch};
     {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;  // rows go out as they are written
@@ -181,14 +187,11 @@ void ExportGridXlsx(const fs::path& file, const Grid& grid) {
         }
         const lxw_error closed = workbook_close(workbook.release());
         if (closed != LXW_NO_ERROR) {
-            fs::remove(scratch, ec);
             throw WriteError(file.string());
         }
     }
     std::string bytes;
-    const bool read = ReadFileBytes(scratch, bytes);
-    fs::remove(scratch, ec);
-    if (!read) {
+    if (!ReadFileBytes(scratch, bytes)) {
         throw WriteError(file.string());
     }
     WriteFileAtomic(file, bytes);
