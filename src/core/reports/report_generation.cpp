@@ -1,7 +1,6 @@
 #include "core/reports/report_generation.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <unordered_map>
 
 #include "core/base/atomic_file.h"
@@ -42,7 +41,33 @@ std::string Quoted(std::string_view text) {
 }
 
 std::string Number(Money value) {
+    // Up to 15 significant digits the exact decimal of a money value is its number text, and
+    // much cheaper to make; beyond that the number text rounds.
+    constexpr std::int64_t kExact = 100'000'000'000'000;
+    if (value.raw() > -kExact && value.raw() < kExact) {
+        return formatMoney(value);
+    }
     return formatNumber(value.toDouble());
+}
+
+void AppendDigits(std::string& out, std::int64_t value, int width) {
+    char buf[24];
+    int n = 0;
+    const bool negative = value < 0;
+    std::uint64_t v = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    do {
+        buf[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n < width) {
+        buf[n++] = '0';
+    }
+    if (negative) {
+        out += '-';
+    }
+    while (n > 0) {
+        out += buf[--n];
+    }
 }
 
 bool HasRate(std::int64_t r) {
@@ -67,12 +92,20 @@ std::string SaleTime(std::int64_t seconds) {
     const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
     const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
     const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%02lld.%02lld.%04lld %02lld:%02lld:%02lld", static_cast<long long>(day),
-                  static_cast<long long>(month), static_cast<long long>(year),
-                  static_cast<long long>(second / 3600), static_cast<long long>(second / 60 % 60),
-                  static_cast<long long>(second % 60));
-    return buf;
+    std::string out;
+    out.reserve(20);
+    AppendDigits(out, day, 2);
+    out += '.';
+    AppendDigits(out, month, 2);
+    out += '.';
+    AppendDigits(out, year, 4);
+    out += ' ';
+    AppendDigits(out, second / 3600, 2);
+    out += ':';
+    AppendDigits(out, second / 60 % 60, 2);
+    out += ':';
+    AppendDigits(out, second % 60, 2);
+    return out;
 }
 
 // value / divisor to the nearest, halves to even (divisor > 0).
