@@ -53,6 +53,8 @@ void FocusKeeper::hidden(QWidget* window) {
         return;
     // A modal dialog keeps the keyboard; otherwise the window shown last takes it.
     QWidget* next = QApplication::activeModalWidget();
+    if (next == window || (next != nullptr && !next->isVisible()))
+        next = nullptr;
     if (next == nullptr) {
         const auto last =
             std::find_if(shownOrder_.rbegin(), shownOrder_.rend(),
