@@ -132,7 +132,7 @@ void BM_ScanPath(benchmark::State& state) {
     int next = 0;
     for (auto _ : state) {
         vendaro::WriteFileAtomic(shop.account(), before);  // the same account size every time
-        session.EAN = shop.codes[static_cast<std::size_t>(next++ % kCards)];
+        const std::string code = shop.codes[static_cast<std::size_t>(next++ % kCards)];
 
         const double cpu0 = ThreadCpuMs();
         const auto floorStart = Clock::now();
@@ -140,7 +140,7 @@ void BM_ScanPath(benchmark::State& state) {
         vendaro::WriteFileAtomic(floorAccount, after);
         const double cpu1 = ThreadCpuMs();
         const auto scanStart = Clock::now();
-        const bool sold = session.EANKeyPress();
+        const bool sold = session.sellCode(code, "1,00").sold;
         const auto end = Clock::now();
         const double cpu2 = ThreadCpuMs();
         floorCpu += cpu1 - cpu0;

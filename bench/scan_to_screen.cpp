@@ -153,7 +153,7 @@ struct Shop {
             failure = "the screens could not be created";
             return;
         }
-        vendaro::ui::TForm2* form = shell->screens().Form2;
+        vendaro::ui::TForm2* form = shell->screens().Form2.get();
         form->setWindowState(Qt::WindowNoState);
         form->resize(1280, 800);
         form->show();
@@ -172,7 +172,7 @@ struct Shop {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    vendaro::ui::SalesPanel* panel() const { return shell->screens().Form2->panel(); }
+    vendaro::ui::SalesPanel* panel() const { return shell->screens().Form2.get()->panel(); }
     fs::path account() const { return dir / "Ucet1.dat"; }
 };
 
@@ -254,10 +254,10 @@ void BM_CoreSale(benchmark::State& state) {
     int next = 0;
     for (auto _ : state) {
         vendaro::WriteFileAtomic(shop.dir / "Ucet2.dat", before);
-        session.EAN = shop.codes[static_cast<std::size_t>(next++ % kCards)];
+        const std::string code = shop.codes[static_cast<std::size_t>(next++ % kCards)];
         const double cpu0 = ThreadCpuMs();
         const auto start = SteadyClock::now();
-        const bool sold = session.EANKeyPress();
+        const bool sold = session.sellCode(code, "1,00").sold;
         const auto end = SteadyClock::now();
         cpu += ThreadCpuMs() - cpu0;
         sale += end - start;
@@ -299,9 +299,9 @@ void BM_ScanToScreen(benchmark::State& state) {
     const std::string card = CardBytes(0);
     const fs::path floorCard = shop.dir / "SkladoveKarty" / "floor.card";  // not a *.dat: never listed
     const fs::path floorAccount = shop.dir / "Ucet9.dat";
-    vendaro::ui::TForm2* form = shop.shell->screens().Form2;
+    vendaro::ui::TForm2* form = shop.shell->screens().Form2.get();
     vendaro::ui::SalesPanel* panel = shop.panel();
-    const vendaro::till::SalesSession& session = shop.shell->session();
+    const vendaro::till::SalesSession& session = shop.shell->cashRegister().session();
 
     SteadyClock::duration sale{};
     SteadyClock::duration floor{};

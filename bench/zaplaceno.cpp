@@ -134,7 +134,7 @@ void BM_Zaplaceno(benchmark::State& state) {
     SilentOperator op;
     vendaro::FixedClock clock{std::chrono::system_clock::now()};
     vendaro::till::SalesSession session(dir, settings, op, clock);
-    session.Ucet1ButClick();
+    session.selectAccount(1);
     vendaro::testing::RecordingPrinter printer;
     vendaro::EmailModule mail(dir, clock);
     NoWindows windows;
@@ -150,7 +150,7 @@ void BM_Zaplaceno(benchmark::State& state) {
         clock.advance(std::chrono::seconds(1));
         const auto start = Steady::now();
         const double cpuStart = CpuSeconds();
-        const vendaro::till::FinishOutcome out = finishing.ZaplacenoButClick();
+        const vendaro::till::FinishOutcome out = finishing.payAccount();
         const double took = Seconds(Steady::now() - start);
         total.cpu += CpuSeconds() - cpuStart;
         if (!out.archived || out.printed != 1) state.SkipWithError("the sale did not finish");

@@ -126,13 +126,14 @@ int main(int argc, char** argv) {
     int exitCode = 1;
     {
         QtOperator op;
+        // The register first (settings, session, mail, EET, finishing, start machine), then the windows.
         Shell shell(dataDir, op, trace, clock);
         if (!shell.CreateScreens()) {
             SetAppExceptionLogger(nullptr);
             SetAppTrace(nullptr);
             return 1;
         }
-        TForm1* splash = shell.screens().Form1;
+        TForm1* splash = shell.screens().Form1.get();
         QObject::connect(splash, &TForm1::halted, &app, [] { QCoreApplication::exit(0); });
 
         TerminationSignals terminationSignals;

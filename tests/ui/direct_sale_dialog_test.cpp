@@ -30,7 +30,7 @@ class DirectSaleDialogTest : public QObject {
     QTemporaryDir userSettings_;
     std::unique_ptr<SalesFixture> f_;
 
-    TForm4* dialog() const { return f_->shell->screens().Form4; }
+    TForm4* dialog() const { return f_->shell->screens().Form4.get(); }
     SalesPanel* sales() const { return f_->panel(); }
 
     void open() {
@@ -144,8 +144,8 @@ class DirectSaleDialogTest : public QObject {
         WriteAll(
             f_->dir / "Kasomat.cfg",
             "[Global]\r\nSMTPServer=mail.example.cz\r\nDPHSazba1=21\r\nDPHSazba2=12\r\nDPHSazba3=10\r\n");
-        NacistKonfiguraci(f_->settings(), f_->shell->mail(), f_->dir.path(), LoadMoment::Later, f_->trace,
-                          &f_->shell->configObserver());
+        NacistKonfiguraci(f_->settings(), f_->shell->cashRegister().mail(), f_->dir.path(), LoadMoment::Later, f_->trace,
+                          &f_->shell->cashRegister().changes());
 
         QStringList rates;
         for (int i = 0; i < dialog()->DPHSazbaPolozky->count(); ++i)

@@ -69,9 +69,9 @@ struct SalesFixture {
         return true;
     }
 
-    vendaro::ui::TForm2* form() const { return shell->screens().Form2; }
+    vendaro::ui::TForm2* form() const { return shell->screens().Form2.get(); }
     vendaro::ui::SalesPanel* panel() const { return form()->panel(); }
-    Settings& settings() const { return shell->settings(); }
+    Settings& settings() const { return shell->cashRegister().settings(); }
 
     // A stock card with the given keys in section Global.
     void card(const std::string& code, const std::map<std::string, std::string>& keys) const {

@@ -487,7 +487,7 @@ class SalesScreenTest : public QObject {
         QVERIFY(code->hasFocus());
 
         other->setFocus();
-        TForm4* dialog = f_->shell->screens().Form4;
+        TForm4* dialog = f_->shell->screens().Form4.get();
         dialog->show();
         dialog->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(dialog));
@@ -580,7 +580,7 @@ class SalesScreenTest : public QObject {
         QCoreApplication::processEvents();
         f_->form()->grab().save(shots + QStringLiteral("/sales-1366.png"));
         Tap(p()->PrimeZadaniBut);
-        f_->shell->screens().Form4->grab().save(shots + QStringLiteral("/direct-sale.png"));
+        f_->shell->screens().Form4.get()->grab().save(shots + QStringLiteral("/direct-sale.png"));
     }
 
     void historyOutlivesTheScreen() {

@@ -138,7 +138,7 @@ class ScreenshotsTest : public QObject {
                                   std::filesystem::copy_options::overwrite_existing);
         QVERIFY(f_->start(size));
         // The shop's own settings, as start-up reads them (header lines, VAT rates, stock badges).
-        NacistKonfiguraci(f_->settings(), f_->shell->mail(), f_->dir.path(), LoadMoment::Startup, f_->trace);
+        NacistKonfiguraci(f_->settings(), f_->shell->cashRegister().mail(), f_->dir.path(), LoadMoment::Startup, f_->trace);
         p()->KatClick(1);
         for (int k = 0; k < 4; ++k) QTest::mouseClick(p()->Zbozi[static_cast<std::size_t>(k)], Qt::LeftButton);
         QTest::mouseClick(p()->Zbozi[1], Qt::LeftButton);
@@ -194,12 +194,11 @@ class ScreenshotsTest : public QObject {
     // widest line is in view without scrolling sideways.
     void receiptWindow() {
         startDemo({1024, 768});
-        TForm6* settings = screens().Form6;
-        const std::optional<Receipt> receipt = VygenerujUctenku(f_->shell->session(), f_->settings(),
-                                                                settings->eetStep(), f_->clock, f_->op);
+        const std::optional<Receipt> receipt = VygenerujUctenku(f_->shell->cashRegister().session(), f_->settings(),
+                                                                f_->shell->cashRegister().eetStep(), f_->clock, f_->op);
         QVERIFY(receipt.has_value());
         QVERIFY(receipt->lines.size() > 8);
-        TForm9* window = screens().Form9;
+        TForm9* window = screens().Form9.get();
         window->setLines(receipt->lines);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -216,7 +215,7 @@ class ScreenshotsTest : public QObject {
 
     void waitingWindow() {
         QVERIFY(f_->start({1024, 768}));
-        TForm10* window = screens().Form10;
+        TForm10* window = screens().Form10.get();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->size(), QSize(TForm10::kWidth, TForm10::kHeight));
@@ -239,7 +238,7 @@ class ScreenshotsTest : public QObject {
     void settingsPages() {
         QFETCH(QString, page);
         QVERIFY(f_->start({1024, 768}));
-        TForm6* form = screens().Form6;
+        TForm6* form = screens().Form6.get();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         form->TABPager->setCurrentWidget(form->TABPager->findChild<QWidget*>(page));
@@ -255,7 +254,7 @@ class ScreenshotsTest : public QObject {
     void directSale() {
         startDemo({1024, 768});
         QTest::mouseClick(p()->PrimeZadaniBut, Qt::LeftButton);
-        TForm4* form = screens().Form4;
+        TForm4* form = screens().Form4.get();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         ExpectNoProblems(TouchProblems(form));
         SaveShot(form, QStringLiteral("direct-sale.png"));
@@ -283,7 +282,7 @@ class ScreenshotsTest : public QObject {
 
     void splash() {
         QVERIFY(f_->start({1024, 768}));
-        TForm1* splash = screens().Form1;
+        TForm1* splash = screens().Form1.get();
         splash->show();
         QVERIFY(QTest::qWaitForWindowExposed(splash));
         ExpectNoProblems(TouchProblems(splash));

@@ -76,9 +76,9 @@ class ShellTest : public QObject {
         shell_ = std::make_unique<Shell>(dir_->path(), *op_, *trace_, *clock_);
         QVERIFY(shell_->CreateScreens());
     }
-    TForm1* splash() { return shell_->screens().Form1; }
-    TForm2* sales() { return shell_->screens().Form2; }
-    TForm6* settingsScreen() { return shell_->screens().Form6; }
+    TForm1* splash() { return shell_->screens().Form1.get(); }
+    TForm2* sales() { return shell_->screens().Form2.get(); }
+    TForm6* settingsScreen() { return shell_->screens().Form6.get(); }
     // One tick of the state machine, without waiting for its timer.
     void tick() { splash()->SystemovyTimerTimer(); }
 
@@ -115,11 +115,11 @@ class ShellTest : public QObject {
         makeShell();
         const Screens& s = shell_->screens();
         const std::vector<std::pair<QWidget*, QString>> windows = {
-            {s.Form1, "Talvora - Vendaro"}, {s.Form2, "Talvora - Vendaro - EET"},
-            {s.Form3, "Rychlé volby"},      {s.Form4, "Přímé zadání prodeje"},
-            {s.Form6, "Nastavení systému"}, {s.Form7, "Kalkulátor"},
-            {s.Form8, "Systémové prvky"},   {s.Form9, "Účtenka"},
-            {s.Form10, "Čekáme na EET..."}, {s.Form14, "Form14"}};
+            {s.Form1.get(), "Talvora - Vendaro"}, {s.Form2.get(), "Talvora - Vendaro - EET"},
+            {s.Form3.get(), "Rychlé volby"},      {s.Form4.get(), "Přímé zadání prodeje"},
+            {s.Form6.get(), "Nastavení systému"}, {s.Form7.get(), "Kalkulátor"},
+            {s.Form8.get(), "Systémové prvky"},   {s.Form9.get(), "Účtenka"},
+            {s.Form10.get(), "Čekáme na EET..."}, {s.Form14.get(), "Form14"}};
         const QStringList names = {"Form1", "Form2", "Form3", "Form4",  "Form6",
                                    "Form7", "Form8", "Form9", "Form10", "Form14"};
         for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -138,7 +138,7 @@ class ShellTest : public QObject {
         QVERIFY(!splash()->SystemovyTimer->isActive());
         QCOMPARE(splash()->SystemDir, dir_->path().generic_string() + "/");
         QCOMPARE(std::filesystem::current_path(), dir_->path());
-        QVERIFY(splash()->EET != nullptr);
+        QCOMPARE(shell_->cashRegister().finishing().eetStep(), static_cast<EetStep*>(&shell_->cashRegister().eetStep()));
     }
 
     void startTickShowsTheSalesScreenAndSwitchesToRun() {
@@ -155,7 +155,7 @@ class ShellTest : public QObject {
         QVERIFY(splash()->SystemovyTimer->isActive());
         QCOMPARE(splash()->SystemovyTimer->interval(), 1000);
         QVERIFY(sales()->Budicek->isActive());
-        QCOMPARE(shell_->session().vybranyucet, std::string("1"));
+        QCOMPARE(shell_->cashRegister().session().vybranyucet, std::string("1"));
         for (const char* folder : {"SkladoveKarty", "Kategorie", "Archiv", "SlideShow"})
             QVERIFY(std::filesystem::is_directory(dir_->path() / folder));
         QVERIFY(op_->log.empty());
@@ -179,7 +179,7 @@ class ShellTest : public QObject {
     void smtpQuestionFillsTheMailPage() {
         QFETCH(bool, answer);
         makeShell(nullptr);
-        shell_->settings().SMTPPassWord = "secret";
+        shell_->cashRegister().settings().SMTPPassWord = "secret";
         settingsScreen()->showSettings();
         op_->confirmAnswers = {answer};
 
@@ -208,7 +208,7 @@ class ShellTest : public QObject {
     void konecShowsTheSplashSavesTheLastReceiptAndHalts() {
         makeShell();
         tick();
-        shell_->session().PosledniUctenka = "Firma, s.r.o.\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n";
+        shell_->cashRegister().session().PosledniUctenka = "Firma, s.r.o.\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n";
         QSignalSpy halted(splash(), &TForm1::halted);
 
         sales()->Konec1->trigger();
@@ -221,7 +221,7 @@ class ShellTest : public QObject {
         QCOMPARE(splash()->SystemovyTimer->interval(), 3000);
         QCOMPARE(ReadAll(dir_->path() / "LastReceipt.txt"),
                  std::string("Firma, s.r.o.\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n"));
-        QCOMPARE(shell_->session().PosledniUctenka, std::string());
+        QCOMPARE(shell_->cashRegister().session().PosledniUctenka, std::string());
         QCOMPARE(splash()->StavSystemu(), std::string("HALT"));
         QCOMPARE(halted.count(), 0);
 
@@ -255,7 +255,7 @@ class ShellTest : public QObject {
     void aboutWindowReturnsWithOrWithoutAccountOne() {
         makeShell();
         tick();
-        shell_->session().Ucet2ButClick();
+        shell_->cashRegister().session().selectAccount(2);
 
         sales()->Oaplikaci1->trigger();
         QVERIFY(splash()->isVisible());
@@ -269,13 +269,13 @@ class ShellTest : public QObject {
         QTest::mouseClick(splash()->Verze, Qt::LeftButton);
         QVERIFY(!splash()->isVisible());
         QVERIFY(sales()->isVisible());
-        QCOMPARE(shell_->session().vybranyucet, std::string("2"));
+        QCOMPARE(shell_->cashRegister().session().vybranyucet, std::string("2"));
 
         sales()->Oaplikaci1->trigger();
         QTest::mouseClick(splash()->SpeedButton1, Qt::LeftButton);
         QVERIFY(!splash()->isVisible());
         QVERIFY(sales()->isVisible());
-        QCOMPARE(shell_->session().vybranyucet, std::string("1"));
+        QCOMPARE(shell_->cashRegister().session().vybranyucet, std::string("1"));
         const auto lines = traceLines();
         QCOMPARE(std::count(lines.begin(), lines.end(), "START: account loaded"), 2);
         QCOMPARE(lines.back(), std::string("START: first category loaded"));
@@ -351,10 +351,10 @@ class ShellTest : public QObject {
         QVERIFY(!sales()->TiskUctenky->isChecked());
 
         QTest::mouseClick(sales()->TiskUctenky, Qt::LeftButton);
-        QVERIFY(shell_->settings().TiskUctenky);
+        QVERIFY(shell_->cashRegister().settings().TiskUctenky);
         QVERIFY(ReadPrintingSliders(dir_->path()).TiskUctenky);
         QTest::mouseClick(sales()->KopieUctenky, Qt::LeftButton);
-        QVERIFY(!shell_->settings().KopieUctenky);
+        QVERIFY(!shell_->cashRegister().settings().KopieUctenky);
         QVERIFY(!ReadPrintingSliders(dir_->path()).KopieUctenky);
 
         // Showing the screen again takes the file's values, not what the sliders showed.
@@ -376,11 +376,11 @@ class ShellTest : public QObject {
         makeShell(eet ? "[Global]\r\nSMTPServer=mail.example.cz\r\nPouzivatEET=1\r\nePor=57\r\n"
                       : "[Global]\r\nSMTPServer=mail.example.cz\r\nPouzivatEET=0\r\nePor=57\r\n");
         tick();
-        QCOMPARE(shell_->settings().ePor, 57);
+        QCOMPARE(shell_->cashRegister().settings().ePor, 57);
         WriteProfileString(dir_->path() / "Kasomat.cfg", "Global", "ePor", "60");
         sales()->hide();
         sales()->show();
-        QCOMPARE(shell_->settings().ePor, expected);
+        QCOMPARE(shell_->cashRegister().settings().ePor, expected);
     }
 
     void clockBlinksItsColon() {

@@ -9,15 +9,28 @@
 
 namespace vendaro {
 
-StartMachine::StartMachine(std::filesystem::path dataDir, Settings& settings, MailSettings& mail,
-                           TraceLog& trace, Operator& op, StartHost& host, const TAppExceptionLogger* logger)
+StartMachine::StartMachine(std::filesystem::path dataDir, Settings& settings, EmailModule& email,
+                           till::SalesSession& session, TraceLog& trace, Operator& op, StartHost& host,
+                           RegisterChanges& changes, const TAppExceptionLogger* logger)
     : dataDir_(std::move(dataDir)),
       settings_(settings),
-      mail_(mail),
+      email_(email),
+      session_(session),
       trace_(trace),
       op_(op),
       host_(host),
+      changes_(changes),
       logger_(logger) {}
+
+void StartMachine::selectFirstAccount() {
+    session_.selectAccount(1);
+    changes_.accountChanged();
+}
+
+void StartMachine::selectFirstCategory() {
+    session_.selectCategoryButton(1);
+    changes_.goodsChanged();
+}
 
 void StartMachine::rearm() noexcept {
     if (logger_ != nullptr && logger_->ExceptionCount() > 0)
@@ -50,40 +63,40 @@ void StartMachine::tick() {
 }
 
 void StartMachine::runStart() {
-    host_.showSplash();
-    host_.hideSalesScreen();
-    host_.hideCustomerDisplay();
+    host_.show(StartWindow::Splash);
+    host_.hide(StartWindow::Sales);
+    host_.hide(StartWindow::CustomerDisplay);
 
     trace_.write("START: before configuration loader");
-    NacistKonfiguraci(settings_, mail_, dataDir_, LoadMoment::Startup, trace_, host_.configLoadObserver());
+    NacistKonfiguraci(settings_, email_.settings, dataDir_, LoadMoment::Startup, trace_, &changes_);
     trace_.write("START: config loaded");
 
     CreateDataFolders(dataDir_);
     // An operation a crash interrupted is finished (or undone) before anything shows the data.
     RepairDataFolder(dataDir_, &trace_);
 
-    // A missing file leaves the memo as it is.
+    // A missing file leaves the last receipt as it is.
     const auto receipt = lastReceiptFile();
     std::error_code ec;
     if (std::filesystem::is_regular_file(receipt, ec))
-        host_.setLastReceipt(ReadTextLines(receipt));
+        session_.setLastReceiptLines(ReadTextLines(receipt));
 
     trace_.write("START: before showing Form2 to load startup data");
-    host_.showSalesScreen();
+    host_.show(StartWindow::Sales);
     trace_.write("START: Form2 startup data loaded");
 
     trace_.write("START: before account load");
-    host_.selectFirstAccount();
+    selectFirstAccount();
     trace_.write("START: account loaded");
-    host_.selectFirstCategory();
+    selectFirstCategory();
     trace_.write("START: first category loaded");
 
     askForSmtpServer();
 
     trace_.write("START: before showing main form");
-    host_.showSalesScreen();
+    host_.show(StartWindow::Sales);
     trace_.write("START: main form shown");
-    host_.hideSplash();
+    host_.hide(StartWindow::Splash);
     trace_.write("START: splash hidden");
 
     state_ = kStateRun;
@@ -103,27 +116,27 @@ void StartMachine::askForSmtpServer() {
 
     const bool setUpNow = op_.confirm(kSmtpQuestion);
     if (setUpNow)
-        host_.showSettingsScreen();
+        host_.show(StartWindow::Settings);
     settings_.SMTPServer = kMakerSmtpHost;
     settings_.SMTPUserName = kMakerNoReplyAddress;
     settings_.SMTPPort = kMakerSmtpPort;
     settings_.SMTPPassWord = setUpNow ? std::string() : std::string(kMakerSmtpPassword);
-    host_.settingsChanged();
+    changes_.settingsChanged();
     if (setUpNow)
         host_.selectSettingsEmailPage();
 }
 
 void StartMachine::runEnd() {
-    host_.showSplash();
+    host_.show(StartWindow::Splash);
     intervalMs_ = kEndIntervalMs;
 
-    host_.clearCategoryLists();
-
-    WriteTextLines(lastReceiptFile(), host_.lastReceipt(), LineEnd::CrLf);
-    host_.setLastReceipt({});
+    WriteTextLines(lastReceiptFile(), session_.lastReceiptLines(), LineEnd::CrLf);
+    session_.setLastReceiptLines({});
 
     host_.clearScreenLists();
-    host_.releaseMail();
+    email_.EmailAdresy.clear();
+    email_.EmailJmena.clear();
+    email_.EmailPrilohy.clear();
 
     state_ = kStateHalt;
 }

@@ -4,18 +4,22 @@
 // screen, saves the last receipt and releases what the screens hold, HALT closes the splash screen,
 // which ends the program. Every tick writes "timer: enter state=<state>" to the start-up trace.
 //
-// The machine is plain C++: the windows, the timer and the modules it starts and releases are
-// reached through StartHost, so the whole sequence runs in tests without a display.
+// The machine is plain C++: it works on the register's session, settings and mail module itself;
+// the windows and the timer are reached through StartHost and the screens learn what changed
+// through RegisterChanges, so the whole sequence runs in tests without a display.
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/app/exception_logger.h"
+#include "core/app/register_changes.h"
 #include "core/app/trace_log.h"
 #include "core/base/operator_seam.h"
 #include "core/config/config_file.h"
 #include "core/config/mail_settings.h"
 #include "core/config/settings.h"
+#include "core/mail/email_module.h"
+#include "core/register/sales_session.h"
 
 namespace vendaro {
 
@@ -26,6 +30,9 @@ inline constexpr const char* kStateHalt = "HALT";
 
 inline constexpr const char* kLastReceiptFileName = "LastReceipt.txt";
 inline constexpr const char* kSmtpQuestion = "Není nastaven SMTP server. Chcete jej nyní nastavit?";
+
+// The windows the machine shows and hides.
+enum class StartWindow { Splash, Sales, CustomerDisplay, Settings };
 
 // What the state machine drives. The program implements it with its windows; each call is one
 // step of a branch and must not assume anything about the others.
@@ -39,38 +46,18 @@ class StartHost {
     // True while the splash screen is being destroyed: its timer must not be re-armed then.
     virtual bool splashBeingDestroyed() const noexcept = 0;
 
-    virtual void showSplash() = 0;
-    virtual void hideSplash() = 0;
+    // Shows a window (the sales screen's FormShow runs; the settings screen comes to the front);
+    // hide leaves a window that does not exist yet alone.
+    virtual void show(StartWindow window) = 0;
+    virtual void hide(StartWindow window) = 0;
     // Closes the splash screen; the program ends.
     virtual void closeSplash() = 0;
-    // Shows the sales screen; its FormShow runs.
-    virtual void showSalesScreen() = 0;
-    virtual void hideSalesScreen() = 0;
-    // Hides the customer display when it exists.
-    virtual void hideCustomerDisplay() = 0;
-
-    // The screens that follow the configuration load (rate lists, sliders, customer display).
-    virtual ConfigLoadObserver* configLoadObserver() = 0;
-    // Ucet1ButClick: open account 1 is selected and shown.
-    virtual void selectFirstAccount() = 0;
-    // Kat1Click: the first category button is selected.
-    virtual void selectFirstCategory() = 0;
-    // The settings screen: shown, its fields redrawn from the live settings, its e-mail page chosen.
-    virtual void showSettingsScreen() = 0;
-    virtual void settingsChanged() = 0;
+    // The settings screen's e-mail page is chosen.
     virtual void selectSettingsEmailPage() = 0;
     // StartAutomaticUpdateCheck.
     virtual void startUpdateCheck() = 0;
-
-    // The sales screen's hidden memo PosledniUctenka (the last receipt).
-    virtual std::vector<std::string> lastReceipt() const = 0;
-    virtual void setLastReceipt(std::vector<std::string> lines) = 0;
-    // The sales screen's hidden category lists Kategorie and KategorieSoubory.
-    virtual void clearCategoryLists() = 0;
-    // The in-memory lists and memos of the other screens (nothing is written to a file).
+    // The in-memory lists and memos of the screens (nothing is written to a file).
     virtual void clearScreenLists() = 0;
-    // The e-mail module's lists.
-    virtual void releaseMail() = 0;
 };
 
 class StartMachine {
@@ -81,8 +68,9 @@ class StartMachine {
     static constexpr int kEndIntervalMs = 3000;
 
     // All references must outlive the machine. logger may be null (nothing stops the re-arming).
-    StartMachine(std::filesystem::path dataDir, Settings& settings, MailSettings& mail, TraceLog& trace,
-                 Operator& op, StartHost& host, const TAppExceptionLogger* logger);
+    StartMachine(std::filesystem::path dataDir, Settings& settings, EmailModule& email, till::SalesSession& session,
+                 TraceLog& trace, Operator& op, StartHost& host, RegisterChanges& changes,
+                 const TAppExceptionLogger* logger);
 
     StartMachine(const StartMachine&) = delete;
     StartMachine& operator=(const StartMachine&) = delete;
@@ -98,6 +86,11 @@ class StartMachine {
     // The interval the timer is re-armed with.
     int intervalMs() const { return intervalMs_; }
 
+    // Open account 1 is selected and shown (Ucet1ButClick), then the first category button of
+    // the page (Kat1Click).
+    void selectFirstAccount();
+    void selectFirstCategory();
+
     const std::filesystem::path& dataDir() const { return dataDir_; }
     std::filesystem::path lastReceiptFile() const { return dataDir_ / kLastReceiptFileName; }
 
@@ -109,10 +102,12 @@ class StartMachine {
 
     std::filesystem::path dataDir_;
     Settings& settings_;
-    MailSettings& mail_;
+    EmailModule& email_;
+    till::SalesSession& session_;
     TraceLog& trace_;
     Operator& op_;
     StartHost& host_;
+    RegisterChanges& changes_;
     const TAppExceptionLogger* logger_;
     std::string state_ = kStateStart;
     int intervalMs_ = kFirstTickMs;

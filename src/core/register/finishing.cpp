@@ -290,7 +290,7 @@ void SaleFinishing::restock(const std::filesystem::path& account, int times) {
     }
 }
 
-FinishOutcome SaleFinishing::ZaplacenoButClick() {
+FinishOutcome SaleFinishing::payAccount() {
     FinishOutcome out;
     if (eetMissing() || !settleEarlier()) {
         return out;
@@ -315,7 +315,7 @@ FinishOutcome SaleFinishing::ZaplacenoButClick() {
     return out;
 }
 
-FinishOutcome SaleFinishing::StornoButClick() {
+FinishOutcome SaleFinishing::stornoAccount() {
     FinishOutcome out;
     if (eetMissing() || !settleEarlier()) {
         return out;
@@ -342,7 +342,7 @@ FinishOutcome SaleFinishing::StornoButClick() {
     return out;
 }
 
-bool SaleFinishing::VyprazdnitUcetButClick() {
+bool SaleFinishing::emptyAccount() {
     if (!settleEarlier()) {
         return false;
     }
@@ -374,11 +374,11 @@ bool SaleFinishing::VyprazdnitUcetButClick() {
     return hadLines;
 }
 
-std::optional<ArchivedAccount> SaleFinishing::UzavritUcetClick(const std::vector<std::string>& receiptLines) {
+std::optional<ArchivedAccount> SaleFinishing::closeAccount(const std::vector<std::string>& receiptLines) {
     return vendaro::UzavritUcetClick(session_, receiptLines, clock_, op_);
 }
 
-bool SaleFinishing::TiskPosledniUctenkyButClick() {
+bool SaleFinishing::reprintLastReceipt() {
     const std::vector<std::string> lines = ReceiptLines(session_.PosledniUctenka);
     if (lines.empty()) {
         op_.information(kNoLastReceipt);
@@ -390,7 +390,7 @@ bool SaleFinishing::TiskPosledniUctenkyButClick() {
     return printed;
 }
 
-bool SaleFinishing::AdvSmoothButton1Click() {
+bool SaleFinishing::emailLastReceipt() {
     return SendMailJob(
         mail_, op_, waiting_,
         AccountMailJob(session_.dataDir(), settings_.AdresaEmailemUctenky, settings_.UcetHlavickaRadek1));
@@ -400,7 +400,7 @@ bool SaleFinishing::AdvSmoothButton1Click() {
 // then it goes from a private copy, never the previous receipt in its place.
 bool SaleFinishing::mailReceipt(const Receipt& receipt) {
     if (receipt.savedAsLastReceipt) {
-        return OdeslatUcetEmailemButClick();
+        return mailReceiptToShopAddress();
     }
     bool sent = false;
     bool copied = false;
@@ -426,7 +426,7 @@ bool SaleFinishing::mailReceipt(const Receipt& receipt) {
     return sent;
 }
 
-bool SaleFinishing::OdeslatUcetEmailemButClick() {
+bool SaleFinishing::mailReceiptToShopAddress() {
     const bool sent =
         SendMailJob(mail_, op_, waiting_, ReceiptMailJob(session_.dataDir(), settings_.AdresaEmailemUctenky),
                     MailReport::None);
@@ -436,7 +436,7 @@ bool SaleFinishing::OdeslatUcetEmailemButClick() {
     return sent;
 }
 
-bool SaleFinishing::KopieUctenkyClick(bool on) {
+bool SaleFinishing::setReceiptCopy(bool on) {
     settings_.KopieUctenky = on;
     try {
         WriteKopieUctenky(session_.dataDir(), on);
@@ -447,7 +447,7 @@ bool SaleFinishing::KopieUctenkyClick(bool on) {
     }
 }
 
-bool SaleFinishing::TiskUctenkyClick(bool on) {
+bool SaleFinishing::setReceiptPrinting(bool on) {
     settings_.TiskUctenky = on;
     try {
         WriteTiskUctenky(session_.dataDir(), on);

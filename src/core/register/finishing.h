@@ -83,27 +83,27 @@ class SaleFinishing {
     // Told the outcome of every receipt e-mail (the caption of the settings screen's button).
     std::function<void(bool sent)> receiptMailSent;
 
-    FinishOutcome ZaplacenoButClick();
-    FinishOutcome StornoButClick();
+    FinishOutcome payAccount();
+    FinishOutcome stornoAccount();
     // Zrušit. True when the account had lines and was emptied.
-    bool VyprazdnitUcetButClick();
+    bool emptyAccount();
     // Archives the selected account with the receipt lines and journals it; the account is shown
     // again whatever the outcome.
-    std::optional<ArchivedAccount> UzavritUcetClick(const std::vector<std::string>& receiptLines);
+    std::optional<ArchivedAccount> closeAccount(const std::vector<std::string>& receiptLines);
 
     // "Tisk posl. účtenky": prints the last printed text again, whatever the sliders say.
-    bool TiskPosledniUctenkyButClick();
+    bool reprintLastReceipt();
     // "Posl. účet e-mailem": LastReceipt.txt to an address asked for.
-    bool AdvSmoothButton1Click();
+    bool emailLastReceipt();
     // The receipt e-mail: LastReceipt.txt to AdresaEmailemUctenky, not asked, no message box;
     // the outcome goes to receiptMailSent.
-    bool OdeslatUcetEmailemButClick();
+    bool mailReceiptToShopAddress();
 
     // The sliders: the live setting and its key of Kasomat.cfg at once. When the key cannot be
     // written the operator is told and false is returned (the live setting still follows the
     // slider for this run).
-    bool KopieUctenkyClick(bool on);
-    bool TiskUctenkyClick(bool on);
+    bool setReceiptCopy(bool on);
+    bool setReceiptPrinting(bool on);
 
   private:
     // A receipt issued whose account this run could not close yet.

@@ -7,6 +7,7 @@
 #include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
+#include "core/base/text_file.h"
 #include "core/config/settings.h"
 #include "core/register/transaction.h"
 #include "core/stock/category_file.h"
@@ -39,6 +40,16 @@ std::optional<Money> ReadEntered(std::string_view text, MoneyField field, Operat
 SalesSession::SalesSession(std::filesystem::path dataDir, const Settings& settings, Operator& op,
                            const Clock& clock)
     : dataDir_(std::move(dataDir)), settings_(settings), op_(op), clock_(clock) {}
+
+std::vector<std::string> SalesSession::lastReceiptLines() const {
+    return SplitLines(PosledniUctenka);
+}
+
+void SalesSession::setLastReceiptLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    PosledniUctenka = std::move(text);
+}
 
 std::filesystem::path SalesSession::accountPath() const {
     return AccountPath(dataDir_, vybranyucet);
@@ -186,7 +197,7 @@ void SalesSession::commitSale(ProfileFile& card, ProfileFile& account, const std
     showAccount(after, true);
 }
 
-void SalesSession::ZboziClick(int k) {
+void SalesSession::sellGoodsButton(int k) {
     if (k < 1 || k > kGoodsButtons) {
         return;
     }
@@ -241,60 +252,60 @@ void SalesSession::Odskladnit(const std::string& ean) {
     NacistKategorii();
 }
 
-bool SalesSession::EANKeyPress() {
-    const std::string code = EAN;
+CodeSale SalesSession::sellCode(const std::string& code, const std::string& quantityText) {
+    CodeSale out{false, code, quantityText};
     if (!CheckGoodsCode(code, op_)) {
-        return false;
+        return out;
     }
     const auto path = StockCardPath(dataDir_, code);
     if (!FileExists(path)) {
         notFound(code);
-        return false;
+        return out;
     }
     ProfileFile card(path);
     if (!CheckReadable(card, op_)) {
-        return false;
+        return out;
     }
     const SaleCard c = ReadCardForSale(card);
     bool asked = false;
     if (c.PozadovatMnozstvi) {
         const auto answer = askQuantity(c.DefaultKusu);
         if (!answer) {
-            return false;
+            return out;
         }
-        ProdejKusu = MoneyText(*answer);
+        out.quantity = MoneyText(*answer);
         asked = true;
     }
     if (!stockAllows(c.Skladem)) {
-        return false;
+        return out;
     }
-    const auto quantity = ReadEntered(ProdejKusu, MoneyField::Quantity, op_);
+    const auto quantity = ReadEntered(out.quantity, MoneyField::Quantity, op_);
     if (!quantity || !saleAmountFits(code, *quantity)) {
-        return false;
+        return out;
     }
-    bool sold = false;
     if (asked) {
-        sold = Odskladnit2(code, *quantity);
+        out.sold = Odskladnit2(code, *quantity);
     } else {
-        sold = sellFromCard(code, card, *quantity);
+        out.sold = sellFromCard(code, card, *quantity);
     }
-    EAN.clear();
+    out.code.clear();
     if (settings_.PoProdejiVracetMnozstvi) {
-        ProdejKusu = "1,00";
+        out.quantity = "1,00";
     }
-    return sold;
+    return out;
 }
 
-bool SalesSession::PridatDoUctuButClick() {
-    const auto quantity = ReadEntered(ProdejKusu, MoneyField::Quantity, op_);
-    if (!quantity || !saleAmountFits(EAN, *quantity)) {
-        return false;
+CodeSale SalesSession::addCode(const std::string& code, const std::string& quantityText) {
+    CodeSale out{false, code, quantityText};
+    const auto quantity = ReadEntered(quantityText, MoneyField::Quantity, op_);
+    if (!quantity || !saleAmountFits(code, *quantity)) {
+        return out;
     }
-    const bool sold = Odskladnit2(EAN, *quantity);
+    out.sold = Odskladnit2(code, *quantity);
     if (settings_.PoProdejiVracetMnozstvi) {
-        ProdejKusu = "1,00";
+        out.quantity = "1,00";
     }
-    return sold;
+    return out;
 }
 
 bool SalesSession::Odskladnit2(const std::string& ean, Money kusu) {
@@ -326,7 +337,7 @@ bool SalesSession::PriSkladnit2(const std::string& ean, Money kusu) {
     return true;
 }
 
-void SalesSession::OdebratButListekClick(int selectedIndex) {
+void SalesSession::removeLine(int selectedIndex) {
     if (selectedIndex < 0) {
         op_.error("Není vybráno žádné zboží ke zrušení.");
         return;
@@ -364,7 +375,7 @@ void SalesSession::OdebratButListekClick(int selectedIndex) {
     NacistKategorii();
 }
 
-bool SalesSession::PridatPolozkuClick(const DirectSaleFields& dialog) {
+bool SalesSession::addDirectSale(const DirectSaleFields& dialog) {
     const auto price = ReadEntered(dialog.CenaPolozky, MoneyField::Price, op_);
     if (!price) {
         return false;
@@ -382,26 +393,26 @@ bool SalesSession::PridatPolozkuClick(const DirectSaleFields& dialog) {
     return true;
 }
 
-std::optional<bool> SalesSession::EANChange() const {
+std::optional<bool> SalesSession::codeValidity(const std::string& code) const {
     if (!settings_.EANCheck) {
         return std::nullopt;
     }
-    return ObsahujeJenZnaky(EAN, kEanAllowedChars);
+    return ObsahujeJenZnaky(code, kEanAllowedChars);
 }
 
 // ---- Goods and category pages ----
 
-void SalesSession::FormShow() {
+void SalesSession::rescanCategories() {
     kategorie_ = ListCategories(dataDir_);
     if (selectedKat_ != 0) {
-        KatClick(selectedKat_);
+        selectCategoryButton(selectedKat_);
     } else {
         categoryPage_ = BuildCategoryPage(kategorie_, KatOd, 0);
         NacistKategorii();
     }
 }
 
-void SalesSession::KatClick(int j) {
+void SalesSession::selectCategoryButton(int j) {
     const long long entry = static_cast<long long>(KatOd) + j - 1;
     if (j >= 1 && j <= kCategoryButtons && entry >= 0 && entry < static_cast<long long>(kategorie_.size())) {
         vybranakat = kategorie_[static_cast<std::size_t>(entry)];
@@ -427,36 +438,36 @@ void SalesSession::NacistKategorii() {
     goodsPage_ = BuildGoodsPage(dataDir_, kategorieSoubory_, ZboziOd, settings_);
 }
 
-void SalesSession::KatLEFTClick() {
+void SalesSession::previousCategories() {
     if (KatOd <= 0) {
         return;
     }
     KatOd = KatOd - kCategoryButtons <= 0 ? 0 : KatOd - kCategoryButtons;
-    FormShow();
+    rescanCategories();
 }
 
-void SalesSession::KatRIGHTClick() {
+void SalesSession::nextCategories() {
     if (!categoryPage_.KatRIGHT) {
         return;
     }
     KatOd += kCategoryButtons;
-    FormShow();
+    rescanCategories();
 }
 
-void SalesSession::ZboziLEFTClick() {
+void SalesSession::previousGoods() {
     if (ZboziOd <= 0) {
         return;
     }
     ZboziOd = ZboziOd - kGoodsButtons <= 0 ? 0 : ZboziOd - kGoodsButtons;
-    FormShow();
+    rescanCategories();
 }
 
-void SalesSession::ZboziRIGHTClick() {
+void SalesSession::nextGoods() {
     if (!goodsPage_.ZboziRIGHT) {
         return;
     }
     ZboziOd += kGoodsButtons;
-    FormShow();
+    rescanCategories();
 }
 
 }  // namespace vendaro::till

@@ -1,12 +1,13 @@
 #pragma once
 // The sales screen without its widgets: the fields the screen's handlers share (the selected
-// account and category, the page offsets, the storno flag, the texts of the code and quantity
-// fields, the customer display's last item, the receipt sums and EET codes) and the operations
-// of the touch menu, the accounts and the adding and removing of items.
+// account and category, the page offsets, the storno flag, the customer display's last item, the
+// last receipt, the receipt sums and EET codes) and the operations of the touch menu, the accounts
+// and the adding and removing of items.
 //
-// The screen copies its two edit fields into EAN / ProdejKusu before calling an operation and
-// back afterwards, then redraws from account(), accountButtons(), categoryPage() and
-// goodsPage(). Every message goes through the Operator; every time stamp comes from the Clock.
+// The screen hands the texts of its code and quantity fields to an operation (sellCode, addCode)
+// and takes back what the fields show afterwards, then redraws from account(), accountButtons(),
+// categoryPage() and goodsPage(). Every message goes through the Operator; every time stamp comes
+// from the Clock.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -45,6 +46,14 @@ struct DirectSaleFields {
     int DPHSazbaPolozky = 0;  // index of the rate list; -1 when nothing is selected
 };
 
+// What a sale by the code field leaves: whether a line was added, and the texts the code and
+// quantity fields show afterwards.
+struct CodeSale {
+    bool sold = false;
+    std::string code;
+    std::string quantity;
+};
+
 class SalesSession {
   public:
     // settings: the live settings, read at each operation. All references must outlive the session.
@@ -58,10 +67,8 @@ class SalesSession {
     std::string vybranakat;           // the selected category; empty when none
     int KatOd = 0;                    // index of the category on Kat1, a multiple of 10
     int ZboziOd = 0;                  // index of the goods on Zbozi1, a multiple of 50
-    std::string EAN;                  // text of the code field
-    std::string ProdejKusu = "1,00";  // text of the quantity field
     std::string PosledniPolozka;      // the customer display's last-item text
-    std::string PosledniUctenka;      // text of the last receipt
+    std::string PosledniUctenka;      // text of the last receipt, lines ending with CR LF
     ReceiptSums sums;
     std::string FIK, BKP, PKP;  // codes of the latest EET sending
 
@@ -77,14 +84,16 @@ class SalesSession {
     int selectedCategoryButton() const { return selectedKat_; }
     std::filesystem::path accountPath() const;
 
+    // The last receipt as lines, and set from lines (LastReceipt.txt at start and end).
+    std::vector<std::string> lastReceiptLines() const;
+    void setLastReceiptLines(const std::vector<std::string>& lines);
+
     // Called at the end of every showing of an account (the customer display mirrors the list
     // and the total, and refreshes its QR picture when that is on).
     std::function<void(const AccountView&)> accountShown;
 
     // ---- Accounts ----
-    void Ucet1ButClick() { selectAccount(1); }
-    void Ucet2ButClick() { selectAccount(2); }
-    void Ucet3ButClick() { selectAccount(3); }
+    // Account n (1..3) is selected and shown.
     void selectAccount(int n);
     // Shows the selected account.
     void NacistUcet();
@@ -96,42 +105,43 @@ class SalesSession {
                      std::int64_t sazbaDPH);
 
     // ---- Adding and removing items ----
-    // A tap on goods button k (1..50) sells its goods.
-    void ZboziClick(int k);
+    // Goods button k (1..50) of the page sells its goods.
+    void sellGoodsButton(int k);
     // Sale from a goods button: the card's quantity (or the answer to the quantity question),
     // with the stock check; the goods page is rebuilt afterwards.
     void Odskladnit(const std::string& ean);
-    // Enter in the code field: sale of EAN by the quantity field, with the quantity question and
-    // the stock check. True when a line was added.
-    bool EANKeyPress();
-    // "Přidat do účtu": sale of EAN by the quantity field without question or stock check.
-    bool PridatDoUctuButClick();
+    // Sale of code by the quantity text, with the quantity question and the stock check (Enter in
+    // the code field). A sale empties the code field.
+    CodeSale sellCode(const std::string& code, const std::string& quantity);
+    // Sale of code by the quantity text without question or stock check ("Přidat do účtu").
+    CodeSale addCode(const std::string& code, const std::string& quantity);
     // Lowers the stock of the card and adds the line. True when added.
     bool Odskladnit2(const std::string& ean, Money kusu);
     // Raises the stock of the card. True when the card was found.
     bool PriSkladnit2(const std::string& ean, Money kusu);
-    // "Odebrat" with the selected item of the receipt list (-1: none).
-    void OdebratButListekClick(int selectedIndex);
-    // "Přidat" of the direct sale dialog. True when the line was added (the dialog then closes);
-    // a price or quantity that cannot be converted is refused with a message.
-    bool PridatPolozkuClick(const DirectSaleFields& dialog);
-    // The validity colour of the code field: true white, false red, nothing when EANCheck is off.
-    std::optional<bool> EANChange() const;
+    // Removes the line at index of the receipt list (-1: none selected) and restocks its goods.
+    void removeLine(int selectedIndex);
+    // The direct sale dialog's line. True when the line was added (the dialog then closes); a
+    // price or quantity that cannot be converted is refused with a message.
+    bool addDirectSale(const DirectSaleFields& dialog);
+    // The validity colour of a code field holding code: true white, false red, nothing when
+    // EANCheck is off.
+    std::optional<bool> codeValidity(const std::string& code) const;
 
     // ---- Goods and category pages ----
-    // The category part of the show handler: scans the categories, builds the category page and
-    // selects again the category at the yellow position (none when that position is empty).
-    void FormShow();
-    // Kat1Click .. Kat10Click.
-    void KatClick(int j);
+    // The category part of the sales screen's showing: scans the categories, builds the category
+    // page and selects again the category at the yellow position (none when that position is empty).
+    void rescanCategories();
+    // Category button j (1..10) of the page is selected.
+    void selectCategoryButton(int j);
     // Builds the goods page of vybranakat at ZboziOd.
     void NacistKategorii();
-    // Paging; each runs FormShow afterwards. A click that its button's state would not allow
-    // does nothing.
-    void KatLEFTClick();
-    void KatRIGHTClick();
-    void ZboziLEFTClick();
-    void ZboziRIGHTClick();
+    // Paging; each rescans the categories afterwards. A step that its button's state would not
+    // allow does nothing.
+    void previousCategories();
+    void nextCategories();
+    void previousGoods();
+    void nextGoods();
 
   private:
     bool sellFromCard(const std::string& ean, ProfileFile& card, Money kusu);

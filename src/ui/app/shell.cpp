@@ -2,9 +2,17 @@
 
 #include <string>
 
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
 #include "core/app/exception_logger.h"
+#include "core/mail/mail_job.h"
 #include "ui/app/auxiliary_window.h"
-#include "ui/app/screens_config_observer.h"
+#include "ui/app/show_at_once.h"
 #include "ui/app/splash_screen.h"
 #include "ui/app/system_components_window.h"
 #include "ui/app/waiting_window.h"
@@ -14,6 +22,7 @@
 #include "ui/register/calculator_window.h"
 #include "ui/register/direct_sale_dialog.h"
 #include "ui/register/quick_choices_window.h"
+#include "ui/register/sales_panel.h"
 #include "ui/register/sales_screen.h"
 #include "ui/reports/closing_screen.h"
 #include "ui/reports/goods_report_screen.h"
@@ -21,33 +30,195 @@
 
 namespace vendaro::ui {
 
+namespace {
+
+// Shows the sales screen once a watched window has really closed (a close it refused keeps it).
+class ReturnToSales final : public QObject {
+  public:
+    ReturnToSales(QWidget* window, QWidget* sales) : QObject(window), sales_(sales) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            QPointer<QWidget> window = static_cast<QWidget*>(watched);
+            QPointer<QWidget> sales = sales_;
+            QTimer::singleShot(0, this, [window, sales] {
+                if (window && !window->isVisible() && sales)
+                    sales->show();
+            });
+        }
+        return false;
+    }
+
+  private:
+    QPointer<QWidget> sales_;
+};
+
+}  // namespace
+
+Screens::Screens() = default;
+Screens::~Screens() = default;
+
+// What the register asks of the windows. Each window is looked up at each call: the register is
+// made before them, and a window that does not exist (yet) is left alone.
+class Shell::Seams final : public StartHost,
+                           public WaitingWindow,
+                           public till::ReceiptWindow,
+                           public RegisterChanges {
+  public:
+    explicit Seams(Screens& screens) : s_(screens) {}
+
+    // ---- StartHost ----
+    void stopTimer() override {
+        if (s_.Form1)
+            s_.Form1->SystemovyTimer->stop();
+    }
+    void startTimer(int intervalMs) noexcept override {
+        if (s_.Form1)
+            s_.Form1->SystemovyTimer->start(intervalMs);
+    }
+    bool splashBeingDestroyed() const noexcept override { return !s_.Form1 || s_.Form1->beingDestroyed(); }
+    // show() leaves a window that is already up where it is, so a settings screen opened on top
+    // of the sales screen stays in front.
+    void show(StartWindow window) override {
+        switch (window) {
+            case StartWindow::Splash:
+                s_.Form1->show();
+                break;
+            case StartWindow::Sales:
+                s_.Form2->show();
+                break;
+            case StartWindow::CustomerDisplay:
+                if (s_.Form15)
+                    s_.Form15->show();
+                break;
+            case StartWindow::Settings:
+                s_.Form6->show();
+                s_.Form6->raise();
+                s_.Form6->activateWindow();
+                break;
+        }
+    }
+    void hide(StartWindow window) override {
+        QWidget* w = nullptr;
+        switch (window) {
+            case StartWindow::Splash:
+                w = s_.Form1.get();
+                break;
+            case StartWindow::Sales:
+                w = s_.Form2.get();
+                break;
+            case StartWindow::CustomerDisplay:
+                w = s_.Form15.get();
+                break;
+            case StartWindow::Settings:
+                w = s_.Form6.get();
+                break;
+        }
+        if (w != nullptr)
+            w->hide();
+    }
+    void closeSplash() override { s_.Form1->closeByMachine(); }
+    void selectSettingsEmailPage() override { s_.Form6->TABPager->setCurrentWidget(s_.Form6->EmailTAB); }
+    // The update check is not part of the program yet: nothing is started.
+    void startUpdateCheck() override {}
+    void clearScreenLists() override {
+        if (s_.Form6)
+            s_.Form6->mInfo->clear();
+        if (s_.Form9)
+            s_.Form9->Ucet->clear();
+    }
+
+    // ---- WaitingWindow (TForm10) ----
+    void show(const std::string& title) override {
+        TForm10* w = s_.Form10.get();
+        if (w == nullptr)
+            return;
+        w->Titulek->setText(QString::fromStdString(title));
+        w->setWindowTitle(QString::fromStdString(title));
+        // The operation that follows blocks the event loop.
+        ShowAtOnce(*w);
+    }
+    void close() override {
+        if (s_.Form10)
+            s_.Form10->hide();
+    }
+
+    // ---- ReceiptWindow (TForm9) ----
+    void showReceipt(const std::vector<std::string>& lines) override {
+        TForm9* w = s_.Form9.get();
+        if (w == nullptr)
+            return;
+        w->setLines(lines);
+        ShowAtOnce(*w);
+    }
+    void hideReceipt() override {
+        if (s_.Form9)
+            s_.Form9->hide();
+    }
+
+    // ---- RegisterChanges ----
+    void accountChanged() override {
+        if (SalesPanel* panel = salesPanel())
+            panel->showAccount();
+    }
+    void goodsChanged() override {
+        if (SalesPanel* panel = salesPanel()) {
+            panel->showCategories();
+            panel->showGoods();
+        }
+    }
+    void settingsChanged() override {
+        if (s_.Form6)
+            s_.Form6->showSettings();
+    }
+    void receiptMailed(bool sent) override {
+        if (s_.Form6)
+            s_.Form6->OdeslatUcetEmailemBut->setText(QString::fromStdString(ReceiptMailCaption(sent)));
+    }
+    void eetProgress(const RegisterEetStep& step) override {
+        if (s_.Form6)
+            s_.Form6->showEetStep(step);
+    }
+    void ratesLoaded(const Settings& settings) override {
+        if (s_.Form4)
+            s_.Form4->fillRates(settings);
+    }
+    void loaded(const Settings&) override {
+        if (s_.Form2)
+            s_.Form2->showSliders();
+        if (s_.Form6)
+            s_.Form6->showSettings();
+    }
+
+  private:
+    SalesPanel* salesPanel() const { return s_.Form2 ? s_.Form2->panel() : nullptr; }
+
+    Screens& s_;
+};
+
 Shell::Shell(std::filesystem::path dataDir, Operator& op, TraceLog& trace, const Clock& clock)
-    : dataDir_(std::move(dataDir)),
-      operator_(op),
-      trace_(trace),
-      clock_(clock),
-      settings_(DefaultSettings(dataDir_)),
-      email_(dataDir_, clock_),
-      session_(dataDir_, settings_, operator_, clock_),
-      configObserver_(std::make_unique<ScreensConfigObserver>(screens_)) {}
+    : trace_(trace), seams_(std::make_unique<Seams>(screens_)) {
+    register_ = std::make_unique<CashRegister>(
+        std::move(dataDir), RegisterSeams{op, trace, clock, *seams_, *seams_, *seams_, *seams_, AppExceptionLogger()});
+}
 
 Shell::~Shell() {
     Screens& s = screens_;
-    delete s.Form15;
-    delete s.Form14;
-    delete s.Form13;
-    delete s.Form12;
-    delete s.Form10;
-    delete s.Form9;
-    delete s.Form8;
-    delete s.Form7;
-    delete s.Form6;
-    delete s.Form5;
-    delete s.Form4;
-    delete s.Form3;
-    delete s.Form2;
-    delete s.Form1;
-    s = Screens{};
+    s.Form15.reset();
+    s.Form14.reset();
+    s.Form13.reset();
+    s.Form12.reset();
+    s.Form10.reset();
+    s.Form9.reset();
+    s.Form8.reset();
+    s.Form7.reset();
+    s.Form6.reset();
+    s.Form5.reset();
+    s.Form4.reset();
+    s.Form3.reset();
+    s.Form2.reset();
+    s.Form1.reset();
 }
 
 // A window counts as failed when the logger counted an exception while it was made (one that an
@@ -60,49 +231,50 @@ bool Shell::created(int number) {
 
 bool Shell::CreateScreens() {
     Screens& s = screens_;
+    CashRegister& r = *register_;
     auto before = [this](int number) { trace_.write("DPR: before create Form" + std::to_string(number)); };
     try {
         before(1);
-        s.Form1 = new TForm1(*this);
+        s.Form1 = std::make_unique<TForm1>(r, *this);
         if (!created(1))
             return false;
         before(2);
-        s.Form2 = new TForm2(*this);
+        s.Form2 = std::make_unique<TForm2>(r, *this);
         if (!created(2))
             return false;
         before(3);
-        s.Form3 = new TForm3;
+        s.Form3 = std::make_unique<TForm3>();
         if (!created(3))
             return false;
         before(4);
-        s.Form4 = new TForm4(*this);
+        s.Form4 = std::make_unique<TForm4>(r, *this);
         if (!created(4))
             return false;
         trace_.write("DPR: skip eager Form5 creation; warehouse form is lazy");
         before(6);
-        s.Form6 = new TForm6(*this);
+        s.Form6 = std::make_unique<TForm6>(r, *this);
         if (!created(6))
             return false;
         before(7);
-        s.Form7 = new TForm7;
+        s.Form7 = std::make_unique<TForm7>();
         if (!created(7))
             return false;
         before(8);
-        s.Form8 = new TForm8;
+        s.Form8 = std::make_unique<TForm8>();
         if (!created(8))
             return false;
         before(9);
-        s.Form9 = new TForm9;
+        s.Form9 = std::make_unique<TForm9>();
         if (!created(9))
             return false;
         before(10);
-        s.Form10 = new TForm10;
+        s.Form10 = std::make_unique<TForm10>();
         if (!created(10))
             return false;
         trace_.write("DPR: skip eager Form12 creation; report form is lazy");
         trace_.write("DPR: skip eager Form13 creation; report form is lazy");
         before(14);
-        s.Form14 = new TForm14;
+        s.Form14 = std::make_unique<TForm14>();
         if (!created(14))
             return false;
         trace_.write("DPR: skip eager Form15 creation; customer display is lazy");
@@ -112,6 +284,55 @@ bool Shell::CreateScreens() {
             HandleCurrentException(*logger, nullptr);
         return false;
     }
+}
+
+void Shell::returnToSalesWhenClosed(QWidget* window) {
+    window->installEventFilter(new ReturnToSales(window, screens_.Form2.get()));
+}
+
+// The warehouse takes the direct sale dialog's rate texts once it has a rate list of its own.
+bool Shell::show(Screen screen) {
+    Screens& s = screens_;
+    const auto shown = [](QWidget* window) {
+        if (window == nullptr)
+            return false;
+        window->show();
+        return true;
+    };
+    const auto lazy = [this](auto& window) {
+        if (!window) {
+            window = std::make_unique<typename std::remove_reference_t<decltype(window)>::element_type>();
+            returnToSalesWhenClosed(window.get());
+        }
+        window->show();
+        return true;
+    };
+    switch (screen) {
+        case Screen::Splash:
+            return shown(s.Form1.get());
+        case Screen::Sales:
+            return shown(s.Form2.get());
+        case Screen::DirectSale:
+            return shown(s.Form4.get());
+        case Screen::Settings:
+            return shown(s.Form6.get());
+        case Screen::Calculator:
+            if (!shown(s.Form7.get()))
+                return false;
+            s.Form7->raise();
+            return true;
+        case Screen::Warehouse:
+            return lazy(s.Form5);
+        case Screen::Closing:
+            return lazy(s.Form12);
+        case Screen::GoodsReport:
+            return lazy(s.Form13);
+    }
+    return false;
+}
+
+void Shell::endRegister() {
+    screens_.Form2->Konec1Click();
 }
 
 }  // namespace vendaro::ui

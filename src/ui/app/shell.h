@@ -1,17 +1,18 @@
 #pragma once
-// What the running register shares between its windows: the data folder, the live settings, the
-// e-mail module, the sales session, the operator, the clock, the trace and the windows themselves.
+// The program's windows and the register they show. The shell builds the register first (before
+// any window), then the windows in a fixed order, and keeps both for the whole run. It carries out
+// what the register asks of the windows (StartHost, the waiting and receipt windows, the changes
+// to redraw) and what a screen asks of another (Navigator). No screen holds the shell.
 #include <filesystem>
 #include <memory>
 
+#include "core/app/cash_register.h"
 #include "core/app/trace_log.h"
 #include "core/base/clock.h"
 #include "core/base/operator_seam.h"
-#include "core/config/config_file.h"
-#include "core/config/mail_settings.h"
-#include "core/config/settings.h"
-#include "core/mail/email_module.h"
-#include "core/register/sales_session.h"
+#include "ui/app/navigator.h"
+
+class QWidget;
 
 namespace vendaro::ui {
 
@@ -33,54 +34,31 @@ class TForm15;
 // The windows, created at start in a fixed order and kept for the whole run. The warehouse, the
 // closing, the goods report and the customer display are made on first use: null until then.
 struct Screens {
-    TForm1* Form1 = nullptr;    // splash screen, start state machine, about window
-    TForm2* Form2 = nullptr;    // sales screen
-    TForm3* Form3 = nullptr;    // quick choices
-    TForm4* Form4 = nullptr;    // direct sale
-    TForm5* Form5 = nullptr;    // warehouse (lazy)
-    TForm6* Form6 = nullptr;    // settings
-    TForm7* Form7 = nullptr;    // calculator
-    TForm8* Form8 = nullptr;    // network components, never shown
-    TForm9* Form9 = nullptr;    // receipt window
-    TForm10* Form10 = nullptr;  // waiting window
-    TForm12* Form12 = nullptr;  // closing (lazy)
-    TForm13* Form13 = nullptr;  // goods report (lazy)
-    TForm14* Form14 = nullptr;  // empty, never shown
-    TForm15* Form15 = nullptr;  // customer display (lazy)
+    Screens();
+    ~Screens();
+    std::unique_ptr<TForm1> Form1;    // splash screen, timer of the start machine, about window
+    std::unique_ptr<TForm2> Form2;    // sales screen
+    std::unique_ptr<TForm3> Form3;    // quick choices
+    std::unique_ptr<TForm4> Form4;    // direct sale
+    std::unique_ptr<TForm5> Form5;    // warehouse (lazy)
+    std::unique_ptr<TForm6> Form6;    // settings
+    std::unique_ptr<TForm7> Form7;    // calculator
+    std::unique_ptr<TForm8> Form8;    // network components, never shown
+    std::unique_ptr<TForm9> Form9;    // receipt window
+    std::unique_ptr<TForm10> Form10;  // waiting window
+    std::unique_ptr<TForm12> Form12;  // closing (lazy)
+    std::unique_ptr<TForm13> Form13;  // goods report (lazy)
+    std::unique_ptr<TForm14> Form14;  // empty, never shown
+    std::unique_ptr<TForm15> Form15;  // customer display (lazy)
 };
 
-// Hands every message and question to the operator until the program is ending; from then on
-// each is taken as cancelled without being shown (No, or the pre-filled text), so that no box
-// holds the end up.
-class EndingAwareOperator : public Operator {
+class Shell final : public Navigator {
   public:
-    explicit EndingAwareOperator(Operator& op) : op_(op) {}
-    bool ending = false;
-
-    void information(const std::string& text) override {
-        if (!ending)
-            op_.information(text);
-    }
-    void error(const std::string& text) override {
-        if (!ending)
-            op_.error(text);
-    }
-    bool confirm(const std::string& text) override { return !ending && op_.confirm(text); }
-    std::string prompt(const std::string& caption, const std::string& label,
-                       const std::string& value) override {
-        return ending ? value : op_.prompt(caption, label, value);
-    }
-
-  private:
-    Operator& op_;
-};
-
-class Shell {
-  public:
-    // dataDir is the prepared data folder. op, trace and clock must outlive the shell.
+    // dataDir is the prepared data folder. op, trace and clock must outlive the shell. The
+    // register is built here; no window exists until CreateScreens.
     Shell(std::filesystem::path dataDir, Operator& op, TraceLog& trace, const Clock& clock);
-    // Deletes the windows, the last created first.
-    ~Shell();
+    // Deletes the windows, the last created first, then the register.
+    ~Shell() override;
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
 
@@ -89,34 +67,24 @@ class Shell {
     // exception is handed to the logger.
     bool CreateScreens();
 
-    const std::filesystem::path& dataDir() const { return dataDir_; }
-    Settings& settings() { return settings_; }
-    // The mail routine with its settings, filled by every configuration load.
-    EmailModule& email() { return email_; }
-    MailSettings& mail() { return email_.settings; }
-    // The sales screen's fields: accounts, categories, last receipt, receipt sums, EET codes.
-    till::SalesSession& session() { return session_; }
-    Operator& op() { return operator_; }
-    // SIGTERM or SIGINT: from now on no message box is shown.
-    void beginOrderlyEnd() { operator_.ending = true; }
-    TraceLog& trace() { return trace_; }
-    const Clock& clock() const { return clock_; }
+    CashRegister& cashRegister() { return *register_; }
     Screens& screens() { return screens_; }
-    // The windows that follow every configuration load.
-    ConfigLoadObserver& configObserver() { return *configObserver_; }
+
+    // Navigator.
+    bool show(Screen screen) override;
+    void endRegister() override;
 
   private:
+    class Seams;
     bool created(int number);
+    // Shows the sales screen again when the window is closed, so that the register is never
+    // left without a window of its own.
+    void returnToSalesWhenClosed(QWidget* window);
 
-    std::filesystem::path dataDir_;
-    EndingAwareOperator operator_;
     TraceLog& trace_;
-    const Clock& clock_;
-    Settings settings_;
-    EmailModule email_;
-    till::SalesSession session_;
     Screens screens_;
-    std::unique_ptr<ConfigLoadObserver> configObserver_;
+    std::unique_ptr<Seams> seams_;
+    std::unique_ptr<CashRegister> register_;
 };
 
 }  // namespace vendaro::ui

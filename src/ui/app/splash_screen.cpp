@@ -17,14 +17,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "core/app/exception_logger.h"
+#include "core/app/cash_register.h"
 #include "core/base/common_routines.h"
 #include "core/config/maker_defaults.h"
 #include "ui/app/logo.h"
-#include "ui/app/shell.h"
-#include "ui/app/start_host.h"
+#include "ui/app/navigator.h"
 #include "ui/app/termination_signals.h"
-#include "ui/register/sales_screen.h"
 
 namespace vendaro::ui {
 
@@ -72,13 +70,12 @@ QString SupportAddress() {
 
 }  // namespace
 
-TForm1::TForm1(Shell& shell)
+TForm1::TForm1(CashRegister& cashRegister, Navigator& navigator)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      FIK(shell.session().FIK),
-      BKP(shell.session().BKP),
-      PKP(shell.session().PKP),
-      shell_(shell) {
-    TraceLog& trace = shell_.trace();
+      register_(cashRegister),
+      navigator_(navigator),
+      machine_(cashRegister.machine()) {
+    TraceLog& trace = register_.trace();
     trace.write("Form1.FormCreate: entered");
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Talvora - Vendaro"));
@@ -90,16 +87,13 @@ TForm1::TForm1(Shell& shell)
 
     // Exceptions that escape a handler reach the logger through the application's notify().
 
-    SystemDir = PridejLomitko(shell_.dataDir().generic_string());
-    std::filesystem::current_path(shell_.dataDir());
+    SystemDir = PridejLomitko(register_.dataDir().generic_string());
+    std::filesystem::current_path(register_.dataDir());
 
+    // The start-up trace keeps its steps: the register made the EET client and the start machine
+    // before any window.
     trace.write("Form1.FormCreate: before EET component");
-    EET = std::make_unique<TEET_Comp>();
     trace.write("Form1.FormCreate: EET component created");
-
-    host_ = std::make_unique<QtStartHost>(shell_, *this);
-    machine_ = std::make_unique<StartMachine>(shell_.dataDir(), shell_.settings(), shell_.mail(), trace,
-                                              shell_.op(), *host_, AppExceptionLogger());
     trace.write("Form1.FormCreate: state START");
 
     SystemovyTimer = new QTimer(this);
@@ -108,7 +102,7 @@ TForm1::TForm1(Shell& shell)
     connect(SystemovyTimer, &QTimer::timeout, this, &TForm1::SystemovyTimerTimer);
     trace.write("Form1.FormCreate: timer kept disabled until forms are ready");
 
-    EmailModule& email = shell_.email();
+    EmailModule& email = register_.email();
     email.EmailStav.clear();
     email.EmailAdresy.clear();
     email.EmailJmena.clear();
@@ -241,11 +235,11 @@ void TForm1::EnableTimer() {
 }
 
 void TForm1::SystemovyTimerTimer() {
-    machine_->tick();
+    machine_.tick();
     // An end asked for by a signal during start-up begins once the register runs.
     if (endAfterStart_ && StavSystemu() == kStateRun) {
         endAfterStart_ = false;
-        shell_.screens().Form2->Konec1Click();
+        navigator_.endRegister();
     }
 }
 
@@ -254,18 +248,18 @@ void TForm1::FormClick() {
     if (StavSystemu() != kStateRun)
         return;
     hide();
-    shell_.screens().Form2->show();
+    navigator_.show(Screen::Sales);
 }
 
 void TForm1::SpeedButton1Click() {
     if (StavSystemu() != kStateRun)
         return;
-    TraceLog& trace = shell_.trace();
-    shell_.screens().Form2->show();
+    TraceLog& trace = register_.trace();
+    navigator_.show(Screen::Sales);
     trace.write("START: before account load");
-    host_->selectFirstAccount();
+    machine_.selectFirstAccount();
     trace.write("START: account loaded");
-    host_->selectFirstCategory();
+    machine_.selectFirstCategory();
     trace.write("START: first category loaded");
     hide();
 }
@@ -274,12 +268,12 @@ void TForm1::requestOrderlyEnd() {
     const std::string& state = StavSystemu();
     if (state == kStateStart) {
         endAfterStart_ = true;
-        shell_.beginOrderlyEnd();
+        register_.beginOrderlyEnd();
         DismissModalDialogs();
     } else if (state == kStateRun) {
-        shell_.beginOrderlyEnd();
+        register_.beginOrderlyEnd();
         DismissModalDialogs();
-        shell_.screens().Form2->Konec1Click();
+        navigator_.endRegister();
     }
     // KONEC and HALT are already on their way.
 }

@@ -7,16 +7,18 @@
 #include <QWidget>
 
 #include "core/app/start_machine.h"
-#include "core/eet/eet_comp.h"
 
 class QLabel;
 class QPushButton;
 class QTimer;
 
+namespace vendaro {
+class CashRegister;
+}
+
 namespace vendaro::ui {
 
-class Shell;
-class QtStartHost;
+class Navigator;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -24,25 +26,18 @@ class TForm1 : public QWidget {
     static constexpr int kWidth = 586;
     static constexpr int kHeight = 277;
 
-    // FormCreate: the fields, the state START and the timer, kept disabled until every window exists.
-    explicit TForm1(Shell& shell);
+    // FormCreate: the fields and the timer, kept disabled until every window exists. The
+    // register (and with it the start machine in the state START) is made before.
+    TForm1(CashRegister& cashRegister, Navigator& navigator);
     ~TForm1() override;
 
     std::string SystemDir;  // the data folder, ending with "/"; also the current folder
-    // Codes of the latest EET registration: the sales session's fields under their names here.
-    std::string& FIK;
-    std::string& BKP;
-    std::string& PKP;
-    // The EET client, owned for the whole run.
-    std::unique_ptr<TEET_Comp> EET;
 
     QTimer* SystemovyTimer = nullptr;
     QLabel* Verze = nullptr;
     QPushButton* SpeedButton1 = nullptr;
 
-    const std::string& StavSystemu() const { return machine_->StavSystemu(); }
-    void setStavSystemu(const std::string& state) { machine_->setStavSystemu(state); }
-    StartMachine& machine() { return *machine_; }
+    const std::string& StavSystemu() const { return machine_.StavSystemu(); }
 
     // Program entry, last step: the first tick comes as the first event of the running program.
     void EnableTimer();
@@ -73,9 +68,9 @@ class TForm1 : public QWidget {
     void buildContent();
     void openSupportPage();
 
-    Shell& shell_;
-    std::unique_ptr<QtStartHost> host_;
-    std::unique_ptr<StartMachine> machine_;
+    CashRegister& register_;
+    Navigator& navigator_;
+    StartMachine& machine_;
     bool destroying_ = false;
     bool closingByMachine_ = false;
     bool endAfterStart_ = false;

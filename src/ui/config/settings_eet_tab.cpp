@@ -16,11 +16,9 @@
 
 #include "core/config/settings.h"
 #include "core/eet/register_eet_step.h"
-#include "ui/app/shell.h"
-#include "ui/app/splash_screen.h"
+#include "core/app/cash_register.h"
 #include "ui/app/touch_style.h"
 #include "ui/config/settings_screen.h"
-#include "ui/receipt/sale_finishing.h"
 
 namespace vendaro::ui {
 
@@ -175,10 +173,10 @@ QWidget* TForm6::buildEetPage() {
 }
 
 void TForm6::bindEetEdits() {
-    Settings& s = shell_.settings();
+    Settings& s = register_.settings();
     const auto text = [this](QLineEdit* edit, std::string Settings::*field) {
         connect(edit, &QLineEdit::textEdited, this,
-                [this, field](const QString& t) { shell_.settings().*field = t.toStdString(); });
+                [this, field](const QString& t) { register_.settings().*field = t.toStdString(); });
     };
     text(EETCertUser, &Settings::EETCertUser);
     text(EETCertUserPass, &Settings::EETCertUserPass);
@@ -201,12 +199,12 @@ void TForm6::bindEetEdits() {
     connect(BezDPH, &QCheckBox::clicked, this, [&s](bool on) { s.BezDPH = on; });
     connect(PouzivatEET, &QCheckBox::clicked, this, [&s](bool on) { s.PouzivatEET = on; });
     connect(BeznyRezim, &QCheckBox::clicked, this, [&s](bool on) { s.EETBeznyRezim = on; });
-    connect(Overeni, &QCheckBox::clicked, this, [this](bool on) { eetStep_->Overeni = on; });
-    connect(OFFLine, &QCheckBox::clicked, this, [this](bool on) { eetStep_->OFFLine = on; });
+    connect(Overeni, &QCheckBox::clicked, this, [this](bool on) { register_.eetStep().Overeni = on; });
+    connect(OFFLine, &QCheckBox::clicked, this, [this](bool on) { register_.eetStep().OFFLine = on; });
 }
 
 void TForm6::showEetSettings() {
-    const Settings& s = shell_.settings();
+    const Settings& s = register_.settings();
     EETCertUser->setText(QString::fromStdString(s.EETCertUser));
     EETCertUserPass->setText(QString::fromStdString(s.EETCertUserPass));
     EETDic->setText(QString::fromStdString(s.EETDic));
@@ -232,20 +230,19 @@ void TForm6::EETCertUserBrowseClick() {
     if (file.isEmpty())
         return;
     EETCertUser->setText(file);
-    shell_.settings().EETCertUser = file.toStdString();
+    register_.settings().EETCertUser = file.toStdString();
 }
 
 void TForm6::InitPoplatnikaClick() {
-    eetStep_->InitPoplatnikaClick(shell_.settings());
+    register_.eetStep().InitPoplatnikaClick(register_.settings());
 }
 
 void TForm6::OdeslatPrimoClick() {
-    till::SalesSession& session = shell_.session();
-    eetStep_->OdeslatPrimoClick(shell_.settings(), session.sums, session.storno);
+    till::SalesSession& session = register_.session();
+    register_.eetStep().OdeslatPrimoClick(register_.settings(), session.sums, session.storno);
 }
 
-void TForm6::showEetStep() {
-    const RegisterEetStep& step = *eetStep_;
+void TForm6::showEetStep(const RegisterEetStep& step) {
     lRes->setText(QString::fromStdString(step.lRes));
     FIK->setText(QString::fromStdString(step.FIK));
     BKP->setText(QString::fromStdString(step.BKP));
@@ -253,21 +250,6 @@ void TForm6::showEetStep() {
     QStringList lines;
     for (const std::string& line : step.mInfo) lines << QString::fromStdString(line);
     mInfo->setPlainText(lines.join(QLatin1Char('\n')));
-}
-
-void TForm6::makeEetStep() {
-    TForm1* splash = shell_.screens().Form1;
-    eetWaiting_ = std::make_unique<WaitingWindowOf>(shell_);
-    eetStep_ = std::make_unique<RegisterEetStep>(*splash->EET, shell_.dataDir(), shell_.op(), *eetWaiting_,
-                                                 shell_.clock());
-    eetStep_->progress = [this] { showEetStep(); };
-    // The splash screen keeps the codes of the latest sending.
-    eetStep_->codesTaken = [this] {
-        till::SalesSession& session = shell_.session();
-        session.FIK = eetStep_->FIK;
-        session.BKP = eetStep_->BKP;
-        session.PKP = eetStep_->PKP;
-    };
 }
 
 }  // namespace vendaro::ui

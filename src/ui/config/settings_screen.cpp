@@ -12,14 +12,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "core/app/cash_register.h"
 #include "core/base/errors.h"
-#include "core/eet/register_eet_step.h"
 #include "core/mail/mail_job.h"
 #include "core/register/finishing_mail.h"
-#include "ui/app/shell.h"
+#include "ui/app/navigator.h"
 #include "ui/app/touch_style.h"
-#include "ui/receipt/sale_finishing.h"
-#include "ui/register/sales_screen.h"
 
 namespace vendaro::ui {
 
@@ -40,7 +38,8 @@ QWidget* Page(const char* name, QWidget* parent) {
 
 }  // namespace
 
-TForm6::TForm6(Shell& shell) : QWidget(nullptr, Qt::Window), shell_(shell) {
+TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
+    : QWidget(nullptr, Qt::Window), register_(cashRegister), navigator_(navigator) {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Nastavení systému"));
     resize(960, 680);
@@ -59,7 +58,6 @@ TForm6::TForm6(Shell& shell) : QWidget(nullptr, Qt::Window), shell_(shell) {
     TABPager = new QTabWidget(this);
     TABPager->setObjectName(QStringLiteral("TABPager"));
     ZakladniNastaveniTab = Page("ZakladniNastaveniTab", TABPager);
-    makeEetStep();
     EETTab = buildEetPage();
     TiskTAB = Page("TiskTAB", TABPager);
     EmailTAB = buildEmailPage();
@@ -162,14 +160,12 @@ void TForm6::buildReceiptMailGroup(QWidget* page) {
 }
 
 void TForm6::TestEmailuButClick() {
-    WaitingWindowOf waiting(shell_);
-    till::TestEmailuButClick(shell_.email(), shell_.settings(), shell_.op(), waiting);
+    till::TestEmailuButClick(register_.email(), register_.settings(), register_.op(), register_.waiting());
 }
 
 void TForm6::OdeslatUcetEmailemButClick() {
-    WaitingWindowOf waiting(shell_);
-    const bool sent = till::OdeslatUcetEmailemTest(shell_.email(), shell_.settings(), shell_.op(), waiting,
-                                                   shell_.dataDir());
+    const bool sent = till::OdeslatUcetEmailemTest(register_.email(), register_.settings(), register_.op(),
+                                                   register_.waiting(), register_.dataDir());
     OdeslatUcetEmailemBut->setText(QString::fromStdString(ReceiptMailCaption(sent)));
 }
 
@@ -179,7 +175,7 @@ void TForm6::PosilatUctenkyEmailemClick() {
 
 // Edits act on the live settings at once, as the operator types.
 void TForm6::bindEdits() {
-    Settings& s = shell_.settings();
+    Settings& s = register_.settings();
     connect(EMail, &QLineEdit::textEdited, this, [&s](const QString& t) { s.EMail = t.toStdString(); });
     connect(SMTPServerUser, &QLineEdit::textEdited, this,
             [&s](const QString& t) { s.SMTPServer = t.toStdString(); });
@@ -203,7 +199,7 @@ void TForm6::bindEdits() {
 }
 
 void TForm6::showSettings() {
-    const Settings& s = shell_.settings();
+    const Settings& s = register_.settings();
     EMail->setText(QString::fromStdString(s.EMail));
     SMTPServerUser->setText(QString::fromStdString(s.SMTPServer));
     SMTPUserNameUser->setText(QString::fromStdString(s.SMTPUserName));
@@ -217,8 +213,7 @@ void TForm6::showSettings() {
 
 void TForm6::closeEvent(QCloseEvent* event) {
     event->accept();
-    if (TForm2* sales = shell_.screens().Form2)
-        sales->show();
+    navigator_.show(Screen::Sales);
 }
 
 }  // namespace vendaro::ui

@@ -1,10 +1,8 @@
 #pragma once
 // The settings screen: its fields show and edit the live settings. For now it carries the page
 // control, the EET page, the e-mail page and the receipt mail choice; the other pages are empty.
-// It also hosts the register's EET step (InitPoplatnikaClick, OdeslatPrimoClick) and its working
-// fields.
-#include <memory>
-
+// Its hidden EET controls drive the register's EET step (InitPoplatnikaClick, OdeslatPrimoClick)
+// and show the step's working fields.
 #include <QWidget>
 
 class QCheckBox;
@@ -18,18 +16,18 @@ class QSpinBox;
 class QTabWidget;
 
 namespace vendaro {
+class CashRegister;
 class RegisterEetStep;
-}
+}  // namespace vendaro
 
 namespace vendaro::ui {
 
-class Shell;
-class WaitingWindowOf;
+class Navigator;
 
 class TForm6 : public QWidget {
     Q_OBJECT
   public:
-    explicit TForm6(Shell& shell);
+    TForm6(CashRegister& cashRegister, Navigator& navigator);
     ~TForm6() override;
 
     QTabWidget* TABPager = nullptr;
@@ -86,10 +84,9 @@ class TForm6 : public QWidget {
     // The fields redrawn from the live settings.
     void showSettings();
 
-    // The EET step that registers each receipt (the splash screen's EET component, the waiting
-    // window); the sales screen's finishing uses it while PouzivatEET is on.
-    RegisterEetStep& eetStep() { return *eetStep_; }
-    // The two EET handlers on the live settings and the sales screen's receipt sums.
+    // lRes, mInfo and the code labels from the register's EET step.
+    void showEetStep(const RegisterEetStep& step);
+    // The two EET handlers on the live settings and the sales session's receipt sums.
     void InitPoplatnikaClick();
     void OdeslatPrimoClick();
     // The browse button of EETCertUser: a *.p12 file.
@@ -114,13 +111,9 @@ class TForm6 : public QWidget {
     QWidget* buildEetPage();
     void bindEetEdits();
     void showEetSettings();
-    // lRes, mInfo and the code labels from the EET step.
-    void showEetStep();
-    void makeEetStep();
 
-    Shell& shell_;
-    std::unique_ptr<WaitingWindowOf> eetWaiting_;
-    std::unique_ptr<RegisterEetStep> eetStep_;
+    CashRegister& register_;
+    Navigator& navigator_;
 };
 
 }  // namespace vendaro::ui

@@ -11,19 +11,19 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "core/app/cash_register.h"
 #include "core/config/settings.h"
 #include "core/register/sales_session.h"
-#include "ui/app/shell.h"
+#include "ui/app/navigator.h"
 #include "ui/register/field_history.h"
 #include "ui/register/keypad.h"
 #include "ui/register/money_edit.h"
-#include "ui/register/sales_panel.h"
-#include "ui/register/sales_screen.h"
 #include "ui/register/touch_combo.h"
 
 namespace vendaro::ui {
 
-TForm4::TForm4(Shell& shell, QWidget* parent) : QWidget(parent, Qt::Window), shell_(shell) {
+TForm4::TForm4(CashRegister& cashRegister, Navigator& navigator, QWidget* parent)
+    : QWidget(parent, Qt::Window), register_(cashRegister), navigator_(navigator) {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Přímé zadání prodeje"));
     resize(760, 520);
@@ -119,7 +119,7 @@ TForm4::TForm4(Shell& shell, QWidget* parent) : QWidget(parent, Qt::Window), she
 
     nameHistory_ = std::make_unique<FieldHistory>(*JmenoPolozky, QStringLiteral("JmenoPolozky"));
     JmenoPolozky->setEditText(QString());
-    fillRates(shell_.settings());
+    fillRates(register_.settings());
 }
 
 TForm4::~TForm4() = default;
@@ -136,14 +136,11 @@ void TForm4::PridatPolozkuClick() {
     fields.CenaPolozky = CenaPolozky->text().toStdString();
     fields.ProdejKusu = ProdejKusu->text().toStdString();
     fields.DPHSazbaPolozky = DPHSazbaPolozky->currentIndex();
-    if (!shell_.session().PridatPolozkuClick(fields))
+    // The register tells the sales screen that its account changed.
+    if (!register_.addDirectSale(fields))
         return;
     nameHistory_->remember(JmenoPolozky->currentText());
-    if (TForm2* sales = shell_.screens().Form2) {
-        sales->show();
-        if (sales->panel() != nullptr)
-            sales->panel()->showAccount();
-    }
+    navigator_.show(Screen::Sales);
     close();
 }
 
@@ -164,8 +161,7 @@ void TForm4::keyPressEvent(QKeyEvent* event) {
 
 void TForm4::closeEvent(QCloseEvent* event) {
     event->accept();
-    if (TForm2* sales = shell_.screens().Form2)
-        sales->show();
+    navigator_.show(Screen::Sales);
 }
 
 }  // namespace vendaro::ui

@@ -12,17 +12,21 @@ namespace vendaro {
 struct Settings;
 }
 
+namespace vendaro {
+class CashRegister;
+}
+
 namespace vendaro::ui {
 
 class FieldHistory;
 class Keypad;
 class MoneyEdit;
-class Shell;
+class Navigator;
 
 class TForm4 : public QWidget {
     Q_OBJECT
   public:
-    explicit TForm4(Shell& shell, QWidget* parent = nullptr);
+    TForm4(CashRegister& cashRegister, Navigator& navigator, QWidget* parent = nullptr);
     ~TForm4() override;
 
     QComboBox* JmenoPolozky = nullptr;  // name, with a history of names
@@ -46,7 +50,8 @@ class TForm4 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    Shell& shell_;
+    CashRegister& register_;
+    Navigator& navigator_;
     std::unique_ptr<FieldHistory> nameHistory_;
 };
 

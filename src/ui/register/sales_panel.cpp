@@ -13,10 +13,10 @@
 
 #include <algorithm>
 
+#include "core/app/cash_register.h"
 #include "core/register/sales_session.h"
-#include "ui/app/shell.h"
+#include "ui/app/navigator.h"
 #include "ui/app/touch_style.h"
-#include "ui/register/direct_sale_dialog.h"
 #include "ui/register/field_history.h"
 #include "ui/register/goods_button.h"
 #include "ui/register/keypad.h"
@@ -77,8 +77,8 @@ QColor SalesPanel::invalidCodeColour() {
     return QColor(0xFF, 0x52, 0x52);
 }
 
-SalesPanel::SalesPanel(Shell& shell, QWidget* parent)
-    : QWidget(parent), shell_(shell), session_(shell.session()) {
+SalesPanel::SalesPanel(CashRegister& cashRegister, Navigator& navigator, QWidget* parent)
+    : QWidget(parent), register_(cashRegister), navigator_(navigator), session_(cashRegister.session()) {
     setObjectName(QStringLiteral("SalesPanel"));
     setStyleSheet(
         QStringLiteral(
@@ -152,7 +152,6 @@ SalesPanel::SalesPanel(Shell& shell, QWidget* parent)
         panel->installEventFilter(this);
 
     eanHistory_ = std::make_unique<FieldHistory>(*EAN, QStringLiteral("LastEAN"));
-    fieldsFromSession();
     showAccount();
 }
 
@@ -353,95 +352,86 @@ bool SalesPanel::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- Fields ----
 
-void SalesPanel::fieldsToSession() {
-    session_.EAN = EAN->currentText().toStdString();
-    session_.ProdejKusu = ProdejKusu->text().toStdString();
-}
-
-void SalesPanel::fieldsFromSession() {
-    if (EAN->currentText() != Q(session_.EAN))
-        EAN->setEditText(Q(session_.EAN));
-    if (ProdejKusu->text() != Q(session_.ProdejKusu))
-        ProdejKusu->setText(Q(session_.ProdejKusu));
+void SalesPanel::showCodeSale(const till::CodeSale& sale, const QString& code) {
+    if (sale.sold)
+        eanHistory_->remember(code);
+    if (EAN->currentText() != Q(sale.code))
+        EAN->setEditText(Q(sale.code));
+    if (ProdejKusu->text() != Q(sale.quantity))
+        ProdejKusu->setText(Q(sale.quantity));
 }
 
 // ---- Handlers ----
 
 void SalesPanel::Ucet1ButClick() {
-    session_.Ucet1ButClick();
+    session_.selectAccount(1);
     showAccount();
 }
 
 void SalesPanel::Ucet2ButClick() {
-    session_.Ucet2ButClick();
+    session_.selectAccount(2);
     showAccount();
 }
 
 void SalesPanel::Ucet3ButClick() {
-    session_.Ucet3ButClick();
+    session_.selectAccount(3);
     showAccount();
 }
 
 void SalesPanel::EANKeyPress() {
-    fieldsToSession();
     const QString code = EAN->currentText();
-    if (session_.EANKeyPress())
-        eanHistory_->remember(code);
-    fieldsFromSession();
+    showCodeSale(session_.sellCode(code.toStdString(), ProdejKusu->text().toStdString()), code);
     showAccount();
 }
 
 void SalesPanel::PridatDoUctuButClick() {
-    fieldsToSession();
     const QString code = EAN->currentText();
-    if (session_.PridatDoUctuButClick())
-        eanHistory_->remember(code);
-    fieldsFromSession();
+    showCodeSale(session_.addCode(code.toStdString(), ProdejKusu->text().toStdString()), code);
     showAccount();
 }
 
 void SalesPanel::ZboziClick(int k) {
-    session_.ZboziClick(k);
+    session_.sellGoodsButton(k);
     showAccount();
     showGoods();
 }
 
 void SalesPanel::KatClick(int j) {
-    session_.KatClick(j);
+    session_.selectCategoryButton(j);
     showCategories();
     showGoods();
 }
 
 void SalesPanel::KatLEFTClick() {
-    session_.KatLEFTClick();
+    session_.previousCategories();
     showCategories();
     showGoods();
     EAN->setFocus();
 }
 
 void SalesPanel::KatRIGHTClick() {
-    session_.KatRIGHTClick();
+    session_.nextCategories();
     showCategories();
     showGoods();
     EAN->setFocus();
 }
 
 void SalesPanel::ZboziLEFTClick() {
-    session_.ZboziLEFTClick();
+    session_.previousGoods();
     showCategories();
     showGoods();
     EAN->setFocus();
 }
 
 void SalesPanel::ZboziRIGHTClick() {
-    session_.ZboziRIGHTClick();
+    session_.nextGoods();
     showCategories();
     showGoods();
     EAN->setFocus();
 }
 
 void SalesPanel::OdebratButListekClick() {
-    session_.OdebratButListekClick(UctenkaViditelna->selectedRow());
+    session_.removeLine(UctenkaViditelna->selectedRow());
     showAccount();
     showGoods();
 }
@@ -451,8 +441,7 @@ void SalesPanel::ProdejKusuKeyPress() {
 }
 
 void SalesPanel::EANChange() {
-    session_.EAN = EAN->currentText().toStdString();
-    const std::optional<bool> valid = session_.EANChange();
+    const std::optional<bool> valid = session_.codeValidity(EAN->currentText().toStdString());
     if (!valid)
         return;
     if (EAN->property("codeValid").toBool() == *valid)
@@ -470,11 +459,8 @@ void SalesPanel::TouchButClick() {
 }
 
 void SalesPanel::PrimeZadaniButClick() {
-    TForm4* dialog = shell_.screens().Form4;
-    if (dialog == nullptr)
-        return;
-    dialog->show();
-    window()->hide();
+    if (navigator_.show(Screen::DirectSale))
+        window()->hide();
 }
 
 // ---- Layout rule ----
@@ -559,7 +545,7 @@ void SalesPanel::showAccount() {
     PaintAccountButton(Ucet3But, colours[2]);
     const till::AccountView& view = session_.account();
     UctenkaViditelna->setNotes(view.items);
-    CelkovaCena->setText(view.CelkovaCena.empty() ? QStringLiteral("0") + Q(shell_.settings().Mena)
+    CelkovaCena->setText(view.CelkovaCena.empty() ? QStringLiteral("0") + Q(register_.settings().Mena)
                                                   : Q(view.CelkovaCena));
 }
 

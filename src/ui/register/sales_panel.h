@@ -2,7 +2,7 @@
 // The selling controls of the sales screen: the code and quantity fields with the touch keypad,
 // the total, the category column, the goods grid, the receipt list with the account buttons, and
 // the buttons that finish a sale or open the other screens. Every rule is the sales session's;
-// a handler copies the two fields into the session, calls it, copies them back and redraws.
+// a handler hands the session what the fields hold, shows what it gives back and redraws.
 //
 // The panels are placed by an outer layout; the buttons inside them follow the layout rule
 // FormResize, which runs whenever a panel changes size and when the keypad is shown or hidden.
@@ -17,9 +17,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace vendaro {
+class CashRegister;
+}
 namespace vendaro::till {
 class SalesSession;
-}
+struct CodeSale;
+}  // namespace vendaro::till
 
 namespace vendaro::ui {
 
@@ -27,13 +31,13 @@ class FieldHistory;
 class GoodsButton;
 class Keypad;
 class MoneyEdit;
+class Navigator;
 class ReceiptList;
-class Shell;
 
 class SalesPanel : public QWidget {
     Q_OBJECT
   public:
-    explicit SalesPanel(Shell& shell, QWidget* parent = nullptr);
+    SalesPanel(CashRegister& cashRegister, Navigator& navigator, QWidget* parent = nullptr);
     ~SalesPanel() override;
 
     // ---- Components, objectNames as the members ----
@@ -130,11 +134,11 @@ class SalesPanel : public QWidget {
     QWidget* buildGoodsPanel();
     QWidget* buildReceiptPanel();
     QWidget* buildFunctionPanel();
-    // Copies the two fields into the session and back.
-    void fieldsToSession();
-    void fieldsFromSession();
+    // The two fields as a sale by code left them; the code goes to the history when sold.
+    void showCodeSale(const till::CodeSale& sale, const QString& code);
 
-    Shell& shell_;
+    CashRegister& register_;
+    Navigator& navigator_;
     till::SalesSession& session_;
     std::unique_ptr<FieldHistory> eanHistory_;
 };

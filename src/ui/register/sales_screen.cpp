@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTime>
@@ -18,20 +17,13 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "core/app/start_machine.h"
+#include "core/app/cash_register.h"
 #include "core/config/config_file.h"
-#include "ui/app/shell.h"
-#include "ui/app/splash_screen.h"
+#include "ui/app/navigator.h"
 #include "ui/app/toggle_switch.h"
 #include "ui/app/touch_style.h"
-#include "ui/config/settings_screen.h"
-#include "ui/receipt/sale_finishing.h"
-#include "ui/register/calculator_window.h"
 #include "ui/register/money_edit.h"
 #include "ui/register/sales_panel.h"
-#include "ui/reports/closing_screen.h"
-#include "ui/reports/goods_report_screen.h"
-#include "ui/stock/warehouse_screen.h"
 
 namespace vendaro::ui {
 
@@ -55,31 +47,10 @@ QLabel* StripLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-// Shows the sales screen once a watched window has really closed (a close it refused keeps it).
-class ReturnToSales final : public QObject {
-  public:
-    ReturnToSales(QWidget* window, QWidget* sales) : QObject(window), sales_(sales) {}
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Close) {
-            QPointer<QWidget> window = static_cast<QWidget*>(watched);
-            QPointer<QWidget> sales = sales_;
-            QTimer::singleShot(0, this, [window, sales] {
-                if (window && !window->isVisible() && sales)
-                    sales->show();
-            });
-        }
-        return false;
-    }
-
-  private:
-    QPointer<QWidget> sales_;
-};
-
 }  // namespace
 
-TForm2::TForm2(Shell& shell) : QMainWindow(nullptr), shell_(shell) {
+TForm2::TForm2(CashRegister& cashRegister, Navigator& navigator)
+    : QMainWindow(nullptr), register_(cashRegister), navigator_(navigator) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Talvora - Vendaro - EET"));
     resize(1024, 768);
@@ -97,7 +68,7 @@ TForm2::TForm2(Shell& shell) : QMainWindow(nullptr), shell_(shell) {
     column->addWidget(body_, 1);
     auto* bodyLayout = new QVBoxLayout(body_);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    panel_ = new SalesPanel(shell_, body_);
+    panel_ = new SalesPanel(register_, navigator_, body_);
     bodyLayout->addWidget(panel_);
     EAN = panel_->EAN;
     ProdejKusu = panel_->ProdejKusu;
@@ -105,7 +76,6 @@ TForm2::TForm2(Shell& shell) : QMainWindow(nullptr), shell_(shell) {
     setCentralWidget(central);
 
     buildMenu();
-    finishing_ = std::make_unique<SaleFinishingUi>(shell_);
     wireFinishing();
 
     Budicek = new QTimer(this);
@@ -113,8 +83,8 @@ TForm2::TForm2(Shell& shell) : QMainWindow(nullptr), shell_(shell) {
     Budicek->setInterval(1000);
     connect(Budicek, &QTimer::timeout, this, &TForm2::BudicekTimer);
 
-    shell_.session().ZboziOd = 0;
-    shell_.session().KatOd = 0;
+    register_.session().ZboziOd = 0;
+    register_.session().KatOd = 0;
 }
 
 QWidget* TForm2::buildStatusStrip() {
@@ -233,13 +203,13 @@ void TForm2::showEvent(QShowEvent* event) {
 }
 
 void TForm2::FormShow() {
-    TraceLog& trace = shell_.trace();
+    TraceLog& trace = register_.trace();
     Budicek->start();
     trace.write("Form2.FormShow: entered");
     panel_->FormResize();
     trace.write("Form2.FormShow: resized");
     // The category scan, the category page and the goods page of the yellow category.
-    shell_.session().FormShow();
+    register_.session().rescanCategories();
     trace.write("Form2.FormShow: category file scan done");
     trace.write("Form2.FormShow: before selected category refresh");
     panel_->showCategories();
@@ -248,10 +218,9 @@ void TForm2::FormShow() {
     if (EAN != nullptr)
         EAN->setFocus();
 
-    Settings& settings = shell_.settings();
-    if (!settings.PouzivatEET)
-        settings.ePor = ReadReceiptNumber(shell_.dataDir());
-    const PrintingSliders sliders = ReadPrintingSliders(shell_.dataDir());
+    Settings& settings = register_.settings();
+    if (!settings.PouzivatEET) settings.ePor = ReadReceiptNumber(register_.dataDir());
+    const PrintingSliders sliders = ReadPrintingSliders(register_.dataDir());
     settings.KopieUctenky = sliders.KopieUctenky;
     settings.TiskUctenky = sliders.TiskUctenky;
     showSliders();
@@ -267,118 +236,73 @@ void TForm2::Kat1Click() {
 }
 
 void TForm2::showSliders() {
-    KopieUctenky->setChecked(shell_.settings().KopieUctenky);
-    TiskUctenky->setChecked(shell_.settings().TiskUctenky);
+    KopieUctenky->setChecked(register_.settings().KopieUctenky);
+    TiskUctenky->setChecked(register_.settings().TiskUctenky);
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
     Budicek->stop();
-    shell_.screens().Form1->setStavSystemu(kStateEnd);
+    register_.end();
     event->accept();
 }
 
 void TForm2::Konec1Click() {
     Budicek->stop();
-    shell_.screens().Form1->setStavSystemu(kStateEnd);
+    register_.end();
     hide();
 }
 
 void TForm2::Oaplikaci1Click() {
-    shell_.screens().Form1->show();
+    navigator_.show(Screen::Splash);
     hide();
 }
 
 void TForm2::Npovda2Click() {
-    const std::filesystem::path manual = shell_.dataDir() / "Manual.pdf";
+    const std::filesystem::path manual = register_.dataDir() / "Manual.pdf";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(manual, ec))
         return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual.string())));
 }
 
-void TForm2::KopieUctenkyClick() {
-    finishing_->core().KopieUctenkyClick(KopieUctenky->isChecked());
-}
+void TForm2::KopieUctenkyClick() { register_.finishing().setReceiptCopy(KopieUctenky->isChecked()); }
 
-void TForm2::TiskUctenkyClick() {
-    finishing_->core().TiskUctenkyClick(TiskUctenky->isChecked());
-}
+void TForm2::TiskUctenkyClick() { register_.finishing().setReceiptPrinting(TiskUctenky->isChecked()); }
 
 void TForm2::ZaplacenoButClick() {
-    finishing_->core().ZaplacenoButClick();
+    register_.finishing().payAccount();
     panel_->showAccount();
 }
 
 void TForm2::StornoButClick() {
-    const till::FinishOutcome out = finishing_->core().StornoButClick();
+    const till::FinishOutcome out = register_.finishing().stornoAccount();
     panel_->showAccount();
     if (out.goodsPageRebuilt)
         panel_->showGoods();
 }
 
 void TForm2::VyprazdnitUcetButClick() {
-    finishing_->core().VyprazdnitUcetButClick();
+    register_.finishing().emptyAccount();
     panel_->showAccount();
 }
 
-void TForm2::TiskPosledniUctenkyButClick() {
-    finishing_->core().TiskPosledniUctenkyButClick();
+void TForm2::TiskPosledniUctenkyButClick() { register_.finishing().reprintLastReceipt(); }
+
+void TForm2::AdvSmoothButton1Click() { register_.finishing().emailLastReceipt(); }
+
+void TForm2::showInstead(Screen screen) {
+    if (navigator_.show(screen)) hide();
 }
 
-void TForm2::AdvSmoothButton1Click() {
-    finishing_->core().AdvSmoothButton1Click();
-}
+void TForm2::NastaveniButClick() { showInstead(Screen::Settings); }
 
-void TForm2::returnHereWhenClosed(QWidget* window) {
-    window->installEventFilter(new ReturnToSales(window, this));
-}
+void TForm2::UzaverkaButClick() { showInstead(Screen::Closing); }
 
-void TForm2::NastaveniButClick() {
-    TForm6* settings = shell_.screens().Form6;
-    if (settings == nullptr)
-        return;
-    settings->show();
-    hide();
-}
+void TForm2::ReportButClick() { showInstead(Screen::GoodsReport); }
 
-void TForm2::UzaverkaButClick() {
-    TForm12*& closing = shell_.screens().Form12;
-    if (closing == nullptr) {
-        closing = new TForm12;
-        returnHereWhenClosed(closing);
-    }
-    closing->show();
-    hide();
-}
+void TForm2::SkladButClick() { showInstead(Screen::Warehouse); }
 
-void TForm2::ReportButClick() {
-    TForm13*& report = shell_.screens().Form13;
-    if (report == nullptr) {
-        report = new TForm13;
-        returnHereWhenClosed(report);
-    }
-    report->show();
-    hide();
-}
-
-// The warehouse takes the direct sale dialog's rate texts once it has a rate list of its own.
-void TForm2::SkladButClick() {
-    TForm5*& warehouse = shell_.screens().Form5;
-    if (warehouse == nullptr) {
-        warehouse = new TForm5;
-        returnHereWhenClosed(warehouse);
-    }
-    warehouse->show();
-    hide();
-}
-
-void TForm2::KalkulackaButClick() {
-    TForm7* calculator = shell_.screens().Form7;
-    if (calculator == nullptr)
-        return;
-    calculator->show();
-    calculator->raise();
-}
+void TForm2::KalkulackaButClick() { navigator_.show(Screen::Calculator); }
 
 void TForm2::BudicekTimer() {
     if (isActiveWindow() && EAN != nullptr && !(ProdejKusu != nullptr && ProdejKusu->hasFocus()))

@@ -2,8 +2,6 @@
 // The sales screen: the cashier's main window. This file holds its frame: the menu, the printing
 // sliders, the clock and the handlers that start, show and end it. The selling controls (accounts,
 // goods and category buttons, code field, keypad) live in the body area, body().
-#include <memory>
-
 #include <QMainWindow>
 
 class QAction;
@@ -11,22 +9,26 @@ class QLabel;
 class QMenu;
 class QTimer;
 
+namespace vendaro {
+class CashRegister;
+}
+
 namespace vendaro::ui {
 
-class SaleFinishingUi;
+class Navigator;
+enum class Screen;
 class SalesPanel;
-class Shell;
 class ToggleSwitch;
 
 class TForm2 : public QMainWindow {
     Q_OBJECT
 public:
     // FormCreate.
-    explicit TForm2(Shell& shell);
+    TForm2(CashRegister& cashRegister, Navigator& navigator);
     ~TForm2() override;
 
     // The screen's fields (selected account and category, page offsets, last receipt ...) are
-    // the sales session's: Shell::session().
+    // the register's sales session.
 
     // The code field and the quantity field of the body; null while the body has none.
     QWidget* EAN = nullptr;
@@ -36,8 +38,6 @@ public:
     QWidget* body() const { return body_; }
     // The selling controls and their handlers.
     SalesPanel* panel() const { return panel_; }
-    // The printer, the receipt window and the finishing operations; the EET step is set there.
-    SaleFinishingUi& finishing() const { return *finishing_; }
 
     ToggleSwitch* KopieUctenky = nullptr;
     ToggleSwitch* TiskUctenky = nullptr;
@@ -106,14 +106,13 @@ private:
     void buildMenu();
     QWidget* buildStatusStrip();
     void wireFinishing();
-    // Shows the sales screen again when the window is closed, so that the register is never
-    // left without a window of its own.
-    void returnHereWhenClosed(QWidget* window);
+    // Another screen instead of this one.
+    void showInstead(Screen screen);
 
-    Shell& shell_;
+    CashRegister& register_;
+    Navigator& navigator_;
     QWidget* body_ = nullptr;
     SalesPanel* panel_ = nullptr;
-    std::unique_ptr<SaleFinishingUi> finishing_;
 };
 
 }  // namespace vendaro::ui

@@ -23,50 +23,49 @@ using ::vendaro::testing::ScriptedOperator;
 using ::vendaro::testing::TempDir;
 using ::vendaro::testing::WriteAll;
 
-// Records every call as one word (with its argument where it has one).
-class RecordingHost : public StartHost {
+// Records every call to the windows and every change told to the screens as one word (with its
+// argument where it has one), in one list, so that their order shows.
+class RecordingHost : public StartHost, public RegisterChanges {
   public:
     std::vector<std::string> calls;
-    std::vector<std::string> memo;
     bool destroying = false;
     std::string throwAt;  // a call that throws std::runtime_error
+    int loads = 0;
 
     void stopTimer() override { record("stopTimer"); }
     void startTimer(int intervalMs) noexcept override {
         calls.push_back("startTimer " + std::to_string(intervalMs));
     }
     bool splashBeingDestroyed() const noexcept override { return destroying; }
-    void showSplash() override { record("showSplash"); }
-    void hideSplash() override { record("hideSplash"); }
+    void show(StartWindow window) override { record("show" + name(window)); }
+    void hide(StartWindow window) override { record("hide" + name(window)); }
     void closeSplash() override { record("closeSplash"); }
-    void showSalesScreen() override { record("showSalesScreen"); }
-    void hideSalesScreen() override { record("hideSalesScreen"); }
-    void hideCustomerDisplay() override { record("hideCustomerDisplay"); }
-    ConfigLoadObserver* configLoadObserver() override {
-        record("configLoadObserver");
-        return &observer;
-    }
-    void selectFirstAccount() override { record("selectFirstAccount"); }
-    void selectFirstCategory() override { record("selectFirstCategory"); }
-    void showSettingsScreen() override { record("showSettingsScreen"); }
-    void settingsChanged() override { record("settingsChanged"); }
     void selectSettingsEmailPage() override { record("selectSettingsEmailPage"); }
     void startUpdateCheck() override { record("startUpdateCheck"); }
-    std::vector<std::string> lastReceipt() const override { return memo; }
-    void setLastReceipt(std::vector<std::string> lines) override {
-        record("setLastReceipt");
-        memo = std::move(lines);
-    }
-    void clearCategoryLists() override { record("clearCategoryLists"); }
     void clearScreenLists() override { record("clearScreenLists"); }
-    void releaseMail() override { record("releaseMail"); }
 
-    struct Observer : ConfigLoadObserver {
-        int loads = 0;
-        void loaded(const Settings&) override { ++loads; }
-    } observer;
+    void accountChanged() override { record("accountChanged"); }
+    void goodsChanged() override { record("goodsChanged"); }
+    void settingsChanged() override { record("settingsChanged"); }
+    void loaded(const Settings&) override {
+        ++loads;
+        record("loaded");
+    }
 
   private:
+    static std::string name(StartWindow window) {
+        switch (window) {
+            case StartWindow::Splash:
+                return "Splash";
+            case StartWindow::Sales:
+                return "SalesScreen";
+            case StartWindow::CustomerDisplay:
+                return "CustomerDisplay";
+            case StartWindow::Settings:
+                return "SettingsScreen";
+        }
+        return "?";
+    }
     void record(const std::string& call) {
         calls.push_back(call);
         if (call == throwAt)
@@ -82,7 +81,9 @@ class StartMachineTest : public ::testing::Test {
           trace(LogsFolder(dir.path()), clock),
           logger(LogsFolder(dir.path()), clock),
           settings(DefaultSettings(dir.path())),
-          machine(dir.path(), settings, mail, trace, op, host, &logger) {}
+          email(dir.path(), clock),
+          session(dir.path(), settings, op, clock),
+          machine(dir.path(), settings, email, session, trace, op, host, host, &logger) {}
 
     void writeConfig(const std::string& smtpServer) {
         WriteAll(dir / "Kasomat.cfg", "[Global]\r\nSMTPServer=" + smtpServer + "\r\nSMTPPort=587\r\n");
@@ -108,8 +109,9 @@ class StartMachineTest : public ::testing::Test {
     TraceLog trace;
     TAppExceptionLogger logger;
     Settings settings;
-    MailSettings mail;
     ScriptedOperator op;
+    EmailModule email;
+    till::SalesSession session;
     RecordingHost host;
     StartMachine machine;
 };
@@ -122,11 +124,11 @@ TEST_F(StartMachineTest, StartBringsTheRegisterUpInOrderAndSwitchesToRun) {
     EXPECT_EQ(machine.StavSystemu(), "RUN");
     EXPECT_EQ(machine.intervalMs(), 1000);
     const std::vector<std::string> expectedCalls = {
-        "stopTimer",          "showSplash",      "hideSalesScreen",    "hideCustomerDisplay",
-        "configLoadObserver", "showSalesScreen", "selectFirstAccount", "selectFirstCategory",
-        "showSalesScreen",    "hideSplash",      "startUpdateCheck",   "startTimer 1000"};
+        "stopTimer",       "showSplash", "hideSalesScreen",  "hideCustomerDisplay", "loaded",         "showSalesScreen",
+        "accountChanged",  "goodsChanged", "showSalesScreen", "hideSplash",         "startUpdateCheck", "startTimer 1000"};
     EXPECT_EQ(host.calls, expectedCalls);
-    EXPECT_EQ(host.observer.loads, 1);
+    EXPECT_EQ(host.loads, 1);
+    EXPECT_EQ(session.vybranyucet, "1") << "open account 1 is selected";
     EXPECT_TRUE(op.log.empty()) << "a configured SMTP server must not be asked for";
 
     const std::vector<std::string> expectedTrace = {"timer: enter state=START",
@@ -157,7 +159,7 @@ TEST_F(StartMachineTest, StartBringsTheRegisterUpInOrderAndSwitchesToRun) {
     EXPECT_LT(before, entered);
     EXPECT_LT(entered, after);
     EXPECT_EQ(settings.SMTPServer, "smtp.shop.example");
-    EXPECT_EQ(mail.port, 587);
+    EXPECT_EQ(email.settings.port, 587);
 
     for (const char* folder : {"SkladoveKarty", "Kategorie", "Archiv", "SlideShow"})
         EXPECT_TRUE(std::filesystem::is_directory(dir / folder)) << folder;
@@ -232,15 +234,17 @@ TEST_F(StartMachineTest, NoLeavesTheSettingsScreenHiddenWithTheDefaultsInItsFiel
 
 TEST_F(StartMachineTest, StartRestoresTheLastReceiptOnlyWhenTheFileExists) {
     writeConfig("mail.example.cz");
-    host.memo = {"kept"};
+    session.setLastReceiptLines({"kept"});
     machine.tick();
-    EXPECT_EQ(host.memo, std::vector<std::string>{"kept"}) << "a missing file leaves the memo unchanged";
+    EXPECT_EQ(session.lastReceiptLines(), std::vector<std::string>{"kept"})
+        << "a missing file leaves the last receipt unchanged";
 
     // A receipt left by a Czech Windows register (Windows-1250, CR LF).
     WriteAll(dir / "LastReceipt.txt", "Firma, s.r.o.\r\nCELKEM K \xDAHRAD\xCC: 12,5K\xE8\r\n");
-    StartMachine again(dir.path(), settings, mail, trace, op, host, &logger);
+    StartMachine again(dir.path(), settings, email, session, trace, op, host, host, &logger);
     again.tick();
-    EXPECT_EQ(host.memo, (std::vector<std::string>{"Firma, s.r.o.", "CELKEM K ÚHRADĚ: 12,5Kč"}));
+    EXPECT_EQ(session.lastReceiptLines(), (std::vector<std::string>{"Firma, s.r.o.", "CELKEM K ÚHRADĚ: 12,5Kč"}));
+    EXPECT_EQ(session.PosledniUctenka, "Firma, s.r.o.\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n");
 }
 
 TEST_F(StartMachineTest, RunTicksOnlyTraceAndRearmEverySecond) {
@@ -262,7 +266,10 @@ TEST_F(StartMachineTest, EndSavesTheLastReceiptThenHaltClosesTheSplashScreen) {
     writeConfig("mail.example.cz");
     WriteAll(dir / "LastReceipt.txt", "old receipt\r\n");
     machine.tick();
-    host.memo = {"Účtenka č. 7", "", "CELKEM K ÚHRADĚ: 10Kč"};
+    session.setLastReceiptLines({"Účtenka č. 7", "", "CELKEM K ÚHRADĚ: 10Kč"});
+    email.EmailAdresy = {"shop@example.cz"};
+    email.EmailJmena = {"Vendaro"};
+    email.EmailPrilohy = {dir / "LastReceipt.txt"};
     machine.setStavSystemu("KONEC");
     host.calls.clear();
 
@@ -271,10 +278,11 @@ TEST_F(StartMachineTest, EndSavesTheLastReceiptThenHaltClosesTheSplashScreen) {
     EXPECT_EQ(machine.StavSystemu(), "HALT");
     EXPECT_EQ(machine.intervalMs(), 3000);
     EXPECT_EQ(host.calls,
-              (std::vector<std::string>{"stopTimer", "showSplash", "clearCategoryLists", "setLastReceipt",
-                                        "clearScreenLists", "releaseMail", "startTimer 3000"}));
+              (std::vector<std::string>{"stopTimer", "showSplash", "clearScreenLists", "startTimer 3000"}));
     EXPECT_EQ(ReadAll(dir / "LastReceipt.txt"), "Účtenka č. 7\r\n\r\nCELKEM K ÚHRADĚ: 10Kč\r\n");
-    EXPECT_TRUE(host.memo.empty());
+    EXPECT_TRUE(session.PosledniUctenka.empty());
+    EXPECT_TRUE(email.EmailAdresy.empty() && email.EmailJmena.empty() && email.EmailPrilohy.empty())
+        << "the mail module's lists are released";
 
     host.calls.clear();
     machine.tick();
@@ -315,7 +323,7 @@ TEST_P(BranchFailureTest, ExceptionEscapesAndTheLoggerCountDecidesTheRearm) {
     writeConfig("mail.example.cz");
     if (GetParam().alreadyCounted)
         logger.HandleException(nullptr, std::exception_ptr());
-    host.throwAt = "selectFirstAccount";
+    host.throwAt = "accountChanged";
 
     EXPECT_THROW(machine.tick(), std::runtime_error);
 
@@ -344,13 +352,14 @@ TEST_F(StartMachineTest, AnUnwritableLastReceiptStopsTheEndBeforeHalt) {
     writeConfig("mail.example.cz");
     machine.tick();
     std::filesystem::create_directory(dir / "LastReceipt.txt");
-    host.memo = {"receipt"};
+    session.setLastReceiptLines({"receipt"});
     machine.setStavSystemu("KONEC");
 
     EXPECT_THROW(machine.tick(), WriteError);
 
     EXPECT_EQ(machine.StavSystemu(), "KONEC");
-    EXPECT_EQ(host.memo, std::vector<std::string>{"receipt"}) << "the memo is emptied only after the save";
+    EXPECT_EQ(session.lastReceiptLines(), std::vector<std::string>{"receipt"})
+        << "the last receipt is emptied only after the save";
 }
 
 }  // namespace

@@ -62,15 +62,13 @@ TEST_F(RegisterStepFinishing, AnUnusableCertificateLeavesTheAccountOpenAndThePro
         till::SaleFinishing finishing(session, w.settings, printer, mail, w.waiting, receiptWindow, w.op,
                                       w.clock);
         finishing.setEetStep(&w.step);
-        session.Ucet1ButClick();
-        session.EAN = "111";
-        session.ProdejKusu = "2";
-        ASSERT_TRUE(session.EANKeyPress());
+        session.selectAccount(1);
+        ASSERT_TRUE(session.sellCode("111", "2").sold);
         const std::string account = ReadAll(session.accountPath());
         const std::string card = ReadAll(w.data / "SkladoveKarty/111.dat");
 
         till::FinishOutcome out;
-        ASSERT_NO_THROW(out = c.storno ? finishing.StornoButClick() : finishing.ZaplacenoButClick());
+        ASSERT_NO_THROW(out = c.storno ? finishing.stornoAccount() : finishing.payAccount());
 
         EXPECT_FALSE(out.composed);
         EXPECT_EQ(w.op.log, std::vector<std::string>{"error: Chybný privátní certifikát.\r"
@@ -86,7 +84,7 @@ TEST_F(RegisterStepFinishing, AnUnusableCertificateLeavesTheAccountOpenAndThePro
         w.settings.EETCertUserPass = password;
         w.settings.EETCertUser = certificate;
         w.op.log.clear();
-        out = c.storno ? finishing.StornoButClick() : finishing.ZaplacenoButClick();
+        out = c.storno ? finishing.stornoAccount() : finishing.payAccount();
         EXPECT_TRUE(out.composed);
         EXPECT_TRUE(out.archived.has_value());
         EXPECT_EQ(printer.jobs.size(), 1u);

@@ -76,12 +76,10 @@ TEST(ReceiptMailAfterPayment, CarriesTheReceiptJustIssuedWhenLastReceiptCannotBe
     finishing.receiptMailSent = [&](bool sent) { outcomes.push_back(sent); };
     testing::WriteCard(dir.path(), "111", {{"Jmeno", "Rohlík"}, {"Cena", "3,5"}, {"Skladem", "10"}});
     WriteAll(dir / kLastReceiptFile, "Předchozí účtenka\r\n");
-    session.Ucet1ButClick();
-    session.EAN = "111";
-    session.ProdejKusu = "2";
-    ASSERT_TRUE(session.EANKeyPress());
+    session.selectAccount(1);
+    ASSERT_TRUE(session.sellCode("111", "2").sold);
 
-    const till::FinishOutcome out = finishing.ZaplacenoButClick();
+    const till::FinishOutcome out = finishing.payAccount();
 
     ASSERT_TRUE(out.composed);
     EXPECT_EQ(ReadAll(dir / kLastReceiptFile), "Předchozí účtenka\r\n");

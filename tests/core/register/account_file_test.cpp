@@ -27,15 +27,15 @@ std::string Item(const std::string& q, const std::string& name, const std::strin
 
 class AccountTest : public RegisterTest {
   protected:
-    void SetUp() override { session.Ucet1ButClick(); }
+    void SetUp() override { session.selectAccount(1); }
 };
 
 // 1,5 of an item priced 12,90 added to an empty account.
 TEST_F(AccountTest, FirstLineOfAnEmptyAccount) {
     WriteCard(dir.path(), "8594001111111", {{"Jmeno", "Eidam 30%"}, {"Cena", "12,9"}, {"Skladem", "10"}});
-    session.EAN = "8594001111111";
-    session.ProdejKusu = "1,5";
-    ASSERT_TRUE(session.EANKeyPress());
+    codeField = "8594001111111";
+    quantityField = "1,5";
+    ASSERT_TRUE(enterCode());
     EXPECT_EQ(ReadAll(account(1)),
               "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=1,5\r\nEAN=8594001111111\r\n"
               "Jmeno=Eidam 30%\r\nCena=12,9\r\nDPH=1\r\nDateTime=" +
@@ -64,27 +64,27 @@ TEST_F(AccountTest, SalesAndRemovalGolden) {
     WriteCard(dir.path(), "12",
               {{"Jmeno", "Banány"}, {"Cena", "34,9"}, {"Skladem", "20"}, {"PozadovatMnozstvi", "1"}});
     WriteCategoryFile(dir.path(), "Uzeniny", {"8594002222222"});
-    session.FormShow();
-    session.KatClick(1);
+    session.rescanCategories();
+    session.selectCategoryButton(1);
 
-    session.EAN = "8594001111111";
-    session.ProdejKusu = "2";
-    ASSERT_TRUE(session.EANKeyPress());
+    codeField = "8594001111111";
+    quantityField = "2";
+    ASSERT_TRUE(enterCode());
     clock.advance(60s);
-    session.ZboziClick(1);
+    session.sellGoodsButton(1);
     clock.advance(60s);
     till::DirectSaleFields direct{"Taška", "3", "1,00", 1};
-    ASSERT_TRUE(session.PridatPolozkuClick(direct));
+    ASSERT_TRUE(session.addDirectSale(direct));
     clock.advance(60s);
     op.promptAnswers = {"1,5"};
-    session.EAN = "12";
-    ASSERT_TRUE(session.EANKeyPress());
+    codeField = "12";
+    ASSERT_TRUE(enterCode());
     clock.advance(60s);
-    session.OdebratButListekClick(1);
+    session.removeLine(1);
     clock.advance(60s);
-    session.EAN = "8594001111111";
-    session.ProdejKusu = "1";
-    ASSERT_TRUE(session.PridatDoUctuButClick());
+    codeField = "8594001111111";
+    quantityField = "1";
+    ASSERT_TRUE(addCode());
 
     EXPECT_EQ(ReadAll(account(1)), Fixture("register/after_sales_and_removal.dat"));
     EXPECT_EQ(
@@ -103,7 +103,7 @@ TEST_F(AccountTest, RemoveLineTwoOfThree) {
     WriteAll(account(1), Fixture("register/three_lines.dat"));
     WriteCard(dir.path(), "8594002222222", {{"Skladem", "5"}});
     session.NacistUcet();
-    session.OdebratButListekClick(1);
+    session.removeLine(1);
     EXPECT_EQ(ReadAll(account(1)), Fixture("register/three_lines_without_2.dat"));
     EXPECT_EQ(stock("8594002222222"), "6,5");
     EXPECT_EQ(session.account().items.size(), 2u);
@@ -336,13 +336,13 @@ TEST_F(AccountTest, SwitchingAccountsTouchesNoFile) {
     WriteCard(dir.path(), "A", {{"Jmeno", "Chléb"}, {"Cena", "30"}, {"Skladem", "3"}});
     const auto before1 = StatOf(account(1));
     const auto before2 = StatOf(account(2));
-    session.Ucet2ButClick();
+    session.selectAccount(2);
     const auto shown = session.account().items;
-    session.Ucet3ButClick();
+    session.selectAccount(3);
     EXPECT_TRUE(session.account().items.empty());
-    session.EAN = "A";
-    ASSERT_TRUE(session.EANKeyPress());  // a sale into account 3
-    session.Ucet2ButClick();
+    codeField = "A";
+    ASSERT_TRUE(enterCode());  // a sale into account 3
+    session.selectAccount(2);
     EXPECT_EQ(session.account().items, shown);
     EXPECT_EQ(session.account().CelkovaCena, "30Kč");
     EXPECT_EQ(session.vybranyucet, "2");

@@ -229,14 +229,14 @@ TEST_P(DamagedAccount, ViewRemovalAndFinishingEndCleanly) {
     ASSERT_NO_THROW(view = till::NacistUctenku(account(1), settings));
     EXPECT_TRUE(IsValidUtf8(view.CelkovaCena));
     EXPECT_LE(view.items.size(), 3u);
-    ASSERT_NO_THROW(session.Ucet1ButClick());
+    ASSERT_NO_THROW(session.selectAccount(1));
     EXPECT_EQ(session.account().items.size(), view.items.size());
 
     // ZAPLACENO with what is there.
     op.log.clear();
     Snapshot before = Take(dir.path());
     till::FinishOutcome outcome;
-    ASSERT_NO_THROW(outcome = finishing.ZaplacenoButClick());
+    ASSERT_NO_THROW(outcome = finishing.payAccount());
     ExpectOnlyMessages(op.log);
     EXPECT_EQ(outcome.composed, c.composes);
     if (outcome.composed) {
@@ -251,7 +251,7 @@ TEST_P(DamagedAccount, ViewRemovalAndFinishingEndCleanly) {
 
     // Removing the first line of what is left (again the damaged file when refused).
     op.log.clear();
-    ASSERT_NO_THROW(session.OdebratButListekClick(0));
+    ASSERT_NO_THROW(session.removeLine(0));
     ExpectOnlyMessages(op.log);
     EXPECT_EQ(ReadAll(outside()), outsideCard);
     EXPECT_TRUE(fs::exists(dir / "SkladoveKarty/111.dat"));
@@ -296,30 +296,30 @@ class UnreadableAccount : public FinishingTest, public ::testing::WithParamInter
 
 TEST_P(UnreadableAccount, EveryOperationIsRefusedBeforeAFileChanges) {
     Plant(account(1), {"unreadable", GetParam(), ""});
-    session.Ucet1ButClick();
+    session.selectAccount(1);
     const Snapshot before = Take(dir.path());
 
     const std::vector<std::pair<const char*, std::function<void()>>> ways = {
         {"code field",
          [&] {
-             session.EAN = "111";
-             session.EANKeyPress();
+             codeField = "111";
+             enterCode();
          }},
-        {"goods button", [&] { session.ZboziClick(1); }},
+        {"goods button", [&] { session.sellGoodsButton(1); }},
         {"add button",
          [&] {
-             session.EAN = "111";
-             session.PridatDoUctuButClick();
+             codeField = "111";
+             addCode();
          }},
         {"direct sale",
          [&] {
-             session.PridatPolozkuClick({"Káva", "30", "1", 0});
+             session.addDirectSale({"Káva", "30", "1", 0});
          }},
-        {"removal", [&] { session.OdebratButListekClick(0); }},
-        {"paid", [&] { EXPECT_FALSE(finishing.ZaplacenoButClick().composed); }},
-        {"storno", [&] { EXPECT_FALSE(finishing.StornoButClick().composed); }},
-        {"cancel", [&] { finishing.VyprazdnitUcetButClick(); }},
-        {"close", [&] { EXPECT_FALSE(finishing.UzavritUcetClick({"Účtenka"})); }},
+        {"removal", [&] { session.removeLine(0); }},
+        {"paid", [&] { EXPECT_FALSE(finishing.payAccount().composed); }},
+        {"storno", [&] { EXPECT_FALSE(finishing.stornoAccount().composed); }},
+        {"cancel", [&] { finishing.emptyAccount(); }},
+        {"close", [&] { EXPECT_FALSE(finishing.closeAccount({"Účtenka"})); }},
     };
     for (const auto& [name, way] : ways) {
         SCOPED_TRACE(name);
@@ -338,7 +338,7 @@ TEST_P(UnreadableAccount, RemovalRefusesToRestockACardThatCannotBeRead) {
     Plant(card("111"), {"unreadable", GetParam(), ""});
     const Snapshot before = Take(dir.path());
 
-    ASSERT_NO_THROW(session.OdebratButListekClick(0));
+    ASSERT_NO_THROW(session.removeLine(0));
     ExpectOnlyMessages(op.log);
     ASSERT_FALSE(op.log.empty());
     EXPECT_EQ(lineKey(1, 1, "EAN"), "");  // the line goes, as for a card that is missing
@@ -362,7 +362,7 @@ TEST_P(UnreadableConfig, PaymentGoesThroughAndTheNumberStillAdvancesInMemory) {
     settings.ePor = std::numeric_limits<int>::max();
 
     till::FinishOutcome outcome;
-    ASSERT_NO_THROW(outcome = finishing.ZaplacenoButClick());
+    ASSERT_NO_THROW(outcome = finishing.payAccount());
     EXPECT_TRUE(outcome.composed);
     EXPECT_TRUE(outcome.archived);
     EXPECT_FALSE(outcome.number);
@@ -405,19 +405,19 @@ TEST_P(DamagedCard, PageAndSaleUseTheReadersDefaultsOrRefuse) {
         Plant(file, {c.name, c.kind, ""});
     }
     WriteCategoryFile(dir.path(), "Pečivo", {"222"});
-    session.Ucet1ButClick();
+    session.selectAccount(1);
 
-    ASSERT_NO_THROW(session.FormShow());
-    ASSERT_NO_THROW(session.KatClick(1));
+    ASSERT_NO_THROW(session.rescanCategories());
+    ASSERT_NO_THROW(session.selectCategoryButton(1));
     for (const auto& b : session.goodsPage().buttons) {
         EXPECT_TRUE(IsValidUtf8(b.caption + b.badge + b.hint));
     }
     const Snapshot before = Take(dir.path());
 
-    session.EAN = "222";
-    session.ProdejKusu = "1";
+    codeField = "222";
+    quantityField = "1";
     bool sold = false;
-    ASSERT_NO_THROW(sold = session.EANKeyPress());
+    ASSERT_NO_THROW(sold = enterCode());
     ExpectOnlyMessages(op.log);
     EXPECT_EQ(sold, c.sells);
     if (sold) {
@@ -439,7 +439,7 @@ TEST_P(DamagedCard, PageAndSaleUseTheReadersDefaultsOrRefuse) {
     // A goods button sells by the card's own quantity, or refuses the same way.
     op.log.clear();
     const Snapshot beforeButton = Take(dir.path());
-    ASSERT_NO_THROW(session.ZboziClick(1));
+    ASSERT_NO_THROW(session.sellGoodsButton(1));
     ExpectOnlyMessages(op.log);
     if (!op.log.empty()) {
         EXPECT_EQ(Take(dir.path()), beforeButton);
@@ -495,15 +495,15 @@ TEST_P(DamagedCategory, PagesShowAndNoTapReachesAFile) {
     WriteAll(dir / "Kategorie" / c.fileName, c.bytes);
     const Snapshot before = Take(dir.path());
 
-    ASSERT_NO_THROW(session.FormShow());
+    ASSERT_NO_THROW(session.rescanCategories());
     for (int j = 1; j <= 10; ++j) {
-        ASSERT_NO_THROW(session.KatClick(j));
-        for (int k = 1; k <= 50; ++k) ASSERT_NO_THROW(session.ZboziClick(k));
-        ASSERT_NO_THROW(session.ZboziRIGHTClick());
-        ASSERT_NO_THROW(session.ZboziLEFTClick());
+        ASSERT_NO_THROW(session.selectCategoryButton(j));
+        for (int k = 1; k <= 50; ++k) ASSERT_NO_THROW(session.sellGoodsButton(k));
+        ASSERT_NO_THROW(session.nextGoods());
+        ASSERT_NO_THROW(session.previousGoods());
     }
-    ASSERT_NO_THROW(session.KatRIGHTClick());
-    ASSERT_NO_THROW(session.KatLEFTClick());
+    ASSERT_NO_THROW(session.nextCategories());
+    ASSERT_NO_THROW(session.previousCategories());
     ExpectOnlyMessages(op.log);
     EXPECT_EQ(Take(dir.path()), before);
 }
@@ -526,11 +526,11 @@ TEST_F(RegisterTest, CategoryFileThatIsAPipeOrFolderShowsAnEmptyPage) {
     ASSERT_EQ(::mkfifo((dir / "Kategorie/Roura.dat").c_str(), 0600), 0);
     fs::create_directories(dir / "Kategorie/Složka.dat");
     const Snapshot before = Take(dir.path());
-    ASSERT_NO_THROW(session.FormShow());
+    ASSERT_NO_THROW(session.rescanCategories());
     for (int j = 1; j <= 2; ++j) {
-        ASSERT_NO_THROW(session.KatClick(j));
+        ASSERT_NO_THROW(session.selectCategoryButton(j));
         EXPECT_TRUE(session.KategorieSoubory().empty());
-        ASSERT_NO_THROW(session.ZboziClick(1));
+        ASSERT_NO_THROW(session.sellGoodsButton(1));
     }
     EXPECT_EQ(Take(dir.path()), before);
 }
@@ -545,7 +545,7 @@ TEST_P(DamagedLastReceipt, ReprintPrintsWhatCanBeReadAndChangesNothing) {
     std::vector<std::string> lines;
     ASSERT_NO_THROW(lines = LoadLastReceipt(dir.path()));
     for (const auto& line : lines) EXPECT_TRUE(IsValidUtf8(line));
-    ASSERT_NO_THROW(finishing.TiskPosledniUctenkyButClick());
+    ASSERT_NO_THROW(finishing.reprintLastReceipt());
     ExpectOnlyMessages(op.log);
     for (const auto& job : printer.jobs) {
         for (const auto& line : job.lines) EXPECT_TRUE(IsValidUtf8(line));
@@ -576,7 +576,7 @@ TEST_P(DamagedJournal, PaymentArchivesOrKeepsTheReceiptPending) {
     const std::string journalBefore = c.damage.kind == Kind::Bytes ? ReadAll(journal()) : "";
 
     till::FinishOutcome outcome;
-    ASSERT_NO_THROW(outcome = finishing.ZaplacenoButClick());
+    ASSERT_NO_THROW(outcome = finishing.payAccount());
     ExpectOnlyMessages(op.log);
     EXPECT_TRUE(outcome.composed);
     EXPECT_EQ(outcome.archived.has_value(), c.archives);

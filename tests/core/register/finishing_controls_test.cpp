@@ -19,7 +19,7 @@ TEST_F(FinishingTest, ReprintPrintsTheLastPrintedTextWhateverTheSliders) {
     settings.CharsPerLine = 10;
     settings.TiskUctenky = false;
     session.PosledniUctenka = "Test stránky tiskárny\n1234567890\n";
-    EXPECT_TRUE(finishing.TiskPosledniUctenkyButClick());
+    EXPECT_TRUE(finishing.reprintLastReceipt());
     ASSERT_EQ(printer.jobs.size(), 1u);
     EXPECT_EQ(printer.jobs[0].lines, (std::vector<std::string>{"Test ", "stránky ", "tiskárny", "1234567890"}));
     EXPECT_EQ(screens.log, (std::vector<std::string>{"receipt shown", "receipt hidden"}));
@@ -29,16 +29,16 @@ TEST_F(FinishingTest, ReprintPrintsTheLastPrintedTextWhateverTheSliders) {
 TEST_F(FinishingTest, ReprintAfterASaleGivesTheSameJob) {
     settings.KopieUctenky = true;
     sell("2");
-    finishing.ZaplacenoButClick();
+    finishing.payAccount();
     ASSERT_EQ(printer.jobs.size(), 2u);
-    EXPECT_TRUE(finishing.TiskPosledniUctenkyButClick());
+    EXPECT_TRUE(finishing.reprintLastReceipt());
     ASSERT_EQ(printer.jobs.size(), 3u);
     EXPECT_EQ(printer.jobs[2].lines, printer.jobs[0].lines);
 }
 
 TEST_F(FinishingTest, ReprintWithoutAnyReceiptPrintsNothing) {
     session.PosledniUctenka.clear();
-    EXPECT_FALSE(finishing.TiskPosledniUctenkyButClick());
+    EXPECT_FALSE(finishing.reprintLastReceipt());
     EXPECT_TRUE(printer.jobs.empty());
     EXPECT_EQ(op.log, std::vector<std::string>{std::string("info: ") + till::kNoLastReceipt});
 }
@@ -46,7 +46,7 @@ TEST_F(FinishingTest, ReprintWithoutAnyReceiptPrintsNothing) {
 TEST_F(FinishingTest, ReprintFailureIsTold) {
     session.PosledniUctenka = "Účtenka\n";
     printer.closeFailure = "Tiskárna nepřijímá úlohy.";
-    EXPECT_FALSE(finishing.TiskPosledniUctenkyButClick());
+    EXPECT_FALSE(finishing.reprintLastReceipt());
     EXPECT_EQ(op.log, std::vector<std::string>{"error: Tisk se nezdařil.\rTiskárna nepřijímá úlohy."});
     EXPECT_FALSE(screens.receiptVisible);
 }
@@ -55,7 +55,7 @@ TEST_F(FinishingTest, ReprintFailureIsTold) {
 TEST_F(FinishingTest, LastReceiptByMailAsksTheAddressAndShowsTheFailure) {
     settings.AdresaEmailemUctenky = "archiv@example.cz";
     op.promptAnswers = {"zakaznik@example.cz"};
-    EXPECT_FALSE(finishing.AdvSmoothButton1Click());
+    EXPECT_FALSE(finishing.emailLastReceipt());
     ASSERT_EQ(op.log.size(), 2u);
     EXPECT_EQ(op.log[0], "prompt: E-Mail");
     EXPECT_EQ(op.log[1].rfind("error: Zpráva NEBYLA odeslána! \rChyba: ", 0), 0u) << op.log[1];
@@ -72,8 +72,8 @@ struct SliderKeyRow {
 class SliderKeys : public FinishingTest, public ::testing::WithParamInterface<SliderKeyRow> {};
 
 TEST_P(SliderKeys, AreWrittenAtOnce) {
-    EXPECT_TRUE(finishing.KopieUctenkyClick(GetParam().kopie));
-    EXPECT_TRUE(finishing.TiskUctenkyClick(GetParam().tisk));
+    EXPECT_TRUE(finishing.setReceiptCopy(GetParam().kopie));
+    EXPECT_TRUE(finishing.setReceiptPrinting(GetParam().tisk));
     const PrintingSliders stored = ReadPrintingSliders(dir.path());
     EXPECT_EQ(stored.KopieUctenky, GetParam().kopie);
     EXPECT_EQ(stored.TiskUctenky, GetParam().tisk);
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SliderKeys,
 TEST_F(FinishingTest, ASliderKeyThatCannotBeWrittenIsTold) {
     fs::remove(ConfigFilePath(dir.path()));
     fs::create_directories(ConfigFilePath(dir.path()));
-    EXPECT_FALSE(finishing.TiskUctenkyClick(true));
+    EXPECT_FALSE(finishing.setReceiptPrinting(true));
     EXPECT_TRUE(settings.TiskUctenky);
     ASSERT_EQ(op.log.size(), 1u);
     EXPECT_EQ(op.log[0].rfind("error: Nastavení tisku účtenky nelze uložit.", 0), 0u) << op.log[0];

@@ -74,16 +74,16 @@ protected:
         finishing.receiptMailSent = [this](bool sent) { mailOutcomes.push_back(sent); };
         WriteCard(dir.path(), "111", {{"Jmeno", "Rohlík"}, {"Cena", "3,5"}, {"SazbaDPH", "1"}, {"Skladem", "10"}});
         WriteCategoryFile(dir.path(), "Pečivo", {"111"});
-        session.Ucet1ButClick();
-        session.FormShow();
-        session.KatClick(1);
+        session.selectAccount(1);
+        session.rescanCategories();
+        session.selectCategoryButton(1);
     }
 
     // Sells a quantity of "111" through the code field.
     void sell(const std::string& quantity) {
-        session.EAN = "111";
-        session.ProdejKusu = quantity;
-        ASSERT_TRUE(session.EANKeyPress());
+        codeField = "111";
+        quantityField = quantity;
+        ASSERT_TRUE(enterCode());
     }
 
     std::filesystem::path archiveDay() const { return dir / "Archiv/2024/03/15"; }

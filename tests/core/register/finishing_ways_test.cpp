@@ -46,13 +46,13 @@ TEST_P(FinishingWays, FollowTheComparisonRowByRow) {
 
     switch (row.way) {
         case Way::Zaplaceno:
-            finishing.ZaplacenoButClick();
+            finishing.payAccount();
             break;
         case Way::Storno:
-            finishing.StornoButClick();
+            finishing.stornoAccount();
             break;
         case Way::Zrusit:
-            finishing.VyprazdnitUcetButClick();
+            finishing.emptyAccount();
             break;
     }
 
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FinishingTest, StornoAfterAPaidReceiptPrintsTheNextNumberAndLeavesTheOneAfter) {
     sell("1");
-    finishing.ZaplacenoButClick();
+    finishing.payAccount();
     ASSERT_EQ(printer.jobs.size(), 1u);
     EXPECT_EQ(receiptNumberLine(printer.jobs[0].lines), "Číslo účtenky: 57");
     EXPECT_EQ(storedReceiptNumber(), 58);
@@ -120,7 +120,7 @@ TEST_F(FinishingTest, StornoAfterAPaidReceiptPrintsTheNextNumberAndLeavesTheOneA
 
     sell("1");
     clock.advance(std::chrono::seconds(1));
-    finishing.StornoButClick();
+    finishing.stornoAccount();
     ASSERT_EQ(printer.jobs.size(), 2u);
     EXPECT_EQ(receiptNumberLine(printer.jobs[1].lines), "Číslo účtenky: 58");
     EXPECT_EQ(storedReceiptNumber(), 59);
@@ -128,7 +128,7 @@ TEST_F(FinishingTest, StornoAfterAPaidReceiptPrintsTheNextNumberAndLeavesTheOneA
 
     sell("1");
     clock.advance(std::chrono::seconds(1));
-    finishing.ZaplacenoButClick();
+    finishing.payAccount();
     EXPECT_EQ(receiptNumberLine(printer.jobs[2].lines), "Číslo účtenky: 59");
     EXPECT_EQ(journalLines().size(), 3u);
 }
@@ -146,7 +146,7 @@ TEST_P(PrintingSliders, DecideHowOftenTheReceiptIsPrinted) {
     settings.TiskUctenky = GetParam().tisk;
     settings.KopieUctenky = GetParam().kopie;
     sell("2");
-    const till::FinishOutcome out = finishing.ZaplacenoButClick();
+    const till::FinishOutcome out = finishing.payAccount();
     ASSERT_EQ(printer.jobs.size(), GetParam().jobs);
     for (const auto& job : printer.jobs) EXPECT_EQ(job.lines, LoadLastReceipt(dir.path()));
     EXPECT_EQ(out.printed, static_cast<int>(GetParam().jobs));
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PrintingSliders,
                                            SliderRow{true, false, 1}, SliderRow{true, true, 2}));
 
 TEST_F(FinishingTest, PaidEmptyAccountPrintsAReceiptWithoutGoodsAndArchivesAnEmptyAccount) {
-    const till::FinishOutcome out = finishing.ZaplacenoButClick();
+    const till::FinishOutcome out = finishing.payAccount();
     ASSERT_EQ(printer.jobs.size(), 1u);
     const auto& lines = printer.jobs[0].lines;
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
@@ -174,7 +174,7 @@ TEST_F(FinishingTest, PaidEmptyAccountPrintsAReceiptWithoutGoodsAndArchivesAnEmp
 }
 
 TEST_F(FinishingTest, StornoOfAnEmptyAccountPrintsAStornoReceiptAndArchivesAnEmptyAccount) {
-    const till::FinishOutcome out = finishing.StornoButClick();
+    const till::FinishOutcome out = finishing.stornoAccount();
     ASSERT_EQ(printer.jobs.size(), 1u);
     const auto& lines = printer.jobs[0].lines;
     EXPECT_NE(std::find(lines.begin(), lines.end(), kStornoBanner), lines.end());
@@ -187,11 +187,11 @@ TEST_F(FinishingTest, StornoOfAnEmptyAccountPrintsAStornoReceiptAndArchivesAnEmp
 TEST_F(FinishingTest, CancellingAnEmptyAccountChangesNothing) {
     // A missing account file stays missing ...
     fs::remove(account(1));
-    EXPECT_FALSE(finishing.VyprazdnitUcetButClick());
+    EXPECT_FALSE(finishing.emptyAccount());
     EXPECT_FALSE(fs::exists(account(1)));
     // ... and an existing one keeps its bytes.
     WriteAll(account(1), "[Data]\r\nPolozek=0\r\n; poznámka\r\n");
-    EXPECT_FALSE(finishing.VyprazdnitUcetButClick());
+    EXPECT_FALSE(finishing.emptyAccount());
     EXPECT_EQ(ReadAll(account(1)), "[Data]\r\nPolozek=0\r\n; poznámka\r\n");
     EXPECT_FALSE(fs::exists(dir / "Archiv"));
     EXPECT_TRUE(printer.jobs.empty());
@@ -201,7 +201,7 @@ TEST_F(FinishingTest, CancellingAnEmptyAccountChangesNothing) {
 TEST_F(FinishingTest, CancellingReturnsAFractionalQuantity) {
     sell("1,5");
     ASSERT_EQ(stock("111"), "8,5");
-    EXPECT_TRUE(finishing.VyprazdnitUcetButClick());
+    EXPECT_TRUE(finishing.emptyAccount());
     EXPECT_EQ(stock("111"), "10");
     EXPECT_TRUE(session.account().items.empty());
     EXPECT_EQ(ProfileFile(account(1)).readInteger("Data", "Polozek", -1), 0);
@@ -213,19 +213,19 @@ TEST_F(FinishingTest, CancellingReturnsAFractionalQuantity) {
 // operation finishes.
 TEST_F(FinishingTest, LinesWithoutACardAreToldAndTheOthersGoBack) {
     sell("2");
-    ASSERT_TRUE(session.PridatPolozkuClick({"Káva", "25", "1", 0}));
+    ASSERT_TRUE(session.addDirectSale({"Káva", "25", "1", 0}));
     sell("1");
     ASSERT_EQ(stock("111"), "7");
 
-    finishing.StornoButClick();
+    finishing.stornoAccount();
     EXPECT_EQ(stock("111"), "13");
     EXPECT_EQ(op.log, std::vector<std::string>{"info: Dané zboží s EAN/PLU DIRECT nenalezeno!"});
     EXPECT_TRUE(fs::exists(archiveDay() / "103000.dat"));
 
     op.log.clear();
     sell("1");
-    ASSERT_TRUE(session.PridatPolozkuClick({"Káva", "25", "1", 0}));
-    finishing.VyprazdnitUcetButClick();
+    ASSERT_TRUE(session.addDirectSale({"Káva", "25", "1", 0}));
+    finishing.emptyAccount();
     EXPECT_EQ(stock("111"), "13");
     EXPECT_EQ(op.log, std::vector<std::string>{"info: Dané zboží s EAN/PLU DIRECT nenalezeno!"});
     EXPECT_TRUE(session.account().items.empty());
@@ -235,7 +235,7 @@ TEST_F(FinishingTest, APrintingFailureIsToldOnceAndTheSaleGoesOn) {
     settings.KopieUctenky = true;
     printer.openFailure = "Tiskárna Pokladna je zastavena.";
     sell("2");
-    const till::FinishOutcome out = finishing.ZaplacenoButClick();
+    const till::FinishOutcome out = finishing.payAccount();
     EXPECT_EQ(op.log, std::vector<std::string>{"error: Tisk se nezdařil.\rTiskárna Pokladna je zastavena."});
     EXPECT_EQ(out.printed, 0);
     ASSERT_TRUE(out.archived.has_value());
@@ -251,7 +251,7 @@ TEST_F(FinishingTest, AMailFailureDoesNotStopTheSale) {
     settings.PosilatUctenkyEmailem = true;
     settings.AdresaEmailemUctenky = "archiv@example.cz";
     sell("2");
-    const till::FinishOutcome out = finishing.ZaplacenoButClick();
+    const till::FinishOutcome out = finishing.payAccount();
     EXPECT_EQ(out.mailed, std::optional<bool>(false));
     EXPECT_EQ(mailOutcomes, std::vector<bool>{false});
     EXPECT_FALSE(mail.EmailStav.empty());
@@ -275,7 +275,7 @@ TEST_F(FinishingTest, ACompositionErrorLeavesAccountStockAndNumberAlone) {
     const std::string before = ReadAll(account(1));
 
     for (const bool storno : {false, true}) {
-        const till::FinishOutcome out = storno ? finishing.StornoButClick() : finishing.ZaplacenoButClick();
+        const till::FinishOutcome out = storno ? finishing.stornoAccount() : finishing.payAccount();
         EXPECT_FALSE(out.composed);
         ASSERT_EQ(op.log.size(), 1u);
         EXPECT_NE(op.log[0].find("Účtenku nelze vytvořit."), std::string::npos) << op.log[0];
@@ -306,7 +306,7 @@ TEST_F(FinishingTest, AnArchiveFailureKeepsTheIssuedReceiptPendingAndClosesTheAc
         const std::string accountBefore = ReadAll(account(1));
         const std::string stockBefore = stock("111");
 
-        const till::FinishOutcome out = storno ? finishing.StornoButClick() : finishing.ZaplacenoButClick();
+        const till::FinishOutcome out = storno ? finishing.stornoAccount() : finishing.payAccount();
 
         ASSERT_EQ(printer.jobs.size(), 1u);
         EXPECT_FALSE(out.archived.has_value());
@@ -330,7 +330,7 @@ TEST_F(FinishingTest, AnArchiveFailureKeepsTheIssuedReceiptPendingAndClosesTheAc
         op.log.clear();
         sell("1");
         clock.advance(std::chrono::seconds(5));
-        const till::FinishOutcome next = finishing.ZaplacenoButClick();
+        const till::FinishOutcome next = finishing.payAccount();
         ASSERT_TRUE(next.archived.has_value());
         EXPECT_TRUE(op.log.empty()) << op.log[0];
         const fs::path day = fs::absolute(archiveDay()).lexically_normal();
@@ -380,7 +380,7 @@ TEST_F(FinishingTest, AReceiptThatCannotBeRecordedLocksItsAccount) {
         const std::string accountBefore = ReadAll(account(1));
         const std::string stockBefore = stock("111");
 
-        storno ? finishing.StornoButClick() : finishing.ZaplacenoButClick();
+        storno ? finishing.stornoAccount() : finishing.payAccount();
         ASSERT_EQ(printer.jobs.size(), 1u);
         ASSERT_EQ(op.log.size(), 1u);
         EXPECT_NE(op.log[0].find("Nelze ji odložit ani k pozdějšímu archivování"), std::string::npos)
@@ -391,11 +391,11 @@ TEST_F(FinishingTest, AReceiptThatCannotBeRecordedLocksItsAccount) {
         for (int way = 0; way < 3; ++way) {
             op.log.clear();
             if (way == 0) {
-                EXPECT_FALSE(finishing.ZaplacenoButClick().composed);
+                EXPECT_FALSE(finishing.payAccount().composed);
             } else if (way == 1) {
-                EXPECT_FALSE(finishing.StornoButClick().composed);
+                EXPECT_FALSE(finishing.stornoAccount().composed);
             } else {
-                EXPECT_FALSE(finishing.VyprazdnitUcetButClick());
+                EXPECT_FALSE(finishing.emptyAccount());
             }
             EXPECT_EQ(op.log, std::vector<std::string>{std::string("error: ") + till::kAccountLocked});
         }
@@ -407,7 +407,7 @@ TEST_F(FinishingTest, AReceiptThatCannotBeRecordedLocksItsAccount) {
         fs::remove(dir / "Archiv");
         fs::remove(dir / kPendingArchiveFolder);
         op.log.clear();
-        EXPECT_FALSE(finishing.ZaplacenoButClick().composed);
+        EXPECT_FALSE(finishing.payAccount().composed);
         EXPECT_EQ(op.log, std::vector<std::string>{std::string("info: ") + till::kLockedAccountClosed});
         EXPECT_EQ(printer.jobs.size(), 1u);
         EXPECT_EQ(ProfileFile(account(1)).readInteger("Data", "Polozek", -1), 0);
@@ -419,7 +419,7 @@ TEST_F(FinishingTest, AReceiptThatCannotBeRecordedLocksItsAccount) {
         EXPECT_EQ(ReadTextLines(fs::path(archived).replace_extension(".txt")), printer.jobs[0].lines);
         // The account takes sales again.
         sell("1");
-        EXPECT_TRUE(finishing.VyprazdnitUcetButClick());
+        EXPECT_TRUE(finishing.emptyAccount());
     }
 }
 
@@ -427,7 +427,7 @@ TEST_F(FinishingTest, ANumberThatCannotBeStoredIsToldAndNotReusedInThisRun) {
     sell("2");
     fs::remove(ConfigFilePath(dir.path()));
     fs::create_directories(ConfigFilePath(dir.path()));
-    const till::FinishOutcome out = finishing.ZaplacenoButClick();
+    const till::FinishOutcome out = finishing.payAccount();
     EXPECT_TRUE(out.archived.has_value());
     ASSERT_EQ(op.log.size(), 1u);
     EXPECT_EQ(op.log[0].rfind("error: Číslo příští účtenky nelze uložit do konfigurace.", 0), 0u)
@@ -441,7 +441,7 @@ TEST_F(FinishingTest, WithEetOnAndNoStepNothingIsFinished) {
     sell("2");
     const std::string accountBefore = ReadAll(account(1));
     for (int way = 0; way < 2; ++way) {
-        const till::FinishOutcome out = way == 0 ? finishing.ZaplacenoButClick() : finishing.StornoButClick();
+        const till::FinishOutcome out = way == 0 ? finishing.payAccount() : finishing.stornoAccount();
         EXPECT_FALSE(out.composed);
     }
     EXPECT_EQ(op.log, std::vector<std::string>(2, std::string("error: ") + till::kEetMissing));
@@ -479,11 +479,11 @@ TEST_F(FinishingTest, WithEetTheStepRegistersAndNumbersEachReceipt) {
     NumberingEet eet(dir.path());
     finishing.setEetStep(&eet);
     sell("2");
-    const till::FinishOutcome paid = finishing.ZaplacenoButClick();
+    const till::FinishOutcome paid = finishing.payAccount();
     EXPECT_FALSE(paid.number.has_value());
     sell("1");
     clock.advance(std::chrono::seconds(1));
-    finishing.StornoButClick();
+    finishing.stornoAccount();
 
     EXPECT_EQ(eet.stornos, (std::vector<bool>{false, true}));
     EXPECT_EQ(eet.totals, (std::vector<double>{7.0, -3.5}));

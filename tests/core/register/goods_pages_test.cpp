@@ -36,12 +36,12 @@ class PagesTest : public RegisterTest {
   protected:
     // Selects the category by name wherever the file system listed it.
     void selectByName(const std::string& name) {
-        session.FormShow();
+        session.rescanCategories();
         const auto& all = session.Kategorie();
         const auto pos = static_cast<int>(std::find(all.begin(), all.end(), name) - all.begin());
         session.KatOd = pos / 10 * 10;
-        session.FormShow();
-        session.KatClick(pos % 10 + 1);
+        session.rescanCategories();
+        session.selectCategoryButton(pos % 10 + 1);
         ASSERT_EQ(session.vybranakat, name);
     }
 };
@@ -55,7 +55,7 @@ TEST_F(PagesTest, FiftyOneGoodsMakeTwoPages) {
     EXPECT_FALSE(session.goodsPage().ZboziLEFT);
     EXPECT_EQ(session.goodsPage().buttons[49].hint, "g50");
 
-    session.ZboziRIGHTClick();
+    session.nextGoods();
     EXPECT_EQ(session.ZboziOd, 50);
     EXPECT_EQ(Visible(session.goodsPage()), 1);
     EXPECT_TRUE(session.goodsPage().buttons[0].visible);
@@ -64,9 +64,9 @@ TEST_F(PagesTest, FiftyOneGoodsMakeTwoPages) {
     EXPECT_TRUE(session.goodsPage().ZboziLEFT);
     EXPECT_EQ(session.vybranakat, "Vše");
 
-    session.ZboziRIGHTClick();  // disabled: nothing happens
+    session.nextGoods();  // disabled: nothing happens
     EXPECT_EQ(session.ZboziOd, 50);
-    session.ZboziLEFTClick();
+    session.previousGoods();
     EXPECT_EQ(session.ZboziOd, 0);
     EXPECT_FALSE(session.goodsPage().ZboziLEFT);
     EXPECT_EQ(Visible(session.goodsPage()), 50);
@@ -84,12 +84,12 @@ TEST_F(PagesTest, SwitchingCategoryKeepsTheGoodsOffset) {
     WriteCategoryFile(dir.path(), "Velká", Codes(51, "g"));
     WriteCategoryFile(dir.path(), "Malá", Codes(3, "m"));
     selectByName("Velká");
-    session.ZboziRIGHTClick();
+    session.nextGoods();
     selectByName("Malá");
     EXPECT_EQ(session.ZboziOd, 50);
     EXPECT_EQ(Visible(session.goodsPage()), 0);
     EXPECT_TRUE(session.goodsPage().ZboziLEFT);
-    session.ZboziLEFTClick();
+    session.previousGoods();
     EXPECT_EQ(Visible(session.goodsPage()), 3);
 }
 
@@ -97,18 +97,18 @@ TEST_F(PagesTest, ElevenCategoriesMakeTwoPages) {
     for (const auto& name : Codes(11, "Kat")) {
         WriteCategoryFile(dir.path(), name, {});
     }
-    session.FormShow();
+    session.rescanCategories();
     EXPECT_EQ(Visible(session.categoryPage()), 10);
     EXPECT_TRUE(session.categoryPage().KatRIGHT);
     EXPECT_FALSE(session.categoryPage().KatLEFT);
     EXPECT_EQ(session.categoryPage().buttons[0].caption, session.Kategorie()[0]);
-    session.KatRIGHTClick();
+    session.nextCategories();
     EXPECT_EQ(session.KatOd, 10);
     EXPECT_EQ(Visible(session.categoryPage()), 1);
     EXPECT_EQ(session.categoryPage().buttons[0].caption, session.Kategorie()[10]);
     EXPECT_FALSE(session.categoryPage().KatRIGHT);
     EXPECT_TRUE(session.categoryPage().KatLEFT);
-    session.KatLEFTClick();
+    session.previousCategories();
     EXPECT_EQ(session.KatOd, 0);
     EXPECT_FALSE(session.categoryPage().KatLEFT);
 }
@@ -119,20 +119,20 @@ TEST_F(PagesTest, PagingKeepsTheSelectedPosition) {
     for (const auto& name : Codes(23, "Kat")) {
         WriteCategoryFile(dir.path(), name, {"g"});
     }
-    session.FormShow();
-    session.KatClick(3);
-    session.KatRIGHTClick();
+    session.rescanCategories();
+    session.selectCategoryButton(3);
+    session.nextCategories();
     EXPECT_EQ(session.vybranakat, session.Kategorie()[12]);
     EXPECT_EQ(session.selectedCategoryButton(), 3);
     EXPECT_EQ(session.categoryPage().buttons[2].colours, (till::ButtonColours{till::kYellow, till::kBlack}));
     EXPECT_EQ(session.categoryPage().buttons[1].colours, (till::ButtonColours{till::kBlue, till::kWhite}));
     EXPECT_EQ(Visible(session.goodsPage()), 1);
 
-    session.KatRIGHTClick();  // the third page holds three categories: position 3 is filled
+    session.nextCategories();  // the third page holds three categories: position 3 is filled
     EXPECT_EQ(session.vybranakat, session.Kategorie()[22]);
-    session.KatLEFTClick();
-    session.KatClick(5);
-    session.KatRIGHTClick();  // position 5 of the last page is empty
+    session.previousCategories();
+    session.selectCategoryButton(5);
+    session.nextCategories();  // position 5 of the last page is empty
     EXPECT_EQ(session.vybranakat, "");
     EXPECT_EQ(session.selectedCategoryButton(), 0);
     EXPECT_EQ(Visible(session.goodsPage()), 0);
@@ -142,8 +142,8 @@ TEST_F(PagesTest, PagingKeepsTheSelectedPosition) {
 }
 
 TEST_F(PagesTest, NoCategoryAtAll) {
-    session.FormShow();
-    session.KatClick(1);
+    session.rescanCategories();
+    session.selectCategoryButton(1);
     EXPECT_EQ(session.vybranakat, "");
     EXPECT_EQ(Visible(session.categoryPage()), 0);
     EXPECT_EQ(Visible(session.goodsPage()), 0);
@@ -205,10 +205,10 @@ TEST_F(PagesTest, StockLevelInTheCaption) {
     EXPECT_EQ(session.goodsPage().buttons[0].caption, "Sýr [12,5]");
     EXPECT_EQ(session.goodsPage().buttons[1].caption, "Máslo [0]");
     // A tap rebuilds the page, so the level shown is current; a sale by code does not.
-    session.ZboziClick(1);
+    session.sellGoodsButton(1);
     EXPECT_EQ(session.goodsPage().buttons[0].caption, "Sýr [11,5]");
-    session.EAN = "1";
-    ASSERT_TRUE(session.EANKeyPress());
+    codeField = "1";
+    ASSERT_TRUE(enterCode());
     EXPECT_EQ(session.goodsPage().buttons[0].caption, "Sýr [11,5]");
     EXPECT_EQ(testing::ReadAll(card("1")),
               testing::CardText({{"Jmeno", "Sýr"}, {"Skladem", "10,5"}, {"Cena", "10"}}));
@@ -226,9 +226,9 @@ TEST_F(PagesTest, ButtonsFollowTheFileOrder) {
 TEST_F(PagesTest, TapOnAHiddenButtonDoesNothing) {
     WriteCategoryFile(dir.path(), "A", {"1"});
     selectByName("A");
-    session.ZboziClick(2);
-    session.ZboziClick(0);
-    session.ZboziClick(51);
+    session.sellGoodsButton(2);
+    session.sellGoodsButton(0);
+    session.sellGoodsButton(51);
     EXPECT_TRUE(op.log.empty());
     EXPECT_FALSE(std::filesystem::exists(account(1)));
 }

@@ -27,6 +27,13 @@ class RegisterTest : public ::testing::Test {
     ScriptedOperator op;
     FixedClock clock{SaleTime()};
     till::SalesSession session{dir.path(), settings, op, clock};
+    // The sales screen's code and quantity fields, handed to the session as the screen does.
+    std::string codeField;
+    std::string quantityField = "1,00";
+
+    // Enter in the code field, and "Přidat do účtu": the fields show what the session gives back.
+    bool enterCode() { return take(session.sellCode(codeField, quantityField)); }
+    bool addCode() { return take(session.addCode(codeField, quantityField)); }
 
     std::filesystem::path account(int n) const { return dir / ("Ucet" + std::to_string(n) + ".dat"); }
     std::filesystem::path card(const std::string& code) const {
@@ -35,6 +42,13 @@ class RegisterTest : public ::testing::Test {
     std::string stock(const std::string& code) const;
     // The value of a key of an account line, "" when missing.
     std::string lineKey(int account, int line, const std::string& key) const;
+
+  private:
+    bool take(const till::CodeSale& sale) {
+        codeField = sale.code;
+        quantityField = sale.quantity;
+        return sale.sold;
+    }
 };
 
 }  // namespace vendaro::testing

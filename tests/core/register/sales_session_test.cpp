@@ -46,23 +46,23 @@ class SaleWays : public RegisterTest, public ::testing::WithParamInterface<WayCa
                    {"Skladem", skladem},
                    {"PozadovatMnozstvi", askQuantity ? "1" : "0"}});
         WriteCategoryFile(dir.path(), "Pečivo", {"111"});
-        session.Ucet1ButClick();
-        session.FormShow();
-        session.KatClick(1);
-        session.EAN = "111";
-        session.ProdejKusu = "2";
+        session.selectAccount(1);
+        session.rescanCategories();
+        session.selectCategoryButton(1);
+        codeField = "111";
+        quantityField = "2";
     }
     bool sell() {
         switch (GetParam().way) {
             case Way::GoodsButton:
-                session.ZboziClick(1);
+                session.sellGoodsButton(1);
                 return true;
             case Way::CodeEnter:
-                return session.EANKeyPress();
+                return enterCode();
             case Way::AddButton:
-                return session.PridatDoUctuButClick();
+                return addCode();
             case Way::DirectSale:
-                return session.PridatPolozkuClick({"Rohlík", "2,5", "3", 0});
+                return session.addDirectSale({"Rohlík", "2,5", "3", 0});
         }
         return false;
     }
@@ -112,7 +112,7 @@ TEST_P(SaleWays, CodeFieldAndGoodsPageAfterwards) {
               {{"Jmeno", "Rohlík tukový"}, {"Cena", "2,5"}, {"DefaultKusu", "0,5"}, {"Skladem", "10"}});
     ASSERT_EQ(session.goodsPage().buttons[0].caption, "Rohlík");
     sell();
-    EXPECT_EQ(session.EAN, GetParam().codeAfter);
+    EXPECT_EQ(codeField, GetParam().codeAfter);
     EXPECT_EQ(session.goodsPage().buttons[0].caption, GetParam().redrawsGoods ? "Rohlík tukový" : "Rohlík");
 }
 
@@ -126,12 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 class SaleTest : public RegisterTest {
   protected:
-    void SetUp() override { session.Ucet1ButClick(); }
+    void SetUp() override { session.selectAccount(1); }
     void card(const std::string& code, const Keys& keys) { WriteCard(dir.path(), code, keys); }
     void page(const std::vector<std::string>& codes) {
         WriteCategoryFile(dir.path(), "K", codes);
-        session.FormShow();
-        session.KatClick(1);
+        session.rescanCategories();
+        session.selectCategoryButton(1);
     }
     using RegisterTest::card;
 };
@@ -139,7 +139,7 @@ class SaleTest : public RegisterTest {
 TEST_F(SaleTest, GoodsButtonSellsTheCardsQuantity) {
     card("5", {{"DefaultKusu", "0,5"}, {"Skladem", "2"}});
     page({"5"});
-    session.ZboziClick(1);
+    session.sellGoodsButton(1);
     EXPECT_EQ(lineKey(1, 1, "Kusu"), "0,5");
     EXPECT_EQ(stock("5"), "1,5");
 }
@@ -149,37 +149,37 @@ TEST_F(SaleTest, StockOfOneSellsThreeAndGoesBelowZero) {
     card("5", {{"Skladem", "1"}, {"PozadovatMnozstvi", "1"}});
     page({"5"});
     op.promptAnswers = {"3"};
-    session.ZboziClick(1);
+    session.sellGoodsButton(1);
     EXPECT_EQ(stock("5"), "-2");
 }
 
 TEST_F(SaleTest, AddButtonSellsBelowZeroWithoutCheck) {
     card("5", {{"Skladem", "0"}});
-    session.EAN = "5";
-    session.ProdejKusu = "1,00";
-    EXPECT_TRUE(session.PridatDoUctuButClick());
+    codeField = "5";
+    quantityField = "1,00";
+    EXPECT_TRUE(addCode());
     EXPECT_EQ(stock("5"), "-1");
 }
 
 TEST_F(SaleTest, ProdejMinusAllowsSellingAtZero) {
     settings.ProdejMinus = true;
     card("5", {{"Skladem", "-1"}});
-    session.EAN = "5";
-    EXPECT_TRUE(session.EANKeyPress());
+    codeField = "5";
+    EXPECT_TRUE(enterCode());
     EXPECT_EQ(stock("5"), "-2");
 }
 
 TEST_F(SaleTest, SmallestPositiveStockPasses) {
     card("5", {{"Skladem", "0,0001"}});
-    session.EAN = "5";
-    EXPECT_TRUE(session.EANKeyPress());
+    codeField = "5";
+    EXPECT_TRUE(enterCode());
     EXPECT_EQ(stock("5"), "-0,9999");
 }
 
 TEST_F(SaleTest, CancelledQuestionSellsTheProposal) {
     card("5", {{"DefaultKusu", "0,25"}, {"Skladem", "1"}, {"PozadovatMnozstvi", "1"}});
     page({"5"});
-    session.ZboziClick(1);  // no answer queued: the prompt returns the proposed text
+    session.sellGoodsButton(1);  // no answer queued: the prompt returns the proposed text
     EXPECT_EQ(lineKey(1, 1, "Kusu"), "0,25");
     EXPECT_EQ(stock("5"), "0,75");
 }
@@ -194,15 +194,15 @@ class QuantityFieldReset : public SaleTest, public ::testing::WithParamInterface
 TEST_P(QuantityFieldReset, AfterCodeAndEnter) {
     settings.PoProdejiVracetMnozstvi = GetParam().reset;
     card("5", {{"Skladem", "9"}});
-    session.EAN = "5";
-    session.ProdejKusu = "3";
-    ASSERT_TRUE(session.EANKeyPress());
-    EXPECT_EQ(session.ProdejKusu, GetParam().quantityAfter);
-    EXPECT_EQ(session.EAN, "");
-    session.EAN = "5";
-    ASSERT_TRUE(session.PridatDoUctuButClick());
-    EXPECT_EQ(session.ProdejKusu, GetParam().quantityAfter);
-    EXPECT_EQ(session.EAN, "5");
+    codeField = "5";
+    quantityField = "3";
+    ASSERT_TRUE(enterCode());
+    EXPECT_EQ(quantityField, GetParam().quantityAfter);
+    EXPECT_EQ(codeField, "");
+    codeField = "5";
+    ASSERT_TRUE(addCode());
+    EXPECT_EQ(quantityField, GetParam().quantityAfter);
+    EXPECT_EQ(codeField, "5");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, QuantityFieldReset,
@@ -211,10 +211,10 @@ INSTANTIATE_TEST_SUITE_P(Table, QuantityFieldReset,
 TEST_F(SaleTest, AnswerIsWrittenIntoTheQuantityField) {
     settings.PoProdejiVracetMnozstvi = false;
     card("5", {{"Skladem", "9"}, {"PozadovatMnozstvi", "1"}});
-    session.EAN = "5";
+    codeField = "5";
     op.promptAnswers = {"2,50"};
-    ASSERT_TRUE(session.EANKeyPress());
-    EXPECT_EQ(session.ProdejKusu, "2,5");
+    ASSERT_TRUE(enterCode());
+    EXPECT_EQ(quantityField, "2,5");
     EXPECT_EQ(lineKey(1, 1, "Kusu"), "2,5");
 }
 
@@ -228,22 +228,22 @@ class MissingCard : public SaleTest, public ::testing::WithParamInterface<NotFou
 // A code without a card: the message, and no file appears.
 TEST_P(MissingCard, ShowsNotFound) {
     page({"404"});
-    session.EAN = "404";
+    codeField = "404";
     switch (GetParam().way) {
         case Way::GoodsButton:
-            session.ZboziClick(1);
+            session.sellGoodsButton(1);
             break;
         case Way::CodeEnter:
-            EXPECT_FALSE(session.EANKeyPress());
+            EXPECT_FALSE(enterCode());
             break;
         case Way::AddButton:
-            EXPECT_FALSE(session.PridatDoUctuButClick());
+            EXPECT_FALSE(addCode());
             break;
         case Way::DirectSale:
             break;
     }
     EXPECT_EQ(op.log, std::vector<std::string>{"info: Dané zboží s EAN/PLU 404 nenalezeno!"});
-    EXPECT_EQ(session.EAN, "404");
+    EXPECT_EQ(codeField, "404");
     EXPECT_FALSE(std::filesystem::exists(account(1)));
     EXPECT_FALSE(std::filesystem::exists(dir / "SkladoveKarty"));
 }
@@ -274,23 +274,23 @@ TEST_P(RefusedInput, NothingChanges) {
     card("5", {{"Cena", c.cardPrice}, {"Skladem", "4"}, {"PozadovatMnozstvi", c.askQuantity ? "1" : "0"}});
     const std::string cardBefore = ReadAll(card("5"));
     page({c.code});
-    session.EAN = c.code;
-    session.ProdejKusu = c.quantityField;
+    codeField = c.code;
+    quantityField = c.quantityField;
     op.promptAnswers = {c.answer};
     bool added = true;
     switch (c.way) {
         case Way::GoodsButton:
-            session.ZboziClick(1);
+            session.sellGoodsButton(1);
             added = std::filesystem::exists(account(1));
             break;
         case Way::CodeEnter:
-            added = session.EANKeyPress();
+            added = enterCode();
             break;
         case Way::AddButton:
-            added = session.PridatDoUctuButClick();
+            added = addCode();
             break;
         case Way::DirectSale:
-            added = session.PridatPolozkuClick(c.dialog);
+            added = session.addDirectSale(c.dialog);
             break;
     }
     EXPECT_FALSE(added);
@@ -298,7 +298,7 @@ TEST_P(RefusedInput, NothingChanges) {
     EXPECT_EQ(ReadAll(card("5")), cardBefore);
     ASSERT_FALSE(op.log.empty());
     EXPECT_EQ(op.log.back().rfind(std::string("error: ") + c.message, 0), 0u) << op.log.back();
-    EXPECT_EQ(session.EAN, c.code);
+    EXPECT_EQ(codeField, c.code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -430,20 +430,20 @@ INSTANTIATE_TEST_SUITE_P(
 // Each line fits, but the account's total with the next one would not: the line is refused and
 // the account keeps the total it shows.
 TEST_F(SaleTest, ALineTheTotalCannotHoldIsRefused) {
-    ASSERT_TRUE(session.PridatPolozkuClick({"Zlato", "900000000000", "1000", 0}));
+    ASSERT_TRUE(session.addDirectSale({"Zlato", "900000000000", "1000", 0}));
     const std::string before = ReadAll(account(1));
-    EXPECT_FALSE(session.PridatPolozkuClick({"Stříbro", "30000000000", "1000", 0}));
+    EXPECT_FALSE(session.addDirectSale({"Stříbro", "30000000000", "1000", 0}));
     ASSERT_EQ(op.log.size(), 1u);
     EXPECT_EQ(op.log[0].rfind("error: Částka položky (množství × cena) je příliš velká", 0), 0u) << op.log[0];
     EXPECT_EQ(ReadAll(account(1)), before);
     EXPECT_EQ(session.account().CelkovaCena, "900000000000000Kč");
     // What still fits is taken.
-    EXPECT_TRUE(session.PridatPolozkuClick({"Stříbro", "1000000000", "1000", 0}));
+    EXPECT_TRUE(session.addDirectSale({"Stříbro", "1000000000", "1000", 0}));
 }
 
 TEST_F(SaleTest, DirectSaleTakesTheDialogValues) {
     till::DirectSaleFields dialog{"Taška <velká>", "4,90 Kč", "2", -1};
-    ASSERT_TRUE(session.PridatPolozkuClick(dialog));
+    ASSERT_TRUE(session.addDirectSale(dialog));
     EXPECT_EQ(lineKey(1, 1, "EAN"), "DIRECT");
     EXPECT_EQ(lineKey(1, 1, "Jmeno"), "Taška <velká>");
     EXPECT_EQ(lineKey(1, 1, "Cena"), "4,9");
@@ -454,12 +454,12 @@ TEST_F(SaleTest, DirectSaleTakesTheDialogValues) {
 
 TEST_F(SaleTest, RemovingALineReturnsItsQuantity) {
     card("5", {{"Cena", "10"}, {"Skladem", "3"}});
-    session.EAN = "5";
-    session.ProdejKusu = "1,5";
-    ASSERT_TRUE(session.PridatDoUctuButClick());
-    ASSERT_TRUE(session.PridatPolozkuClick({"Taška", "3", "1", 0}));
+    codeField = "5";
+    quantityField = "1,5";
+    ASSERT_TRUE(addCode());
+    ASSERT_TRUE(session.addDirectSale({"Taška", "3", "1", 0}));
     EXPECT_EQ(stock("5"), "1,5");
-    session.OdebratButListekClick(0);
+    session.removeLine(0);
     EXPECT_EQ(stock("5"), "3");
     EXPECT_EQ(lineKey(1, 1, "EAN"), "DIRECT");
     EXPECT_EQ(lineKey(1, 1, "DateTime"), std::to_string(testing::kSaleSeconds));
@@ -467,8 +467,8 @@ TEST_F(SaleTest, RemovingALineReturnsItsQuantity) {
 }
 
 TEST_F(SaleTest, RemovingADirectLineTellsAndRemoves) {
-    ASSERT_TRUE(session.PridatPolozkuClick({"Taška", "3", "1", 0}));
-    session.OdebratButListekClick(0);
+    ASSERT_TRUE(session.addDirectSale({"Taška", "3", "1", 0}));
+    session.removeLine(0);
     EXPECT_EQ(op.log, std::vector<std::string>{"info: Dané zboží s EAN/PLU DIRECT nenalezeno!"});
     EXPECT_EQ(ReadAll(account(1)), "[Data]\r\nPolozek=0\r\n");
     EXPECT_TRUE(session.account().items.empty());
@@ -477,16 +477,16 @@ TEST_F(SaleTest, RemovingADirectLineTellsAndRemoves) {
 TEST_F(SaleTest, RemovingALineWithAPathCodeTouchesNoFileOutside) {
     WriteAll(account(1), "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=1\r\nEAN=../Ucet2\r\n");
     WriteAll(dir / "Ucet2.dat", "[Data]\r\nPolozek=0\r\n");
-    session.OdebratButListekClick(0);
+    session.removeLine(0);
     EXPECT_EQ(op.log, std::vector<std::string>{"info: Dané zboží s EAN/PLU ../Ucet2 nenalezeno!"});
     EXPECT_EQ(ReadAll(dir / "Ucet2.dat"), "[Data]\r\nPolozek=0\r\n");
     EXPECT_EQ(ReadAll(account(1)), "[Data]\r\nPolozek=0\r\n");
 }
 
 TEST_F(SaleTest, RemovingWithoutSelectionChangesNothing) {
-    ASSERT_TRUE(session.PridatPolozkuClick({"Taška", "3", "1", 0}));
+    ASSERT_TRUE(session.addDirectSale({"Taška", "3", "1", 0}));
     const std::string before = ReadAll(account(1));
-    session.OdebratButListekClick(-1);
+    session.removeLine(-1);
     EXPECT_EQ(op.log, std::vector<std::string>{"error: Není vybráno žádné zboží ke zrušení."});
     EXPECT_EQ(ReadAll(account(1)), before);
 }
@@ -495,9 +495,9 @@ TEST_F(SaleTest, RemovingRebuildsTheGoodsPage) {
     card("5", {{"Jmeno", "A"}, {"Skladem", "3"}});
     page({"5"});
     settings.ZobrazitStavSkladu = true;
-    session.EAN = "5";
-    ASSERT_TRUE(session.EANKeyPress());
-    session.OdebratButListekClick(0);
+    codeField = "5";
+    ASSERT_TRUE(enterCode());
+    session.removeLine(0);
     EXPECT_EQ(session.goodsPage().buttons[0].caption, "A [3]");
 }
 
@@ -511,8 +511,8 @@ class CodeFieldColour : public SaleTest, public ::testing::WithParamInterface<Ea
 
 TEST_P(CodeFieldColour, Hint) {
     settings.EANCheck = GetParam().check;
-    session.EAN = GetParam().text;
-    EXPECT_EQ(session.EANChange(), GetParam().white);
+    codeField = GetParam().text;
+    EXPECT_EQ(session.codeValidity(codeField), GetParam().white);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CodeFieldColour,
@@ -522,16 +522,16 @@ INSTANTIATE_TEST_SUITE_P(Table, CodeFieldColour,
 // A red code still sells.
 TEST_F(SaleTest, RedCodeStillSells) {
     card("Č1", {{"Skladem", "1"}});
-    session.EAN = "Č1";
-    EXPECT_EQ(session.EANChange(), false);
-    EXPECT_TRUE(session.EANKeyPress());
+    codeField = "Č1";
+    EXPECT_EQ(session.codeValidity(codeField), false);
+    EXPECT_TRUE(enterCode());
 }
 
 TEST_F(SaleTest, AccountShownCallbackMirrorsTheTotal) {
     std::vector<std::string> totals;
     session.accountShown = [&](const till::AccountView& v) { totals.push_back(v.CelkovaCena); };
-    ASSERT_TRUE(session.PridatPolozkuClick({"Taška", "3", "2", 0}));
-    session.Ucet2ButClick();
+    ASSERT_TRUE(session.addDirectSale({"Taška", "3", "2", 0}));
+    session.selectAccount(2);
     EXPECT_EQ(totals, (std::vector<std::string>{"6Kč", "0Kč"}));
 }
 
@@ -545,7 +545,7 @@ TEST_F(SaleTest, UnwritableAccountRaisesWriteError) {
     limited.rlim_cur = 10;  // the account line is longer
     ::setrlimit(RLIMIT_FSIZE, &limited);
     try {
-        session.PridatPolozkuClick({"Taška", "3", "2", 0});
+        session.addDirectSale({"Taška", "3", "2", 0});
         ::setrlimit(RLIMIT_FSIZE, &old);
         FAIL() << "no WriteError";
     } catch (const WriteError& e) {

@@ -37,8 +37,8 @@ inline bool BringUpAsMainDoes(ui::Shell& shell) {
         QTest::qFail("the windows were not created", __FILE__, __LINE__);
         return false;
     }
-    shell.screens().Form1->SystemovyTimerTimer();
-    ui::TForm2* form = shell.screens().Form2;
+    shell.screens().Form1.get()->SystemovyTimerTimer();
+    ui::TForm2* form = shell.screens().Form2.get();
     if (!form->isVisible()) {
         QTest::qFail("START did not show the sales screen", __FILE__, __LINE__);
         return false;

@@ -96,8 +96,8 @@ class EetEndToEnd : public QObject {
     bool waitingShownWhileSending_ = false;
 
     fs::path data(const std::string& rel) const { return dir_->path() / rel; }
-    TForm2* form() const { return shell_->screens().Form2; }
-    TForm6* settingsScreen() const { return shell_->screens().Form6; }
+    TForm2* form() const { return shell_->screens().Form2.get(); }
+    TForm6* settingsScreen() const { return shell_->screens().Form6.get(); }
     SalesPanel* panel() const { return form()->panel(); }
     std::vector<std::string> receipt() const { return LoadLastReceipt(dir_->path()); }
     std::size_t sent() const { return server_->requests().size(); }
@@ -144,13 +144,13 @@ class EetEndToEnd : public QObject {
         QVERIFY(vendaro::testing::BringUpAsMainDoes(*shell_));
 
         // Watch the waiting window while the sale is on its way.
-        RegisterEetStep& step = settingsScreen()->eetStep();
+        RegisterEetStep& step = shell_->cashRegister().eetStep();
         auto shown = step.progress;
         step.progress = [this, &step, shown] {
             if (shown)
                 shown();
             if (step.lRes == "sending...2")
-                waitingShownWhileSending_ = shell_->screens().Form10->isVisible();
+                waitingShownWhileSending_ = shell_->screens().Form10.get()->isVisible();
         };
     }
 
@@ -224,13 +224,13 @@ class EetEndToEnd : public QObject {
         QVERIFY(std::regex_match(bkp[0], kBkp));
         QCOMPARE(LinesStarting(lines, "Číslo účtenky: "), std::vector<std::string>{"57"});
         QCOMPARE(ReadReceiptNumber(dir_->path()), 58);
-        QCOMPARE(shell_->settings().ePor, 57);
+        QCOMPARE(shell_->cashRegister().settings().ePor, 57);
         expectArchived(lines);
 
         // The splash screen and the settings screen's EET page show the codes.
         TForm6* s = settingsScreen();
-        QCOMPARE(shell_->screens().Form1->FIK, std::string(eet::Server::kFik));
-        QCOMPARE(shell_->screens().Form1->BKP, bkp[0]);
+        QCOMPARE(shell_->cashRegister().session().FIK, std::string(eet::Server::kFik));
+        QCOMPARE(shell_->cashRegister().session().BKP, bkp[0]);
         QCOMPARE(s->FIK->text(), QString::fromLatin1(eet::Server::kFik));
         QCOMPARE(s->BKP->text().toStdString(), bkp[0]);
         QCOMPARE(s->lRes->text(), QStringLiteral("OK"));
@@ -238,7 +238,7 @@ class EetEndToEnd : public QObject {
             s->mInfo->toPlainText().startsWith(QStringLiteral("Init OK\nUserCertValidFrom: 01.01.2024\n")));
 
         // The waiting window was up while the sale was sent, and is gone.
-        TForm10* waiting = shell_->screens().Form10;
+        TForm10* waiting = shell_->screens().Form10.get();
         QVERIFY(waitingShownWhileSending_);
         QVERIFY(!waiting->isVisible());
         QCOMPARE(waiting->size(), QSize(484, 95));
@@ -270,7 +270,7 @@ class EetEndToEnd : public QObject {
         Server production;
         start(server_->url());
         TForm6* s = settingsScreen();
-        Settings& live = shell_->settings();
+        Settings& live = shell_->cashRegister().settings();
         QCOMPARE(s->EETDic->text(), QStringLiteral("CZ00000019"));
         QVERIFY(s->Testovaci->isChecked());
         QVERIFY(!s->Ostry->isChecked());
@@ -353,9 +353,9 @@ class EetEndToEnd : public QObject {
         QCOMPARE(s->lRes->text(), QStringLiteral("NOT ok"));
         QCOMPARE(s->PKP->text().toStdString(), pkp[0]);
         QVERIFY(s->FIK->text().isEmpty());
-        QVERIFY(shell_->screens().Form1->FIK.empty());
-        QCOMPARE(shell_->screens().Form1->PKP, pkp[0]);
-        QVERIFY(!shell_->screens().Form10->isVisible());
+        QVERIFY(shell_->cashRegister().session().FIK.empty());
+        QCOMPARE(shell_->cashRegister().session().PKP, pkp[0]);
+        QVERIFY(!shell_->screens().Form10.get()->isVisible());
         QVERIFY2(op_->log.empty(), op_->log.empty() ? "" : op_->log.front().c_str());
     }
 };

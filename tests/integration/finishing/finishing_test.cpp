@@ -39,7 +39,6 @@
 #include "ui/app/touch_style.h"
 #include "ui/config/settings_screen.h"
 #include "ui/receipt/receipt_window.h"
-#include "ui/receipt/sale_finishing.h"
 #include "ui/register/calculator_window.h"
 #include "ui/register/money_edit.h"
 #include "ui/register/sales_panel.h"
@@ -114,7 +113,7 @@ class FinishingEndToEnd : public QObject {
     std::unique_ptr<Shell> shell_;
 
     fs::path data(const std::string& rel) const { return dir_->path() / rel; }
-    TForm2* form() const { return shell_->screens().Form2; }
+    TForm2* form() const { return shell_->screens().Form2.get(); }
     SalesPanel* panel() const { return form()->panel(); }
     std::string stock(const std::string& code) const {
         return ProfileFile(data("SkladoveKarty/" + code + ".dat")).readString("Global", "Skladem", "?");
@@ -199,13 +198,13 @@ class FinishingEndToEnd : public QObject {
         QCOMPARE(ReadAll(data("Reports/NextReport.dat")), archived.string() + "\r\n");
         // The number advanced by one; the account is empty, on disk and on screen.
         QCOMPARE(ReadReceiptNumber(dir_->path()), 58);
-        QCOMPARE(shell_->settings().ePor, 58);
+        QCOMPARE(shell_->cashRegister().settings().ePor, 58);
         QCOMPARE(ProfileFile(data("Ucet1.dat")).readInteger("Data", "Polozek", -1), std::int64_t{0});
         QCOMPARE(panel()->CelkovaCena->text(), QStringLiteral("0Kč"));
         QCOMPARE(stock(kRohlik), std::string("8"));
         QVERIFY2(op_->log.empty(), op_->log.empty() ? "" : op_->log.front().c_str());
         // The receipt window held the receipt in a fixed-pitch font and is hidden after printing.
-        TForm9* window = shell_->screens().Form9;
+        TForm9* window = shell_->screens().Form9.get();
         QVERIFY(!window->isVisible());
         QCOMPARE(window->lines(), LoadLastReceipt(dir_->path()));
         QVERIFY(QFontInfo(window->Ucet->font()).fixedPitch());
@@ -243,7 +242,7 @@ class FinishingEndToEnd : public QObject {
         QCOMPARE(ProfileFile(data("Archiv/2024/03/15/103000.dat")).readInteger("Data", "Polozek", -1),
                  std::int64_t{0});
         QCOMPARE(ReadReceiptNumber(dir_->path()), 58);
-        QVERIFY(shell_->session().storno);
+        QVERIFY(shell_->cashRegister().session().storno);
         QCOMPARE(cups.pendingJobs(kQueue), std::size_t{0});
         QCOMPARE(cups.jobs(kQueue).size(), std::size_t{1});
         QVERIFY(op_->log.empty());
@@ -270,7 +269,7 @@ class FinishingEndToEnd : public QObject {
             }
         }
         QVERIFY(attached);
-        QCOMPARE(shell_->screens().Form6->OdeslatUcetEmailemBut->text(), QStringLiteral("Test OK"));
+        QCOMPARE(shell_->screens().Form6.get()->OdeslatUcetEmailemBut->text(), QStringLiteral("Test OK"));
         QVERIFY(fs::exists(data("Archiv/2024/03/15/103000.dat")));
         QVERIFY(op_->log.empty());
 
@@ -291,11 +290,11 @@ class FinishingEndToEnd : public QObject {
         start(Config("SMTPPort=" + std::to_string(vendaro::testing::FreeLocalPort()) +
                      "\r\n"
                      "EMail=majitel@example.cz\r\nAdresaEmailemUctenky=archiv@example.cz\r\n"));
-        TForm6* settings = shell_->screens().Form6;
+        TForm6* settings = shell_->screens().Form6.get();
         settings->show();
         settings->SMTPPortUser->selectAll();
         QTest::keyClicks(settings->SMTPPortUser, QString::number(smtp.port()));
-        const int savedPort = shell_->mail().port;
+        const int savedPort = shell_->cashRegister().mail().port;
         QVERIFY(savedPort != smtp.port());
 
         QTest::mouseClick(settings->TestEmailuBut, Qt::LeftButton);
@@ -310,7 +309,7 @@ class FinishingEndToEnd : public QObject {
         QCOMPARE(smtp.lastMessage().rcptTo, std::vector<std::string>{"archiv@example.cz"});
         QCOMPARE(settings->OdeslatUcetEmailemBut->text(), QStringLiteral("Test OK"));
         // The mail routine keeps what was saved until the configuration is saved again.
-        QCOMPARE(shell_->mail().port, savedPort);
+        QCOMPARE(shell_->cashRegister().mail().port, savedPort);
 
         settings->SMTPPortUser->selectAll();
         QTest::keyClicks(settings->SMTPPortUser, QString::number(savedPort));
@@ -324,16 +323,16 @@ class FinishingEndToEnd : public QObject {
     void screenButtonsHandOverAndComeBack() {
         start(Config(""));
         Screens& s = shell_->screens();
-        QVERIFY(s.Form5 == nullptr && s.Form12 == nullptr && s.Form13 == nullptr);
+        QVERIFY(!s.Form5 && !s.Form12 && !s.Form13);
         struct Case {
             QPushButton* button;
             std::function<QWidget*()> window;
         };
         const std::vector<Case> cases = {
-            {panel()->SkladBut, [&s] { return static_cast<QWidget*>(s.Form5); }},
-            {panel()->UzaverkaBut, [&s] { return static_cast<QWidget*>(s.Form12); }},
-            {panel()->ReportBut, [&s] { return static_cast<QWidget*>(s.Form13); }},
-            {panel()->NastaveniBut, [&s] { return static_cast<QWidget*>(s.Form6); }}};
+            {panel()->SkladBut, [&s] { return static_cast<QWidget*>(s.Form5.get()); }},
+            {panel()->UzaverkaBut, [&s] { return static_cast<QWidget*>(s.Form12.get()); }},
+            {panel()->ReportBut, [&s] { return static_cast<QWidget*>(s.Form13.get()); }},
+            {panel()->NastaveniBut, [&s] { return static_cast<QWidget*>(s.Form6.get()); }}};
         for (const Case& c : cases) {
             QVERIFY(c.button->isEnabled());
             QTest::mouseClick(c.button, Qt::LeftButton);
@@ -361,12 +360,12 @@ class FinishingEndToEnd : public QObject {
         QVERIFY(op_->log.empty());
     }
 
-    // Receipts are registered by the settings screen's EET step, the one its EET page shows.
-    void finishingUsesTheSettingsScreensEetStep() {
+    // Receipts are registered by the register's EET step, the one the settings screen's EET page shows.
+    void finishingUsesTheRegistersEetStep() {
         start(Config(""));
-        EetStep* step = form()->finishing().core().eetStep();
+        EetStep* step = shell_->cashRegister().finishing().eetStep();
         QVERIFY(step != nullptr);
-        QCOMPARE(step, static_cast<EetStep*>(&shell_->screens().Form6->eetStep()));
+        QCOMPARE(step, static_cast<EetStep*>(&shell_->cashRegister().eetStep()));
     }
 };
 

@@ -1,0 +1,38 @@
+#include "core/app/cash_register.h"
+
+#include <utility>
+
+namespace vendaro {
+
+CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& seams)
+    : dataDir_(std::move(dataDir)),
+      operator_(seams.op),
+      trace_(seams.trace),
+      clock_(seams.clock),
+      waiting_(seams.waiting),
+      changes_(seams.changes),
+      settings_(DefaultSettings(dataDir_)),
+      email_(dataDir_, clock_),
+      session_(dataDir_, settings_, operator_, clock_),
+      eetStep_(eet_, dataDir_, operator_, waiting_, clock_),
+      finishing_(session_, settings_, printer_, email_, waiting_, seams.receiptWindow, operator_, clock_),
+      machine_(dataDir_, settings_, email_, session_, trace_, operator_, seams.host, changes_, seams.logger) {
+    eetStep_.progress = [this] { changes_.eetProgress(eetStep_); };
+    // The session keeps the codes of the latest sending for the receipt.
+    eetStep_.codesTaken = [this] {
+        session_.FIK = eetStep_.FIK;
+        session_.BKP = eetStep_.BKP;
+        session_.PKP = eetStep_.PKP;
+    };
+    finishing_.setEetStep(&eetStep_);
+    finishing_.receiptMailSent = [this](bool sent) { changes_.receiptMailed(sent); };
+}
+
+bool CashRegister::addDirectSale(const till::DirectSaleFields& fields) {
+    if (!session_.addDirectSale(fields))
+        return false;
+    changes_.accountChanged();
+    return true;
+}
+
+}  // namespace vendaro

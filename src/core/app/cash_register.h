@@ -1,0 +1,104 @@
+#pragma once
+// The register: the one owner of the running program's state. The program entry builds it before
+// any window; it owns the live settings, the mail module, the sales session, the EET client and
+// its step, the finishing of a sale and the start machine, and wires them to each other. Screens
+// receive the pieces they use from here and learn what changed through RegisterChanges.
+//
+//   main ── CashRegister ──┬── Settings, EmailModule, SalesSession
+//                          ├── TEET_Comp ── RegisterEetStep ──┐
+//                          ├── SaleFinishing ◄────────────────┘ (the step registers each receipt)
+//                          └── StartMachine
+//
+// What it reaches outside core (message boxes, the windows, the timer) comes in as RegisterSeams.
+#include <filesystem>
+#include <memory>
+
+#include "core/app/ending_aware_operator.h"
+#include "core/app/register_changes.h"
+#include "core/app/start_machine.h"
+#include "core/base/waiting_window.h"
+#include "core/config/settings.h"
+#include "core/eet/eet_comp.h"
+#include "core/eet/register_eet_step.h"
+#include "core/mail/email_module.h"
+#include "core/receipt/cups_printer.h"
+#include "core/register/finishing.h"
+#include "core/register/sales_session.h"
+
+namespace vendaro {
+
+class Clock;
+class TraceLog;
+class TAppExceptionLogger;
+
+// The outside parts the register works with. Every reference must outlive the register; the
+// windows behind them may come into being after it (each call then finds them or does nothing).
+struct RegisterSeams {
+    Operator& op;
+    TraceLog& trace;
+    const Clock& clock;
+    WaitingWindow& waiting;
+    till::ReceiptWindow& receiptWindow;
+    StartHost& host;
+    RegisterChanges& changes;
+    // Stops the start machine's re-arming once it counted an exception; may be null.
+    const TAppExceptionLogger* logger = nullptr;
+};
+
+class CashRegister {
+  public:
+    // dataDir is the prepared data folder. Receipts left for the archive by an earlier run are
+    // archived here.
+    CashRegister(std::filesystem::path dataDir, const RegisterSeams& seams);
+    CashRegister(const CashRegister&) = delete;
+    CashRegister& operator=(const CashRegister&) = delete;
+
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+    Settings& settings() { return settings_; }
+    // The mail routine with its settings, filled by every configuration load.
+    EmailModule& email() { return email_; }
+    MailSettings& mail() { return email_.settings; }
+    // The sales screen's fields: accounts, categories, last receipt, receipt sums, EET codes.
+    till::SalesSession& session() { return session_; }
+    // Every message of the register goes here; silent once the program is ending.
+    Operator& op() { return operator_; }
+    TraceLog& trace() { return trace_; }
+    const Clock& clock() const { return clock_; }
+    WaitingWindow& waiting() { return waiting_; }
+    TextPrinter& printer() { return printer_; }
+    RegisterChanges& changes() { return changes_; }
+
+    // The EET client for the whole run and the step that registers each receipt with it.
+    TEET_Comp& eet() { return eet_; }
+    RegisterEetStep& eetStep() { return eetStep_; }
+    // ZAPLACENO, STORNO, Zrušit, the last receipt again, the sliders.
+    till::SaleFinishing& finishing() { return finishing_; }
+    // START, RUN, KONEC, HALT.
+    StartMachine& machine() { return machine_; }
+
+    // SIGTERM or SIGINT: from now on no message box is shown.
+    void beginOrderlyEnd() { operator_.ending = true; }
+    // The register ends through the KONEC state at the next tick.
+    void end() { machine_.setStavSystemu(kStateEnd); }
+
+    // A line of the direct sale dialog into the selected account; the screens are told.
+    bool addDirectSale(const till::DirectSaleFields& fields);
+
+  private:
+    std::filesystem::path dataDir_;
+    EndingAwareOperator operator_;
+    TraceLog& trace_;
+    const Clock& clock_;
+    WaitingWindow& waiting_;
+    RegisterChanges& changes_;
+    Settings settings_;
+    EmailModule email_;
+    till::SalesSession session_;
+    CupsPrinter printer_;
+    TEET_Comp eet_;
+    RegisterEetStep eetStep_;
+    till::SaleFinishing finishing_;
+    StartMachine machine_;
+};
+
+}  // namespace vendaro

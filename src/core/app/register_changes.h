@@ -1,0 +1,25 @@
+#pragma once
+// What the register tells the screens after it changed something they show. The program's
+// windows implement it; a screen never redraws another screen's parts itself. The configuration
+// load's steps (rate lists, sliders, the settings fields) come through the same interface.
+#include "core/config/config_file.h"
+
+namespace vendaro {
+
+class RegisterEetStep;
+
+class RegisterChanges : public ConfigLoadObserver {
+  public:
+    // The selected account, its lines, its total or the account buttons changed.
+    virtual void accountChanged() {}
+    // The category page or the goods page changed.
+    virtual void goodsChanged() {}
+    // The live settings changed outside the settings screen.
+    virtual void settingsChanged() {}
+    // The receipt e-mail after a sale was sent (or not).
+    virtual void receiptMailed(bool /*sent*/) {}
+    // The EET step's progress, diagnostics or codes changed.
+    virtual void eetProgress(const RegisterEetStep& /*step*/) {}
+};
+
+}  // namespace vendaro
