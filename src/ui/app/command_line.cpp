@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "vendaro_version.h"
+
 namespace vendaro::ui {
 
 namespace {

@@ -23,6 +23,7 @@
 #include "ui/app/logo.h"
 #include "ui/app/navigator.h"
 #include "ui/app/termination_signals.h"
+#include "vendaro_version.h"
 
 namespace vendaro::ui {
 
