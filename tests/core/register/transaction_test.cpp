@@ -48,21 +48,19 @@ class KilledInEachStep : public FinishingTest, public ::testing::WithParamInterf
             SetDurableWriteObserver(&StopAfterWrites);
             switch (GetParam().op) {
                 case Op::Zaplaceno:
-                    finishing.ZaplacenoButClick();
+                    finishing.payAccount();
                     break;
                 case Op::Storno:
-                    finishing.StornoButClick();
+                    finishing.stornoAccount();
                     break;
                 case Op::Zrusit:
-                    finishing.VyprazdnitUcetButClick();
+                    finishing.emptyAccount();
                     break;
                 case Op::Removal:
-                    session.OdebratButListekClick(0);
+                    session.removeLine(0);
                     break;
                 case Op::Sale:
-                    session.EAN = "111";
-                    session.ProdejKusu = "3";
-                    session.EANKeyPress();
+                    session.sellCode("111", "3");
                     break;
             }
             ::_exit(0);

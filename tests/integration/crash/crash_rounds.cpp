@@ -121,23 +121,20 @@ void MakeShop(const fs::path& dir) {
         if (pick < 10) {
             session.selectAccount(1 + static_cast<int>(rng() % 3));
         } else if (pick < 30) {
-            session.EAN = Code(card);
-            session.ProdejKusu = quantity;
-            session.EANKeyPress();
+            session.sellCode(Code(card), quantity);
         } else if (pick < 42) {
-            session.ProdejKusu = quantity;
             session.Odskladnit(Code(card));  // goods button: the card's default quantity
         } else if (pick < 48) {
-            session.PridatPolozkuClick({"Prime", "25", quantity, 0});
+            session.addDirectSale({"Prime", "25", quantity, 0});
         } else if (pick < 58) {
             const auto n = session.account().items.size();
-            session.OdebratButListekClick(n == 0 ? -1 : static_cast<int>(rng() % n));
+            session.removeLine(n == 0 ? -1 : static_cast<int>(rng() % n));
         } else if (pick < 80) {
-            finishing.ZaplacenoButClick();
+            finishing.payAccount();
         } else if (pick < 90) {
-            finishing.StornoButClick();
+            finishing.stornoAccount();
         } else {
-            finishing.VyprazdnitUcetButClick();
+            finishing.emptyAccount();
         }
         printer.jobs.clear();
     }
