@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/app/trace_log.h"
+#include "core/base/trace_log.h"
 #include "core/base/atomic_file.h"
 #include "core/config/config_file.h"
 

@@ -17,6 +17,7 @@
 #include "core/config/settings.h"
 #include "core/receipt/receipt_text.h"
 #include "core/reports/archive.h"
+#include "core/register/account_receipt.h"
 
 namespace {
 

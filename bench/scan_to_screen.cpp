@@ -40,7 +40,7 @@
 #include <QTest>
 
 #include "core/app/data_folder.h"
-#include "core/app/trace_log.h"
+#include "core/base/trace_log.h"
 #include "core/base/atomic_file.h"
 #include "core/base/clock.h"
 #include "core/base/operator_seam.h"
@@ -49,7 +49,7 @@
 #include "core/register/account_file.h"
 #include "core/register/sales_session.h"
 #include "ui/app/shell.h"
-#include "ui/app/touch_style.h"
+#include "ui/base/touch_style.h"
 #include "ui/register/receipt_list.h"
 #include "ui/register/sales_panel.h"
 #include "ui/register/sales_screen.h"

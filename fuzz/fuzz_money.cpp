@@ -13,7 +13,7 @@
 #include "core/base/errors.h"
 #include "core/base/money.h"
 #include "core/base/profile_file.h"
-#include "core/stock/decimal_text.h"
+#include "core/base/decimal_text.h"
 #include "fuzz_check.h"
 
 using namespace vendaro;

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "ui/app/touch_style.h"
+#include "ui/base/touch_style.h"
 
 namespace vendaro::ui {
 

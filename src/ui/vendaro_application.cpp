@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "ui/app/focus_keeper.h"
+#include "ui/base/focus_keeper.h"
 
 namespace vendaro::ui {
 

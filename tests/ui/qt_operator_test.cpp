@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "ui/app/touch_style.h"
+#include "ui/base/touch_style.h"
 #include "ui/qt_operator.h"
 
 using namespace vendaro::ui;

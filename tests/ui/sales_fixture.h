@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/app/data_folder.h"
-#include "core/app/trace_log.h"
+#include "core/base/trace_log.h"
 #include "core/base/clock.h"
 #include "core/base/profile_file.h"
 #include "support/test_support.h"
@@ -21,7 +21,7 @@
 #include <QTest>
 
 #include "ui/app/shell.h"
-#include "ui/app/touch_style.h"
+#include "ui/base/touch_style.h"
 #include "ui/register/sales_panel.h"
 #include "ui/register/sales_screen.h"
 

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "ui/app/toggle_switch.h"
+#include "ui/base/toggle_switch.h"
 #include "ui/register/direct_sale_dialog.h"
 #include "ui/register/goods_button.h"
 #include "ui/register/keypad.h"

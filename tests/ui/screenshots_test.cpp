@@ -27,6 +27,7 @@
 #include "core/eet/register_eet_step.h"
 #include "core/receipt/receipt_text.h"
 #include "core/register/sales_session.h"
+#include "core/register/account_receipt.h"
 #include "ui/app/splash_screen.h"
 #include "ui/app/waiting_window.h"
 #include "ui/config/settings_screen.h"

@@ -13,7 +13,7 @@
 
 #include "core/app/exception_logger.h"
 #include "core/app/register_changes.h"
-#include "core/app/trace_log.h"
+#include "core/base/trace_log.h"
 #include "core/base/operator_seam.h"
 #include "core/config/config_file.h"
 #include "core/config/mail_settings.h"

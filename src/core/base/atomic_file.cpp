@@ -243,4 +243,9 @@ bool ReadFileBytes(const fs::path& file, std::string& bytes) {
     return true;
 }
 
+void RemoveQuietly(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+}
+
 }  // namespace vendaro

@@ -25,4 +25,7 @@ void SetDurableWriteObserver(DurableWriteObserver observer);
 // Reads the whole file; false when it cannot be opened.
 bool ReadFileBytes(const std::filesystem::path& file, std::string& bytes);
 
+// Removes a file if it is there; a file that cannot be removed is left as it is, without an error.
+void RemoveQuietly(const std::filesystem::path& file);
+
 }  // namespace vendaro

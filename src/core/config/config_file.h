@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/trace_log.h"
+#include "core/base/trace_log.h"
 #include "core/config/mail_settings.h"
 #include "core/config/settings.h"
 

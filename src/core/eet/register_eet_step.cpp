@@ -75,7 +75,7 @@ bool RegisterEetStep::InitPoplatnikaClick(const Settings& settings) {
     return true;
 }
 
-void RegisterEetStep::OdeslatPrimoClick(Settings& settings, till::ReceiptSums& sums, bool storno) {
+void RegisterEetStep::OdeslatPrimoClick(Settings& settings, ReceiptSums& sums, bool storno) {
     const WaitingShown waiting(waiting_);
     InitPoplatnikaClick(settings);
     setResult("sending...");
@@ -124,7 +124,7 @@ void RegisterEetStep::OdeslatPrimoClick(Settings& settings, till::ReceiptSums& s
         codesTaken();
 }
 
-EetCodes RegisterEetStep::registerSale(Settings& settings, till::ReceiptSums& sums, bool storno) {
+EetCodes RegisterEetStep::registerSale(Settings& settings, ReceiptSums& sums, bool storno) {
     InitPoplatnikaClick(settings);
     OdeslatPrimoClick(settings, sums, storno);
     return codes();

@@ -72,12 +72,12 @@ class RegisterEetStep final : public EetStep {
     // payer the VAT parts of rates 1 to 3 are set to zero in sums. Unsuccessful registrations are
     // not errors: see lRes, mInfo and the codes. Errors of the initialisation are thrown before
     // the receipt number is taken; the waiting window is closed in every case.
-    void OdeslatPrimoClick(Settings& settings, till::ReceiptSums& sums, bool storno);
+    void OdeslatPrimoClick(Settings& settings, ReceiptSums& sums, bool storno);
 
     // The codes as the receipt prints them.
     EetCodes codes() const { return {FIK, BKP, PKP, OFFLine}; }
 
-    EetCodes registerSale(Settings& settings, till::ReceiptSums& sums, bool storno) override;
+    EetCodes registerSale(Settings& settings, ReceiptSums& sums, bool storno) override;
 
   private:
     void setResult(const char* text);

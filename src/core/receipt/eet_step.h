@@ -3,7 +3,7 @@
 // composed and handing back the codes that the receipt's EET block prints.
 #include <string>
 
-#include "core/register/sales_session.h"
+#include "core/receipt/receipt_sums.h"
 
 namespace vendaro {
 
@@ -26,14 +26,14 @@ class EetStep {
     // it may set the VAT parts of rates 1 to 3 to zero for a shop that is not a VAT payer) and
     // returns the codes. An unsuccessful registration is not an error: it returns what could be
     // computed (no FIK). Errors it throws leave the composition unfinished.
-    virtual EetCodes registerSale(Settings& settings, till::ReceiptSums& sums, bool storno) = 0;
+    virtual EetCodes registerSale(Settings& settings, ReceiptSums& sums, bool storno) = 0;
 };
 
 // For a register that does not register sales: sends nothing, leaves the receipt number and the
 // sums alone and returns no codes. With PouzivatEET on, its receipts carry empty BKP and PKP.
 class NoEetStep final : public EetStep {
   public:
-    EetCodes registerSale(Settings&, till::ReceiptSums&, bool) override { return {}; }
+    EetCodes registerSale(Settings&, ReceiptSums&, bool) override { return {}; }
 };
 
 }  // namespace vendaro

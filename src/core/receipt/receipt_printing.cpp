@@ -23,18 +23,6 @@ bool PrintReceipt(TextPrinter& printer, Operator& op, const std::vector<std::str
     }
 }
 
-bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
-                 const std::vector<std::string>& lines, const Settings& settings) {
-    session.PosledniUctenka = ReceiptText(lines);
-    return PrintReceipt(printer, op, lines, settings.CharsPerLine);
-}
-
-bool TiskPosledniUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
-                         const Settings& settings) {
-    const std::vector<std::string> lines = ReceiptLines(session.PosledniUctenka);
-    return TiskUctenky(session, printer, op, lines, settings);
-}
-
 std::vector<std::string> TestPageLines(const Settings& settings) {
     std::string rule;
     const int count = std::max(settings.OddZnaku, 0) + 1;

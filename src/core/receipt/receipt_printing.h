@@ -9,7 +9,6 @@
 #include "core/config/config_file.h"
 #include "core/config/settings.h"
 #include "core/receipt/text_printer.h"
-#include "core/register/sales_session.h"
 
 namespace vendaro {
 
@@ -22,14 +21,6 @@ inline constexpr const char* kReceiptJobTitle = "Účtenka";
 // (The caller keeps the lines as the last printed receipt before calling, whatever the outcome.)
 bool PrintReceipt(TextPrinter& printer, Operator& op, const std::vector<std::string>& lines,
                   int charsPerLine);
-
-// TiskButClick: the lines become the session's last printed text (PosledniUctenka), whatever the
-// outcome, and are printed by PrintReceipt at settings.CharsPerLine.
-bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
-                 const std::vector<std::string>& lines, const Settings& settings);
-// TiskPosledniUctenkyButClick: prints the session's last printed text again.
-bool TiskPosledniUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
-                         const Settings& settings);
 
 // The characters-per-line test page: its rule is OddelujiciZnak repeated OddZnaku + 1 times.
 std::vector<std::string> TestPageLines(const Settings& settings);

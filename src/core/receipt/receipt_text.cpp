@@ -17,8 +17,7 @@
 #include "core/base/utf8.h"
 #include "core/config/maker_defaults.h"
 #include "core/config/settings.h"
-#include "core/register/account_file.h"
-#include "core/stock/decimal_text.h"
+#include "core/base/decimal_text.h"
 
 namespace vendaro {
 
@@ -37,12 +36,12 @@ std::string Quoted(std::string_view text) {
     return "„" + std::string(text) + "“";
 }
 
-double& Dan(till::ReceiptSums& s, int n) {
+double& Dan(ReceiptSums& s, int n) {
     std::array<double*, 5> d = {&s.Dan1, &s.Dan2, &s.Dan3, &s.Dan4, &s.Dan5};
     return *d[static_cast<std::size_t>(n - 1)];
 }
 
-double& ZaklDan(till::ReceiptSums& s, int n) {
+double& ZaklDan(ReceiptSums& s, int n) {
     std::array<double*, 5> z = {&s.Zakl_dan1, &s.Zakl_dan2, &s.Zakl_dan3, &s.Zakl_dan4, &s.Zakl_dan5};
     return *z[static_cast<std::size_t>(n - 1)];
 }
@@ -94,7 +93,7 @@ std::int64_t CoefficientOf(const Settings& settings, int n) {
 
 // Adds one goods line to the VAT sums of its rate. The sums run in extended precision and are
 // kept as doubles between lines, so each line's result is rounded exactly once.
-void AccumulateVat(till::ReceiptSums& sums, const Settings& settings, int n, std::int64_t grossRaw) {
+void AccumulateVat(ReceiptSums& sums, const Settings& settings, int n, std::int64_t grossRaw) {
     const long double t = static_cast<long double>(grossRaw);
     long double d = Dan(sums, n);
     if (settings.usesCoefficient(n) && !settings.MatematickyOdpocet) {
@@ -180,37 +179,12 @@ void AddIfNotEmpty(std::vector<std::string>& lines, const std::string& line) {
 
 }  // namespace
 
-std::vector<ReceiptItem> ReadReceiptItems(const std::filesystem::path& accountFile) {
-    std::vector<ReceiptItem> items;
-    std::error_code ec;
-    if (!std::filesystem::exists(accountFile, ec)) {
-        return items;
-    }
-    return ReadReceiptItems(ProfileFile(accountFile));
-}
-
-std::vector<ReceiptItem> ReadReceiptItems(const ProfileFile& account) {
-    std::vector<ReceiptItem> items;
-    const std::int64_t n = till::AccountLineCount(account);
-    items.reserve(static_cast<std::size_t>(n));
-    for (std::int64_t i = 1; i <= n; ++i) {
-        const std::string section = "Data" + std::to_string(i);
-        ReceiptItem item;
-        item.Kusu = ReadDecimal(account, section, "Kusu", 0.0);
-        item.Jmeno = account.readString(section, "Jmeno", "?");
-        item.DPH = account.readInteger(section, "DPH", 0);
-        item.Cena = account.readString(section, "Cena", "0");
-        items.push_back(std::move(item));
-    }
-    return items;
-}
-
-std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const till::ReceiptSums& current,
+std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSums& current,
                                       Settings& settings, EetStep& eet, const Clock& clock, Operator& op) {
     Receipt receipt;
     receipt.CelkovaCena = input.CelkovaCena;
-    till::ReceiptSums& sums = receipt.sums;
-    sums = till::ReceiptSums{};
+    ReceiptSums& sums = receipt.sums;
+    sums = ReceiptSums{};
     sums.Celk_trzba = current.Celk_trzba;
     std::vector<std::string>& lines = receipt.lines;
     const std::string& M = settings.Mena;
@@ -316,36 +290,6 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const till::Rec
     }
     // The closing line names the maker's web site; this register has none built in.
     AddIfNotEmpty(lines, kMakerWebAddress);
-    return receipt;
-}
-
-std::optional<Receipt> VygenerujUctenku(till::SalesSession& session, Settings& settings, EetStep& eet,
-                                        const Clock& clock, Operator& op) {
-    ReceiptInput input;
-    const ProfileFile account(session.accountPath());
-    if (!till::CheckReadable(account, op)) {
-        return std::nullopt;
-    }
-    input.items = ReadReceiptItems(account);
-    input.storno = session.storno;
-    input.CelkovaCena = session.account().CelkovaCena;
-    std::optional<Receipt> receipt = ComposeReceipt(input, session.sums, settings, eet, clock, op);
-    if (!receipt) {
-        return receipt;
-    }
-    session.sums = receipt->sums;
-    if (receipt->eet) {
-        session.FIK = receipt->eet->FIK;
-        session.BKP = receipt->eet->BKP;
-        session.PKP = receipt->eet->PKP;
-    }
-    session.PosledniUctenka = ReceiptText(receipt->lines);
-    try {
-        SaveLastReceipt(session.dataDir(), receipt->lines);
-        receipt->savedAsLastReceipt = true;
-    } catch (const WriteError& e) {
-        op.error("Účtenku nelze uložit jako poslední účtenku.\r" + std::string(e.what()));
-    }
     return receipt;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/receipt/eet_step.h"
-#include "core/register/sales_session.h"
+#include "core/receipt/receipt_sums.h"
 
 namespace vendaro {
 
@@ -29,11 +29,6 @@ struct ReceiptItem {
     std::string Cena = "0";   // the price text as stored
 };
 
-// The lines of an account file with the receipt's defaults (Kusu 0, Jmeno "?", DPH 0, Cena "0");
-// a missing file has none.
-std::vector<ReceiptItem> ReadReceiptItems(const std::filesystem::path& accountFile);
-std::vector<ReceiptItem> ReadReceiptItems(const ProfileFile& account);
-
 struct ReceiptInput {
     std::vector<ReceiptItem> items;
     bool storno = false;
@@ -46,7 +41,7 @@ struct Receipt {
     std::string CelkovaCena;
     // Dan1..Dan5 and Zakl_dan1..Zakl_dan5 of this receipt (negative for a storno, VAT rounded to
     // hundredths when the breakdown was printed, as the EET step left them); Celk_trzba as given.
-    till::ReceiptSums sums;
+    ReceiptSums sums;
     // The EET step's codes; nothing when PouzivatEET is off.
     std::optional<EetCodes> eet;
     // LastReceipt.txt holds this receipt (set by VygenerujUctenku when the file was written).
@@ -57,17 +52,8 @@ struct Receipt {
 // A number that cannot be converted (a price of the account, a VAT rate or coefficient of the
 // settings, the total) stops the composition before the EET step: the operator is told which one,
 // and nothing is returned.
-std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const till::ReceiptSums& current,
+std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSums& current,
                                       Settings& settings, EetStep& eet, const Clock& clock, Operator& op);
-
-// VygenerujButClick for the session's selected account: composes the receipt (storno when
-// session.storno is set), then stores the sums, the EET codes and the text in the session
-// (PosledniUctenka) and saves the text as LastReceipt.txt. Nothing changes when the composition
-// stops, nor when the account file exists but cannot be read (the operator is told). A
-// LastReceipt.txt that cannot be written is reported to the operator; the receipt is returned all
-// the same (the sale is already registered), with savedAsLastReceipt false.
-std::optional<Receipt> VygenerujUctenku(till::SalesSession& session, Settings& settings, EetStep& eet,
-                                        const Clock& clock, Operator& op);
 
 // The receipt lines as the session's PosledniUctenka keeps them ("\n" after each line), and back.
 std::string ReceiptText(const std::vector<std::string>& lines);

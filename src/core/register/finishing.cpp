@@ -13,6 +13,8 @@
 #include "core/register/account_file.h"
 #include "core/register/sales_session.h"
 #include "core/register/transaction.h"
+#include "core/register/account_receipt.h"
+#include "core/register/pending_receipts.h"
 
 namespace vendaro::till {
 
@@ -375,7 +377,7 @@ bool SaleFinishing::emptyAccount() {
 }
 
 std::optional<ArchivedAccount> SaleFinishing::closeAccount(const std::vector<std::string>& receiptLines) {
-    return vendaro::UzavritUcetClick(session_, receiptLines, clock_, op_);
+    return CloseSelectedAccount(session_, receiptLines, clock_, op_);
 }
 
 bool SaleFinishing::reprintLastReceipt() {

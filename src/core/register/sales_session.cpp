@@ -11,7 +11,7 @@
 #include "core/config/settings.h"
 #include "core/register/transaction.h"
 #include "core/stock/category_file.h"
-#include "core/stock/decimal_text.h"
+#include "core/base/decimal_text.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/base/money.h"
+#include "core/receipt/receipt_sums.h"
 #include "core/register/account_file.h"
 #include "core/register/goods_pages.h"
 
@@ -28,15 +29,6 @@ struct Settings;
 }  // namespace vendaro
 
 namespace vendaro::till {
-
-// The receipt sums in currency units: Celk_trzba is the total of the account last shown; the VAT
-// per rate (Dan1..Dan5) and the gross amount per rate (Zakl_dan1..Zakl_dan5) are set by the
-// receipt composition.
-struct ReceiptSums {
-    double Celk_trzba = 0;
-    double Dan1 = 0, Dan2 = 0, Dan3 = 0, Dan4 = 0, Dan5 = 0;
-    double Zakl_dan1 = 0, Zakl_dan2 = 0, Zakl_dan3 = 0, Zakl_dan4 = 0, Zakl_dan5 = 0;
-};
 
 // The fields of the direct sale dialog (TForm4); they keep their texts between sales.
 struct DirectSaleFields {
@@ -69,7 +61,7 @@ class SalesSession {
     int ZboziOd = 0;                  // index of the goods on Zbozi1, a multiple of 50
     std::string PosledniPolozka;      // the customer display's last-item text
     std::string PosledniUctenka;      // text of the last receipt, lines ending with CR LF
-    ReceiptSums sums;
+    ReceiptSums sums;  // of the receipt last composed
     std::string FIK, BKP, PKP;  // codes of the latest EET sending
 
     // ---- What the screen draws ----

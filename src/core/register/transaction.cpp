@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core/app/trace_log.h"
+#include "core/base/trace_log.h"
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/money.h"

@@ -10,7 +10,6 @@
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
-#include "core/register/sales_session.h"
 
 namespace vendaro {
 
@@ -24,11 +23,6 @@ std::string Digits(int value, int width) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%0*d", width, value);
     return buf;
-}
-
-void RemoveQuietly(const fs::path& file) {
-    std::error_code ec;
-    fs::remove(file, ec);
 }
 
 }  // namespace
@@ -173,14 +167,6 @@ std::optional<ArchivedAccount> UzavritUcet(const fs::path& dataDir, const fs::pa
         op.error("Účet je archivován, ale nepodařilo se jej vyprázdnit.\r" + std::string(e.what()));
     }
     return attempt.archived;
-}
-
-std::optional<ArchivedAccount> UzavritUcetClick(till::SalesSession& session,
-                                                const std::vector<std::string>& receiptLines,
-                                                const Clock& clock, Operator& op) {
-    auto archived = UzavritUcet(session.dataDir(), session.accountPath(), receiptLines, clock, op);
-    session.NacistUcet();
-    return archived;
 }
 
 }  // namespace vendaro

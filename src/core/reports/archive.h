@@ -14,9 +14,6 @@ class Clock;
 class Operator;
 struct LocalTime;
 
-namespace till {
-class SalesSession;
-}
 
 inline constexpr const char* kArchiveFolder = "Archiv";
 inline constexpr const char* kReportsFolder = "Reports";
@@ -72,11 +69,5 @@ std::optional<ArchivedAccount> UzavritUcet(const std::filesystem::path& dataDir,
                                            const std::filesystem::path& accountFile,
                                            const std::vector<std::string>& receiptLines, const Clock& clock,
                                            Operator& op);
-
-// UzavritUcetClick: UzavritUcet of the session's selected account, then the account is shown
-// again (NacistUcet) whatever the outcome.
-std::optional<ArchivedAccount> UzavritUcetClick(till::SalesSession& session,
-                                                const std::vector<std::string>& receiptLines,
-                                                const Clock& clock, Operator& op);
 
 }  // namespace vendaro

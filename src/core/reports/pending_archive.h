@@ -23,14 +23,7 @@ struct PendingReceipt {
 // Keeps the entry; empty on success, otherwise the reason (Czech) and nothing is left behind.
 std::string KeepPendingReceipt(const std::filesystem::path& dataDir, const PendingReceipt& entry);
 
-struct PendingRun {
-    int archived = 0;     // entries archived and removed by this run
-    int left = 0;         // entries still waiting
-    std::string problem;  // why the first of them could not be archived
-};
-// Archives the whole entries oldest first and removes each after its journal line is written;
-// stops at the first that fails. Halves of an interrupted keep (a .txt without its .dat) are
-// removed. Never talks to the operator.
-PendingRun ArchivePendingReceipts(const std::filesystem::path& dataDir);
+// The moment of an entry's name (yyyymmdd-hhnnss, maybe _n after it); false for another name.
+bool PendingEntryMoment(const std::string& stem, LocalTime& moment);
 
 }  // namespace vendaro

@@ -4,7 +4,7 @@
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/stock/category_file.h"
-#include "core/stock/decimal_text.h"
+#include "core/base/decimal_text.h"
 #include "core/stock/file_names.h"
 
 namespace vendaro {

@@ -12,7 +12,7 @@
 #include "core/app/exception_logger.h"
 #include "core/mail/mail_job.h"
 #include "ui/app/auxiliary_window.h"
-#include "ui/app/show_at_once.h"
+#include "ui/base/show_at_once.h"
 #include "ui/app/splash_screen.h"
 #include "ui/app/system_components_window.h"
 #include "ui/app/waiting_window.h"

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "core/app/cash_register.h"
-#include "core/app/trace_log.h"
+#include "core/base/trace_log.h"
 #include "core/base/clock.h"
 #include "core/base/operator_seam.h"
-#include "ui/app/navigator.h"
+#include "ui/base/navigator.h"
 
 class QWidget;
 

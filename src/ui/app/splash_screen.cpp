@@ -21,7 +21,7 @@
 #include "core/base/common_routines.h"
 #include "core/config/maker_defaults.h"
 #include "ui/app/logo.h"
-#include "ui/app/navigator.h"
+#include "ui/base/navigator.h"
 #include "ui/app/termination_signals.h"
 #include "vendaro_version.h"
 

@@ -17,7 +17,7 @@
 #include "core/config/settings.h"
 #include "core/eet/register_eet_step.h"
 #include "core/app/cash_register.h"
-#include "ui/app/touch_style.h"
+#include "ui/base/touch_style.h"
 #include "ui/config/settings_screen.h"
 
 namespace vendaro::ui {

@@ -16,8 +16,8 @@
 #include "core/base/errors.h"
 #include "core/mail/mail_job.h"
 #include "core/register/finishing_mail.h"
-#include "ui/app/navigator.h"
-#include "ui/app/touch_style.h"
+#include "ui/base/navigator.h"
+#include "ui/base/touch_style.h"
 
 namespace vendaro::ui {
 

@@ -14,7 +14,7 @@
 #include "core/app/cash_register.h"
 #include "core/config/settings.h"
 #include "core/register/sales_session.h"
-#include "ui/app/navigator.h"
+#include "ui/base/navigator.h"
 #include "ui/register/field_history.h"
 #include "ui/register/keypad.h"
 #include "ui/register/money_edit.h"

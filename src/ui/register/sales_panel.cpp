@@ -15,8 +15,8 @@
 
 #include "core/app/cash_register.h"
 #include "core/register/sales_session.h"
-#include "ui/app/navigator.h"
-#include "ui/app/touch_style.h"
+#include "ui/base/navigator.h"
+#include "ui/base/touch_style.h"
 #include "ui/register/field_history.h"
 #include "ui/register/goods_button.h"
 #include "ui/register/keypad.h"

@@ -19,9 +19,9 @@
 
 #include "core/app/cash_register.h"
 #include "core/config/config_file.h"
-#include "ui/app/navigator.h"
-#include "ui/app/toggle_switch.h"
-#include "ui/app/touch_style.h"
+#include "ui/base/navigator.h"
+#include "ui/base/toggle_switch.h"
+#include "ui/base/touch_style.h"
 #include "ui/register/money_edit.h"
 #include "ui/register/sales_panel.h"
 

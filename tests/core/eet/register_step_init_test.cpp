@@ -39,7 +39,7 @@ TEST_F(RegisterStepInit, ACertificateEndingWithinAMonthIsWarnedAboutAndTheSaleSt
         EXPECT_EQ(w.warnings(), c.warned ? 1u : 0u);
         // ... and the receipt path initialises twice.
         w.op.log.clear();
-        till::ReceiptSums sums;
+        ReceiptSums sums;
         const EetCodes codes = w.step.registerSale(w.settings, sums, false);
         if (c.warned) {
             EXPECT_EQ(w.op.log, (std::vector<std::string>{warning, warning}));
@@ -83,7 +83,7 @@ TEST_F(RegisterStepInit, AnUnusableCertificateStopsBeforeTheNumberIsTaken) {
             SCOPED_TRACE(std::string(c.name) + (receiptPath ? ", receipt path" : ", sending step"));
             StepWorld w(*playground);
             c.arrange(w);
-            till::ReceiptSums sums;
+            ReceiptSums sums;
             try {
                 if (receiptPath) {
                     w.step.registerSale(w.settings, sums, false);
@@ -107,7 +107,7 @@ TEST_F(RegisterStepInit, AReceiptNumberThatCannotBeStoredStopsTheSending) {
     StepWorld w(*playground);
     std::filesystem::remove(ConfigFilePath(w.data.path()));
     std::filesystem::create_directory(ConfigFilePath(w.data.path()));
-    till::ReceiptSums sums;
+    ReceiptSums sums;
     EXPECT_THROW(w.step.registerSale(w.settings, sums, false), WriteError);
     EXPECT_TRUE(w.sent().empty());
     EXPECT_EQ(w.waiting.log, kShownAndClosed);

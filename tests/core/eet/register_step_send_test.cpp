@@ -33,7 +33,7 @@ Receipt Compose(StepWorld& w, const std::vector<ReceiptItem>& items, long total,
     input.items = items;
     input.storno = storno;
     input.CelkovaCena = std::to_string(total) + w.settings.Mena;
-    till::ReceiptSums current;
+    ReceiptSums current;
     current.Celk_trzba = static_cast<double>(total);
     std::optional<Receipt> receipt = ComposeReceipt(input, current, w.settings, w.step, w.clock, w.op);
     EXPECT_TRUE(receipt.has_value());
@@ -73,7 +73,7 @@ TEST_F(RegisterStepSend, TheChosenModeDecidesTheEndpoint) {
         const std::size_t toProduction = production.requests().size();
         w.settings.Testovaci = c.testovaci;
         w.settings.Ostry = c.ostry;
-        till::ReceiptSums sums;
+        ReceiptSums sums;
         const EetCodes codes = w.step.registerSale(w.settings, sums, false);
         EXPECT_EQ(playground->requests().size() - toPlayground, c.toPlayground ? 1u : 0u);
         EXPECT_EQ(production.requests().size() - toProduction, c.toPlayground ? 0u : 1u);
@@ -109,7 +109,7 @@ TEST_F(RegisterStepSend, EachSendingTakesTheStoredNumberAndStoresTheNext) {
         SCOPED_TRACE(c.name);
         StepWorld w(*playground);
         c.arrange(w);
-        till::ReceiptSums sums;
+        ReceiptSums sums;
         w.step.registerSale(w.settings, sums, false);
         EXPECT_EQ(w.settings.ePor, c.shown);
         EXPECT_EQ(w.storedReceiptNumber(), c.stored);
@@ -125,7 +125,7 @@ TEST_F(RegisterStepSend, EachSendingTakesTheStoredNumberAndStoresTheNext) {
 TEST_F(RegisterStepSend, TwoReceiptsInARowGetConsecutiveNumbers) {
     StepWorld w(*playground);
     for (const char* expected : {"57", "58"}) {
-        till::ReceiptSums sums;
+        ReceiptSums sums;
         w.step.registerSale(w.settings, sums, false);
         EXPECT_EQ(w.lastData("porad_cis"), expected);
     }
@@ -213,7 +213,7 @@ TEST_F(RegisterStepSend, TheReceiptSumsTravelByRateNumber) {
 TEST_F(RegisterStepSend, NotAVatPayerHasTheVatPartsOfRatesOneToThreeCleared) {
     StepWorld w(*playground);
     w.settings.BezDPH = true;
-    till::ReceiptSums sums;
+    ReceiptSums sums;
     sums.Celk_trzba = 400;
     sums.Zakl_dan1 = 115, sums.Dan1 = 15, sums.Zakl_dan2 = 121, sums.Dan2 = 21, sums.Zakl_dan3 = 110,
     sums.Dan3 = 10;
@@ -326,7 +326,7 @@ TEST_F(RegisterStepSend, EveryOutcomeLeavesItsCodesOnTheReceipt) {
 // A failed registration after a confirmed one must not print the earlier sale's FIK.
 TEST_F(RegisterStepSend, AFailedSendingLeavesNoCodeOfTheSaleBefore) {
     StepWorld w(*playground);
-    till::ReceiptSums sums;
+    ReceiptSums sums;
     w.step.registerSale(w.settings, sums, false);
     ASSERT_EQ(w.step.FIK, Server::kFik);
     w.settings.EETIDPokladny.clear();
@@ -344,7 +344,7 @@ TEST_F(RegisterStepSend, TheSaleCarriesTheTaxpayerAndTheRegistersTime) {
     w.settings.EETDICPoverujiciho = "CZ683555118";
     w.settings.EETIDProvozovny = 273;
     w.settings.EETIDPokladny = "Pokladna/2";
-    till::ReceiptSums sums;
+    ReceiptSums sums;
     sums.Celk_trzba = 10;
     w.step.registerSale(w.settings, sums, false);
     ASSERT_EQ(w.sent().size(), 1u);

@@ -39,7 +39,7 @@ void LimitFileSize(rlim_t bytes) {
 // written: it makes that write fail. The receipt window, shown right after, lifts the limit.
 class LastReceiptCannotBeWritten final : public EetStep, public till::ReceiptWindow {
   public:
-    EetCodes registerSale(Settings&, till::ReceiptSums&, bool) override {
+    EetCodes registerSale(Settings&, ReceiptSums&, bool) override {
         LimitFileSize(16);
         return {"fik-1", "bkp-1", "pkp-1", false};
     }

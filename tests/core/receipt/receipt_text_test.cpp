@@ -13,6 +13,7 @@
 #include "core/receipt/receipt_text.h"
 #include "core/register/account_file.h"
 #include "core/register/sales_session.h"
+#include "core/register/account_receipt.h"
 #include "support/test_support.h"
 
 namespace vendaro {
@@ -57,9 +58,9 @@ class ScriptedEet final : public EetStep {
     bool zeroVatParts = false;
     int calls = 0;
     bool sawStorno = false;
-    till::ReceiptSums seen;
+    ReceiptSums seen;
 
-    EetCodes registerSale(Settings& settings, till::ReceiptSums& sums, bool storno) override {
+    EetCodes registerSale(Settings& settings, ReceiptSums& sums, bool storno) override {
         ++calls;
         sawStorno = storno;
         seen = sums;
@@ -318,10 +319,10 @@ TEST_F(ReceiptComposition, EachReceiptSumsOnlyItsOwnLines) {
     settings.DPHSazba4 = "10";
     WriteAccount(dir / "Ucet1.dat", {{"A", "2", "11", 4}});
     WriteAccount(dir / "Ucet2.dat", {{"B", "1", "55", 4}});
-    const till::ReceiptSums first =
+    const ReceiptSums first =
         ComposeReceipt({ReadReceiptItems(dir / "Ucet1.dat"), false, "22Kč"}, {}, settings, eet, clock, op)
             ->sums;
-    const till::ReceiptSums second =
+    const ReceiptSums second =
         ComposeReceipt({ReadReceiptItems(dir / "Ucet2.dat"), false, "55Kč"}, first, settings, eet, clock, op)
             ->sums;
 

@@ -462,7 +462,7 @@ class NumberingEet final : public EetStep {
     std::vector<bool> stornos;
     std::vector<double> totals;
 
-    EetCodes registerSale(Settings& settings, till::ReceiptSums& sums, bool storno) override {
+    EetCodes registerSale(Settings& settings, ReceiptSums& sums, bool storno) override {
         stornos.push_back(storno);
         totals.push_back(sums.Zakl_dan1);
         settings.ePor = AdvanceReceiptNumber(dataDir_).issued;

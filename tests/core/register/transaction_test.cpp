@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/app/trace_log.h"
+#include "core/base/trace_log.h"
 #include "core/base/atomic_file.h"
 #include "core/receipt/receipt_text.h"
 #include "core/register/transaction.h"
+#include "core/register/pending_receipts.h"
 #include "finishing_fixture.h"
 
 namespace vendaro {

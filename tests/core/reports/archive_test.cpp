@@ -14,6 +14,7 @@
 #include "core/config/settings.h"
 #include "core/register/sales_session.h"
 #include "core/reports/archive.h"
+#include "core/register/account_receipt.h"
 #include "support/test_support.h"
 
 namespace vendaro {
@@ -89,7 +90,7 @@ TEST_F(Archive, MovesTheAccountBesideItsReceiptAndJournalsTheFullPath) {
     session.selectAccount(1);
     ASSERT_EQ(session.account().items.size(), 2u);
 
-    const auto archived = UzavritUcetClick(session, kReceipt, clock, op);
+    const auto archived = CloseSelectedAccount(session, kReceipt, clock, op);
 
     ASSERT_TRUE(archived) << (op.log.empty() ? "" : op.log.back());
     EXPECT_EQ(archived->account, dir / "Archiv/2024/03/05/090703.dat");

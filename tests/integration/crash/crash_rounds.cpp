@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/trace_log.h"
+#include "core/base/trace_log.h"
 #include "core/base/atomic_file.h"
 #include "core/base/clock.h"
 #include "core/base/money.h"
@@ -44,8 +44,9 @@
 #include "core/register/transaction.h"
 #include "core/reports/archive.h"
 #include "core/reports/pending_archive.h"
-#include "core/stock/decimal_text.h"
+#include "core/base/decimal_text.h"
 #include "core/stock/stock_card.h"
+#include "core/register/pending_receipts.h"
 #include "support/recording_printer.h"
 
 namespace fs = std::filesystem;

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "core/app/data_folder.h"
-#include "core/app/trace_log.h"
+#include "core/base/trace_log.h"
 #include "core/base/clock.h"
 #include "core/base/profile_file.h"
 #include "core/config/config_file.h"
@@ -37,7 +37,7 @@
 #include "support/test_support.h"
 #include "ui/app/shell.h"
 #include "ui/app/splash_screen.h"
-#include "ui/app/touch_style.h"
+#include "ui/base/touch_style.h"
 #include "ui/app/waiting_window.h"
 #include "ui/config/settings_screen.h"
 #include "ui/register/money_edit.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/app/data_folder.h"
-#include "core/app/trace_log.h"
+#include "core/base/trace_log.h"
 #include "core/base/clock.h"
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
@@ -36,7 +36,7 @@
 #include "support/test_support.h"
 #include "ui/app/shell.h"
 #include "ui/app/splash_screen.h"
-#include "ui/app/touch_style.h"
+#include "ui/base/touch_style.h"
 #include "ui/config/settings_screen.h"
 #include "ui/receipt/receipt_window.h"
 #include "ui/register/calculator_window.h"

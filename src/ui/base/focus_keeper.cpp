@@ -1,4 +1,4 @@
-#include "ui/app/focus_keeper.h"
+#include "ui/base/focus_keeper.h"
 
 #include <QApplication>
 #include <QEvent>

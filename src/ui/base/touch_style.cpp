@@ -1,4 +1,4 @@
-#include "ui/app/touch_style.h"
+#include "ui/base/touch_style.h"
 
 #include <QApplication>
 #include <QFont>

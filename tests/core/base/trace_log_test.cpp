@@ -1,4 +1,4 @@
-#include "core/app/trace_log.h"
+#include "core/base/trace_log.h"
 
 #include <gtest/gtest.h>
 

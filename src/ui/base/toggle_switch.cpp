@@ -1,8 +1,8 @@
-#include "ui/app/toggle_switch.h"
+#include "ui/base/toggle_switch.h"
 
 #include <QPainter>
 
-#include "ui/app/touch_style.h"
+#include "ui/base/touch_style.h"
 
 namespace vendaro::ui {
 

@@ -1,4 +1,4 @@
-#include "core/app/trace_log.h"
+#include "core/base/trace_log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

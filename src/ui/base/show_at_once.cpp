@@ -1,4 +1,4 @@
-#include "ui/app/show_at_once.h"
+#include "ui/base/show_at_once.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

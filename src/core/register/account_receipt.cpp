@@ -1,0 +1,90 @@
+#include "core/register/account_receipt.h"
+
+#include <string>
+
+#include "core/base/decimal_text.h"
+#include "core/base/errors.h"
+#include "core/base/profile_file.h"
+#include "core/config/settings.h"
+#include "core/receipt/receipt_printing.h"
+#include "core/register/account_file.h"
+#include "core/register/sales_session.h"
+
+namespace vendaro {
+
+std::vector<ReceiptItem> ReadReceiptItems(const std::filesystem::path& accountFile) {
+    std::vector<ReceiptItem> items;
+    std::error_code ec;
+    if (!std::filesystem::exists(accountFile, ec)) {
+        return items;
+    }
+    return ReadReceiptItems(ProfileFile(accountFile));
+}
+
+std::vector<ReceiptItem> ReadReceiptItems(const ProfileFile& account) {
+    std::vector<ReceiptItem> items;
+    const std::int64_t n = till::AccountLineCount(account);
+    items.reserve(static_cast<std::size_t>(n));
+    for (std::int64_t i = 1; i <= n; ++i) {
+        const std::string section = "Data" + std::to_string(i);
+        ReceiptItem item;
+        item.Kusu = ReadDecimal(account, section, "Kusu", 0.0);
+        item.Jmeno = account.readString(section, "Jmeno", "?");
+        item.DPH = account.readInteger(section, "DPH", 0);
+        item.Cena = account.readString(section, "Cena", "0");
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::optional<Receipt> VygenerujUctenku(till::SalesSession& session, Settings& settings, EetStep& eet,
+                                        const Clock& clock, Operator& op) {
+    ReceiptInput input;
+    const ProfileFile account(session.accountPath());
+    if (!till::CheckReadable(account, op)) {
+        return std::nullopt;
+    }
+    input.items = ReadReceiptItems(account);
+    input.storno = session.storno;
+    input.CelkovaCena = session.account().CelkovaCena;
+    std::optional<Receipt> receipt = ComposeReceipt(input, session.sums, settings, eet, clock, op);
+    if (!receipt) {
+        return receipt;
+    }
+    session.sums = receipt->sums;
+    if (receipt->eet) {
+        session.FIK = receipt->eet->FIK;
+        session.BKP = receipt->eet->BKP;
+        session.PKP = receipt->eet->PKP;
+    }
+    session.PosledniUctenka = ReceiptText(receipt->lines);
+    try {
+        SaveLastReceipt(session.dataDir(), receipt->lines);
+        receipt->savedAsLastReceipt = true;
+    } catch (const WriteError& e) {
+        op.error("Účtenku nelze uložit jako poslední účtenku.\r" + std::string(e.what()));
+    }
+    return receipt;
+}
+
+bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
+                 const std::vector<std::string>& lines, const Settings& settings) {
+    session.PosledniUctenka = ReceiptText(lines);
+    return PrintReceipt(printer, op, lines, settings.CharsPerLine);
+}
+
+bool TiskPosledniUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
+                         const Settings& settings) {
+    const std::vector<std::string> lines = ReceiptLines(session.PosledniUctenka);
+    return TiskUctenky(session, printer, op, lines, settings);
+}
+
+std::optional<ArchivedAccount> CloseSelectedAccount(till::SalesSession& session,
+                                                const std::vector<std::string>& receiptLines,
+                                                const Clock& clock, Operator& op) {
+    auto archived = UzavritUcet(session.dataDir(), session.accountPath(), receiptLines, clock, op);
+    session.NacistUcet();
+    return archived;
+}
+
+}  // namespace vendaro
