@@ -16,7 +16,7 @@
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
 #include "core/config/settings.h"
-#include "core/register/account_file.h"
+#include "core/account/account_file.h"
 #include "core/reports/archive.h"
 #include "core/reports/report_generation.h"
 

@@ -46,7 +46,7 @@
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
-#include "core/register/account_file.h"
+#include "core/account/account_file.h"
 #include "core/register/sales_session.h"
 #include "ui/app/shell.h"
 #include "ui/base/touch_style.h"

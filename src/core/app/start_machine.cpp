@@ -5,7 +5,7 @@
 #include "core/app/data_folder.h"
 #include "core/base/text_file.h"
 #include "core/config/maker_defaults.h"
-#include "core/register/transaction.h"
+#include "core/reports/transaction.h"
 
 namespace vendaro {
 

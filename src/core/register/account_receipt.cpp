@@ -7,7 +7,7 @@
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
 #include "core/receipt/receipt_printing.h"
-#include "core/register/account_file.h"
+#include "core/account/account_file.h"
 #include "core/register/sales_session.h"
 
 namespace vendaro {

@@ -10,11 +10,12 @@
 #include "core/config/settings.h"
 #include "core/mail/mail_job.h"
 #include "core/receipt/receipt_printing.h"
-#include "core/register/account_file.h"
+#include "core/account/account_file.h"
 #include "core/register/sales_session.h"
-#include "core/register/transaction.h"
+#include "core/reports/transaction.h"
 #include "core/register/account_receipt.h"
 #include "core/register/pending_receipts.h"
+#include "core/register/restock_writes.h"
 
 namespace vendaro::till {
 

@@ -9,11 +9,12 @@
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
 #include "core/config/settings.h"
-#include "core/register/transaction.h"
+#include "core/reports/transaction.h"
 #include "core/stock/category_file.h"
 #include "core/base/decimal_text.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
+#include "core/register/restock_writes.h"
 
 namespace vendaro::till {
 

@@ -18,7 +18,7 @@
 
 #include "core/base/money.h"
 #include "core/receipt/receipt_sums.h"
-#include "core/register/account_file.h"
+#include "core/account/account_file.h"
 #include "core/register/goods_pages.h"
 
 namespace vendaro {

@@ -11,7 +11,7 @@
 #include "core/base/errors.h"
 #include "core/base/text_file.h"
 #include "core/base/utf8.h"
-#include "core/stock/decimal_text.h"
+#include "core/base/decimal_text.h"
 
 namespace vendaro {
 

@@ -10,9 +10,9 @@
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
 #include "core/config/settings.h"
-#include "core/register/account_file.h"
+#include "core/account/account_file.h"
 #include "core/reports/archive.h"
-#include "core/stock/decimal_text.h"
+#include "core/base/decimal_text.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 

@@ -12,7 +12,7 @@
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
 #include "core/stock/category_file.h"
-#include "core/stock/decimal_text.h"
+#include "core/base/decimal_text.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "core/app/local_instant.h"
-#include "core/app/trace_log.h"
+#include "core/base/trace_log.h"
 #include "support/https_file_server.h"
 #include "support/test_support.h"
 

@@ -11,7 +11,7 @@
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
 #include "core/receipt/receipt_text.h"
-#include "core/register/account_file.h"
+#include "core/account/account_file.h"
 #include "core/register/sales_session.h"
 #include "core/register/account_receipt.h"
 #include "support/test_support.h"

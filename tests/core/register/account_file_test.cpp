@@ -1,4 +1,4 @@
-#include "core/register/account_file.h"
+#include "core/account/account_file.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "core/base/trace_log.h"
 #include "core/base/atomic_file.h"
 #include "core/receipt/receipt_text.h"
-#include "core/register/transaction.h"
+#include "core/reports/transaction.h"
 #include "core/register/pending_receipts.h"
 #include "finishing_fixture.h"
 
@@ -84,7 +84,7 @@ class KilledInEachStep : public FinishingTest, public ::testing::WithParamInterf
 };
 
 TEST_P(KilledInEachStep, StartUpRepairsTheFolderAndSaysSo) {
-    const Op op = GetParam().op;
+    const Op operation = GetParam().op;
     sell("2");  // stock 8, one line of 2
     const fs::path origin = dir / "origin";
     fs::create_directories(origin);
@@ -125,7 +125,7 @@ TEST_P(KilledInEachStep, StartUpRepairsTheFolderAndSaysSo) {
         const std::vector<fs::path> copies = archived(".dat");
         EXPECT_EQ(texts.size(), copies.size());
         const int number = storedReceiptNumber();
-        switch (op) {
+        switch (operation) {
             case Op::Zaplaceno:
             case Op::Storno: {
                 const bool done = lines == 0;
@@ -199,7 +199,7 @@ TEST_F(FinishingTest, APendingReceiptStoppedAfterItsJournalLineIsArchivedOnce) {
 TEST_F(FinishingTest, ADamagedRecordIsSetAsideAndNothingChanges) {
     sell("2");
     const std::string before = ReadAll(account(1));
-    for (const std::string bytes :
+    for (const std::string& bytes :
          {std::string(), std::string("Vendaro transakce 1\nOperace Prodej\n"),
           std::string("Vendaro transakce 1\nSoubor 5\n../xx\nObsah 0\n\nKonec\n")}) {
         testing::WriteAll(TransactionPath(dir.path()), bytes);

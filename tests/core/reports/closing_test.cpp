@@ -15,7 +15,7 @@
 #include "core/base/profile_file.h"
 #include "core/base/waiting_window.h"
 #include "core/mail/email_module.h"
-#include "core/register/transaction.h"
+#include "core/reports/transaction.h"
 #include "core/reports/closing.h"
 #include "report_fixture.h"
 #include "support/recording_printer.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/trace_log.h"
+#include "core/base/trace_log.h"
 #include "core/base/common_routines.h"
 #include "core/config/config_file.h"
 #include "core/config/settings.h"

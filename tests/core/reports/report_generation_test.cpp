@@ -9,7 +9,7 @@
 #include "core/base/profile_file.h"
 #include "core/reports/report_generation.h"
 #include "core/stock/category_file.h"
-#include "core/stock/decimal_text.h"
+#include "core/base/decimal_text.h"
 #include "report_fixture.h"
 
 namespace vendaro {

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "core/base/clock.h"
-#include "core/register/account_file.h"
 
 namespace vendaro {
 
@@ -47,10 +46,6 @@ std::optional<TransactionRecord> ParseTransaction(std::string_view bytes);
 // A path below the data folder as the record keeps it.
 std::string RelativeToDataDir(const std::filesystem::path& dataDir, const std::filesystem::path& file);
 
-// Adds to the record the card files as restocking these lines `times` over leaves them (lines
-// without a readable card change nothing, as restocking tells and skips them).
-void AddRestockWrites(const std::filesystem::path& dataDir, const std::vector<till::RestockLine>& lines,
-                      int times, TransactionRecord& record);
 // Adds the file's bytes as they stand in memory (a profile about to be saved).
 void AddWrite(const std::filesystem::path& dataDir, const std::filesystem::path& file, std::string bytes,
               TransactionRecord& record);

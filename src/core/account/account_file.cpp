@@ -1,4 +1,4 @@
-#include "core/register/account_file.h"
+#include "core/account/account_file.h"
 
 #include <algorithm>
 
@@ -91,14 +91,6 @@ std::string ProductText(Money a, Money b) {
     const auto exact = static_cast<Int128>(a.raw()) * b.raw();
     const long double units = static_cast<long double>(exact) / 100000000.0L;
     return formatNumber(static_cast<double>(units));
-}
-
-Money ToMoney(double value) {
-    try {
-        return Money::fromDouble(value);
-    } catch (const Error&) {
-        return Money{};
-    }
 }
 
 // Adds without overflowing: a damaged file must not end the program.

@@ -1,4 +1,4 @@
-#include "core/register/transaction.h"
+#include "core/reports/transaction.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -227,36 +227,6 @@ void AddWrite(const fs::path& dataDir, const fs::path& file, std::string bytes, 
     record.writes.emplace_back(RelativeToDataDir(dataDir, file), std::move(bytes));
 }
 
-void AddRestockWrites(const fs::path& dataDir, const std::vector<till::RestockLine>& lines, int times,
-                      TransactionRecord& record) {
-    std::vector<ProfileFile> cards;
-    for (const till::RestockLine& line : lines) {
-        if (!IsPortableFileName(line.EAN)) {
-            continue;
-        }
-        const fs::path path = StockCardPath(dataDir, line.EAN);
-        auto card =
-            std::find_if(cards.begin(), cards.end(), [&](const ProfileFile& c) { return c.path() == path; });
-        if (card == cards.end()) {
-            std::error_code ec;
-            if (!fs::is_regular_file(path, ec)) {
-                continue;
-            }
-            cards.emplace_back(path);
-            if (cards.back().unreadable()) {
-                cards.pop_back();
-                continue;
-            }
-            card = cards.end() - 1;
-        }
-        for (int i = 0; i < times; ++i) {
-            MoveStock(*card, line.Kusu);
-        }
-    }
-    for (const ProfileFile& card : cards) {
-        AddWrite(dataDir, card.path(), card.serialize(), record);
-    }
-}
 
 bool BeginTransaction(const fs::path& dataDir, const TransactionRecord& record) {
     try {
