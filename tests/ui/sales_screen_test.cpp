@@ -156,10 +156,10 @@ class SalesScreenTest : public QObject {
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("skladem");
         QTest::addColumn<QString>("message");
-        QTest::newRow("code without a card") << "999"
-                                             << "1"
-                                             << "5"
-                                             << "info: Dané zboží s EAN/PLU 999 nenalezeno!";
+        QTest::newRow("code without a card")
+            << "999"
+            << "1"
+            << "5" << QString::fromStdString("info: " + till::GoodsNotFoundMessage("999"));
         QTest::newRow("no code") << ""
                                  << "1"
                                  << "5"
@@ -174,8 +174,7 @@ class SalesScreenTest : public QObject {
                                                   << "error: Zadané množství „“ neobsahuje žádnou číslici.";
         QTest::newRow("stock exhausted, selling below zero not allowed")
             << QString::fromStdString(kEidam) << "1"
-            << "0"
-            << "error: Nedostatek zboží na skladě. Není povolen prodej do mínusu v Nastavení.";
+            << "0" << QString::fromStdString(std::string("error: ") + till::kNotEnoughStock);
     }
     void badInputChangesNothing() {
         QFETCH(QString, code);
@@ -226,7 +225,7 @@ class SalesScreenTest : public QObject {
         typeCode("12345");
         QCOMPARE(p()->EAN->itemText(0), QStringLiteral("12345"));
         typeCode("12");
-        QCOMPARE(log(), std::vector<std::string>{"info: Dané zboží s EAN/PLU 12 nenalezeno!"});
+        QCOMPARE(log(), std::vector<std::string>{"info: " + till::GoodsNotFoundMessage("12")});
         QCOMPARE(p()->UctenkaViditelna->count(), 1);
         QCOMPARE(f_->stock("12345"), "8");
     }
@@ -290,7 +289,7 @@ class SalesScreenTest : public QObject {
         WriteAll(f_->account(1), Fixture("register/three_lines.dat"));
         QVERIFY(f_->start());
         Tap(p()->OdebratButListek);
-        QCOMPARE(log(), std::vector<std::string>{"error: Není vybráno žádné zboží ke zrušení."});
+        QCOMPARE(log(), std::vector<std::string>{std::string("error: ") + till::kNothingSelectedToRemove});
         QCOMPARE(ReadAll(f_->account(1)), Fixture("register/three_lines.dat"));
         QCOMPARE(p()->UctenkaViditelna->count(), 3);
     }

@@ -13,12 +13,13 @@
 
 #include "core/app/exception_logger.h"
 #include "core/app/register_changes.h"
-#include "core/base/trace_log.h"
 #include "core/base/operator_seam.h"
+#include "core/base/trace_log.h"
 #include "core/config/config_file.h"
 #include "core/config/mail_settings.h"
 #include "core/config/settings.h"
 #include "core/mail/email_module.h"
+#include "core/receipt/receipt_text.h"
 #include "core/register/sales_session.h"
 
 namespace vendaro {
@@ -28,7 +29,6 @@ inline constexpr const char* kStateRun = "RUN";
 inline constexpr const char* kStateEnd = "KONEC";
 inline constexpr const char* kStateHalt = "HALT";
 
-inline constexpr const char* kLastReceiptFileName = "LastReceipt.txt";
 inline constexpr const char* kSmtpQuestion = "Není nastaven SMTP server. Chcete jej nyní nastavit?";
 
 // The windows the machine shows and hides.
@@ -68,9 +68,9 @@ class StartMachine {
     static constexpr int kEndIntervalMs = 3000;
 
     // All references must outlive the machine. logger may be null (nothing stops the re-arming).
-    StartMachine(std::filesystem::path dataDir, Settings& settings, EmailModule& email, till::SalesSession& session,
-                 TraceLog& trace, Operator& op, StartHost& host, RegisterChanges& changes,
-                 const TAppExceptionLogger* logger);
+    StartMachine(std::filesystem::path dataDir, Settings& settings, EmailModule& email,
+                 till::SalesSession& session, TraceLog& trace, Operator& op, StartHost& host,
+                 RegisterChanges& changes, const TAppExceptionLogger* logger);
 
     StartMachine(const StartMachine&) = delete;
     StartMachine& operator=(const StartMachine&) = delete;
@@ -92,7 +92,7 @@ class StartMachine {
     void selectFirstCategory();
 
     const std::filesystem::path& dataDir() const { return dataDir_; }
-    std::filesystem::path lastReceiptFile() const { return dataDir_ / kLastReceiptFileName; }
+    std::filesystem::path lastReceiptFile() const { return dataDir_ / kLastReceiptFile; }
 
   private:
     void runStart();

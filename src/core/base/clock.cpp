@@ -5,19 +5,18 @@
 
 namespace vendaro {
 
-namespace {
-// Days from 1899-12-30 to the civil date (proleptic Gregorian).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const auto yoe = static_cast<unsigned>(y - era * 400);
     const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468 + 25569;  // 25569 = 1970-01-01
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
-}  // namespace
 
-DateTime Clock::nowDateTime() const { return ToDateTime(localNow()); }
+DateTime Clock::nowDateTime() const {
+    return ToDateTime(localNow());
+}
 
 LocalTime Clock::ToLocal(TimePoint t) {
     using namespace std::chrono;
@@ -39,7 +38,9 @@ LocalTime Clock::ToLocal(TimePoint t) {
 }
 
 DateTime Clock::ToDateTime(const LocalTime& t) {
-    const auto days = DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
+    // Days from 1899-12-30: 1970-01-01 is day 25569.
+    const auto days =
+        DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) + 25569;
     const double frac = (t.hour * 3600.0 + t.minute * 60.0 + t.second + t.millisecond / 1000.0) / 86400.0;
     return static_cast<double>(days) + frac;
 }

@@ -8,14 +8,17 @@
 
 namespace vendaro {
 
+// Days from 1970-01-01 to the civil date (proleptic Gregorian); negative before it.
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day);
+
 struct LocalTime {
     int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
-    int dayOfWeek = 4;           // 0 = Sunday
-    long utcOffsetSeconds = 0;   // east of UTC positive
+    int dayOfWeek = 4;          // 0 = Sunday
+    long utcOffsetSeconds = 0;  // east of UTC positive
 };
 
 class Clock {
-public:
+  public:
     using TimePoint = std::chrono::system_clock::time_point;
     virtual ~Clock() = default;
     virtual TimePoint now() const = 0;
@@ -30,18 +33,18 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     TimePoint now() const override { return std::chrono::system_clock::now(); }
 };
 
 class FixedClock final : public Clock {
-public:
+  public:
     explicit FixedClock(TimePoint t) : t_(t) {}
     TimePoint now() const override { return t_; }
     void set(TimePoint t) { t_ = t; }
     void advance(std::chrono::milliseconds d) { t_ += d; }
 
-private:
+  private:
     TimePoint t_;
 };
 

@@ -7,6 +7,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/text_file.h"
+#include "core/base/trim.h"
 #include "core/base/utf8.h"
 
 namespace vendaro {
@@ -19,23 +20,13 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && IsBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 // Only ASCII letters fold; that keeps UTF-8 sequences intact.
 char FoldChar(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 std::string_view ValueOf(std::string_view afterEquals) {
-    std::string_view v = Trim(afterEquals);
+    std::string_view v = Trim(afterEquals, kSpaceAndTab);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
         v = v.substr(1, v.size() - 2);
     }
@@ -230,12 +221,12 @@ namespace {
 // Finds the key and the value of a "key = value" line; a line without them keeps empty spans.
 template <typename LineT>
 void ClassifyKeyLine(std::string_view line, LineT& out) {
-    const std::string_view body = Trim(line);
+    const std::string_view body = Trim(line, kSpaceAndTab);
     const std::size_t eq = body.find('=');
     if (body.empty() || body.front() == ';' || eq == std::string_view::npos) {
         return;
     }
-    const std::string_view key = Trim(body.substr(0, eq));
+    const std::string_view key = Trim(body.substr(0, eq), kSpaceAndTab);
     if (key.empty()) {
         return;
     }
@@ -284,11 +275,12 @@ void ProfileFile::parse() {
             ++start;
         }
 
-        const std::string_view body = Trim(line);
+        const std::string_view body = Trim(line, kSpaceAndTab);
         if (!body.empty() && body.front() == '[') {
             const std::size_t close = body.find(']');
             const std::string_view name =
-                Trim(body.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+                Trim(body.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1),
+                     kSpaceAndTab);
             entry.key = {Offset(name, line), name.size()};
             sections_.emplace_back();
             current = &sections_.back();
@@ -377,8 +369,8 @@ bool ProfileFile::readBool(std::string_view section, std::string_view key, bool 
 
 void ProfileFile::writeString(std::string_view sectionName, std::string_view keyName,
                               std::string_view valueText) {
-    const std::string sectionClean(Trim(OneLine(sectionName)));
-    const std::string keyClean(Trim(OneLine(keyName)));
+    const std::string sectionClean(Trim(OneLine(sectionName), kSpaceAndTab));
+    const std::string keyClean(Trim(OneLine(keyName), kSpaceAndTab));
     if (keyClean.empty()) {
         return;  // a line "=value" is not a key and could never be read back
     }

@@ -8,15 +8,13 @@
 #include <memory>
 
 #include "core/eet/eet_signer.h"
+#include "core/eet/xml_owner.h"
 
 namespace vendaro {
 
 namespace {
 
-struct DocFree {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-using Doc = std::unique_ptr<xmlDoc, DocFree>;
+using Doc = XmlDocOwner;
 
 [[noreturn]] void Fail(const char* check) {
     throw EETAssertionError(std::string("Assertion failure (envelope: ") + check + ")");

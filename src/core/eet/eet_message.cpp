@@ -1,4 +1,6 @@
 #include "core/eet/eet_message.h"
+#include "core/base/trim.h"
+#include "core/eet/xml_owner.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -21,10 +23,7 @@ const char* C(const xmlChar* s) {
     return reinterpret_cast<const char*>(s);
 }
 
-struct DocFree {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+using DocPtr = XmlDocOwner;
 
 }  // namespace
 
@@ -220,24 +219,16 @@ std::string Text(const xmlNode* n) {
     return s;
 }
 
-std::string Trim(std::string s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) {
-        return {};
-    }
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 bool XsBoolean(const std::optional<std::string>& v) {
     if (!v) {
         return false;
     }
-    const std::string t = Trim(*v);
+    const std::string t(Trim(*v, kLineBlanks));
     return t == "true" || t == "1";
 }
 
 std::int32_t XsInt(const std::optional<std::string>& v, const char* what) {
-    const std::string t = v ? Trim(*v) : std::string();
+    const std::string t = v ? std::string(Trim(*v, kLineBlanks)) : std::string();
     std::int32_t out = 0;
     const char* first = t.data();
     const char* last = t.data() + t.size();
@@ -284,7 +275,7 @@ std::optional<Odpoved> ParseOdpoved(const std::string& soapXml) {
         std::string faultString;
         for (const xmlNode* n = first->children; n != nullptr; n = n->next) {
             if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, X("faultstring"))) {
-                faultString = Trim(Text(n));
+                faultString = std::string(Trim(Text(n), kLineBlanks));
             }
         }
         throw EetSoapFault(faultString.empty() ? "Server vrátil chybu SOAP." : faultString);

@@ -1,4 +1,5 @@
 #include "core/eet/eet_signer.h"
+#include "core/base/clock.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -28,6 +29,7 @@
 
 #include "core/base/atomic_file.h"
 #include "core/eet/eet_envelope.h"
+#include "core/eet/xml_owner.h"
 
 namespace vendaro {
 
@@ -90,35 +92,17 @@ void StartLibraries() {
 
 // ---- small owners of xmlsec1 and libxml2 objects ----
 
-template <typename T, void (*Free)(T*)>
-struct Owner {
-    T* p = nullptr;
-    Owner() = default;
-    explicit Owner(T* q) : p(q) {}
-    ~Owner() { reset(); }
-    Owner(const Owner&) = delete;
-    Owner& operator=(const Owner&) = delete;
-    void reset(T* q = nullptr) {
-        if (p)
-            Free(p);
-        p = q;
-    }
-    T* release() { return std::exchange(p, nullptr); }
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
-
-using KeyOwner = Owner<xmlSecKey, xmlSecKeyDestroy>;
-using KeyInfoCtxOwner = Owner<xmlSecKeyInfoCtx, xmlSecKeyInfoCtxDestroy>;
-using TransformCtxOwner = Owner<xmlSecTransformCtx, xmlSecTransformCtxDestroy>;
-using DSigCtxOwner = Owner<xmlSecDSigCtx, xmlSecDSigCtxDestroy>;
-using DocOwner = Owner<xmlDoc, xmlFreeDoc>;
-using PtrListOwner = Owner<xmlSecPtrList, xmlSecPtrListDestroy>;
+using KeyOwner = XmlOwner<xmlSecKey, xmlSecKeyDestroy>;
+using KeyInfoCtxOwner = XmlOwner<xmlSecKeyInfoCtx, xmlSecKeyInfoCtxDestroy>;
+using TransformCtxOwner = XmlOwner<xmlSecTransformCtx, xmlSecTransformCtxDestroy>;
+using DSigCtxOwner = XmlOwner<xmlSecDSigCtx, xmlSecDSigCtxDestroy>;
+using DocOwner = XmlOwner<xmlDoc, xmlFreeDoc>;
+using PtrListOwner = XmlOwner<xmlSecPtrList, xmlSecPtrListDestroy>;
 
 void FreeXmlChar(xmlChar* s) {
     xmlFree(s);
 }
-using XmlCharOwner = Owner<xmlChar, FreeXmlChar>;
+using XmlCharOwner = XmlOwner<xmlChar, FreeXmlChar>;
 
 void Wipe(std::string& s) {
     if (!s.empty())
@@ -175,11 +159,11 @@ std::string RegisterIdAttribute(xmlDoc* doc, xmlNode* node, const std::string& l
     if (!attr)
         return {};
     XmlCharOwner value(xmlNodeListGetString(doc, attr->children, 1));
-    if (!value || !*value.p)
+    if (!value || !*value.get())
         return {};
-    if (!xmlGetID(doc, value.p))
-        xmlAddID(nullptr, doc, value.p, attr);
-    return reinterpret_cast<const char*>(value.p);
+    if (!xmlGetID(doc, value.get()))
+        xmlAddID(nullptr, doc, value.get(), attr);
+    return reinterpret_cast<const char*>(value.get());
 }
 
 bool IsElement(const xmlNode* n, const char* name, const char* ns) {
@@ -205,15 +189,6 @@ xmlNode* FindSignedNode(xmlNode* root, const std::string& name) {
 
 std::string FormatSigningError(const char* step) {
     return std::string("Chyba při podepisování, funkce: ") + step;
-}
-
-int DaysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;  // days since 1970-01-01
 }
 
 bool IsLeap(int y) {
@@ -338,7 +313,10 @@ DateTime ParseAsn1Time(int asn1Type, std::string_view text) {
         day > kMonthDays[month - 1] + (month == 2 && IsLeap(year) ? 1 : 0) || hour > 23 || minute > 59 ||
         second > 59)
         throw EEETSignerException("Invalid ASN1 date format.");
-    const int days = DaysFromCivil(year, month, day) + 25569;  // 1970-01-01 is day 25569 after 1899-12-30
+    // 1970-01-01 is day 25569 after 1899-12-30.
+    const int days =
+        static_cast<int>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) +
+        25569;
     return days + (hour * 3600 + minute * 60 + second) / 86400.0;
 }
 
@@ -504,11 +482,11 @@ void TEETSigner::Activate() {
                                                      FCertPassword.c_str(), nullptr, nullptr));
         if (!key)
             throw EEETSignerException("Chybný privátní certifikát.");
-        if (xmlSecKeySetName(key.p, X(kKeyName)) < 0)
+        if (xmlSecKeySetName(key.get(), X(kKeyName)) < 0)
             throw EEETSignerException("Chybný privátní certifikát.");
         // Usage "sign" also keeps the key out of the verification of answers.
         key->usage = xmlSecKeyUsageSign;
-        if (xmlSecCryptoAppDefaultKeysMngrAdoptKey(store->mngr, key.p) < 0)
+        if (xmlSecCryptoAppDefaultKeysMngrAdoptKey(store->mngr, key.get()) < 0)
             throw EEETSignerException("Chybný privátní certifikát.");
         store->key = key.release();
 
@@ -544,10 +522,10 @@ void TEETSigner::ReadKeyInfo() {
     KeyInfoCtxOwner ctx(xmlSecKeyInfoCtxCreate(FMngr->mngr));
     if (!ctx)
         throw EEETSignerException(FormatSigningError("xmlSecKeyInfoCtxCreate"));
-    KeyOwner key(FMngr->FindKey(ctx.p));
+    KeyOwner key(FMngr->FindKey(ctx.get()));
     if (!key)
         throw EEETSignerException(FormatSigningError("xmlSecKeysMngrFindKey"));
-    xmlSecKeyData* data = xmlSecKeyGetData(key.p, xmlSecKeyDataX509Id);
+    xmlSecKeyData* data = xmlSecKeyGetData(key.get(), xmlSecKeyDataX509Id);
     X509* cert = data ? xmlSecOpenSSLKeyDataX509GetKeyCert(data) : nullptr;
     if (cert) {
         const ASN1_TIME* from = X509_get0_notBefore(cert);
@@ -575,7 +553,7 @@ void TEETSigner::ReadKeyInfo() {
         if (X509_NAME_oneline(X509_get_subject_name(cert), line, sizeof line))
             FPrivKeyInfo.Subject = SubjectCommonName(line);
     }
-    FPrivKeyInfo.Name = reinterpret_cast<const char*>(xmlSecKeyGetName(key.p));
+    FPrivKeyInfo.Name = reinterpret_cast<const char*>(xmlSecKeyGetName(key.get()));
 }
 
 std::string TEETSigner::SignString(std::string_view text) {
@@ -586,16 +564,16 @@ std::string TEETSigner::SignString(std::string_view text) {
     xmlSecKey* key = FMngr->key;
     if (!key)
         throw EEETSignerException(FormatSigningError("xmlSecKeysMngrFindKey"));
-    xmlSecTransform* sign = xmlSecTransformCtxCreateAndAppend(tctx.p, xmlSecTransformRsaSha256Id);
+    xmlSecTransform* sign = xmlSecTransformCtxCreateAndAppend(tctx.get(), xmlSecTransformRsaSha256Id);
     if (!sign)
         throw EEETSignerException("Nepodarilo se inicializovat trasformaci kontextu");
     sign->operation = xmlSecTransformOperationSign;
     if (xmlSecTransformSetKey(sign, key) < 0)
         throw EEETSignerException(FormatSigningError("xmlSecTransformSetKey"));
-    if (xmlSecTransformCtxPrepare(tctx.p, xmlSecTransformDataTypeBin) < 0)
+    if (xmlSecTransformCtxPrepare(tctx.get(), xmlSecTransformDataTypeBin) < 0)
         throw EEETSignerException(FormatSigningError("xmlSecTransformCtxPrepare"));
     if (xmlSecTransformPushBin(tctx->first, reinterpret_cast<const xmlSecByte*>(text.data()),
-                               static_cast<xmlSecSize>(text.size()), 1, tctx.p) < 0)
+                               static_cast<xmlSecSize>(text.size()), 1, tctx.get()) < 0)
         throw EEETSignerException(FormatSigningError("xmlSecTransformDefaultPushBin"));
     if (!tctx->result || xmlSecBufferGetSize(tctx->result) != kSigSize)
         throw EEETSignerException(FormatSigningError("TransCtx.result.size <> SIGSIZE"));
@@ -641,10 +619,10 @@ bool TEETSigner::SignXML(std::string& xml) {
     DocOwner doc(ParseStrict(xml));
     if (!doc)
         throw SignAssertion("the envelope is not XML");
-    SignDocument(doc.p);
+    SignDocument(doc.get());
     xmlChar* out = nullptr;
     int size = 0;
-    xmlDocDumpMemoryEnc(doc.p, &out, &size, "UTF-8");
+    xmlDocDumpMemoryEnc(doc.get(), &out, &size, "UTF-8");
     if (!out)
         throw SignAssertion("xmlDocDumpMemory");
     XmlCharOwner outOwner(out);
@@ -675,9 +653,9 @@ void TEETSigner::SignDocument(xmlDoc* doc) {
     struct Lend {
         xmlSecDSigCtx* ctx;
         ~Lend() { ctx->signKey = nullptr; }
-    } lend{dsig.p};
+    } lend{dsig.get()};
     dsig->signKey = FMngr->key;
-    if (xmlSecDSigCtxSign(dsig.p, signature) < 0 || dsig->status != xmlSecDSigStatusSucceeded)
+    if (xmlSecDSigCtxSign(dsig.get(), signature) < 0 || dsig->status != xmlSecDSigStatusSucceeded)
         throw SignAssertion("xmlSecDSigCtxSign");
 }
 
@@ -691,14 +669,14 @@ bool TEETSigner::VerifyXML(const std::string& xml, const std::string& signedNode
             return false;
         throw EEETXMLException("Přijmutá odpoveď není XML");
     }
-    xmlNode* root = xmlDocGetRootElement(doc.p);
+    xmlNode* root = xmlDocGetRootElement(doc.get());
 
     xmlNode* signedNode = nullptr;
     std::string signedId;
     if (!signedNodeName.empty()) {
         signedNode = FindSignedNode(root, signedNodeName);
         if (signedNode)
-            signedId = RegisterIdAttribute(doc.p, signedNode, idProp);
+            signedId = RegisterIdAttribute(doc.get(), signedNode, idProp);
     }
 
     xmlNode* token = xmlSecFindNode(root, X("BinarySecurityToken"), X(eetns::kWsse));
@@ -711,7 +689,7 @@ bool TEETSigner::VerifyXML(const std::string& xml, const std::string& signedNode
         throw EETAssertionError("Assertion failure (VerifyXML: xmlSecDSigCtxCreate)");
 
     if (token) {
-        RegisterIdAttribute(doc.p, token, idProp);
+        RegisterIdAttribute(doc.get(), token, idProp);
         if (xmlNode* oldKeyInfo = xmlSecFindNode(root, xmlSecNodeKeyInfo, xmlSecDSigNs)) {
             xmlUnlinkNode(oldKeyInfo);
             xmlFreeNode(oldKeyInfo);
@@ -729,7 +707,7 @@ bool TEETSigner::VerifyXML(const std::string& xml, const std::string& signedNode
         if (!cert)
             throw fail("X509Certificate");
         XmlCharOwner tokenText(xmlNodeGetContent(token));
-        xmlNodeSetContent(cert, tokenText.p ? tokenText.p : X(""));
+        xmlNodeSetContent(cert, tokenText.get() ? tokenText.get() : X(""));
     }
 
     // An answer comes from the network: only same-document references, only canonicalisation and
@@ -744,25 +722,25 @@ bool TEETSigner::VerifyXML(const std::string& xml, const std::string& signedNode
     const xmlSecTransformId c14n[] = {xmlSecTransformExclC14NId, xmlSecTransformInclC14NId,
                                       xmlSecTransformInclC14N11Id};
     for (xmlSecTransformId id : c14n) {
-        xmlSecPtrListAdd(refTransforms.p, const_cast<void*>(static_cast<const void*>(id)));
+        xmlSecPtrListAdd(refTransforms.get(), const_cast<void*>(static_cast<const void*>(id)));
         xmlSecPtrListAdd(&dsig->transformCtx.enabledTransforms,
                          const_cast<void*>(static_cast<const void*>(id)));
     }
     const xmlSecTransformId digests[] = {xmlSecTransformEnvelopedId, xmlSecTransformSha256Id,
                                          xmlSecTransformSha384Id, xmlSecTransformSha512Id};
     for (xmlSecTransformId id : digests)
-        xmlSecPtrListAdd(refTransforms.p, const_cast<void*>(static_cast<const void*>(id)));
+        xmlSecPtrListAdd(refTransforms.get(), const_cast<void*>(static_cast<const void*>(id)));
     const xmlSecTransformId methods[] = {xmlSecTransformRsaSha256Id, xmlSecTransformRsaSha384Id,
                                          xmlSecTransformRsaSha512Id};
     for (xmlSecTransformId id : methods)
         xmlSecPtrListAdd(&dsig->transformCtx.enabledTransforms,
                          const_cast<void*>(static_cast<const void*>(id)));
-    dsig->enabledReferenceTransforms = refTransforms.p;
+    dsig->enabledReferenceTransforms = refTransforms.get();
     xmlSecPtrListAdd(&dsig->keyInfoReadCtx.enabledKeyData,
                      const_cast<void*>(static_cast<const void*>(xmlSecKeyDataX509Id)));
 
     const bool verified =
-        xmlSecDSigCtxVerify(dsig.p, signature) >= 0 && dsig->status == xmlSecDSigStatusSucceeded;
+        xmlSecDSigCtxVerify(dsig.get(), signature) >= 0 && dsig->status == xmlSecDSigStatusSucceeded;
     dsig->enabledReferenceTransforms = nullptr;
     if (!verified)
         return false;
@@ -779,7 +757,7 @@ bool TEETSigner::VerifyXML(const std::string& xml, const std::string& signedNode
     // The signature must cover the element the answer is read from, not some other copy of it.
     if (!signedNode || signedId.empty())
         return false;
-    xmlAttr* idAttr = xmlGetID(doc.p, X(signedId.c_str()));
+    xmlAttr* idAttr = xmlGetID(doc.get(), X(signedId.c_str()));
     if (!idAttr || idAttr->parent != signedNode)
         return false;
     const std::string uri = "#" + signedId;

@@ -13,6 +13,7 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/text_file.h"
+#include "core/base/trim.h"
 #include "core/base/utf8.h"
 #include "core/mail/mail_headers.h"
 #include "core/mail/smtp_security.h"
@@ -100,14 +101,6 @@ int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     return 0;
 }
 
-std::string Trimmed(const std::string& s) {
-    const std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) {
-        return {};
-    }
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 // A host name or address literal the URL can carry unchanged: letters, digits, "-", "." and "_",
 // or an IPv6 literal (bracketed in the URL). Anything else could change the URL's meaning.
 std::optional<std::string> UrlHost(const std::string& host) {
@@ -173,7 +166,8 @@ std::string Lower(std::string s) {
 }
 
 std::string TextCharset(std::string_view bytes) {
-    if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
+    if (bytes.size() >= 2 &&
+        ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
         return "utf-16";
     }
     return IsValidUtf8(bytes) ? "utf-8" : "windows-1250";
@@ -301,7 +295,8 @@ bool AddText(curl_mime* mime, const std::string& body, const char* type) {
 }
 
 bool AddAlternatives(curl_mime* mime, const std::string& plain, const std::string& html) {
-    return AddText(mime, plain, "text/plain; charset=utf-8") && AddText(mime, html, "text/html; charset=utf-8");
+    return AddText(mime, plain, "text/plain; charset=utf-8") &&
+           AddText(mime, html, "text/html; charset=utf-8");
 }
 
 bool IsPlainFileName(std::string_view name) {
@@ -395,7 +390,7 @@ bool EmailModule::PosliEmail(const std::string& odesilatel, const std::string& a
 
     // What the client would be handed is checked first, so a bad value never reaches the URL,
     // the SMTP commands or the header lines.
-    const std::string host = Trimmed(settings.host);
+    const std::string host = std::string(Trim(settings.host, kLineBlanks));
     if (host.empty()) {
         return fail("Není nastaven SMTP server.");
     }
@@ -406,7 +401,7 @@ bool EmailModule::PosliEmail(const std::string& odesilatel, const std::string& a
     if (settings.port < 1 || settings.port > 65535) {
         return fail("Neplatný port SMTP serveru: " + std::to_string(settings.port));
     }
-    const std::string sender = Trimmed(adresaOdesilatele);
+    const std::string sender = std::string(Trim(adresaOdesilatele, kLineBlanks));
     if (sender.empty()) {
         return fail("Není nastavena adresa odesílatele.");
     }
@@ -418,7 +413,7 @@ bool EmailModule::PosliEmail(const std::string& odesilatel, const std::string& a
     }
     std::vector<std::string> recipients;
     for (const std::string& address : EmailAdresy) {
-        const std::string a = Trimmed(address);
+        const std::string a = std::string(Trim(address, kLineBlanks));
         if (!IsUsableAddress(a)) {
             return fail("Neplatná adresa příjemce: " + Printable(address));
         }
@@ -531,7 +526,8 @@ bool EmailModule::PosliEmail(const std::string& odesilatel, const std::string& a
     // The handle goes first: it still points at the lists and the MIME tree.
     curl.reset();
     if (code != CURLE_OK) {
-        const std::string detail = errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(code);
+        const std::string detail =
+            errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(code);
         std::string text = FailureLead(code, detail) + ": " + Printable(detail);
         if (!replies.lastRefusal.empty()) {
             text += " (odpověď serveru: " + Printable(replies.lastRefusal) + ")";

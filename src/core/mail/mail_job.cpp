@@ -4,6 +4,7 @@
 
 #include "core/config/maker_defaults.h"
 #include "core/mail/mail_headers.h"
+#include "core/receipt/receipt_text.h"
 
 namespace vendaro {
 
@@ -11,17 +12,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kLastReceiptFile = "LastReceipt.txt";
-
 // Closes the waiting window however the send ends.
 class WaitingShown {
-public:
+  public:
     WaitingShown(WaitingWindow& w, const std::string& title) : w_(w) { w_.show(title); }
     ~WaitingShown() { w_.close(); }
     WaitingShown(const WaitingShown&) = delete;
     WaitingShown& operator=(const WaitingShown&) = delete;
 
-private:
+  private:
     WaitingWindow& w_;
 };
 
@@ -37,7 +36,8 @@ std::string MailSenderAddress(const MailSettings& settings) {
     return {};
 }
 
-bool SendMailJob(EmailModule& mail, Operator& op, WaitingWindow& waiting, const MailJob& job, MailReport report) {
+bool SendMailJob(EmailModule& mail, Operator& op, WaitingWindow& waiting, const MailJob& job,
+                 MailReport report) {
     mail.EmailAdresy.clear();
     mail.EmailJmena.clear();
     mail.EmailPrilohy.clear();
@@ -60,7 +60,8 @@ bool SendMailJob(EmailModule& mail, Operator& op, WaitingWindow& waiting, const 
         if (report != MailReport::None) {
             const char* space = report == MailReport::MessageBoxes ? " " : "";
             if (sent) {
-                op.information(std::string("Zpráva v pořádku odeslána.") + space + "\rStav: " + mail.EmailStav);
+                op.information(std::string("Zpráva v pořádku odeslána.") + space +
+                               "\rStav: " + mail.EmailStav);
             } else {
                 op.error(std::string("Zpráva NEBYLA odeslána!") + space + "\rChyba: " + mail.EmailStav);
             }
@@ -75,7 +76,8 @@ MailJob TestMailJob(const MailSettings& settings) {
     job.askRecipient = true;
     job.subject = "Vendaro - TEST";
     job.plainText = "Zkušební test pro ověření správnosti nastavení SMTP.";
-    job.htmlText = "<b>Pokud čtete tuto zprávu, pak máte správně nastaveno odesílání pošty v programu Vendaro.</b>";
+    job.htmlText =
+        "<b>Pokud čtete tuto zprávu, pak máte správně nastaveno odesílání pošty v programu Vendaro.</b>";
     return job;
 }
 
@@ -101,6 +103,8 @@ MailJob AccountMailJob(const fs::path& dataDir, const std::string& adresaEmailem
     return job;
 }
 
-std::string ReceiptMailCaption(bool sent) { return sent ? "Test OK" : "Test KO!!"; }
+std::string ReceiptMailCaption(bool sent) {
+    return sent ? "Test OK" : "Test KO!!";
+}
 
 }  // namespace vendaro

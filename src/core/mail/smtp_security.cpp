@@ -1,4 +1,5 @@
 #include "core/mail/smtp_security.h"
+#include "core/base/trim.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,28 +12,21 @@ namespace vendaro {
 
 namespace {
 
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
-bool IsLoopbackV4(const in_addr& a) { return (ntohl(a.s_addr) >> 24) == 127; }
+bool IsLoopbackV4(const in_addr& a) {
+    return (ntohl(a.s_addr) >> 24) == 127;
+}
 
 }  // namespace
 
 bool IsLocalHost(std::string_view host) {
-    host = Trimmed(host);
+    host = Trim(host);
     if (EqualsNoCase(host, "localhost") || EqualsNoCase(host, "localhost.")) {
         return true;
     }

@@ -4,17 +4,17 @@
 
 #include "core/base/clock.h"
 #include "core/base/common_routines.h"
+#include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
 #include "core/config/settings.h"
+#include "core/register/restock_writes.h"
 #include "core/reports/transaction.h"
 #include "core/stock/category_file.h"
-#include "core/base/decimal_text.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
-#include "core/register/restock_writes.h"
 
 namespace vendaro::till {
 
@@ -125,7 +125,24 @@ void SalesSession::addLine(ProfileFile& account, const std::string& ean, const s
 // ---- Adding and removing items ----
 
 void SalesSession::notFound(const std::string& ean) {
-    op_.information("Dané zboží s EAN/PLU " + ean + " nenalezeno!");
+    op_.information(GoodsNotFoundMessage(ean));
+}
+
+std::string GoodsNotFoundMessage(const std::string& ean) {
+    return "Dané zboží s EAN/PLU " + ean + " nenalezeno!";
+}
+
+// A code that can name a card, and its card file; the operator is told when there is none.
+std::optional<std::filesystem::path> SalesSession::cardOf(const std::string& ean) {
+    if (!CheckGoodsCode(ean, op_)) {
+        return std::nullopt;
+    }
+    auto path = StockCardPath(dataDir_, ean);
+    if (!FileExists(path)) {
+        notFound(ean);
+        return std::nullopt;
+    }
+    return path;
 }
 
 bool SalesSession::stockAllows(Money skladem) {
@@ -133,7 +150,7 @@ bool SalesSession::stockAllows(Money skladem) {
     if (skladem > Money{} || settings_.ProdejMinus) {
         return true;
     }
-    op_.error("Nedostatek zboží na skladě. Není povolen prodej do mínusu v Nastavení.");
+    op_.error(kNotEnoughStock);
     return false;
 }
 
@@ -209,16 +226,12 @@ void SalesSession::sellGoodsButton(int k) {
 }
 
 void SalesSession::Odskladnit(const std::string& ean) {
-    if (!CheckGoodsCode(ean, op_)) {
+    const auto found = cardOf(ean);
+    if (!found) {
         NacistKategorii();
         return;
     }
-    const auto path = StockCardPath(dataDir_, ean);
-    if (!FileExists(path)) {
-        notFound(ean);
-        NacistKategorii();
-        return;
-    }
+    const std::filesystem::path& path = *found;
     ProfileFile card(path);
     if (!CheckReadable(card, op_)) {
         NacistKategorii();
@@ -255,15 +268,11 @@ void SalesSession::Odskladnit(const std::string& ean) {
 
 CodeSale SalesSession::sellCode(const std::string& code, const std::string& quantityText) {
     CodeSale out{false, code, quantityText};
-    if (!CheckGoodsCode(code, op_)) {
+    const auto path = cardOf(code);
+    if (!path) {
         return out;
     }
-    const auto path = StockCardPath(dataDir_, code);
-    if (!FileExists(path)) {
-        notFound(code);
-        return out;
-    }
-    ProfileFile card(path);
+    ProfileFile card(*path);
     if (!CheckReadable(card, op_)) {
         return out;
     }
@@ -310,15 +319,11 @@ CodeSale SalesSession::addCode(const std::string& code, const std::string& quant
 }
 
 bool SalesSession::Odskladnit2(const std::string& ean, Money kusu) {
-    if (!CheckGoodsCode(ean, op_)) {
+    const auto path = cardOf(ean);
+    if (!path) {
         return false;
     }
-    const auto path = StockCardPath(dataDir_, ean);
-    if (!FileExists(path)) {
-        notFound(ean);
-        return false;
-    }
-    ProfileFile card(path);
+    ProfileFile card(*path);
     return sellFromCard(ean, card, kusu);
 }
 
@@ -340,7 +345,7 @@ bool SalesSession::PriSkladnit2(const std::string& ean, Money kusu) {
 
 void SalesSession::removeLine(int selectedIndex) {
     if (selectedIndex < 0) {
-        op_.error("Není vybráno žádné zboží ke zrušení.");
+        op_.error(kNothingSelectedToRemove);
         return;
     }
     ProfileFile account(accountPath());

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "core/account/account_file.h"
 #include "core/base/money.h"
 #include "core/receipt/receipt_sums.h"
-#include "core/account/account_file.h"
 #include "core/register/goods_pages.h"
 
 namespace vendaro {
@@ -38,6 +38,12 @@ struct DirectSaleFields {
     int DPHSazbaPolozky = 0;  // index of the rate list; -1 when nothing is selected
 };
 
+// The operator's messages of a sale and a removal.
+inline constexpr const char* kNotEnoughStock =
+    "Nedostatek zboží na skladě. Není povolen prodej do mínusu v Nastavení.";
+inline constexpr const char* kNothingSelectedToRemove = "Není vybráno žádné zboží ke zrušení.";
+std::string GoodsNotFoundMessage(const std::string& ean);
+
 // What a sale by the code field leaves: whether a line was added, and the texts the code and
 // quantity fields show afterwards.
 struct CodeSale {
@@ -54,15 +60,15 @@ class SalesSession {
     const std::filesystem::path& dataDir() const { return dataDir_; }
 
     // ---- Fields of the sales screen ----
-    std::string vybranyucet;          // "1".."3"; empty until an account is selected
-    bool storno = false;              // set while a storno receipt is composed
-    std::string vybranakat;           // the selected category; empty when none
-    int KatOd = 0;                    // index of the category on Kat1, a multiple of 10
-    int ZboziOd = 0;                  // index of the goods on Zbozi1, a multiple of 50
-    std::string PosledniPolozka;      // the customer display's last-item text
-    std::string PosledniUctenka;      // text of the last receipt, lines ending with CR LF
-    ReceiptSums sums;  // of the receipt last composed
-    std::string FIK, BKP, PKP;  // codes of the latest EET sending
+    std::string vybranyucet;      // "1".."3"; empty until an account is selected
+    bool storno = false;          // set while a storno receipt is composed
+    std::string vybranakat;       // the selected category; empty when none
+    int KatOd = 0;                // index of the category on Kat1, a multiple of 10
+    int ZboziOd = 0;              // index of the goods on Zbozi1, a multiple of 50
+    std::string PosledniPolozka;  // the customer display's last-item text
+    std::string PosledniUctenka;  // text of the last receipt, lines ending with CR LF
+    ReceiptSums sums;             // of the receipt last composed
+    std::string FIK, BKP, PKP;    // codes of the latest EET sending
 
     // ---- What the screen draws ----
     const AccountView& account() const { return account_; }
@@ -152,6 +158,7 @@ class SalesSession {
     void showAccount(const ProfileFile& account, bool exists);
     std::optional<Money> askQuantity(Money proposal);
     void notFound(const std::string& ean);
+    std::optional<std::filesystem::path> cardOf(const std::string& ean);
 
     std::filesystem::path dataDir_;
     const Settings& settings_;

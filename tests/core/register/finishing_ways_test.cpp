@@ -219,7 +219,7 @@ TEST_F(FinishingTest, LinesWithoutACardAreToldAndTheOthersGoBack) {
 
     finishing.stornoAccount();
     EXPECT_EQ(stock("111"), "13");
-    EXPECT_EQ(op.log, std::vector<std::string>{"info: Dané zboží s EAN/PLU DIRECT nenalezeno!"});
+    EXPECT_EQ(op.log, std::vector<std::string>{"info: " + till::GoodsNotFoundMessage("DIRECT")});
     EXPECT_TRUE(fs::exists(archiveDay() / "103000.dat"));
 
     op.log.clear();
@@ -227,7 +227,7 @@ TEST_F(FinishingTest, LinesWithoutACardAreToldAndTheOthersGoBack) {
     ASSERT_TRUE(session.addDirectSale({"Káva", "25", "1", 0}));
     finishing.emptyAccount();
     EXPECT_EQ(stock("111"), "13");
-    EXPECT_EQ(op.log, std::vector<std::string>{"info: Dané zboží s EAN/PLU DIRECT nenalezeno!"});
+    EXPECT_EQ(op.log, std::vector<std::string>{"info: " + till::GoodsNotFoundMessage("DIRECT")});
     EXPECT_TRUE(session.account().items.empty());
 }
 

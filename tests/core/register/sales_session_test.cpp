@@ -19,8 +19,7 @@ using testing::WriteAll;
 using testing::WriteCard;
 using testing::WriteCategoryFile;
 
-const std::string kStockError =
-    "error: Nedostatek zboží na skladě. Není povolen prodej do mínusu v Nastavení.";
+const std::string kStockError = std::string("error: ") + till::kNotEnoughStock;
 const std::string kQuestion = "prompt: Zadejte množství (včetně desetinné čásky):";
 
 enum class Way { GoodsButton, CodeEnter, AddButton, DirectSale };
@@ -242,7 +241,7 @@ TEST_P(MissingCard, ShowsNotFound) {
         case Way::DirectSale:
             break;
     }
-    EXPECT_EQ(op.log, std::vector<std::string>{"info: Dané zboží s EAN/PLU 404 nenalezeno!"});
+    EXPECT_EQ(op.log, std::vector<std::string>{"info: " + till::GoodsNotFoundMessage("404")});
     EXPECT_EQ(codeField, "404");
     EXPECT_FALSE(std::filesystem::exists(account(1)));
     EXPECT_FALSE(std::filesystem::exists(dir / "SkladoveKarty"));
@@ -469,7 +468,7 @@ TEST_F(SaleTest, RemovingALineReturnsItsQuantity) {
 TEST_F(SaleTest, RemovingADirectLineTellsAndRemoves) {
     ASSERT_TRUE(session.addDirectSale({"Taška", "3", "1", 0}));
     session.removeLine(0);
-    EXPECT_EQ(op.log, std::vector<std::string>{"info: Dané zboží s EAN/PLU DIRECT nenalezeno!"});
+    EXPECT_EQ(op.log, std::vector<std::string>{"info: " + till::GoodsNotFoundMessage("DIRECT")});
     EXPECT_EQ(ReadAll(account(1)), "[Data]\r\nPolozek=0\r\n");
     EXPECT_TRUE(session.account().items.empty());
 }
@@ -478,7 +477,7 @@ TEST_F(SaleTest, RemovingALineWithAPathCodeTouchesNoFileOutside) {
     WriteAll(account(1), "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=1\r\nEAN=../Ucet2\r\n");
     WriteAll(dir / "Ucet2.dat", "[Data]\r\nPolozek=0\r\n");
     session.removeLine(0);
-    EXPECT_EQ(op.log, std::vector<std::string>{"info: Dané zboží s EAN/PLU ../Ucet2 nenalezeno!"});
+    EXPECT_EQ(op.log, std::vector<std::string>{"info: " + till::GoodsNotFoundMessage("../Ucet2")});
     EXPECT_EQ(ReadAll(dir / "Ucet2.dat"), "[Data]\r\nPolozek=0\r\n");
     EXPECT_EQ(ReadAll(account(1)), "[Data]\r\nPolozek=0\r\n");
 }
@@ -487,7 +486,7 @@ TEST_F(SaleTest, RemovingWithoutSelectionChangesNothing) {
     ASSERT_TRUE(session.addDirectSale({"Taška", "3", "1", 0}));
     const std::string before = ReadAll(account(1));
     session.removeLine(-1);
-    EXPECT_EQ(op.log, std::vector<std::string>{"error: Není vybráno žádné zboží ke zrušení."});
+    EXPECT_EQ(op.log, std::vector<std::string>{std::string("error: ") + till::kNothingSelectedToRemove});
     EXPECT_EQ(ReadAll(account(1)), before);
 }
 
