@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/base/trace_log.h"
 #include "core/base/atomic_file.h"
+#include "core/base/trace_log.h"
 #include "core/config/config_file.h"
 
 namespace {

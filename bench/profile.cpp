@@ -19,9 +19,13 @@ using vendaro::ProfileFile;
 
 constexpr int kKeys = 200;
 
-std::string KeyName(int i) { return "Klic" + std::to_string(i); }
+std::string KeyName(int i) {
+    return "Klic" + std::to_string(i);
+}
 
-std::string ValueText(int i, char tag) { return std::string(1, tag) + "Hodnota " + std::to_string(i * 37) + ",5"; }
+std::string ValueText(int i, char tag) {
+    return std::string(1, tag) + "Hodnota " + std::to_string(i * 37) + ",5";
+}
 
 // A private folder below the system temp folder, removed at exit.
 struct Folder {
@@ -113,7 +117,7 @@ BENCHMARK(BM_ProfileWrite)->UseRealTime();
 
 // Keeps every run's time so that the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             if (run.run_type == Run::RT_Iteration) {
@@ -128,7 +132,8 @@ public:
 void PrintRatio(const RatioReporter& r, const std::string& name, const std::string& floorName) {
     const auto it = r.times.find(name);
     const auto floor = r.times.find(floorName);
-    if (it != r.times.end() && floor != r.times.end() && floor->second.first > 0 && floor->second.second > 0) {
+    if (it != r.times.end() && floor != r.times.end() && floor->second.first > 0 &&
+        floor->second.second > 0) {
         std::printf("%-28s %7.2fx real %7.2fx CPU   of %s\n", name.c_str(),
                     it->second.first / floor->second.first, it->second.second / floor->second.second,
                     floorName.c_str());

@@ -16,8 +16,8 @@
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
 #include "core/receipt/receipt_text.h"
-#include "core/reports/archive.h"
 #include "core/register/account_receipt.h"
+#include "core/reports/archive.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "core/account/account_file.h"
 #include "core/base/atomic_file.h"
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
 #include "core/config/settings.h"
-#include "core/account/account_file.h"
 #include "core/reports/archive.h"
 #include "core/reports/report_generation.h"
 

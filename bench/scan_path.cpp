@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "core/account/account_file.h"
 #include "core/base/atomic_file.h"
 #include "core/base/clock.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
-#include "core/account/account_file.h"
 #include "core/register/sales_session.h"
 
 namespace {

@@ -39,14 +39,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/account/account_file.h"
 #include "core/app/data_folder.h"
-#include "core/base/trace_log.h"
 #include "core/base/atomic_file.h"
 #include "core/base/clock.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
+#include "core/base/trace_log.h"
 #include "core/config/settings.h"
-#include "core/account/account_file.h"
 #include "core/register/sales_session.h"
 #include "ui/app/shell.h"
 #include "ui/base/touch_style.h"

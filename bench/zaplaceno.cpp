@@ -83,10 +83,13 @@ std::string AccountBytes(const fs::path& dir) {
 void CutJournal(const fs::path& dir) {
     const fs::path journal = vendaro::JournalPath(dir);
     std::string bytes;
-    if (vendaro::ReadFileBytes(journal, bytes) && bytes.size() > kJournalDay * 60) fs::remove(journal);
+    if (vendaro::ReadFileBytes(journal, bytes) && bytes.size() > kJournalDay * 60)
+        fs::remove(journal);
 }
 
-double Seconds(Steady::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Steady::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 double CpuSeconds() {
     timespec t{};
@@ -104,7 +107,8 @@ Cost FloorCost(const fs::path& dir, const std::string& account, const std::strin
     const fs::path floor = dir / "floor";
     fs::create_directories(floor);
     std::string journal;
-    for (std::size_t i = 0; i < kJournalDay / 2; ++i) journal += (dir / "Archiv/2024/03/15/103000.dat").string() + "\r\n";
+    for (std::size_t i = 0; i < kJournalDay / 2; ++i)
+        journal += (dir / "Archiv/2024/03/15/103000.dat").string() + "\r\n";
     std::string config;
     vendaro::ReadFileBytes(vendaro::ConfigFilePath(dir), config);
     constexpr int kRounds = 60;
@@ -153,7 +157,8 @@ void BM_Zaplaceno(benchmark::State& state) {
         const vendaro::till::FinishOutcome out = finishing.payAccount();
         const double took = Seconds(Steady::now() - start);
         total.cpu += CpuSeconds() - cpuStart;
-        if (!out.archived || out.printed != 1) state.SkipWithError("the sale did not finish");
+        if (!out.archived || out.printed != 1)
+            state.SkipWithError("the sale did not finish");
         state.SetIterationTime(took);
         total.wall += took;
         printer.jobs.clear();

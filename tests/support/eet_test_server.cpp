@@ -3,11 +3,11 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <libxml/tree.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -539,7 +539,8 @@ struct LateFront::Impl {
             if (p[2].revents != 0) {
                 break;
             }
-            if ((p[0].revents != 0 && !Pass(client, server)) || (p[1].revents != 0 && !Pass(server, client))) {
+            if ((p[0].revents != 0 && !Pass(client, server)) ||
+                (p[1].revents != 0 && !Pass(server, client))) {
                 break;
             }
         }

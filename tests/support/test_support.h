@@ -11,7 +11,7 @@ namespace vendaro::testing {
 
 // A fresh folder below the system temp folder, removed with the object.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -19,7 +19,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& rel) const { return path_ / rel; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -27,7 +27,7 @@ private:
 // empty) and records every message it was shown, as "info: ...", "error: ...", "confirm: ..." or
 // "prompt: <label>".
 class ScriptedOperator : public Operator {
-public:
+  public:
     std::deque<bool> confirmAnswers;
     std::deque<std::string> promptAnswers;
     std::vector<std::string> log;
@@ -35,7 +35,8 @@ public:
     void information(const std::string& text) override { log.push_back("info: " + text); }
     void error(const std::string& text) override { log.push_back("error: " + text); }
     bool confirm(const std::string& text) override;
-    std::string prompt(const std::string& caption, const std::string& label, const std::string& value) override;
+    std::string prompt(const std::string& caption, const std::string& label,
+                       const std::string& value) override;
 };
 
 std::string ReadAll(const std::filesystem::path& file);

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/app/data_folder.h"
-#include "core/base/trace_log.h"
 #include "core/base/clock.h"
 #include "core/base/profile_file.h"
+#include "core/base/trace_log.h"
 #include "support/test_support.h"
 
 #include <QApplication>

@@ -26,8 +26,8 @@
 #include "core/config/config_file.h"
 #include "core/eet/register_eet_step.h"
 #include "core/receipt/receipt_text.h"
-#include "core/register/sales_session.h"
 #include "core/register/account_receipt.h"
+#include "core/register/sales_session.h"
 #include "ui/app/splash_screen.h"
 #include "ui/app/waiting_window.h"
 #include "ui/config/settings_screen.h"
@@ -67,15 +67,19 @@ QStringList TouchProblems(QWidget* root, const std::function<bool(const QWidget*
         const QWidget* parent = w->parentWidget();
         const bool inner = parent != nullptr && (qobject_cast<const QComboBox*>(parent) != nullptr ||
                                                  qobject_cast<const QAbstractSpinBox*>(parent) != nullptr);
-        const bool control = qobject_cast<QAbstractButton*>(w) != nullptr ||
-                             qobject_cast<QLineEdit*>(w) != nullptr || qobject_cast<QComboBox*>(w) != nullptr ||
-                             qobject_cast<QAbstractSpinBox*>(w) != nullptr;
+        const bool control =
+            qobject_cast<QAbstractButton*>(w) != nullptr || qobject_cast<QLineEdit*>(w) != nullptr ||
+            qobject_cast<QComboBox*>(w) != nullptr || qobject_cast<QAbstractSpinBox*>(w) != nullptr;
         if (control && !inner && w->height() < kTouchTarget)
             problems << QStringLiteral("%1 is %2 px high").arg(Describe(w)).arg(w->height());
         if (auto* button = qobject_cast<QPushButton*>(w); button != nullptr && !button->text().isEmpty()) {
-            const int needed = button->fontMetrics().horizontalAdvance(button->text().remove(QLatin1Char('&')));
+            const int needed =
+                button->fontMetrics().horizontalAdvance(button->text().remove(QLatin1Char('&')));
             if (needed > button->width())
-                problems << QStringLiteral("%1 needs %2 px, has %3").arg(Describe(w)).arg(needed).arg(button->width());
+                problems << QStringLiteral("%1 needs %2 px, has %3")
+                                .arg(Describe(w))
+                                .arg(needed)
+                                .arg(button->width());
         }
         if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && !label->text().isEmpty()) {
             const QSize hint = label->sizeHint();
@@ -134,14 +138,16 @@ class ScreenshotsTest : public QObject {
         const std::filesystem::path demo = std::filesystem::path(VENDARO_SOURCE_DIR) / "data" / "demo";
         if (!std::filesystem::is_directory(demo))
             QSKIP("no demo shop in this checkout");
-        std::filesystem::copy(demo, f_->dir.path(),
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy(
+            demo, f_->dir.path(),
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         QVERIFY(f_->start(size));
         // The shop's own settings, as start-up reads them (header lines, VAT rates, stock badges).
-        NacistKonfiguraci(f_->settings(), f_->shell->cashRegister().mail(), f_->dir.path(), LoadMoment::Startup, f_->trace);
+        NacistKonfiguraci(f_->settings(), f_->shell->cashRegister().mail(), f_->dir.path(),
+                          LoadMoment::Startup, f_->trace);
         p()->KatClick(1);
-        for (int k = 0; k < 4; ++k) QTest::mouseClick(p()->Zbozi[static_cast<std::size_t>(k)], Qt::LeftButton);
+        for (int k = 0; k < 4; ++k)
+            QTest::mouseClick(p()->Zbozi[static_cast<std::size_t>(k)], Qt::LeftButton);
         QTest::mouseClick(p()->Zbozi[1], Qt::LeftButton);
         QVERIFY(p()->UctenkaViditelna->count() >= 4);
     }
@@ -183,11 +189,13 @@ class ScreenshotsTest : public QObject {
         QFETCH(QSize, size);
         startDemo(size);
         QCoreApplication::processEvents();
-        ExpectNoProblems(TouchProblems(f_->form(), [this](const QWidget* w) { return PagingOrKeypad(p(), w); }));
+        ExpectNoProblems(
+            TouchProblems(f_->form(), [this](const QWidget* w) { return PagingOrKeypad(p(), w); }));
         SaveShot(f_->form(), QStringLiteral("sales-%1x%2.png").arg(size.width()).arg(size.height()));
         QTest::mouseClick(p()->TouchBut, Qt::LeftButton);
         QCoreApplication::processEvents();
-        ExpectNoProblems(TouchProblems(f_->form(), [this](const QWidget* w) { return PagingOrKeypad(p(), w); }));
+        ExpectNoProblems(
+            TouchProblems(f_->form(), [this](const QWidget* w) { return PagingOrKeypad(p(), w); }));
         SaveShot(f_->form(), QStringLiteral("sales-%1x%2-keypad.png").arg(size.width()).arg(size.height()));
     }
 
@@ -195,8 +203,9 @@ class ScreenshotsTest : public QObject {
     // widest line is in view without scrolling sideways.
     void receiptWindow() {
         startDemo({1024, 768});
-        const std::optional<Receipt> receipt = VygenerujUctenku(f_->shell->cashRegister().session(), f_->settings(),
-                                                                f_->shell->cashRegister().eetStep(), f_->clock, f_->op);
+        const std::optional<Receipt> receipt =
+            VygenerujUctenku(f_->shell->cashRegister().session(), f_->settings(),
+                             f_->shell->cashRegister().eetStep(), f_->clock, f_->op);
         QVERIFY(receipt.has_value());
         QVERIFY(receipt->lines.size() > 8);
         TForm9* window = screens().Form9.get();
@@ -206,10 +215,12 @@ class ScreenshotsTest : public QObject {
         SaveShot(window, QStringLiteral("receipt.png"));
         int widest = 0;
         for (const std::string& line : receipt->lines)
-            widest = std::max(widest, window->Ucet->fontMetrics().horizontalAdvance(QString::fromStdString(line)));
+            widest =
+                std::max(widest, window->Ucet->fontMetrics().horizontalAdvance(QString::fromStdString(line)));
         QVERIFY2(widest <= window->Ucet->viewport()->width(),
                  qPrintable(QStringLiteral("%1 in %2").arg(widest).arg(window->Ucet->viewport()->width())));
-        QVERIFY(!window->Ucet->horizontalScrollBar()->isVisible() || window->Ucet->horizontalScrollBar()->maximum() == 0);
+        QVERIFY(!window->Ucet->horizontalScrollBar()->isVisible() ||
+                window->Ucet->horizontalScrollBar()->maximum() == 0);
         // Legible at arm's length: at least 14 px letters.
         QVERIFY(QFontInfo(window->Ucet->font()).pixelSize() >= 14);
     }
@@ -270,9 +281,10 @@ class ScreenshotsTest : public QObject {
         problems << modal(QStringLiteral("message-error.png"),
                           [&] { op.error("Nelze se připojit k SMTP serveru 127.0.0.1."); });
         problems << modal(QStringLiteral("message-long.png"), [&] {
-            op.error("Unable to write to /home/pokladna/.local/share/Vendaro/SkladoveKarty/8594004310026.dat\r"
-                     "Zboží nebylo prodáno, sklad zůstal beze změny. Zkontrolujte prosím místo na disku a "
-                     "oprávnění k datové složce pokladny.");
+            op.error(
+                "Unable to write to /home/pokladna/.local/share/Vendaro/SkladoveKarty/8594004310026.dat\r"
+                "Zboží nebylo prodáno, sklad zůstal beze změny. Zkontrolujte prosím místo na disku a "
+                "oprávnění k datové složce pokladny.");
         });
         problems << modal(QStringLiteral("message-confirm.png"),
                           [&] { (void)op.confirm("Opravdu chcete zrušit celý účet?"); });

@@ -31,9 +31,9 @@
 #include "ui/app/shell.h"
 #include "ui/app/splash_screen.h"
 #include "ui/app/system_components_window.h"
+#include "ui/app/waiting_window.h"
 #include "ui/base/toggle_switch.h"
 #include "ui/base/touch_style.h"
-#include "ui/app/waiting_window.h"
 #include "ui/config/settings_screen.h"
 #include "ui/qt_operator.h"
 #include "ui/receipt/receipt_window.h"
@@ -138,7 +138,8 @@ class ShellTest : public QObject {
         QVERIFY(!splash()->SystemovyTimer->isActive());
         QCOMPARE(splash()->SystemDir, dir_->path().generic_string() + "/");
         QCOMPARE(std::filesystem::current_path(), dir_->path());
-        QCOMPARE(shell_->cashRegister().finishing().eetStep(), static_cast<EetStep*>(&shell_->cashRegister().eetStep()));
+        QCOMPARE(shell_->cashRegister().finishing().eetStep(),
+                 static_cast<EetStep*>(&shell_->cashRegister().eetStep()));
     }
 
     void startTickShowsTheSalesScreenAndSwitchesToRun() {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
-#include "core/base/decimal_text.h"
 #include "core/stock/file_names.h"
 
 namespace vendaro::till {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <mutex>
 
-#include "core/base/trace_log.h"
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
+#include "core/base/trace_log.h"
 
 namespace vendaro {
 

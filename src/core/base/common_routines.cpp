@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "core/base/errors.h"
@@ -88,7 +88,8 @@ Money TextNaCastku(std::string_view text) {
     }
     const auto bad = [&] { return ConversionError("'" + kept + "' is not a valid floating point value"); };
     const auto comma = kept.find(',');
-    if (kept.empty() || kept == "," || (comma != std::string::npos && kept.find(',', comma + 1) != std::string::npos)) {
+    if (kept.empty() || kept == "," ||
+        (comma != std::string::npos && kept.find(',', comma + 1) != std::string::npos)) {
         throw bad();
     }
     const std::string_view whole = std::string_view(kept).substr(0, comma);
@@ -150,7 +151,9 @@ std::int64_t DatumNaUnix(DateTime dateTime) {
     return static_cast<std::int64_t>(seconds);
 }
 
-DateTime UnixNaDatum(std::int64_t seconds) { return static_cast<double>(seconds) / 86400.0 + 25569.0; }
+DateTime UnixNaDatum(std::int64_t seconds) {
+    return static_cast<double>(seconds) / 86400.0 + 25569.0;
+}
 
 bool VytvorCestu(const std::string& path) {
     if (path.empty()) {

@@ -8,7 +8,7 @@
 namespace vendaro {
 
 class Error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
     // Class name as the exception log writes it (e.g. "EConvertError").
     virtual const char* className() const noexcept { return "Exception"; }
@@ -16,26 +16,26 @@ public:
 
 // A text that is not a number, a colour or a date.
 class ConversionError : public Error {
-public:
+  public:
     using Error::Error;
     const char* className() const noexcept override { return "EConvertError"; }
 };
 
 // A value outside what the routine can represent.
 class RangeError : public Error {
-public:
+  public:
     using Error::Error;
     const char* className() const noexcept override { return "ERangeError"; }
 };
 
 // A file could not be written; message "Unable to write to <path>".
 class WriteError : public Error {
-public:
+  public:
     explicit WriteError(const std::string& path) : Error("Unable to write to " + path), path_(path) {}
     const std::string& path() const noexcept { return path_; }
     const char* className() const noexcept override { return "EIniFileException"; }
 
-private:
+  private:
     std::string path_;
 };
 

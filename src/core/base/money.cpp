@@ -49,7 +49,7 @@ Money FromBinary(Float units) {
     const bool negative = std::signbit(units);
     int exponent = 0;
     const Float fraction = std::frexp(std::fabs(units), &exponent);  // in [0.5, 1)
-    constexpr int kDigits = std::numeric_limits<Float>::digits;    // 53 or 64
+    constexpr int kDigits = std::numeric_limits<Float>::digits;      // 53 or 64
     const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, kDigits));
     const u128 scaled = static_cast<u128>(mantissa) * static_cast<u128>(Money::kScale);
     const int shift = exponent - kDigits;  // value × 10000 = scaled × 2^shift
@@ -144,9 +144,13 @@ std::string FormatDecimal(const Decimal& d) {
 
 }  // namespace
 
-Money Money::fromDouble(double units) { return FromBinary(units); }
+Money Money::fromDouble(double units) {
+    return FromBinary(units);
+}
 
-Money Money::fromLongDouble(long double units) { return FromBinary(units); }
+Money Money::fromLongDouble(long double units) {
+    return FromBinary(units);
+}
 
 Money Money::operator*(Money o) const {
     const i128 product = static_cast<i128>(raw_) * static_cast<i128>(o.raw_);

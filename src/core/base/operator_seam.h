@@ -6,7 +6,7 @@
 namespace vendaro {
 
 class Operator {
-public:
+  public:
     virtual ~Operator() = default;
     // A "\r" inside a message is a line break.
     virtual void information(const std::string& text) = 0;

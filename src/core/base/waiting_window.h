@@ -6,7 +6,7 @@
 namespace vendaro {
 
 class WaitingWindow {
-public:
+  public:
     virtual ~WaitingWindow() = default;
     // Sets the title, shows the window and repaints it at once.
     virtual void show(const std::string& title) = 0;

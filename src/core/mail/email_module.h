@@ -30,7 +30,7 @@ struct MailTransport {
 };
 
 class EmailModule {
-public:
+  public:
     // dataDir holds the optional templates HTMLHlavicka.htm and HTMLPaticka.htm. The clock
     // dates the messages; it must outlive the module.
     explicit EmailModule(std::filesystem::path dataDir, const Clock& clock = DefaultClock());
@@ -42,7 +42,7 @@ public:
     // client's error text and the server's reply where there is one). Never holds the password.
     std::string EmailStav;
 
-    MailSettings settings;    // host, port, login; filled by the configuration load
+    MailSettings settings;  // host, port, login; filled by the configuration load
     MailTransport transport;
 
     // Builds the message (HTML with a plain-text alternative when jeHtml or a template exists,
@@ -55,7 +55,7 @@ public:
 
     const std::filesystem::path& dataDir() const { return dataDir_; }
 
-private:
+  private:
     static const Clock& DefaultClock();
 
     std::filesystem::path dataDir_;

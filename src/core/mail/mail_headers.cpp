@@ -15,7 +15,9 @@ constexpr std::size_t kBytesPerEncodedWord = 45;
 // Longer plain text is encoded too, which folds it; SMTP allows at most 998 characters a line.
 constexpr std::size_t kLongestPlainHeaderText = 900;
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+bool IsControl(unsigned char c) {
+    return c < 0x20 || c == 0x7f;
+}
 
 std::string WithoutControls(std::string_view text) {
     std::string out(text);
@@ -70,7 +72,6 @@ bool IsAtomText(std::string_view text) {
 
 }  // namespace
 
-
 std::string EncodeHeaderText(std::string_view text) {
     const std::string clean = WithoutControls(text);
     return NeedsEncoding(clean) ? EncodedWords(clean) : clean;
@@ -107,8 +108,8 @@ std::string FormatMailDate(const LocalTime& t) {
     const long absMinutes = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d %c%02ld%02ld",
-                  kDays.at(static_cast<std::size_t>(t.dayOfWeek % 7)),
-                  t.day, kMonths.at(static_cast<std::size_t>((t.month + 11) % 12)), t.year, t.hour, t.minute,
+                  kDays.at(static_cast<std::size_t>(t.dayOfWeek % 7)), t.day,
+                  kMonths.at(static_cast<std::size_t>((t.month + 11) % 12)), t.year, t.hour, t.minute,
                   t.second, offsetMinutes < 0 ? '-' : '+', absMinutes / 60, absMinutes % 60);
     return buf;
 }

@@ -25,5 +25,4 @@ std::string FormatMailDate(const LocalTime& t);
 // 254 bytes. Letters beyond ASCII are allowed (internationalised addresses).
 bool IsUsableAddress(std::string_view address);
 
-
 }  // namespace vendaro

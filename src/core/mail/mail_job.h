@@ -28,7 +28,7 @@ struct MailJob {
 };
 
 enum class MailReport {
-    MessageBoxes,         // "Zpráva v pořádku odeslána. \rStav: …" or "Zpráva NEBYLA odeslána! \rChyba: …"
+    MessageBoxes,  // "Zpráva v pořádku odeslána. \rStav: …" or "Zpráva NEBYLA odeslána! \rChyba: …"
     MessageBoxesNoSpace,  // the same without the space before the line break
     None,                 // the caller shows the outcome itself
 };

@@ -9,6 +9,7 @@
 
 #include "core/base/clock.h"
 #include "core/base/common_routines.h"
+#include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/money.h"
 #include "core/base/operator_seam.h"
@@ -17,7 +18,6 @@
 #include "core/base/utf8.h"
 #include "core/config/maker_defaults.h"
 #include "core/config/settings.h"
-#include "core/base/decimal_text.h"
 
 namespace vendaro {
 

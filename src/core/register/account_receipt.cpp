@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "core/account/account_file.h"
 #include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
 #include "core/receipt/receipt_printing.h"
-#include "core/account/account_file.h"
 #include "core/register/sales_session.h"
 
 namespace vendaro {
@@ -80,8 +80,8 @@ bool TiskPosledniUctenky(till::SalesSession& session, TextPrinter& printer, Oper
 }
 
 std::optional<ArchivedAccount> CloseSelectedAccount(till::SalesSession& session,
-                                                const std::vector<std::string>& receiptLines,
-                                                const Clock& clock, Operator& op) {
+                                                    const std::vector<std::string>& receiptLines,
+                                                    const Clock& clock, Operator& op) {
     auto archived = UzavritUcet(session.dataDir(), session.accountPath(), receiptLines, clock, op);
     session.NacistUcet();
     return archived;

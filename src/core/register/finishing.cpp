@@ -4,18 +4,18 @@
 
 #include <climits>
 
+#include "core/account/account_file.h"
 #include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
 #include "core/mail/mail_job.h"
 #include "core/receipt/receipt_printing.h"
-#include "core/account/account_file.h"
-#include "core/register/sales_session.h"
-#include "core/reports/transaction.h"
 #include "core/register/account_receipt.h"
 #include "core/register/pending_receipts.h"
 #include "core/register/restock_writes.h"
+#include "core/register/sales_session.h"
+#include "core/reports/transaction.h"
 
 namespace vendaro::till {
 

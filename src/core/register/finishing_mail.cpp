@@ -10,15 +10,16 @@ namespace {
 
 // The screen's settings for one send; the routine's own come back however the send ends.
 class ScreenSettingsForOneSend {
-public:
-    ScreenSettingsForOneSend(EmailModule& mail, const Settings& settings) : mail_(mail), saved_(mail.settings) {
+  public:
+    ScreenSettingsForOneSend(EmailModule& mail, const Settings& settings)
+        : mail_(mail), saved_(mail.settings) {
         mail_.settings = MailSettingsOnScreen(settings, saved_);
     }
     ~ScreenSettingsForOneSend() { mail_.settings = saved_; }
     ScreenSettingsForOneSend(const ScreenSettingsForOneSend&) = delete;
     ScreenSettingsForOneSend& operator=(const ScreenSettingsForOneSend&) = delete;
 
-private:
+  private:
     EmailModule& mail_;
     MailSettings saved_;
 };
@@ -43,7 +44,8 @@ bool TestEmailuButClick(EmailModule& mail, const Settings& settings, Operator& o
 bool OdeslatUcetEmailemTest(EmailModule& mail, const Settings& settings, Operator& op, WaitingWindow& waiting,
                             const std::filesystem::path& dataDir) {
     ScreenSettingsForOneSend screen(mail, settings);
-    return SendMailJob(mail, op, waiting, ReceiptMailJob(dataDir, settings.AdresaEmailemUctenky), MailReport::None);
+    return SendMailJob(mail, op, waiting, ReceiptMailJob(dataDir, settings.AdresaEmailemUctenky),
+                       MailReport::None);
 }
 
 }  // namespace vendaro::till

@@ -11,7 +11,7 @@ namespace vendaro::till {
 
 // Adds to the record the card files as restocking these lines `times` over leaves them (lines
 // without a readable card change nothing, as restocking tells and skips them).
-void AddRestockWrites(const std::filesystem::path& dataDir, const std::vector<RestockLine>& lines,
-                      int times, TransactionRecord& record);
+void AddRestockWrites(const std::filesystem::path& dataDir, const std::vector<RestockLine>& lines, int times,
+                      TransactionRecord& record);
 
 }  // namespace vendaro::till

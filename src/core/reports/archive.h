@@ -14,7 +14,6 @@ class Clock;
 class Operator;
 struct LocalTime;
 
-
 inline constexpr const char* kArchiveFolder = "Archiv";
 inline constexpr const char* kReportsFolder = "Reports";
 inline constexpr const char* kJournalFile = "NextReport.dat";

@@ -13,9 +13,9 @@
 #include "core/mail/email_module.h"
 #include "core/receipt/line_wrap.h"
 #include "core/receipt/text_printer.h"
-#include "core/reports/transaction.h"
 #include "core/reports/archive.h"
 #include "core/reports/report_exports.h"
+#include "core/reports/transaction.h"
 
 namespace vendaro {
 

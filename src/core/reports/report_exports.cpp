@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "core/base/atomic_file.h"
+#include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/text_file.h"
 #include "core/base/utf8.h"
-#include "core/base/decimal_text.h"
 
 namespace vendaro {
 

@@ -3,16 +3,16 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "core/account/account_file.h"
 #include "core/base/atomic_file.h"
 #include "core/base/common_routines.h"
+#include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
 #include "core/config/settings.h"
-#include "core/account/account_file.h"
 #include "core/reports/archive.h"
-#include "core/base/decimal_text.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core/base/trace_log.h"
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/money.h"
 #include "core/base/profile_file.h"
+#include "core/base/trace_log.h"
 #include "core/reports/archive.h"
 #include "core/reports/pending_archive.h"
 #include "core/stock/file_names.h"
@@ -226,7 +226,6 @@ std::optional<TransactionRecord> ParseTransaction(std::string_view bytes) {
 void AddWrite(const fs::path& dataDir, const fs::path& file, std::string bytes, TransactionRecord& record) {
     record.writes.emplace_back(RelativeToDataDir(dataDir, file), std::move(bytes));
 }
-
 
 bool BeginTransaction(const fs::path& dataDir, const TransactionRecord& record) {
     try {

@@ -8,11 +8,11 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/common_routines.h"
+#include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
 #include "core/stock/category_file.h"
-#include "core/base/decimal_text.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 

@@ -1,10 +1,10 @@
 #include "core/stock/stock_card.h"
 
+#include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/stock/category_file.h"
-#include "core/base/decimal_text.h"
 #include "core/stock/file_names.h"
 
 namespace vendaro {

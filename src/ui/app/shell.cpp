@@ -12,10 +12,10 @@
 #include "core/app/exception_logger.h"
 #include "core/mail/mail_job.h"
 #include "ui/app/auxiliary_window.h"
-#include "ui/base/show_at_once.h"
 #include "ui/app/splash_screen.h"
 #include "ui/app/system_components_window.h"
 #include "ui/app/waiting_window.h"
+#include "ui/base/show_at_once.h"
 #include "ui/config/settings_screen.h"
 #include "ui/display/customer_display.h"
 #include "ui/receipt/receipt_window.h"
@@ -200,7 +200,8 @@ class Shell::Seams final : public StartHost,
 Shell::Shell(std::filesystem::path dataDir, Operator& op, TraceLog& trace, const Clock& clock)
     : trace_(trace), seams_(std::make_unique<Seams>(screens_)) {
     register_ = std::make_unique<CashRegister>(
-        std::move(dataDir), RegisterSeams{op, trace, clock, *seams_, *seams_, *seams_, *seams_, AppExceptionLogger()});
+        std::move(dataDir),
+        RegisterSeams{op, trace, clock, *seams_, *seams_, *seams_, *seams_, AppExceptionLogger()});
 }
 
 Shell::~Shell() {

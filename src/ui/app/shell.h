@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "core/app/cash_register.h"
-#include "core/base/trace_log.h"
 #include "core/base/clock.h"
 #include "core/base/operator_seam.h"
+#include "core/base/trace_log.h"
 #include "ui/base/navigator.h"
 
 class QWidget;

@@ -21,8 +21,8 @@
 #include "core/base/common_routines.h"
 #include "core/config/maker_defaults.h"
 #include "ui/app/logo.h"
-#include "ui/base/navigator.h"
 #include "ui/app/termination_signals.h"
+#include "ui/base/navigator.h"
 #include "vendaro_version.h"
 
 namespace vendaro::ui {

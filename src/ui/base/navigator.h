@@ -5,12 +5,12 @@
 namespace vendaro::ui {
 
 enum class Screen {
-    Splash,       // also the about window
+    Splash,  // also the about window
     Sales,
     DirectSale,
     Warehouse,
     Settings,
-    Calculator,   // beside the sales screen
+    Calculator,  // beside the sales screen
     Closing,
     GoodsReport,
 };

@@ -14,9 +14,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "core/app/cash_register.h"
 #include "core/config/settings.h"
 #include "core/eet/register_eet_step.h"
-#include "core/app/cash_register.h"
 #include "ui/base/touch_style.h"
 #include "ui/config/settings_screen.h"
 

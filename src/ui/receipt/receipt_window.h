@@ -14,7 +14,7 @@ namespace vendaro::ui {
 
 class TForm9 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm9(QWidget* parent = nullptr);
 
     QPlainTextEdit* Ucet = nullptr;
@@ -23,12 +23,12 @@ public:
     void setLines(const std::vector<std::string>& lines);
     std::vector<std::string> lines() const;
 
-protected:
+  protected:
     static constexpr int kMinimumWidth = 350;
     // Centred on the screen each time it is shown.
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void fitWidth(const QStringList& lines);
     void centre();
 };

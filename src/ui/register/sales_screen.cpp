@@ -219,7 +219,8 @@ void TForm2::FormShow() {
         EAN->setFocus();
 
     Settings& settings = register_.settings();
-    if (!settings.PouzivatEET) settings.ePor = ReadReceiptNumber(register_.dataDir());
+    if (!settings.PouzivatEET)
+        settings.ePor = ReadReceiptNumber(register_.dataDir());
     const PrintingSliders sliders = ReadPrintingSliders(register_.dataDir());
     settings.KopieUctenky = sliders.KopieUctenky;
     settings.TiskUctenky = sliders.TiskUctenky;
@@ -265,9 +266,13 @@ void TForm2::Npovda2Click() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual.string())));
 }
 
-void TForm2::KopieUctenkyClick() { register_.finishing().setReceiptCopy(KopieUctenky->isChecked()); }
+void TForm2::KopieUctenkyClick() {
+    register_.finishing().setReceiptCopy(KopieUctenky->isChecked());
+}
 
-void TForm2::TiskUctenkyClick() { register_.finishing().setReceiptPrinting(TiskUctenky->isChecked()); }
+void TForm2::TiskUctenkyClick() {
+    register_.finishing().setReceiptPrinting(TiskUctenky->isChecked());
+}
 
 void TForm2::ZaplacenoButClick() {
     register_.finishing().payAccount();
@@ -286,23 +291,38 @@ void TForm2::VyprazdnitUcetButClick() {
     panel_->showAccount();
 }
 
-void TForm2::TiskPosledniUctenkyButClick() { register_.finishing().reprintLastReceipt(); }
-
-void TForm2::AdvSmoothButton1Click() { register_.finishing().emailLastReceipt(); }
-
-void TForm2::showInstead(Screen screen) {
-    if (navigator_.show(screen)) hide();
+void TForm2::TiskPosledniUctenkyButClick() {
+    register_.finishing().reprintLastReceipt();
 }
 
-void TForm2::NastaveniButClick() { showInstead(Screen::Settings); }
+void TForm2::AdvSmoothButton1Click() {
+    register_.finishing().emailLastReceipt();
+}
 
-void TForm2::UzaverkaButClick() { showInstead(Screen::Closing); }
+void TForm2::showInstead(Screen screen) {
+    if (navigator_.show(screen))
+        hide();
+}
 
-void TForm2::ReportButClick() { showInstead(Screen::GoodsReport); }
+void TForm2::NastaveniButClick() {
+    showInstead(Screen::Settings);
+}
 
-void TForm2::SkladButClick() { showInstead(Screen::Warehouse); }
+void TForm2::UzaverkaButClick() {
+    showInstead(Screen::Closing);
+}
 
-void TForm2::KalkulackaButClick() { navigator_.show(Screen::Calculator); }
+void TForm2::ReportButClick() {
+    showInstead(Screen::GoodsReport);
+}
+
+void TForm2::SkladButClick() {
+    showInstead(Screen::Warehouse);
+}
+
+void TForm2::KalkulackaButClick() {
+    navigator_.show(Screen::Calculator);
+}
 
 void TForm2::BudicekTimer() {
     if (isActiveWindow() && EAN != nullptr && !(ProdejKusu != nullptr && ProdejKusu->hasFocus()))

@@ -22,7 +22,7 @@ class ToggleSwitch;
 
 class TForm2 : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     // FormCreate.
     TForm2(CashRegister& cashRegister, Navigator& navigator);
     ~TForm2() override;
@@ -97,12 +97,12 @@ public:
     // The sliders as the live settings hold them.
     void showSliders();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     // FormClose: the window's close button ends the register as "Konec" does.
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void buildMenu();
     QWidget* buildStatusStrip();
     void wireFinishing();

@@ -6,7 +6,7 @@ namespace vendaro::ui {
 
 class TForm12 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm12(QWidget* parent = nullptr);
 };
 

@@ -6,7 +6,7 @@ namespace vendaro::ui {
 
 class TForm13 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm13(QWidget* parent = nullptr);
 };
 

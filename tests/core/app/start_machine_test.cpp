@@ -124,8 +124,9 @@ TEST_F(StartMachineTest, StartBringsTheRegisterUpInOrderAndSwitchesToRun) {
     EXPECT_EQ(machine.StavSystemu(), "RUN");
     EXPECT_EQ(machine.intervalMs(), 1000);
     const std::vector<std::string> expectedCalls = {
-        "stopTimer",       "showSplash", "hideSalesScreen",  "hideCustomerDisplay", "loaded",         "showSalesScreen",
-        "accountChanged",  "goodsChanged", "showSalesScreen", "hideSplash",         "startUpdateCheck", "startTimer 1000"};
+        "stopTimer",       "showSplash",      "hideSalesScreen",  "hideCustomerDisplay",
+        "loaded",          "showSalesScreen", "accountChanged",   "goodsChanged",
+        "showSalesScreen", "hideSplash",      "startUpdateCheck", "startTimer 1000"};
     EXPECT_EQ(host.calls, expectedCalls);
     EXPECT_EQ(host.loads, 1);
     EXPECT_EQ(session.vybranyucet, "1") << "open account 1 is selected";
@@ -243,7 +244,8 @@ TEST_F(StartMachineTest, StartRestoresTheLastReceiptOnlyWhenTheFileExists) {
     WriteAll(dir / "LastReceipt.txt", "Firma, s.r.o.\r\nCELKEM K \xDAHRAD\xCC: 12,5K\xE8\r\n");
     StartMachine again(dir.path(), settings, email, session, trace, op, host, host, &logger);
     again.tick();
-    EXPECT_EQ(session.lastReceiptLines(), (std::vector<std::string>{"Firma, s.r.o.", "CELKEM K ÚHRADĚ: 12,5Kč"}));
+    EXPECT_EQ(session.lastReceiptLines(),
+              (std::vector<std::string>{"Firma, s.r.o.", "CELKEM K ÚHRADĚ: 12,5Kč"}));
     EXPECT_EQ(session.PosledniUctenka, "Firma, s.r.o.\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n");
 }
 

@@ -153,7 +153,8 @@ TEST_F(UpdateCheck, AServerThatIsNotTrustedOrNotEncryptedIsRefused) {
     untrusted.caFile.clear();  // the system's trust store does not know the test CA
     const UpdateCheckResult refused = CheckForUpdate(untrusted, trace);
     EXPECT_EQ(refused.status, UpdateStatus::Failed);
-    EXPECT_NE(refused.message.find("Dostupnost aktualizací nelze zjistit"), std::string::npos) << refused.message;
+    EXPECT_NE(refused.message.find("Dostupnost aktualizací nelze zjistit"), std::string::npos)
+        << refused.message;
 
     UpdateCheckRequest plain = request();
     plain.serverAddress = "http://127.0.0.1:" + std::to_string(server.port());

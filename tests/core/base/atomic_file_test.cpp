@@ -166,7 +166,8 @@ std::string Version(char tag) {
     for (char tag = 'B';; tag = tag == 'A' ? 'B' : 'A') {
         ProfileFile profile(file);
         for (int i = 0; i < 200; ++i) {
-            profile.writeString("Global", "Klic" + std::to_string(i), std::string(40, tag) + std::to_string(i));
+            profile.writeString("Global", "Klic" + std::to_string(i),
+                                std::string(40, tag) + std::to_string(i));
         }
         profile.save();
         const char done = 1;

@@ -29,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CharsCase{"", true}, CharsCase{"8594001234567", true}, CharsCase{"abcXYZ09", true},
                       CharsCase{"+-_., */|\\$^()[]§;°`:?\"!{}@#%&=", true}, CharsCase{"PLU 12", true},
                       CharsCase{"Č", false}, CharsCase{"859Č", false}, CharsCase{"á", false},
-                      CharsCase{"~", false}, CharsCase{"'", false}, CharsCase{"<>", false}, CharsCase{"\t", false},
+                      CharsCase{"~", false}, CharsCase{"'", false}, CharsCase{"<>", false},
+                      CharsCase{"\t", false},
                       // "§" is C2 A7, "°" is C2 B0: a text holding only one byte of either is not allowed
                       CharsCase{"\xC2", false}, CharsCase{"\xA7", false}, CharsCase{"\xC2\xB0", true}));
 
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HexNaBarvuTest,
                          ::testing::Values(HexCase{"123456", 0x563412}, HexCase{"abcdef", 0xEFCDAB},
                                            HexCase{"AbCdEf", 0xEFCDAB}, HexCase{"00FF00xyz", 0x00FF00},
                                            HexCase{"", -1}, HexCase{"FF00", -1}, HexCase{"FF00F", -1},
-                                           HexCase{"GG0000", -1}, HexCase{"FF 000", -1}, HexCase{"-10000", -1}));
+                                           HexCase{"GG0000", -1}, HexCase{"FF 000", -1},
+                                           HexCase{"-10000", -1}));
 
 struct AmountCase {
     const char* text;
@@ -89,15 +91,15 @@ TEST_P(TextNaCastkuTest, Converts) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextNaCastkuTest,
     ::testing::Values(AmountCase{"0", 0}, AmountCase{"1 234,50 Kč", 12345000}, AmountCase{"-12,5", 125000},
-                      AmountCase{"12.5", 1250000}, AmountCase{"12,34567", 123457}, AmountCase{"12,3456", 123456},
+                      AmountCase{"12.5", 1250000}, AmountCase{"12,34567", 123457},
+                      AmountCase{"12,3456", 123456},
                       // exact decimal ties go to even; anything past the tie rounds up
                       AmountCase{"0,00005", 0}, AmountCase{"0,00015", 2}, AmountCase{"0,000050001", 1},
-                      AmountCase{"12,34565", 123456}, AmountCase{"12,34575", 123458},
-                      AmountCase{",5", 5000}, AmountCase{"5,", 50000}, AmountCase{"007", 70000},
-                      AmountCase{"922337203685477,5807", 9223372036854775807},
-                      AmountCase{"Kč", -1}, AmountCase{"", -1}, AmountCase{",", -1}, AmountCase{"1,2,3", -1},
-                      AmountCase{"1,,", -1}, AmountCase{"922337203685477,5808", -1},
-                      AmountCase{"99999999999999999999999999", -1}));
+                      AmountCase{"12,34565", 123456}, AmountCase{"12,34575", 123458}, AmountCase{",5", 5000},
+                      AmountCase{"5,", 50000}, AmountCase{"007", 70000},
+                      AmountCase{"922337203685477,5807", 9223372036854775807}, AmountCase{"Kč", -1},
+                      AmountCase{"", -1}, AmountCase{",", -1}, AmountCase{"1,2,3", -1}, AmountCase{"1,,", -1},
+                      AmountCase{"922337203685477,5808", -1}, AmountCase{"99999999999999999999999999", -1}));
 
 struct ReplaceCase {
     const char* text;
@@ -114,9 +116,10 @@ TEST_P(NahradTextTest, Replaces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NahradTextTest,
-                         ::testing::Values(ReplaceCase{"12,5", ",", ".", "12.5"}, ReplaceCase{"100", ",", ".", "100"},
-                                           ReplaceCase{"a,b,c", ",", "", "abc"}, ReplaceCase{"", ",", ".", ""},
-                                           ReplaceCase{"abc", "", "x", "abc"},
+                         ::testing::Values(ReplaceCase{"12,5", ",", ".", "12.5"},
+                                           ReplaceCase{"100", ",", ".", "100"},
+                                           ReplaceCase{"a,b,c", ",", "", "abc"},
+                                           ReplaceCase{"", ",", ".", ""}, ReplaceCase{"abc", "", "x", "abc"},
                                            // each round searches from the start, so a replacement that
                                            // holds the pattern is replaced again, at most once per character
                                            ReplaceCase{"ab", "a", "aa", "aaab"},
@@ -182,7 +185,7 @@ TEST(DatumNaUnix, RangeErrors) {
     EXPECT_THROW(DatumNaUnix(std::numeric_limits<double>::quiet_NaN()), RangeError);
     EXPECT_THROW(DatumNaUnix(std::numeric_limits<double>::infinity()), RangeError);
     EXPECT_THROW(DatumNaUnix(-std::numeric_limits<double>::infinity()), RangeError);
-    EXPECT_THROW(DatumNaUnix(1.1e14), RangeError);   // beyond 2^63 seconds
+    EXPECT_THROW(DatumNaUnix(1.1e14), RangeError);  // beyond 2^63 seconds
     EXPECT_THROW(DatumNaUnix(-1.1e14), RangeError);
     EXPECT_NO_THROW(DatumNaUnix(1e14));
 }

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "core/base/clock.h"
+#include "core/base/waiting_window.h"
 #include "core/config/config_file.h"
 #include "core/config/settings.h"
 #include "core/eet/eet_comp.h"
 #include "core/eet/register_eet_step.h"
-#include "core/base/waiting_window.h"
 #include "support/eet_test_server.h"
 #include "support/test_support.h"
 

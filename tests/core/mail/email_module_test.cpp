@@ -29,7 +29,7 @@ std::chrono::system_clock::time_point Utc(int y, unsigned m, unsigned d, int h, 
 
 // One server for the suite: starting Python costs more than all the sends together.
 class MailTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         setenv("TZ", "Europe/Prague", 1);
         tzset();
@@ -84,14 +84,16 @@ TEST_F(MailTest, ShapeFollowsHtmlModeTemplatesAndAttachments) {
         {"html, no templates: exactly the caller's HTML", true, nullptr, nullptr, false,
          "multipart/alternative\n  text/plain\n  text/html\n", "<b>Účet</b>"},
         {"html with attachment", true, nullptr, nullptr, true,
-         "multipart/mixed\n  multipart/alternative\n    text/plain\n    text/html\n  application/octet-stream\n",
+         "multipart/mixed\n  multipart/alternative\n    text/plain\n    text/html\n  "
+         "application/octet-stream\n",
          "<b>Účet</b>"},
         {"header template forces html", false, "<h1>Obchod</h1>\n<hr>", nullptr, false,
          "multipart/alternative\n  text/plain\n  text/html\n", "<h1>Obchod</h1>\r\n<hr>\r\n<b>Účet</b>"},
         {"footer template", true, nullptr, "<p>Patička</p>", false,
          "multipart/alternative\n  text/plain\n  text/html\n", "<b>Účet</b><p>Patička</p>\r\n"},
         {"both templates, cp1250 header", true, "<p>Hlavi\xe8ka \x9akoly</p>\r\n", "<i>konec</i>\r\n", true,
-         "multipart/mixed\n  multipart/alternative\n    text/plain\n    text/html\n  application/octet-stream\n",
+         "multipart/mixed\n  multipart/alternative\n    text/plain\n    text/html\n  "
+         "application/octet-stream\n",
          "<p>Hlavička školy</p>\r\n<b>Účet</b><i>konec</i>\r\n"},
     };
     for (const auto& c : cases) {
@@ -128,7 +130,8 @@ TEST_F(MailTest, ShapeFollowsHtmlModeTemplatesAndAttachments) {
 
 TEST_F(MailTest, SubjectArrivesAsWrittenAndCannotAddHeaders) {
     const std::string longCzech =
-        "Report - Vendaro - ZBOŽÍ: Příliš žluťoučký kůň úpěl ďábelské ódy, Příliš žluťoučký kůň úpěl ďábelské "
+        "Report - Vendaro - ZBOŽÍ: Příliš žluťoučký kůň úpěl ďábelské ódy, Příliš žluťoučký kůň úpěl "
+        "ďábelské "
         "ódy, Příliš žluťoučký kůň úpěl ďábelské ódy";
     struct Case {
         std::string subject;
@@ -167,9 +170,11 @@ TEST_F(MailTest, EveryRecipientGetsItWithTheNameAtItsPosition) {
     ASSERT_TRUE(send()) << mail_.EmailStav;
     const ReceivedMail m = delivered();
     EXPECT_EQ(m.mailFrom, kSender);
-    EXPECT_EQ(m.rcptTo, (std::vector<std::string>{"a@example.cz", "b@example.cz", "c@example.cz", "d@example.cz"}));
-    EXPECT_EQ(m.header("To"),
-              "Vendaro <a@example.cz>, Jiří Novák <b@example.cz>, \"Novák, Jiří\" <c@example.cz>, d@example.cz");
+    EXPECT_EQ(m.rcptTo,
+              (std::vector<std::string>{"a@example.cz", "b@example.cz", "c@example.cz", "d@example.cz"}));
+    EXPECT_EQ(
+        m.header("To"),
+        "Vendaro <a@example.cz>, Jiří Novák <b@example.cz>, \"Novák, Jiří\" <c@example.cz>, d@example.cz");
     EXPECT_EQ(m.header("From"), std::string("Vendaro <") + kSender + ">");
     EXPECT_EQ(m.header("Reply-To"), m.header("From"));
     EXPECT_EQ(mail_.EmailStav, "OK: Příjemců: 4 Příloh: 0");
@@ -214,7 +219,11 @@ TEST_F(MailTest, AttachmentsArriveByteForByteWithTypeAndCharset) {
     const Case cases[] = {
         {"LastReceipt.txt", "Účtenka č. 12\r\nCelkem: 25,50 Kč\r\n", "text/plain", "utf-8"},
         {"stara.txt", "\xda\xe8tenka z Windows\r\n", "text/plain", "windows-1250"},
-        {"Grid.csv", std::string("\xff\xfe" "A\0;\0", 6), "text/csv", "utf-16"},
+        {"Grid.csv",
+         std::string("\xff\xfe"
+                     "A\0;\0",
+                     6),
+         "text/csv", "utf-16"},
         {"Grid.xls", allBytes + allBytes, "application/vnd.ms-excel", ""},
         {"Grid.rtf", "{\\rtf1 x}", "application/rtf", ""},
         {"účtenka č.1.txt", "x", "text/plain", "utf-8"},
@@ -254,7 +263,8 @@ TEST_F(MailTest, RefusedRecipientFailsWithTheServersReply) {
     EXPECT_FALSE(send());
     EXPECT_TRUE(nothingDelivered());
     EXPECT_EQ(mail_.EmailStav.rfind("Server odmítl příjemce", 0), 0u) << mail_.EmailStav;
-    EXPECT_NE(mail_.EmailStav.find("550 5.1.1 <nikdo@vendaro.test>: Recipient address rejected"), std::string::npos)
+    EXPECT_NE(mail_.EmailStav.find("550 5.1.1 <nikdo@vendaro.test>: Recipient address rejected"),
+              std::string::npos)
         << mail_.EmailStav;
 }
 
@@ -279,7 +289,8 @@ TEST_F(MailTest, UnusableValuesFailBeforeAnythingIsSent) {
         {"host with a login", [](EmailModule& m) { m.settings.host = "user@127.0.0.1"; },
          "Neplatný název SMTP serveru: user@127.0.0.1"},
         {"port zero", [](EmailModule& m) { m.settings.port = 0; }, "Neplatný port SMTP serveru: 0"},
-        {"port too big", [](EmailModule& m) { m.settings.port = 70000; }, "Neplatný port SMTP serveru: 70000"},
+        {"port too big", [](EmailModule& m) { m.settings.port = 70000; },
+         "Neplatný port SMTP serveru: 70000"},
         {"no recipient", [](EmailModule& m) { m.EmailAdresy.clear(); }, "Není zadán žádný příjemce."},
         {"empty recipient", [](EmailModule& m) { m.EmailAdresy = {""}; }, "Neplatná adresa příjemce: "},
         {"recipient smuggling a command",

@@ -104,8 +104,12 @@ LocalSmtpServer::LocalSmtpServer(SmtpServerOptions options) {
     out_ = templ;
     port_ = FreeLocalPort();
     // Debian's interpreter: the one first on PATH may lack the python3-aiosmtpd package.
-    std::vector<std::string> args = {"/usr/bin/python3", std::string(VENDARO_TEST_FIXTURES) + "/mail/smtp_sink.py",
-                                     "--port", std::to_string(port_), "--out", out_.string()};
+    std::vector<std::string> args = {"/usr/bin/python3",
+                                     std::string(VENDARO_TEST_FIXTURES) + "/mail/smtp_sink.py",
+                                     "--port",
+                                     std::to_string(port_),
+                                     "--out",
+                                     out_.string()};
     for (const auto& r : options.refuse) {
         args.insert(args.end(), {"--refuse", r});
     }
@@ -226,11 +230,11 @@ std::string ReceivedMail::shape() const {
 
 TestCertificate MakeSelfSignedCertificate(const fs::path& dir, const std::string& subjectAltNames) {
     TestCertificate c{dir / "server.crt", dir / "server.key"};
-    const pid_t pid = Spawn({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                             "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=Vendaro test",
-                             "-addext", "subjectAltName=" + subjectAltNames, "-keyout", c.key.string(), "-out",
-                             c.cert.string()},
-                            true);
+    const pid_t pid =
+        Spawn({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+               "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=Vendaro test", "-addext",
+               "subjectAltName=" + subjectAltNames, "-keyout", c.key.string(), "-out", c.cert.string()},
+              true);
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !fs::exists(c.cert)) {

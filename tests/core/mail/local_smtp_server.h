@@ -16,7 +16,7 @@ struct SmtpServerOptions {
     std::vector<std::string> refuse = {};  // RCPT TO these gets 550
     std::string login = {};                // with a password: AUTH offered and required to match
     std::string password = {};
-    std::filesystem::path certFile = {};   // with a key: STARTTLS offered
+    std::filesystem::path certFile = {};  // with a key: STARTTLS offered
     std::filesystem::path keyFile = {};
 };
 
@@ -43,7 +43,7 @@ struct ReceivedMail {
 };
 
 class LocalSmtpServer {
-public:
+  public:
     explicit LocalSmtpServer(SmtpServerOptions options = {});
     ~LocalSmtpServer();
     LocalSmtpServer(const LocalSmtpServer&) = delete;
@@ -55,7 +55,7 @@ public:
     ReceivedMail message(int n) const;
     ReceivedMail lastMessage() const { return message(messageCount()); }
 
-private:
+  private:
     std::filesystem::path out_;
     int port_ = 0;
     pid_t pid_ = -1;

@@ -58,7 +58,8 @@ TEST(EncodeHeaderText, WordsStayShortAndLinesCannotBeAdded) {
     std::size_t start = 0;
     while (start < encoded.size()) {
         std::size_t end = encoded.find("\r\n ", start);
-        const std::string word = encoded.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string word =
+            encoded.substr(start, end == std::string::npos ? std::string::npos : end - start);
         EXPECT_LE(word.size(), 75u) << word;
         EXPECT_EQ(word.rfind("=?UTF-8?B?", 0), 0u) << word;
         EXPECT_EQ(word.find_first_of("\r\n"), std::string::npos);

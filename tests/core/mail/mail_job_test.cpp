@@ -17,7 +17,7 @@ using testing::WriteAll;
 // Records the operator's questions and messages and the waiting window in one sequence, so the
 // order of the steps shows.
 class Recorder : public Operator, public WaitingWindow {
-public:
+  public:
     std::vector<std::string> events;
     std::optional<std::string> answer;  // nullopt: the question is cancelled
 
@@ -27,7 +27,8 @@ public:
         events.push_back("confirm: " + text);
         return true;
     }
-    std::string prompt(const std::string& caption, const std::string& label, const std::string& value) override {
+    std::string prompt(const std::string& caption, const std::string& label,
+                       const std::string& value) override {
         events.push_back("prompt: " + caption + " | " + label + " | " + value);
         return answer.value_or(value);
     }
@@ -36,7 +37,7 @@ public:
 };
 
 class MailJobTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { server_ = std::make_unique<LocalSmtpServer>(); }
     static void TearDownTestSuite() { server_.reset(); }
 
@@ -159,15 +160,19 @@ TEST_F(MailJobTest, FailureIsReportedAndTheWindowStillCloses) {
         const char* box;  // nullptr: no message box
     };
     const Case cases[] = {
-        {MailReport::MessageBoxes, "error: Zpráva NEBYLA odeslána! \rChyba: Nelze se připojit k SMTP serveru: "},
-        {MailReport::MessageBoxesNoSpace, "error: Zpráva NEBYLA odeslána!\rChyba: Nelze se připojit k SMTP serveru: "},
+        {MailReport::MessageBoxes,
+         "error: Zpráva NEBYLA odeslána! \rChyba: Nelze se připojit k SMTP serveru: "},
+        {MailReport::MessageBoxesNoSpace,
+         "error: Zpráva NEBYLA odeslána!\rChyba: Nelze se připojit k SMTP serveru: "},
         {MailReport::None, nullptr},
     };
     for (const auto& c : cases) {
         rec_.events.clear();
-        EXPECT_FALSE(SendMailJob(mail_, rec_, rec_, ReceiptMailJob(dir_.path(), "uctenky@example.cz"), c.report));
+        EXPECT_FALSE(
+            SendMailJob(mail_, rec_, rec_, ReceiptMailJob(dir_.path(), "uctenky@example.cz"), c.report));
         if (c.box == nullptr) {
-            EXPECT_EQ(rec_.events, (std::vector<std::string>{"wait: Probíhá odesílání e-mailu...", "wait closed"}));
+            EXPECT_EQ(rec_.events,
+                      (std::vector<std::string>{"wait: Probíhá odesílání e-mailu...", "wait closed"}));
         } else {
             ASSERT_EQ(rec_.events.size(), 3u);
             EXPECT_EQ(rec_.events[1].rfind(c.box, 0), 0u) << rec_.events[1];

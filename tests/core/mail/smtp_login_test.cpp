@@ -21,13 +21,14 @@ constexpr const char* kPassword = "Kasa-Heslo-2024";
 constexpr const char* kRemoteName = "mail.vendaro.test";
 
 class SmtpLoginTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         certDir_ = std::make_unique<TempDir>();
-        cert_ = testing::MakeSelfSignedCertificate(certDir_->path(),
-                                                   "DNS:localhost,IP:127.0.0.1,DNS:" + std::string(kRemoteName));
+        cert_ = testing::MakeSelfSignedCertificate(
+            certDir_->path(), "DNS:localhost,IP:127.0.0.1,DNS:" + std::string(kRemoteName));
         plain_ = std::make_unique<LocalSmtpServer>(SmtpServerOptions{.login = kLogin, .password = kPassword});
-        tls_ = std::make_unique<LocalSmtpServer>(SmtpServerOptions{.login = kLogin, .password = kPassword, .certFile = cert_.cert, .keyFile = cert_.key});
+        tls_ = std::make_unique<LocalSmtpServer>(SmtpServerOptions{
+            .login = kLogin, .password = kPassword, .certFile = cert_.cert, .keyFile = cert_.key});
     }
     static void TearDownTestSuite() {
         plain_.reset();
@@ -48,7 +49,8 @@ protected:
         return mail;
     }
     static bool Send(EmailModule& mail) {
-        return mail.PosliEmail("Vendaro", "podpora@vendaro.test", "Vendaro - TEST", "Text", "<b>HTML</b>", true);
+        return mail.PosliEmail("Vendaro", "podpora@vendaro.test", "Vendaro - TEST", "Text", "<b>HTML</b>",
+                               true);
     }
 
     static std::unique_ptr<TempDir> certDir_;

@@ -9,8 +9,8 @@
 #include "core/receipt/line_wrap.h"
 #include "core/receipt/receipt_printing.h"
 #include "core/receipt/receipt_text.h"
-#include "core/register/sales_session.h"
 #include "core/register/account_receipt.h"
+#include "core/register/sales_session.h"
 #include "support/recording_printer.h"
 #include "support/test_support.h"
 

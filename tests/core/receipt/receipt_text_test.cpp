@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "core/account/account_file.h"
 #include "core/base/clock.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
 #include "core/receipt/receipt_text.h"
-#include "core/account/account_file.h"
-#include "core/register/sales_session.h"
 #include "core/register/account_receipt.h"
+#include "core/register/sales_session.h"
 #include "support/test_support.h"
 
 namespace vendaro {

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "core/base/trace_log.h"
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
+#include "core/base/trace_log.h"
 #include "core/base/utf8.h"
 #include "core/config/config_file.h"
 #include "core/receipt/receipt_text.h"
+#include "core/register/account_receipt.h"
 #include "core/reports/archive.h"
 #include "core/reports/pending_archive.h"
-#include "core/register/account_receipt.h"
 #include "finishing_fixture.h"
 
 namespace vendaro {

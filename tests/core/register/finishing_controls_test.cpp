@@ -21,7 +21,8 @@ TEST_F(FinishingTest, ReprintPrintsTheLastPrintedTextWhateverTheSliders) {
     session.PosledniUctenka = "Test stránky tiskárny\n1234567890\n";
     EXPECT_TRUE(finishing.reprintLastReceipt());
     ASSERT_EQ(printer.jobs.size(), 1u);
-    EXPECT_EQ(printer.jobs[0].lines, (std::vector<std::string>{"Test ", "stránky ", "tiskárny", "1234567890"}));
+    EXPECT_EQ(printer.jobs[0].lines,
+              (std::vector<std::string>{"Test ", "stránky ", "tiskárny", "1234567890"}));
     EXPECT_EQ(screens.log, (std::vector<std::string>{"receipt shown", "receipt hidden"}));
     EXPECT_EQ(screens.shownReceipt, (std::vector<std::string>{"Test stránky tiskárny", "1234567890"}));
 }
@@ -79,7 +80,8 @@ TEST_P(SliderKeys, AreWrittenAtOnce) {
     EXPECT_EQ(stored.TiskUctenky, GetParam().tisk);
     EXPECT_EQ(settings.KopieUctenky, GetParam().kopie);
     EXPECT_EQ(settings.TiskUctenky, GetParam().tisk);
-    EXPECT_EQ(ReadProfileString(ConfigFilePath(dir.path()), "Global", "KopieUctenky", ""), GetParam().kopie ? "1" : "0");
+    EXPECT_EQ(ReadProfileString(ConfigFilePath(dir.path()), "Global", "KopieUctenky", ""),
+              GetParam().kopie ? "1" : "0");
     // The other keys stay.
     EXPECT_EQ(ReadReceiptNumber(dir.path()), 57);
 }

@@ -34,7 +34,7 @@ inline int ClosedLocalPort() {
 
 // Records the receipt window and the waiting window in one log, in order.
 class ScreenLog final : public till::ReceiptWindow, public WaitingWindow {
-public:
+  public:
     std::vector<std::string> log;
     std::vector<std::string> shownReceipt;
     bool receiptVisible = false;
@@ -53,7 +53,7 @@ public:
 };
 
 class FinishingTest : public RegisterTest {
-protected:
+  protected:
     RecordingPrinter printer;
     ScreenLog screens;
     EmailModule mail{dir.path(), clock};
@@ -72,7 +72,8 @@ protected:
         mail.settings.userName = "pokladna@example.cz";
         mail.transport.connectTimeoutSeconds = 5;
         finishing.receiptMailSent = [this](bool sent) { mailOutcomes.push_back(sent); };
-        WriteCard(dir.path(), "111", {{"Jmeno", "Rohlík"}, {"Cena", "3,5"}, {"SazbaDPH", "1"}, {"Skladem", "10"}});
+        WriteCard(dir.path(), "111",
+                  {{"Jmeno", "Rohlík"}, {"Cena", "3,5"}, {"SazbaDPH", "1"}, {"Skladem", "10"}});
         WriteCategoryFile(dir.path(), "Pečivo", {"111"});
         session.selectAccount(1);
         session.rescanCategories();
@@ -100,7 +101,8 @@ inline std::vector<std::string> FinishingTest::journalLines() const {
     while (start < text.size()) {
         const std::size_t end = text.find("\r\n", start);
         lines.push_back(text.substr(start, end - start));
-        if (end == std::string::npos) break;
+        if (end == std::string::npos)
+            break;
         start = end + 2;
     }
     return lines;
@@ -108,7 +110,8 @@ inline std::vector<std::string> FinishingTest::journalLines() const {
 
 inline std::string FinishingTest::receiptNumberLine(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
-        if (line.rfind("Číslo účtenky: ", 0) == 0) return line;
+        if (line.rfind("Číslo účtenky: ", 0) == 0)
+            return line;
     }
     return "(none)";
 }

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/base/trace_log.h"
 #include "core/base/atomic_file.h"
+#include "core/base/trace_log.h"
 #include "core/receipt/receipt_text.h"
-#include "core/reports/transaction.h"
 #include "core/register/pending_receipts.h"
+#include "core/reports/transaction.h"
 #include "finishing_fixture.h"
 
 namespace vendaro {
@@ -129,7 +129,7 @@ TEST_P(KilledInEachStep, StartUpRepairsTheFolderAndSaysSo) {
             case Op::Zaplaceno:
             case Op::Storno: {
                 const bool done = lines == 0;
-                EXPECT_EQ(level, done ? (op == Op::Storno ? "12" : "8") : "8");
+                EXPECT_EQ(level, done ? (operation == Op::Storno ? "12" : "8") : "8");
                 EXPECT_EQ(copies.size(), done ? 1u : 0u);
                 EXPECT_EQ(journalLines().size(), done ? 1u : 0u);
                 if (done) {

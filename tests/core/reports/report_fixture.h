@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/trace_log.h"
 #include "core/base/common_routines.h"
+#include "core/base/trace_log.h"
 #include "core/config/config_file.h"
 #include "core/config/settings.h"
 #include "core/mail/email_module.h"

@@ -46,7 +46,9 @@ TEST_P(UnreadableCategory, ReadsEmptyAndIsNeverReplaced) {
 INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableCategory,
                          ::testing::Values(Blocker{"pipe", fs::file_type::fifo},
                                            Blocker{"folder", fs::file_type::directory}),
-                         [](const ::testing::TestParamInfo<Blocker>& row) { return std::string(row.param.name); });
+                         [](const ::testing::TestParamInfo<Blocker>& row) {
+                             return std::string(row.param.name);
+                         });
 
 }  // namespace
 }  // namespace vendaro

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/base/common_routines.h"
+#include "core/base/decimal_text.h"
 #include "core/base/profile_file.h"
 #include "core/stock/category_file.h"
-#include "core/base/decimal_text.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "core/stock/category_file.h"
 #include "core/base/decimal_text.h"
+#include "core/stock/category_file.h"
 #include "core/stock/stock_test_files.h"
 #include "support/test_support.h"
 

@@ -5,10 +5,10 @@
 #include <limits>
 #include <map>
 
+#include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
 #include "core/stock/category_file.h"
-#include "core/base/decimal_text.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_test_files.h"
 #include "support/test_support.h"

@@ -27,26 +27,26 @@
 #include <string>
 #include <vector>
 
-#include "core/base/trace_log.h"
+#include "core/account/account_file.h"
 #include "core/base/atomic_file.h"
 #include "core/base/clock.h"
+#include "core/base/decimal_text.h"
 #include "core/base/money.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
+#include "core/base/trace_log.h"
 #include "core/base/waiting_window.h"
 #include "core/config/config_file.h"
 #include "core/config/settings.h"
 #include "core/mail/email_module.h"
-#include "core/account/account_file.h"
 #include "core/register/finishing.h"
+#include "core/register/pending_receipts.h"
 #include "core/register/sales_session.h"
-#include "core/reports/transaction.h"
 #include "core/reports/archive.h"
 #include "core/reports/pending_archive.h"
-#include "core/base/decimal_text.h"
+#include "core/reports/transaction.h"
 #include "core/stock/stock_card.h"
-#include "core/register/pending_receipts.h"
 #include "support/recording_printer.h"
 
 namespace fs = std::filesystem;

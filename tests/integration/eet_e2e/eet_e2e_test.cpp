@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "core/app/data_folder.h"
-#include "core/base/trace_log.h"
 #include "core/base/clock.h"
 #include "core/base/profile_file.h"
+#include "core/base/trace_log.h"
 #include "core/config/config_file.h"
 #include "core/eet/register_eet_step.h"
 #include "core/receipt/receipt_text.h"
@@ -37,8 +37,8 @@
 #include "support/test_support.h"
 #include "ui/app/shell.h"
 #include "ui/app/splash_screen.h"
-#include "ui/base/touch_style.h"
 #include "ui/app/waiting_window.h"
+#include "ui/base/touch_style.h"
 #include "ui/config/settings_screen.h"
 #include "ui/register/money_edit.h"
 #include "ui/register/sales_panel.h"

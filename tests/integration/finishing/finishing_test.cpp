@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "core/app/data_folder.h"
-#include "core/base/trace_log.h"
 #include "core/base/clock.h"
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
+#include "core/base/trace_log.h"
 #include "core/config/config_file.h"
 #include "core/eet/register_eet_step.h"
 #include "core/receipt/cups_printer.h"

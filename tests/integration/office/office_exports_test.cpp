@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/base/decimal_text.h"
 #include "core/reports/report_exports.h"
 #include "core/reports/report_generation.h"
 #include "core/stock/category_file.h"
-#include "core/base/decimal_text.h"
 #include "report_fixture.h"
 
 namespace vendaro {
