@@ -13,7 +13,7 @@
 #include "core/base/money.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
-#include "core/register/account_file.h"
+#include "core/account/account_file.h"
 #include "fuzz_check.h"
 
 using namespace vendaro;
