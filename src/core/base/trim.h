@@ -12,7 +12,8 @@ inline constexpr std::string_view kAsciiWhiteSpace = " \t\n\v\f\r";
 inline std::string_view Trim(std::string_view s, std::string_view blanks = kAsciiWhiteSpace) {
     const std::size_t first = s.find_first_not_of(blanks);
     if (first == std::string_view::npos) {
-        return {};
+        // Empty, but still pointing into s (at its end): callers take offsets from the result.
+        return s.substr(s.size());
     }
     return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
