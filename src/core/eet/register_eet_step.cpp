@@ -40,7 +40,7 @@ RegisterEetStep::RegisterEetStep(TEET_Comp& eet, std::filesystem::path dataDir, 
                                  WaitingWindow& waiting, const Clock& clock)
     : eet_(eet), dataDir_(std::move(dataDir)), op_(op), waiting_(waiting), clock_(clock) {}
 
-bool RegisterEetStep::InitPoplatnikaClick(const Settings& settings) {
+bool RegisterEetStep::initialiseTaxpayer(const Settings& settings) {
     TEET_Poplatnik& p = eet_.Poplatnik;
     p.ResetValues();
     // With neither endpoint chosen the component keeps the address it had.
@@ -75,9 +75,9 @@ bool RegisterEetStep::InitPoplatnikaClick(const Settings& settings) {
     return true;
 }
 
-void RegisterEetStep::OdeslatPrimoClick(Settings& settings, ReceiptSums& sums, bool storno) {
+void RegisterEetStep::sendReceipt(Settings& settings, ReceiptSums& sums, bool storno) {
     const WaitingShown waiting(waiting_);
-    InitPoplatnikaClick(settings);
+    initialiseTaxpayer(settings);
     setResult("sending...");
 
     // The number is taken before anything is sent: it is used up whatever the outcome.
@@ -125,8 +125,8 @@ void RegisterEetStep::OdeslatPrimoClick(Settings& settings, ReceiptSums& sums, b
 }
 
 EetCodes RegisterEetStep::registerSale(Settings& settings, ReceiptSums& sums, bool storno) {
-    InitPoplatnikaClick(settings);
-    OdeslatPrimoClick(settings, sums, storno);
+    initialiseTaxpayer(settings);
+    sendReceipt(settings, sums, storno);
     return codes();
 }
 

@@ -1,17 +1,18 @@
 #pragma once
-// The register's EET step: the settings screen's two EET handlers without their widgets.
-//   InitPoplatnikaClick  configures the EET component from the live settings and initialises it
-//                        (certificate files, trust anchors, taxpayer); warns when the taxpayer's
-//                        certificate ends within 30 days.
-//   OdeslatPrimoClick    the sending of one receipt: takes the next receipt number from
-//                        Kasomat.cfg (it advances whatever the outcome), fills the sale from the
-//                        receipt sums and registers it; FIK, BKP and PKP are left for the receipt.
+// The register's EET step, behind the settings screen's two EET handlers:
+//   initialiseTaxpayer  configures the EET component from the live settings and initialises it
+//                       (certificate files, trust anchors, taxpayer); warns when the taxpayer's
+//                       certificate ends within 30 days (InitPoplatnikaClick).
+//   sendReceipt         the sending of one receipt: takes the next receipt number from
+//                       Kasomat.cfg (it advances whatever the outcome), fills the sale from the
+//                       receipt sums and registers it; FIK, BKP and PKP are left for the receipt
+//                       (OdeslatPrimoClick).
 // registerSale, the receipt composition's entry, runs both in that order, so the initialisation
 // and its warning happen twice per receipt.
 //
-// The step works on one TEET_Comp that lives for the whole run (the splash screen owns it). The
-// screens show lRes, mInfo and the three codes after each change (progress()) and copy the codes
-// into the splash screen's fields after each sending (codesTaken()).
+// The step works on one TEET_Comp that lives for the whole run (the register owns both). The
+// register tells the screens after each change of lRes, mInfo or the codes (progress()) and keeps
+// the codes in the sales session after each sending (codesTaken()).
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -65,14 +66,14 @@ class RegisterEetStep final : public EetStep {
     // Configures and initialises the component; true when InitPoplatnik succeeded. Invalid
     // settings give false with the reason in mInfo. A wrong certificate password or an unreadable
     // certificate file throws the signer's error.
-    bool InitPoplatnikaClick(const Settings& settings);
+    bool initialiseTaxpayer(const Settings& settings);
 
     // Registers the receipt whose sums are given (VAT parts already negated for a storno) under
     // the next receipt number, which settings.ePor shows afterwards. For a shop that is not a VAT
     // payer the VAT parts of rates 1 to 3 are set to zero in sums. Unsuccessful registrations are
     // not errors: see lRes, mInfo and the codes. Errors of the initialisation are thrown before
     // the receipt number is taken; the waiting window is closed in every case.
-    void OdeslatPrimoClick(Settings& settings, ReceiptSums& sums, bool storno);
+    void sendReceipt(Settings& settings, ReceiptSums& sums, bool storno);
 
     // The codes as the receipt prints them.
     EetCodes codes() const { return {FIK, BKP, PKP, OFFLine}; }

@@ -234,12 +234,12 @@ void TForm6::EETCertUserBrowseClick() {
 }
 
 void TForm6::InitPoplatnikaClick() {
-    register_.eetStep().InitPoplatnikaClick(register_.settings());
+    register_.eetStep().initialiseTaxpayer(register_.settings());
 }
 
 void TForm6::OdeslatPrimoClick() {
     till::SalesSession& session = register_.session();
-    register_.eetStep().OdeslatPrimoClick(register_.settings(), session.sums, session.storno);
+    register_.eetStep().sendReceipt(register_.settings(), session.sums, session.storno);
 }
 
 void TForm6::showEetStep(const RegisterEetStep& step) {

@@ -15,7 +15,7 @@
 #include "core/app/cash_register.h"
 #include "core/base/errors.h"
 #include "core/mail/mail_job.h"
-#include "core/register/finishing_mail.h"
+#include "core/mail/settings_mail_tests.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
 
@@ -160,12 +160,12 @@ void TForm6::buildReceiptMailGroup(QWidget* page) {
 }
 
 void TForm6::TestEmailuButClick() {
-    till::TestEmailuButClick(register_.email(), register_.settings(), register_.op(), register_.waiting());
+    SendTestMail(register_.email(), register_.settings(), register_.op(), register_.waiting());
 }
 
 void TForm6::OdeslatUcetEmailemButClick() {
-    const bool sent = till::OdeslatUcetEmailemTest(register_.email(), register_.settings(), register_.op(),
-                                                   register_.waiting(), register_.dataDir());
+    const bool sent = SendReceiptMailTest(register_.email(), register_.settings(), register_.op(),
+                                          register_.waiting(), register_.dataDir());
     OdeslatUcetEmailemBut->setText(QString::fromStdString(ReceiptMailCaption(sent)));
 }
 

@@ -35,7 +35,7 @@ TEST_F(RegisterStepInit, ACertificateEndingWithinAMonthIsWarnedAboutAndTheSaleSt
         StepWorld w(*playground);
         w.clock.set(c.now);
         // On its own the initialisation warns once ...
-        EXPECT_TRUE(w.step.InitPoplatnikaClick(w.settings));
+        EXPECT_TRUE(w.step.initialiseTaxpayer(w.settings));
         EXPECT_EQ(w.warnings(), c.warned ? 1u : 0u);
         // ... and the receipt path initialises twice.
         w.op.log.clear();
@@ -56,7 +56,7 @@ TEST_F(RegisterStepInit, AnExpiredCertificateIsWarnedAboutWithItsDate) {
     StepWorld w(*playground);
     w.settings.EETCertUser = (CertDir() / "expired.p12").string();
     w.clock.set(LocalInstant(2024, 6, 1, 12, 0, 0));
-    ASSERT_TRUE(w.step.InitPoplatnikaClick(w.settings));
+    ASSERT_TRUE(w.step.initialiseTaxpayer(w.settings));
     EXPECT_EQ(w.step.mInfo, (std::vector<std::string>{"Init OK", "UserCertValidFrom: 01.01.2020",
                                                       "UserCertValidTo: 01.01.2021"}));
     EXPECT_EQ(w.op.log,
@@ -88,7 +88,7 @@ TEST_F(RegisterStepInit, AnUnusableCertificateStopsBeforeTheNumberIsTaken) {
                 if (receiptPath) {
                     w.step.registerSale(w.settings, sums, false);
                 } else {
-                    w.step.OdeslatPrimoClick(w.settings, sums, false);
+                    w.step.sendReceipt(w.settings, sums, false);
                 }
                 ADD_FAILURE() << "no error";
             } catch (const EEETSignerException& e) {

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
+#include "core/mail/settings_mail_tests.h"
 #include "core/receipt/receipt_printing.h"
 #include "core/receipt/receipt_text.h"
-#include "core/register/finishing_mail.h"
 #include "finishing_fixture.h"
 
 namespace vendaro {
@@ -106,7 +106,7 @@ TEST_F(FinishingTest, MailTestsUseTheScreenFieldsOnlyForTheirSend) {
     settings.SMTPUserName = "obchod@example.cz";
     settings.SMTPPassWord = "tajne";
     settings.EMail = "majitel@example.cz";
-    const MailSettings onScreen = till::MailSettingsOnScreen(settings, mail.settings);
+    const MailSettings onScreen = MailSettingsOnScreen(settings, mail.settings);
     EXPECT_EQ(onScreen.host, "127.0.0.1");
     EXPECT_EQ(onScreen.port, settings.SMTPPort);
     EXPECT_EQ(onScreen.userName, "obchod@example.cz");
@@ -115,7 +115,7 @@ TEST_F(FinishingTest, MailTestsUseTheScreenFieldsOnlyForTheirSend) {
     EXPECT_EQ(onScreen.agentName, mail.settings.agentName);
 
     const MailSettings saved = mail.settings;
-    EXPECT_FALSE(till::TestEmailuButClick(mail, settings, op, screens));
+    EXPECT_FALSE(SendTestMail(mail, settings, op, screens));
     ASSERT_EQ(op.log.size(), 2u);
     EXPECT_EQ(op.log[0], "prompt: E-Mail");
     EXPECT_EQ(mail.EmailAdresy, std::vector<std::string>{"majitel@example.cz"});
@@ -126,7 +126,7 @@ TEST_F(FinishingTest, MailTestsUseTheScreenFieldsOnlyForTheirSend) {
 
     op.log.clear();
     settings.AdresaEmailemUctenky = "archiv@example.cz";
-    EXPECT_FALSE(till::OdeslatUcetEmailemTest(mail, settings, op, screens, dir.path()));
+    EXPECT_FALSE(SendReceiptMailTest(mail, settings, op, screens, dir.path()));
     EXPECT_TRUE(op.log.empty());
     EXPECT_EQ(mail.EmailAdresy, std::vector<std::string>{"archiv@example.cz"});
     EXPECT_EQ(mail.settings.port, saved.port);

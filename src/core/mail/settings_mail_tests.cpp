@@ -1,10 +1,10 @@
-#include "core/register/finishing_mail.h"
+#include "core/mail/settings_mail_tests.h"
 
 #include "core/config/settings.h"
 #include "core/mail/email_module.h"
 #include "core/mail/mail_job.h"
 
-namespace vendaro::till {
+namespace vendaro {
 
 namespace {
 
@@ -36,16 +36,16 @@ MailSettings MailSettingsOnScreen(const Settings& settings, const MailSettings& 
     return m;
 }
 
-bool TestEmailuButClick(EmailModule& mail, const Settings& settings, Operator& op, WaitingWindow& waiting) {
+bool SendTestMail(EmailModule& mail, const Settings& settings, Operator& op, WaitingWindow& waiting) {
     ScreenSettingsForOneSend screen(mail, settings);
     return SendMailJob(mail, op, waiting, TestMailJob(mail.settings));
 }
 
-bool OdeslatUcetEmailemTest(EmailModule& mail, const Settings& settings, Operator& op, WaitingWindow& waiting,
-                            const std::filesystem::path& dataDir) {
+bool SendReceiptMailTest(EmailModule& mail, const Settings& settings, Operator& op, WaitingWindow& waiting,
+                         const std::filesystem::path& dataDir) {
     ScreenSettingsForOneSend screen(mail, settings);
     return SendMailJob(mail, op, waiting, ReceiptMailJob(dataDir, settings.AdresaEmailemUctenky),
                        MailReport::None);
 }
 
-}  // namespace vendaro::till
+}  // namespace vendaro

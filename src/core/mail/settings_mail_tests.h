@@ -14,18 +14,18 @@ class WaitingWindow;
 struct Settings;
 }  // namespace vendaro
 
-namespace vendaro::till {
+namespace vendaro {
 
 // The mail settings the screen's SMTP fields and EMail stand for; the rest as in current.
 MailSettings MailSettingsOnScreen(const Settings& settings, const MailSettings& current);
 
-// TestEmailuButClick: the test message to an address asked for (proposed from EMail); the
+// The e-mail page's "Test": the test message to an address asked for (proposed from EMail); the
 // outcome in a message box.
-bool TestEmailuButClick(EmailModule& mail, const Settings& settings, Operator& op, WaitingWindow& waiting);
+bool SendTestMail(EmailModule& mail, const Settings& settings, Operator& op, WaitingWindow& waiting);
 
-// OdeslatUcetEmailemButClick from the settings screen: LastReceipt.txt of dataDir to
+// The receipt mail's "Test" on the settings screen: LastReceipt.txt of dataDir to
 // AdresaEmailemUctenky; no message box (the caller sets the button's caption).
-bool OdeslatUcetEmailemTest(EmailModule& mail, const Settings& settings, Operator& op, WaitingWindow& waiting,
-                            const std::filesystem::path& dataDir);
+bool SendReceiptMailTest(EmailModule& mail, const Settings& settings, Operator& op, WaitingWindow& waiting,
+                         const std::filesystem::path& dataDir);
 
-}  // namespace vendaro::till
+}  // namespace vendaro
