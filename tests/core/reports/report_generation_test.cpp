@@ -240,7 +240,9 @@ TEST(ReportGeneration, DamagedArchiveEntriesAreReadWithDefaults) {
     TempDir dir;
     fs::create_directories(dir / "Archiv/folder.dat");
     std::string journal = fs::absolute(dir / "Archiv/folder.dat").string() + "\r\n\r\n";
-    WriteAll(dir / "Archiv/garbage.dat", "\xff\xfe\x00[[\xda" "ta]]\nPolozek=99999999999\n"s);
+    WriteAll(dir / "Archiv/garbage.dat",
+             "\xff\xfe\x00[[\xda"
+             "ta]]\nPolozek=99999999999\n"s);
     journal += fs::absolute(dir / "Archiv/garbage.dat").string() + "\r\n";
     // A line with nothing but a gap in the numbering: every key takes its default.
     WriteAll(dir / "Archiv/defaults.dat", "[Data]\r\nPolozek=1\r\n[Data1]\r\nX=1\r\n");
