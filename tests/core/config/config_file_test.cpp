@@ -10,6 +10,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
+#include "core/config/config_keys.h"
 #include "support/test_support.h"
 
 namespace vendaro {
@@ -545,6 +546,25 @@ TEST_F(ConfigTest, StartUpSeesAMissingSmtpServerAsLocalhost) {
     writeConfig("SMTPServer=smtp.pekarna.cz\r\n");
     EXPECT_EQ(ReadSmtpServer(dir.path()), "smtp.pekarna.cz");
     EXPECT_FALSE(SmtpServerMissing(ReadSmtpServer(dir.path())));
+}
+
+// One table drives the load and the save: each key and each field once, and the save writes
+// exactly the table's keys in its order.
+TEST_F(ConfigTest, TheKeyTableHoldsEachKeyAndFieldOnceAndIsWhatTheSaveWrites) {
+    const auto keys = ConfigKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(FindConfigKey(keys[i].name), &keys[i]) << keys[i].name;
+        for (std::size_t j = i + 1; j < keys.size(); ++j)
+            EXPECT_FALSE(keys[i].field == keys[j].field) << keys[i].name << " and " << keys[j].name;
+    }
+    save();
+    std::vector<std::string> written;
+    for (const auto& [key, value] : savedKeys()) written.push_back(key);
+    std::vector<std::string> table;
+    for (const ConfigKey& key : keys) table.emplace_back(key.name);
+    EXPECT_EQ(written, table);
+    EXPECT_EQ(FindConfigKey("smtpport"), FindConfigKey("SMTPPort"));
+    EXPECT_EQ(FindConfigKey("Neznamy"), nullptr);
 }
 
 TEST(Settings, IntegerFieldsConvertOrRaiseAConversionError) {
