@@ -9,8 +9,10 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
+#include "core/base/no_proxy.h"
 #include "core/base/profile_file.h"
 #include "core/base/trace_log.h"
+#include "core/base/trim.h"
 
 namespace vendaro {
 
@@ -41,29 +43,6 @@ std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user)
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Download*>(user)->stop.stop_requested() ? 1 : 0;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-std::string NoProxyList() {
-    std::string list = "localhost,127.0.0.1,::1";
-    const char* env = std::getenv("no_proxy");
-    if (env == nullptr || *env == '\0') {
-        env = std::getenv("NO_PROXY");
-    }
-    if (env != nullptr && *env != '\0') {
-        list += ",";
-        list += env;
-    }
-    return list;
 }
 
 UpdateCheckResult Fail(TraceLog& trace, std::string message) {
@@ -109,7 +88,7 @@ std::string UpdateQuestion(std::string_view localVersion, std::string_view remot
 }
 
 std::string UpdateFileUrl(std::string_view serverAddress) {
-    std::string url(Trim(serverAddress));
+    std::string url(Trim(serverAddress, kLineBlanks));
     if (url.find("://") == std::string::npos) {
         url = "https://" + url;
     }
@@ -120,7 +99,7 @@ std::string UpdateFileUrl(std::string_view serverAddress) {
 }
 
 UpdateCheckResult CheckForUpdate(const UpdateCheckRequest& request, TraceLog& trace, std::stop_token stop) {
-    if (Trim(request.serverAddress).empty()) {
+    if (Trim(request.serverAddress, kLineBlanks).empty()) {
         trace.write("Update check: no update server set, no check");
         return {};
     }
@@ -130,7 +109,8 @@ UpdateCheckResult CheckForUpdate(const UpdateCheckRequest& request, TraceLog& tr
 
     const std::string url = UpdateFileUrl(request.serverAddress);
     if (!url.starts_with("https://")) {
-        return Fail(trace, "Adresa serveru aktualizací „" + std::string(Trim(request.serverAddress)) +
+        return Fail(trace, "Adresa serveru aktualizací „" +
+                               std::string(Trim(request.serverAddress, kLineBlanks)) +
                                "“ musí začínat https:// (aktualizace se stahují jen šifrovaně).");
     }
 
@@ -200,7 +180,8 @@ UpdateCheckResult CheckForUpdate(const UpdateCheckRequest& request, TraceLog& tr
 
     UpdateCheckResult r;
     // A missing or empty version offers nothing.
-    r.remoteVersion = std::string(Trim(ProfileFile(file).readString("UPDATE", "Ver", request.localVersion)));
+    r.remoteVersion =
+        std::string(Trim(ProfileFile(file).readString("UPDATE", "Ver", request.localVersion), kLineBlanks));
     if (r.remoteVersion.empty()) {
         r.remoteVersion = request.localVersion;
     }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "core/base/no_proxy.h"
+
 namespace vendaro {
 
 namespace {
@@ -108,20 +110,6 @@ struct SlistFree {
 struct MultiFree {
     void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
-
-std::string NoProxyList() {
-    // Loopback never goes through a proxy; whatever else the environment excludes stays excluded.
-    std::string list = "localhost,127.0.0.1,::1";
-    const char* env = std::getenv("no_proxy");
-    if (env == nullptr || *env == '\0') {
-        env = std::getenv("NO_PROXY");
-    }
-    if (env != nullptr && *env != '\0') {
-        list += ",";
-        list += env;
-    }
-    return list;
-}
 
 }  // namespace
 

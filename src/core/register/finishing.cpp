@@ -362,15 +362,12 @@ bool SaleFinishing::emptyAccount() {
         record.account = RelativeToDataDir(session_.dataDir(), path);
         AddRestockWrites(session_.dataDir(), lines, 1, record);
         AddWrite(session_.dataDir(), path, emptied.serialize(), record);
-        const bool recorded = record.writes.size() > 1 && BeginTransaction(session_.dataDir(), record);
+        const TransactionScope transaction(session_.dataDir(), record, record.writes.size() > 1);
         restock(path, 1);
         try {
             emptied.save();
         } catch (const WriteError& e) {
             op_.error("Účet nelze vyprázdnit.\r" + std::string(e.what()));
-        }
-        if (recorded) {
-            EndTransaction(session_.dataDir());
         }
     }
     session_.NacistUcet();

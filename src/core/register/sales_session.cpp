@@ -188,8 +188,8 @@ void SalesSession::commitSale(ProfileFile& card, ProfileFile& account, const std
     record.account = RelativeToDataDir(dataDir_, accountPath());
     AddWrite(dataDir_, card.path(), card.serialize(), record);
     AddWrite(dataDir_, after.path(), after.serialize(), record);
-    const bool recorded = BeginTransaction(dataDir_, record);
-    try {
+    {
+        const TransactionScope transaction(dataDir_, record);
         card.save();
         try {
             after.save();
@@ -202,14 +202,6 @@ void SalesSession::commitSale(ProfileFile& card, ProfileFile& account, const std
             }
             throw;
         }
-    } catch (const WriteError&) {
-        if (recorded) {
-            EndTransaction(dataDir_);
-        }
-        throw;
-    }
-    if (recorded) {
-        EndTransaction(dataDir_);
     }
     PosledniPolozka = LastItemMarkup(kusu, jmeno);
     showAccount(after, true);
@@ -362,20 +354,12 @@ void SalesSession::removeLine(int selectedIndex) {
         AddRestockWrites(dataDir_, {*removed}, 1, record);
     }
     AddWrite(dataDir_, account.path(), account.serialize(), record);
-    const bool recorded = record.writes.size() > 1 && BeginTransaction(dataDir_, record);
-    try {
+    {
+        const TransactionScope transaction(dataDir_, record, record.writes.size() > 1);
         if (removed) {
             PriSkladnit2(removed->EAN, removed->Kusu);
         }
         account.save();
-    } catch (const WriteError&) {
-        if (recorded) {
-            EndTransaction(dataDir_);
-        }
-        throw;
-    }
-    if (recorded) {
-        EndTransaction(dataDir_);
     }
     showAccount(account, true);
     NacistKategorii();

@@ -56,6 +56,25 @@ bool BeginTransaction(const std::filesystem::path& dataDir, const TransactionRec
 // Removes the record durably (quiet: a record that cannot be removed is replaced by the next).
 void EndTransaction(const std::filesystem::path& dataDir);
 
+// The record of one operation for the life of a scope: written on construction when `wanted`, removed
+// when the scope ends, whether the operation finished or a write error escaped it.
+class TransactionScope {
+  public:
+    TransactionScope(std::filesystem::path dataDir, const TransactionRecord& record, bool wanted = true)
+        : dataDir_(std::move(dataDir)), recorded_(wanted && BeginTransaction(dataDir_, record)) {}
+    ~TransactionScope() {
+        if (recorded_) {
+            EndTransaction(dataDir_);
+        }
+    }
+    TransactionScope(const TransactionScope&) = delete;
+    TransactionScope& operator=(const TransactionScope&) = delete;
+
+  private:
+    std::filesystem::path dataDir_;
+    bool recorded_;
+};
+
 // Runs the steps of the record (all of them again; each is safe to repeat). An archive step that
 // fails keeps the receipt in Nearchivovano instead. Empty on success, otherwise the reason (Czech).
 std::string RollForward(const std::filesystem::path& dataDir, const TransactionRecord& record);
