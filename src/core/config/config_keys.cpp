@@ -94,6 +94,9 @@ const std::array kKeys{
     ConfigKey{"EETAdresaTestovaci", &S::EETAdresaTestovaci, Endpoints},
     ConfigKey{"EETAdresaOstry", &S::EETAdresaOstry, Endpoints},
     ConfigKey{"EETCertifikatServeru", &S::EETCertifikatServeru, Endpoints},
+    ConfigKey{"AdresaAktualizaci", &S::AdresaAktualizaci, Endpoints},
+    ConfigKey{"AdresaQRSluzby", &S::AdresaQRSluzby, Endpoints},
+    ConfigKey{"SMTPCertifikatCA", &S::SMTPCertifikatCA, Endpoints},
 };
 
 bool SameName(std::string_view a, std::string_view b) {

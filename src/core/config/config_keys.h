@@ -22,7 +22,7 @@ enum class LoadStep {
     Behaviour,        // code check, receipt mail, stock levels
     Qr,               // QR payment
     CustomerDisplay,  // the customer display's window and pictures
-    Endpoints,        // the EET service addresses and its certificate
+    Endpoints,        // the service addresses (EET, updates, QR) and the CA files
 };
 
 using SettingsField = std::variant<bool Settings::*, std::string Settings::*, int Settings::*>;

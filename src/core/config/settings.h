@@ -122,6 +122,12 @@ struct Settings {
     std::string EETAdresaOstry = "https://prod.eet.cz:443/eet/services/EETServiceSOAP/v3";
     std::string EETCertifikatServeru;
 
+    // Web services of the maker, none built in: empty means the feature works without them.
+    std::string AdresaAktualizaci;  // update server (HTTPS); empty: no update check
+    std::string AdresaQRSluzby;     // QR picture service; empty: the QR code is made here
+    // CA file that verifies the SMTP relay's certificate (empty: the system's trust store)
+    std::string SMTPCertifikatCA;
+
     // Rate n (1..5) by number; n outside 1..5 gives "" / false.
     const std::string& vatRate(int n) const;         // DPHSazba<n>
     const std::string& vatCoefficient(int n) const;  // Koef<n>
