@@ -135,6 +135,9 @@ TEST_F(ConfigTest, AnEmptyFolderLoadsTheDefaultsAndTheSaveWritesThemInOrder) {
         {"EETAdresaTestovaci", "https://pg.eet.cz:443/eet/services/EETServiceSOAP/v3"},
         {"EETAdresaOstry", "https://prod.eet.cz:443/eet/services/EETServiceSOAP/v3"},
         {"EETCertifikatServeru", ""},
+        {"AdresaAktualizaci", ""},
+        {"AdresaQRSluzby", ""},
+        {"SMTPCertifikatCA", ""},
     };
     EXPECT_EQ(savedKeys(), expected);
 }
@@ -168,7 +171,9 @@ std::string FullConfig(const fs::path& dir) {
            "SMTPPort=587\r\nEANCheck=0\r\nPosilatUctenkyEmailem=1\r\nAdresaEmailemUctenky=uctenky@pekarna."
            "cz\r\n"
            "ZobrazitStavSkladu=1\r\nEETAdresaTestovaci=https://127.0.0.1:8443/eet\r\n"
-           "EETAdresaOstry=https://127.0.0.1:9443/eet\r\nEETCertifikatServeru=/srv/cert/ca.pem\r\n";
+           "EETAdresaOstry=https://127.0.0.1:9443/eet\r\nEETCertifikatServeru=/srv/cert/ca.pem\r\n"
+           "AdresaAktualizaci=https://127.0.0.1:8444\r\nAdresaQRSluzby=http://127.0.0.1:8081/qr\r\n"
+           "SMTPCertifikatCA=/srv/cert/relay.pem\r\n";
 }
 
 struct ThreePrinters : ConfigLoadObserver {
@@ -214,6 +219,12 @@ TEST_F(ConfigTest, EveryKeyLoadsIntoItsFieldAndSavesBackUnchanged) {
         {"ZakaznickyDisplejVlevo", [](const Settings& s) { return s.ZakaznickyDisplejVlevo == 1920; }},
         {"EETCertifikatServeru",
          [](const Settings& s) { return s.EETCertifikatServeru == "/srv/cert/ca.pem"; }},
+        {"service addresses",
+         [](const Settings& s) {
+             return s.AdresaAktualizaci == "https://127.0.0.1:8444" &&
+                    s.AdresaQRSluzby == "http://127.0.0.1:8081/qr" &&
+                    s.SMTPCertifikatCA == "/srv/cert/relay.pem";
+         }},
     };
     for (const Check& c : checks) EXPECT_TRUE(c.holds(settings)) << c.field;
 
