@@ -24,6 +24,7 @@ struct HttpsFileServer::Impl {
     int received = 0;
     int answered = 0;
     std::string lastPath;
+    std::string lastTarget;
 
     Impl() : http((eet::CertDir() / "server-chain.pem").c_str(), (eet::CertDir() / "server.key").c_str()) {}
 
@@ -31,6 +32,7 @@ struct HttpsFileServer::Impl {
         std::unique_lock lock(mutex);
         ++received;
         lastPath = req.path;
+        lastTarget = req.target;
         wake.notify_all();
         if (silent) {
             wake.wait(lock, [this] { return stopping; });
@@ -104,6 +106,11 @@ int HttpsFileServer::requestsAnswered() const {
 std::string HttpsFileServer::lastPath() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->lastPath;
+}
+
+std::string HttpsFileServer::lastTarget() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->lastTarget;
 }
 
 bool HttpsFileServer::waitForRequest(int timeoutMs) const {

@@ -30,6 +30,8 @@ class HttpsFileServer {
     int requestsAnswered() const;
     // The path of the last request, empty before the first.
     std::string lastPath() const;
+    // The last request's target as sent: the path with its query, still percent-encoded.
+    std::string lastTarget() const;
     // Blocks until a request has arrived (at most the given time); true when one has.
     bool waitForRequest(int timeoutMs) const;
 

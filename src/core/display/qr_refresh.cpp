@@ -1,0 +1,51 @@
+#include "core/display/qr_refresh.h"
+
+#include "core/base/errors.h"
+#include "core/base/trim.h"
+#include "core/display/qr_payment.h"
+#include "core/display/qr_picture.h"
+
+namespace vendaro {
+
+std::filesystem::path QrPicturePath(const std::filesystem::path& dataDir) {
+    return dataDir / std::string(kQrPictureFile);
+}
+
+QrRefresh RefreshQrPicture(const Settings& settings, Money total, const std::filesystem::path& dataDir) {
+    QrRefresh r;
+    if (!settings.QRPlatba) {
+        return r;
+    }
+    const auto file = QrPicturePath(dataDir);
+    const std::string_view service = Trim(settings.AdresaQRSluzby, kLineBlanks);
+    if (!service.empty()) {
+        r.kind = QrRefresh::Kind::Fetch;
+        r.address = QrServiceUrl(service, settings.QRUcet, total, settings.QRText);
+        r.download.url = r.address;
+        r.download.file = file;
+        return r;
+    }
+    try {
+        QrPicture picture =
+            MakeQrPaymentPicture(file, {settings.QRUcet, total, settings.QRText, settings.QROkamzitaPlatba},
+                                 settings.QRVelikostKodu);
+        if (picture.made) {
+            r.kind = QrRefresh::Kind::Made;
+            r.address = std::move(picture.payload);
+            return r;
+        }
+        r.kind = QrRefresh::Kind::NoCode;
+        // An empty account is the normal state between customers: no code and nothing to explain.
+        if (total > Money{}) {
+            r.hint = std::move(picture.problem);
+        }
+    } catch (const Error&) {
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+        r.kind = QrRefresh::Kind::NoCode;
+        r.hint = "QR kód nelze uložit do souboru " + file.string() + ".";
+    }
+    return r;
+}
+
+}  // namespace vendaro
