@@ -70,6 +70,9 @@ void StartMachine::runStart() {
     trace_.write("START: before configuration loader");
     NacistKonfiguraci(settings_, email_.settings, dataDir_, LoadMoment::Startup, trace_, &changes_);
     trace_.write("START: config loaded");
+    // The start-up load leaves the printer lists to the settings screen; receipts and reports
+    // need the chosen printer before that screen is ever shown.
+    LoadPrinterChoice(settings_, dataDir_, changes_.enumeratePrinters());
 
     CreateDataFolders(dataDir_);
     // An operation a crash interrupted is finished (or undone) before anything shows the data.

@@ -67,6 +67,13 @@ int SelectIn(const std::vector<std::string>& list, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < list.size() ? index : -1;
 }
 
+// Tiskarna and VychoziTiskarna select entries of the printer list (the default printer when a key
+// is missing, nothing when the index is outside the list).
+void SelectPrinters(const ProfileFile& f, Settings& s, int defaultIndex) {
+    s.Tiskarna = SelectIn(s.tiskarny, ReadInt(f, "Tiskarna", defaultIndex));
+    s.VychoziTiskarna = SelectIn(s.tiskarny, ReadInt(f, "VychoziTiskarna", defaultIndex));
+}
+
 }  // namespace
 
 std::filesystem::path ConfigFilePath(const std::filesystem::path& dataDir) {
@@ -157,8 +164,7 @@ void NacistKonfiguraci(Settings& s, MailSettings& mail, const std::filesystem::p
     s.Testovaci = testovaci && !ostry;
     s.Ostry = ostry;
     if (moment == LoadMoment::Later) {
-        s.Tiskarna = SelectIn(s.tiskarny, ReadInt(f, "Tiskarna", printers.defaultIndex));
-        s.VychoziTiskarna = SelectIn(s.tiskarny, ReadInt(f, "VychoziTiskarna", printers.defaultIndex));
+        SelectPrinters(f, s, printers.defaultIndex);
     }
     mail.host = s.SMTPServer;
     mail.userName = s.SMTPUserName;
@@ -180,6 +186,7 @@ void NacistKonfiguraci(Settings& s, MailSettings& mail, const std::filesystem::p
     trace.write("Config: customer display settings refreshed");
 
     LoadStepKeys(f, LoadStep::Endpoints, s, d);
+    mail.caFile = s.SMTPCertifikatCA;
     obs.loaded(s);
 }
 
@@ -192,6 +199,12 @@ void UlozitKonfiguraci(const Settings& s, MailSettings& mail, const std::filesys
     mail.userName = s.SMTPUserName;
     mail.password = s.SMTPPassWord;
     mail.port = s.SMTPPort;
+    mail.caFile = s.SMTPCertifikatCA;
+}
+
+void LoadPrinterChoice(Settings& s, const std::filesystem::path& dataDir, const PrinterChoice& printers) {
+    s.tiskarny = printers.names;
+    SelectPrinters(ProfileFile(ConfigFilePath(dataDir)), s, SelectIn(s.tiskarny, printers.defaultIndex));
 }
 
 PrintingSliders ReadPrintingSliders(const std::filesystem::path& dataDir) {
@@ -228,6 +241,26 @@ ReceiptNumberStep AdvanceReceiptNumber(const std::filesystem::path& dataDir) {
     f.writeInteger(kConfigSection, "ePor", next);
     Commit(f);
     return {issued, next};
+}
+
+ReceiptNumberChoice ReceiptNumberToSave(const std::optional<std::string>& typed, int stored) {
+    if (!typed) {
+        return {stored, {}};
+    }
+    int number = 0;
+    try {
+        number = ParseIntegerField(*typed);
+    } catch (const ConversionError&) {
+        return {0, "Pořadové číslo účtenky „" + *typed + "“ není celé číslo.\rNastavení nebylo uloženo."};
+    }
+    if (number <= 0) {
+        return {0, "Pořadové číslo účtenky musí být větší než nula.\rNastavení nebylo uloženo."};
+    }
+    if (number < stored) {
+        return {0, "Účtenka číslo " + std::to_string(number) + " už byla vydána; další číslo je " +
+                       std::to_string(stored) + " nebo vyšší.\rNastavení nebylo uloženo."};
+    }
+    return {number, {}};
 }
 
 std::string ReadSmtpServer(const std::filesystem::path& dataDir) {

@@ -2,6 +2,7 @@
 // Loading and saving Kasomat.cfg (section Global) into and from the live Settings, and the few
 // keys that the sales screen and start-up read or write directly.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,12 @@ void NacistKonfiguraci(Settings& settings, MailSettings& mail, const std::filesy
 // written (nothing is changed then). The settings screen runs the load afterwards.
 void UlozitKonfiguraci(const Settings& settings, MailSettings& mail, const std::filesystem::path& dataDir);
 
+// The printer lists and the stored choices of a load outside start-up, on their own: start-up
+// leaves them to the load of the settings screen, and the register fills them right after its
+// start-up load so that the first receipt already goes to the chosen printer.
+void LoadPrinterChoice(Settings& settings, const std::filesystem::path& dataDir,
+                       const PrinterChoice& printers);
+
 // Direct access outside the settings screen. Writers keep the file at 0600 and throw WriteError.
 struct PrintingSliders {
     bool KopieUctenky = false;
@@ -74,6 +81,17 @@ struct ReceiptNumberStep {
 // Reads ePor as ReadReceiptNumber does and stores the next number (1 again after the largest
 // integer).
 ReceiptNumberStep AdvanceReceiptNumber(const std::filesystem::path& dataDir);
+
+// The receipt number that a save of the settings screen writes, or the Czech reason it refuses
+// to save. typed: the field's text when the operator changed it since the load; without a change
+// the stored number stays, because the live number may be the one a sale has just used. Refused:
+// a text that is not a whole number, a number below 1, and a number below the stored one (every
+// number below it was issued already).
+struct ReceiptNumberChoice {
+    int number = 0;
+    std::string refusal;  // empty when number is to be saved
+};
+ReceiptNumberChoice ReceiptNumberToSave(const std::optional<std::string>& typed, int stored);
 
 // SMTPServer with the default "localhost", which start-up takes as "no SMTP server set".
 std::string ReadSmtpServer(const std::filesystem::path& dataDir);

@@ -14,6 +14,8 @@ struct MailSettings {
     int port = kMakerSmtpPort;
     std::string proposedRecipient = kMakerNoReplyAddress;  // the EMail setting
     std::string agentName = kMailAgentName;
+    // CA file that verifies the server's certificate (SMTPCertifikatCA); empty: the system's store.
+    std::string caFile;
 };
 
 }  // namespace vendaro

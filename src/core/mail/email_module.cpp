@@ -485,7 +485,10 @@ bool EmailModule::PosliEmail(const std::string& odesilatel, const std::string& a
         Append(rcpt, "<" + a + ">");
     }
 
-    const SmtpTls tls = ChooseSmtpTls(host, settings.port, SendsPassword(settings));
+    const bool sendsPassword = SendsPassword(settings);
+    const SmtpTls tls = ChooseSmtpTls(host, settings.port, sendsPassword);
+    const long verify = MustVerifySmtpCertificate(sendsPassword) ? 1L : 0L;
+    const std::string& caFile = !settings.caFile.empty() ? settings.caFile : transport.caFile;
     const std::string url = std::string(tls == SmtpTls::Implicit ? "smtps://" : "smtp://") + *urlHost + ":" +
                             std::to_string(settings.port);
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -500,10 +503,10 @@ bool EmailModule::PosliEmail(const std::string& odesilatel, const std::string& a
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, transport.stallTimeoutSeconds);
     curl_easy_setopt(c, CURLOPT_USE_SSL,
                      static_cast<long>(tls == SmtpTls::StartTlsIfOffered ? CURLUSESSL_TRY : CURLUSESSL_ALL));
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!transport.caFile.empty()) {
-        curl_easy_setopt(c, CURLOPT_CAINFO, transport.caFile.c_str());
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, verify);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, verify * 2);
+    if (!caFile.empty()) {
+        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.c_str());
     }
     if (pinned) {
         curl_easy_setopt(c, CURLOPT_RESOLVE, pinned.get());

@@ -19,7 +19,8 @@ namespace vendaro {
 
 // Connection details that are not settings of the register.
 struct MailTransport {
-    // File of CA certificates to trust instead of the system's store (a private CA, tests).
+    // File of CA certificates to trust instead of the system's store (a private CA, tests); the
+    // CA file of the mail settings wins when it is set.
     std::string caFile;
     // Host names pinned to addresses, "host:port:address" as curl's --resolve takes them (a shop
     // without name service, tests).

@@ -70,4 +70,8 @@ SmtpTls ChooseSmtpTls(const MailSettings& settings) {
     return ChooseSmtpTls(settings.host, settings.port, SendsPassword(settings));
 }
 
+bool MustVerifySmtpCertificate(bool sendsPassword) {
+    return sendsPassword;
+}
+
 }  // namespace vendaro

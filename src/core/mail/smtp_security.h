@@ -1,7 +1,8 @@
 #pragma once
 // How the mail routine protects its connection to the SMTP server. STARTTLS is used whenever the
 // server offers it; a password never crosses the network in clear: when one would be sent to a
-// server that is not on this machine, the connection must be encrypted or nothing is sent.
+// server that is not on this machine, the connection must be encrypted or nothing is sent, and a
+// password goes over TLS only to a server whose certificate was verified.
 #include <string_view>
 
 #include "core/config/mail_settings.h"
@@ -28,5 +29,10 @@ bool SendsPassword(const MailSettings& settings);
 // not local, and used when offered in every other case.
 SmtpTls ChooseSmtpTls(std::string_view host, int port, bool sendsPassword);
 SmtpTls ChooseSmtpTls(const MailSettings& settings);
+
+// Whether the server's certificate must be verified. With a password it must, wherever the server
+// is. Without one the encryption is opportunistic, as between mail servers: a local relay with a
+// certificate of its own still gets the message encrypted, and nothing secret is at stake.
+bool MustVerifySmtpCertificate(bool sendsPassword);
 
 }  // namespace vendaro

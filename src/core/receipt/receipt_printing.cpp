@@ -8,10 +8,10 @@
 
 namespace vendaro {
 
-bool PrintReceipt(TextPrinter& printer, Operator& op, const std::vector<std::string>& lines,
-                  int charsPerLine) {
+bool PrintReceipt(TextPrinter& printer, Operator& op, const std::vector<std::string>& lines, int charsPerLine,
+                  const std::string& printerName) {
     try {
-        auto job = printer.openJob(kReceiptJobTitle);
+        auto job = printer.openJob(kReceiptJobTitle, printerName);
         for (const auto& line : WrapLines(lines, charsPerLine)) {
             job->writeLine(line);
         }

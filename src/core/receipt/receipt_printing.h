@@ -15,12 +15,12 @@ namespace vendaro {
 // Title of the print jobs of receipts and test pages.
 inline constexpr const char* kReceiptJobTitle = "Účtenka";
 
-// Prints the receipt lines, each wrapped at charsPerLine (WrapLine), as one job on the default
-// printer. True when the printer took the job. Otherwise the operator sees "Tisk se nezdařil."
-// with the reason, nothing is printed, and false is returned so the sale can go on.
-// (The caller keeps the lines as the last printed receipt before calling, whatever the outcome.)
-bool PrintReceipt(TextPrinter& printer, Operator& op, const std::vector<std::string>& lines,
-                  int charsPerLine);
+// Prints the receipt lines, each wrapped at charsPerLine (WrapLine), as one job on the named
+// printer (the default printer when the name is empty). True when the printer took the job. Otherwise the
+// operator sees "Tisk se nezdařil." with the reason, nothing is printed, and false is returned so the sale
+// can go on. (The caller keeps the lines as the last printed receipt before calling, whatever the outcome.)
+bool PrintReceipt(TextPrinter& printer, Operator& op, const std::vector<std::string>& lines, int charsPerLine,
+                  const std::string& printerName = {});
 
 // The characters-per-line test page: its rule is OddelujiciZnak repeated OddZnaku + 1 times.
 std::vector<std::string> TestPageLines(const Settings& settings);

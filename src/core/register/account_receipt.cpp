@@ -70,7 +70,7 @@ std::optional<Receipt> VygenerujUctenku(till::SalesSession& session, Settings& s
 bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
                  const std::vector<std::string>& lines, const Settings& settings) {
     session.PosledniUctenka = ReceiptText(lines);
-    return PrintReceipt(printer, op, lines, settings.CharsPerLine);
+    return PrintReceipt(printer, op, lines, settings.CharsPerLine, settings.receiptPrinterName());
 }
 
 bool TiskPosledniUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,

@@ -36,7 +36,8 @@ std::optional<Receipt> VygenerujUctenku(till::SalesSession& session, Settings& s
                                         const Clock& clock, Operator& op);
 
 // TiskButClick: the lines become the session's last printed text (PosledniUctenka), whatever the
-// outcome, and are printed by PrintReceipt at settings.CharsPerLine.
+// outcome, and are printed by PrintReceipt at settings.CharsPerLine on the chosen receipt printer
+// (the default printer while none is chosen).
 bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
                  const std::vector<std::string>& lines, const Settings& settings);
 // TiskPosledniUctenkyButClick: prints the session's last printed text again.

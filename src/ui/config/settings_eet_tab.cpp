@@ -57,8 +57,7 @@ QPushButton* HiddenButton(const char* name, const QString& caption, QWidget* par
 TForm6::~TForm6() = default;
 
 QWidget* TForm6::buildEetPage() {
-    auto* page = new QWidget(TABPager);
-    page->setObjectName(QStringLiteral("EETTab"));
+    auto* page = new QWidget;
 
     EETCertUser = EetField("EETCertUser", page);
     EETCertUserBrowse = new QPushButton(QStringLiteral("…"), page);
@@ -72,7 +71,6 @@ QWidget* TForm6::buildEetPage() {
     EETDICPoverujiciho = EetField("EETDICPoverujiciho", page);
     EETIDProvozovny = new QSpinBox(page);
     EETIDProvozovny->setObjectName(QStringLiteral("EETIDProvozovny"));
-    EETIDProvozovny->setRange(ranges::EETIDProvozovny.min, ranges::EETIDProvozovny.max);
     EETIDProvozovny->setMinimumHeight(kTouchTarget);
     EETIDPokladny = EetField("EETIDPokladny", page);
     EETAdresaTestovaci = EetField("EETAdresaTestovaci", page);
@@ -169,59 +167,28 @@ QWidget* TForm6::buildEetPage() {
     column->addLayout(grid);
     column->addLayout(bottomRow);
     column->addStretch(1);
+
+    bind("PouzivatEET", PouzivatEET);
+    bind("EETCertUser", EETCertUser);
+    bind("EETCertUserPass", EETCertUserPass);
+    bind("EETDic", EETDic);
+    bind("EETDICPoverujiciho", EETDICPoverujiciho);
+    bind("EETIDPokladny", EETIDPokladny);
+    bind("EETBeznyRezim", BeznyRezim);
+    bind("BezDPH", BezDPH);
+    bind("EETIDProvozovny", EETIDProvozovny);
+    bind("Testovaci", Testovaci);
+    bind("Ostry", Ostry);
+    bind("EETAdresaTestovaci", EETAdresaTestovaci);
+    bind("EETAdresaOstry", EETAdresaOstry);
+    bind("EETCertifikatServeru", EETCertifikatServeru);
     return page;
 }
 
-void TForm6::bindEetEdits() {
-    Settings& s = register_.settings();
-    const auto text = [this](QLineEdit* edit, std::string Settings::*field) {
-        connect(edit, &QLineEdit::textEdited, this,
-                [this, field](const QString& t) { register_.settings().*field = t.toStdString(); });
-    };
-    text(EETCertUser, &Settings::EETCertUser);
-    text(EETCertUserPass, &Settings::EETCertUserPass);
-    text(EETDic, &Settings::EETDic);
-    text(EETDICPoverujiciho, &Settings::EETDICPoverujiciho);
-    text(EETIDPokladny, &Settings::EETIDPokladny);
-    text(EETAdresaTestovaci, &Settings::EETAdresaTestovaci);
-    text(EETAdresaOstry, &Settings::EETAdresaOstry);
-    text(EETCertifikatServeru, &Settings::EETCertifikatServeru);
-    connect(EETIDProvozovny, &QSpinBox::valueChanged, this, [&s](int v) { s.EETIDProvozovny = v; });
-    // The two modes are radio buttons: choosing one clears the other.
-    connect(Testovaci, &QRadioButton::clicked, this, [&s] {
-        s.Testovaci = true;
-        s.Ostry = false;
-    });
-    connect(Ostry, &QRadioButton::clicked, this, [&s] {
-        s.Ostry = true;
-        s.Testovaci = false;
-    });
-    connect(BezDPH, &QCheckBox::clicked, this, [&s](bool on) { s.BezDPH = on; });
-    connect(PouzivatEET, &QCheckBox::clicked, this, [&s](bool on) { s.PouzivatEET = on; });
-    connect(BeznyRezim, &QCheckBox::clicked, this, [&s](bool on) { s.EETBeznyRezim = on; });
+// The working fields of the EET step that are no settings.
+void TForm6::bindEetWorkingFields() {
     connect(Overeni, &QCheckBox::clicked, this, [this](bool on) { register_.eetStep().Overeni = on; });
     connect(OFFLine, &QCheckBox::clicked, this, [this](bool on) { register_.eetStep().OFFLine = on; });
-}
-
-void TForm6::showEetSettings() {
-    const Settings& s = register_.settings();
-    EETCertUser->setText(QString::fromStdString(s.EETCertUser));
-    EETCertUserPass->setText(QString::fromStdString(s.EETCertUserPass));
-    EETDic->setText(QString::fromStdString(s.EETDic));
-    EETDICPoverujiciho->setText(QString::fromStdString(s.EETDICPoverujiciho));
-    EETIDPokladny->setText(QString::fromStdString(s.EETIDPokladny));
-    EETAdresaTestovaci->setText(QString::fromStdString(s.EETAdresaTestovaci));
-    EETAdresaOstry->setText(QString::fromStdString(s.EETAdresaOstry));
-    EETCertifikatServeru->setText(QString::fromStdString(s.EETCertifikatServeru));
-    EETIDProvozovny->setValue(s.EETIDProvozovny);
-    // A file may have neither mode (or both): show exactly what the settings hold.
-    for (QRadioButton* mode : {Testovaci, Ostry}) mode->setAutoExclusive(false);
-    Testovaci->setChecked(s.Testovaci);
-    Ostry->setChecked(s.Ostry);
-    for (QRadioButton* mode : {Testovaci, Ostry}) mode->setAutoExclusive(true);
-    BezDPH->setChecked(s.BezDPH);
-    PouzivatEET->setChecked(s.PouzivatEET);
-    BeznyRezim->setChecked(s.EETBeznyRezim);
 }
 
 void TForm6::EETCertUserBrowseClick() {
@@ -230,7 +197,6 @@ void TForm6::EETCertUserBrowseClick() {
     if (file.isEmpty())
         return;
     EETCertUser->setText(file);
-    register_.settings().EETCertUser = file.toStdString();
 }
 
 void TForm6::InitPoplatnikaClick() {

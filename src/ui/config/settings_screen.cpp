@@ -1,21 +1,30 @@
 #include "ui/config/settings_screen.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFormLayout>
+#include <QComboBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+#include <type_traits>
+#include <variant>
+
 #include "core/app/cash_register.h"
 #include "core/base/errors.h"
-#include "core/mail/mail_job.h"
-#include "core/mail/settings_mail_tests.h"
+#include "core/config/config_file.h"
+#include "core/config/config_keys.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
 
@@ -23,17 +32,17 @@ namespace vendaro::ui {
 
 namespace {
 
-QLineEdit* Field(const char* name, QWidget* parent) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setMinimumHeight(kTouchTarget);
-    return edit;
+// The keys that no control of this screen holds: the sales screen's printing sliders.
+bool HeldElsewhere(std::string_view key) {
+    return key == "KopieUctenky" || key == "TiskUctenky";
 }
 
-QWidget* Page(const char* name, QWidget* parent) {
-    auto* page = new QWidget(parent);
-    page->setObjectName(QString::fromLatin1(name));
-    return page;
+// The caption of a field, for messages: its buddy label's text, else its accessible name.
+QString Caption(const QWidget* field) {
+    for (const QLabel* label : field->window()->findChildren<QLabel*>())
+        if (label->buddy() == field)
+            return label->text().remove(QLatin1Char('&'));
+    return field->accessibleName();
 }
 
 }  // namespace
@@ -42,10 +51,12 @@ TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
     : QWidget(nullptr, Qt::Window), register_(cashRegister), navigator_(navigator) {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Nastavení systému"));
-    resize(960, 680);
-    // Tabs, check marks and spin arrows drawn for a mouse are too small for a finger.
+    // Fits the smallest register screen (1024 x 768) with the window's frame and title.
+    resize(1000, 700);
+    // Tabs, check marks, spin arrows and scroll bars drawn for a mouse are too small for a finger
+    // (a page taller than the window scrolls by its wide bar).
     setStyleSheet(
-        QStringLiteral("QTabBar::tab { min-height: 48px; padding: 0 20px; margin-right: 3px; color: #263238;"
+        QStringLiteral("QTabBar::tab { min-height: 48px; padding: 0 16px; margin-right: 3px; color: #263238;"
                        " background: #DDE3E7; border: 1px solid #90A4AE; border-bottom: none;"
                        " border-top-left-radius: 6px; border-top-right-radius: 6px; }"
                        "QTabBar::tab:selected { background: #FAFAFA; border-top: 4px solid #2E7D32; }"
@@ -53,22 +64,27 @@ TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
                        "QCheckBox, QRadioButton { spacing: 12px; }"
                        "QSpinBox { padding: 0 48px 0 4px; background: white; border: 1px solid #A8A8A8;"
                        " border-radius: 2px; }"
-                       "QSpinBox::up-button, QSpinBox::down-button { width: 48px; }"));
+                       "QSpinBox::up-button, QSpinBox::down-button { width: 48px; }"
+                       "QScrollBar:vertical { width: 36px; }"
+                       "QScrollBar::handle:vertical { min-height: 60px; background: #90A4AE;"
+                       " border-radius: 6px; margin: 2px; }"
+                       "QGroupBox { font-weight: bold; margin-top: 14px; padding-top: 8px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; }"));
 
     TABPager = new QTabWidget(this);
     TABPager->setObjectName(QStringLiteral("TABPager"));
-    ZakladniNastaveniTab = Page("ZakladniNastaveniTab", TABPager);
-    EETTab = buildEetPage();
-    TiskTAB = Page("TiskTAB", TABPager);
-    EmailTAB = buildEmailPage();
-    AdvSmoothTabPage1 = Page("AdvSmoothTabPage1", TABPager);
-    buildReceiptMailGroup(AdvSmoothTabPage1);
+    ZakladniNastaveniTab = new QWidget(TABPager);
+    ZakladniNastaveniTab->setObjectName(QStringLiteral("ZakladniNastaveniTab"));
+    EETTab = scrolling("EETTab", buildEetPage());
+    TiskTAB = scrolling("TiskTAB", buildPrintPage());
+    EmailTAB = scrolling("EmailTAB", buildEmailPage());
+    AdvSmoothTabPage1 = scrolling("AdvSmoothTabPage1", buildBehaviourPage());
     TABPager->addTab(ZakladniNastaveniTab, QStringLiteral("Základní nastavení"));
     TABPager->addTab(EETTab, QStringLiteral("Elektronická Evidence Tržeb"));
     TABPager->addTab(TiskTAB, QStringLiteral("Tiskárna a Účtenky"));
     TABPager->addTab(EmailTAB, QStringLiteral("E-Mail"));
     TABPager->addTab(AdvSmoothTabPage1, QStringLiteral("Chování"));
-    TABPager->setTabVisible(TABPager->indexOf(ZakladniNastaveniTab), false);
+    TABPager->setTabVisible(0, false);
 
     mInfo = new QPlainTextEdit(EETTab);
     mInfo->setObjectName(QStringLiteral("mInfo"));
@@ -83,9 +99,11 @@ TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
     HTMLabel1->setAlignment(Qt::AlignCenter);
     UlozitKonfiguraci = new QPushButton(QStringLiteral("Uložit a zavřít"), bottom);
     UlozitKonfiguraci->setObjectName(QStringLiteral("UlozitKonfiguraci"));
-    UlozitKonfiguraci->setMinimumHeight(kTouchTarget + 4);
-    // Saving comes with the complete form: a save from this partial one would be misleading.
-    UlozitKonfiguraci->setEnabled(false);
+    UlozitKonfiguraci->setMinimumSize(220, kTouchTarget + 4);
+    QFont bold = UlozitKonfiguraci->font();
+    bold.setBold(true);
+    UlozitKonfiguraci->setFont(bold);
+    connect(UlozitKonfiguraci, &QPushButton::clicked, this, &TForm6::UlozitKonfiguraciClick);
     bottomRow->addWidget(HTMLabel1, 1);
     bottomRow->addWidget(UlozitKonfiguraci);
 
@@ -94,121 +112,182 @@ TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
     column->addWidget(TABPager, 1);
     column->addWidget(bottom);
 
-    bindEdits();
-    bindEetEdits();
+    bindEetWorkingFields();
+    // A key added to the table without a control here would be saved but never editable.
+    for (const ConfigKey& key : ConfigKeys())
+        if (!HeldElsewhere(key.name) && controlFor(key.name) == nullptr)
+            throw std::logic_error(std::string("the settings screen has no control for ") + key.name);
     showSettings();
 }
 
-QWidget* TForm6::buildEmailPage() {
-    QWidget* page = Page("EmailTAB", TABPager);
-    EMail = Field("EMail", page);
-    SMTPServerUser = Field("SMTPServerUser", page);
-    SMTPUserNameUser = Field("SMTPUserNameUser", page);
-    SMTPPortUser = Field("SMTPPortUser", page);
-    SMTPPortUser->setValidator(new QIntValidator(0, 65535, SMTPPortUser));
-    SMTPPasswordUser = Field("SMTPPasswordUser", page);
-    SMTPPasswordUser->setEchoMode(QLineEdit::Password);
-    TestEmailuBut = new QPushButton(QStringLiteral("Test"), page);
-    TestEmailuBut->setObjectName(QStringLiteral("TestEmailuBut"));
-    TestEmailuBut->setMinimumSize(160, kTouchTarget);
-    TestEmailuBut->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(TestEmailuBut, &QPushButton::clicked, this, &TForm6::TestEmailuButClick);
-
-    auto* form = new QFormLayout(page);
-    form->setContentsMargins(18, 18, 18, 18);
-    form->setVerticalSpacing(12);
-    form->addRow(QStringLiteral("E-Mail:"), EMail);
-    form->addRow(QStringLiteral("SMTP server:"), SMTPServerUser);
-    form->addRow(QStringLiteral("SMTP uživatel:"), SMTPUserNameUser);
-    form->addRow(QStringLiteral("SMTP Port:"), SMTPPortUser);
-    form->addRow(QStringLiteral("SMTP heslo:"), SMTPPasswordUser);
-    form->addRow(QString(), TestEmailuBut);
-    // Each caption level with the middle of its tall field.
-    for (QWidget* field : {EMail, SMTPServerUser, SMTPUserNameUser, SMTPPortUser, SMTPPasswordUser})
-        if (auto* label = qobject_cast<QLabel*>(form->labelForField(field))) {
-            label->setMinimumHeight(kTouchTarget);
-            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        }
-    return page;
+QScrollArea* TForm6::scrolling(const char* name, QWidget* content) {
+    auto* area = new QScrollArea(TABPager);
+    area->setObjectName(QString::fromLatin1(name));
+    content->setObjectName(QString::fromLatin1(name) + QStringLiteral("Obsah"));
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return area;
 }
 
-void TForm6::buildReceiptMailGroup(QWidget* page) {
-    PosilatUctenkyEmailem = new QCheckBox(QStringLiteral("Posílat všechny účtenky e-mailem na: "), page);
-    PosilatUctenkyEmailem->setObjectName(QStringLiteral("PosilatUctenkyEmailem"));
-    PosilatUctenkyEmailem->setMinimumHeight(kTouchTarget);
-    AdresaEmailemUctenky = Field("AdresaEmailemUctenky", page);
-    OdeslatUcetEmailemBut = new QPushButton(QStringLiteral("Test"), page);
-    OdeslatUcetEmailemBut->setObjectName(QStringLiteral("OdeslatUcetEmailemBut"));
-    OdeslatUcetEmailemBut->setMinimumHeight(kTouchTarget);
-    connect(OdeslatUcetEmailemBut, &QPushButton::clicked, this, &TForm6::OdeslatUcetEmailemButClick);
-
-    // The address on a row of its own: beside the long caption it would be squeezed to nothing.
-    AdresaEmailemUctenky->setMinimumWidth(320);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
-    auto* addressLabel = new QLabel(QStringLiteral("E-Mail:"), page);
-    addressLabel->setBuddy(AdresaEmailemUctenky);
-    row->addWidget(addressLabel);
-    row->addWidget(AdresaEmailemUctenky, 1);
-    row->addWidget(OdeslatUcetEmailemBut);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(12);
-    column->addWidget(PosilatUctenkyEmailem);
-    column->addLayout(row);
-    column->addStretch(1);
+void TForm6::bind(const char* keyName, QWidget* control) {
+    const ConfigKey* key = FindConfigKey(keyName);
+    if (key == nullptr)
+        throw std::logic_error(std::string("no configuration key ") + keyName);
+    bindings_.push_back({key, control});
+    Settings* s = &register_.settings();
+    std::visit(
+        [&](auto field) {
+            using Value = std::remove_cvref_t<decltype(s->*field)>;
+            if constexpr (std::is_same_v<Value, bool>) {
+                auto* button = qobject_cast<QAbstractButton*>(control);
+                connect(button, &QAbstractButton::toggled, this, [this, s, field](bool on) {
+                    if (!drawing_)
+                        s->*field = on;
+                });
+            } else if constexpr (std::is_same_v<Value, std::string>) {
+                auto* edit = qobject_cast<QLineEdit*>(control);
+                connect(edit, &QLineEdit::textChanged, this, [this, s, field](const QString& t) {
+                    if (!drawing_)
+                        s->*field = t.toStdString();
+                });
+            } else if (auto* spin = qobject_cast<QSpinBox*>(control)) {
+                if (key->range)
+                    spin->setRange(key->range->min, key->range->max);
+                connect(spin, &QSpinBox::valueChanged, this, [this, s, field](int v) {
+                    if (!drawing_)
+                        s->*field = v;
+                });
+            } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+                connect(list, &QComboBox::currentIndexChanged, this, [this, s, field](int index) {
+                    if (!drawing_)
+                        s->*field = index;
+                });
+            } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+                connect(edit, &QLineEdit::textEdited, this, [this, s, field, edit](const QString& t) {
+                    // The receipt number acts only when saved (ReceiptNumberToSave).
+                    if (edit == ePor) {
+                        ePorEdited_ = true;
+                        return;
+                    }
+                    // An unfinished number (an empty field) keeps the last whole number; the save
+                    // refuses the text.
+                    try {
+                        s->*field = ParseIntegerField(t.toStdString());
+                    } catch (const ConversionError&) {
+                    }
+                });
+            }
+        },
+        key->field);
 }
 
-void TForm6::TestEmailuButClick() {
-    SendTestMail(register_.email(), register_.settings(), register_.op(), register_.waiting());
+void TForm6::drawBinding(const Binding& b) {
+    const Settings& s = register_.settings();
+    std::visit(
+        [&](auto field) {
+            using Value = std::remove_cvref_t<decltype(s.*field)>;
+            if constexpr (std::is_same_v<Value, bool>) {
+                qobject_cast<QAbstractButton*>(b.control)->setChecked(s.*field);
+            } else if constexpr (std::is_same_v<Value, std::string>) {
+                qobject_cast<QLineEdit*>(b.control)->setText(QString::fromStdString(s.*field));
+            } else if (auto* spin = qobject_cast<QSpinBox*>(b.control)) {
+                spin->setValue(s.*field);
+            } else if (auto* list = qobject_cast<QComboBox*>(b.control)) {
+                list->setCurrentIndex(s.*field < list->count() ? s.*field : -1);
+            } else if (auto* edit = qobject_cast<QLineEdit*>(b.control)) {
+                edit->setText(QString::number(s.*field));
+            }
+        },
+        b.key->field);
 }
 
-void TForm6::OdeslatUcetEmailemButClick() {
-    const bool sent = SendReceiptMailTest(register_.email(), register_.settings(), register_.op(),
-                                          register_.waiting(), register_.dataDir());
-    OdeslatUcetEmailemBut->setText(QString::fromStdString(ReceiptMailCaption(sent)));
-}
-
-void TForm6::PosilatUctenkyEmailemClick() {
-    AdresaEmailemUctenky->setEnabled(PosilatUctenkyEmailem->isChecked());
-}
-
-// Edits act on the live settings at once, as the operator types.
-void TForm6::bindEdits() {
-    Settings& s = register_.settings();
-    connect(EMail, &QLineEdit::textEdited, this, [&s](const QString& t) { s.EMail = t.toStdString(); });
-    connect(SMTPServerUser, &QLineEdit::textEdited, this,
-            [&s](const QString& t) { s.SMTPServer = t.toStdString(); });
-    connect(SMTPUserNameUser, &QLineEdit::textEdited, this,
-            [&s](const QString& t) { s.SMTPUserName = t.toStdString(); });
-    connect(SMTPPasswordUser, &QLineEdit::textEdited, this,
-            [&s](const QString& t) { s.SMTPPassWord = t.toStdString(); });
-    connect(PosilatUctenkyEmailem, &QCheckBox::clicked, this, [this, &s](bool on) {
-        s.PosilatUctenkyEmailem = on;
-        PosilatUctenkyEmailemClick();
-    });
-    connect(AdresaEmailemUctenky, &QLineEdit::textEdited, this,
-            [&s](const QString& t) { s.AdresaEmailemUctenky = t.toStdString(); });
-    connect(SMTPPortUser, &QLineEdit::textEdited, this, [&s](const QString& t) {
-        // An unfinished number (e.g. an empty field) keeps the last valid port.
-        try {
-            s.SMTPPort = ParseIntegerField(t.toStdString());
-        } catch (const ConversionError&) {
-        }
-    });
+QWidget* TForm6::controlFor(const char* keyName) const {
+    const ConfigKey* key = FindConfigKey(keyName);
+    for (const Binding& b : bindings_)
+        if (b.key == key)
+            return b.control;
+    return nullptr;
 }
 
 void TForm6::showSettings() {
-    const Settings& s = register_.settings();
-    EMail->setText(QString::fromStdString(s.EMail));
-    SMTPServerUser->setText(QString::fromStdString(s.SMTPServer));
-    SMTPUserNameUser->setText(QString::fromStdString(s.SMTPUserName));
-    SMTPPortUser->setText(QString::number(s.SMTPPort));
-    SMTPPasswordUser->setText(QString::fromStdString(s.SMTPPassWord));
-    PosilatUctenkyEmailem->setChecked(s.PosilatUctenkyEmailem);
-    AdresaEmailemUctenky->setText(QString::fromStdString(s.AdresaEmailemUctenky));
+    drawing_ = true;
+    fillPrinterLists();
+    // A file may have neither EET mode (or both): show exactly what the settings hold.
+    for (QRadioButton* mode : {Testovaci, Ostry}) mode->setAutoExclusive(false);
+    for (const Binding& b : bindings_) drawBinding(b);
+    for (QRadioButton* mode : {Testovaci, Ostry}) mode->setAutoExclusive(true);
+    drawing_ = false;
+    MatematickyOdpocetClick();
     PosilatUctenkyEmailemClick();
-    showEetSettings();
+}
+
+void TForm6::fillPrinterLists() {
+    const std::vector<std::string>& names = register_.settings().tiskarny;
+    for (QComboBox* list : {tiskarny, VychoziTiskarna}) {
+        list->clear();
+        for (const std::string& name : names) list->addItem(QString::fromStdString(name));
+    }
+}
+
+void TForm6::FormShow() {
+    ePorEdited_ = false;
+    NacistKonfiguraci(register_.settings(), register_.mail(), register_.dataDir(), LoadMoment::Later,
+                      register_.trace(), &register_.changes());
+    showSettings();
+    TABPager->setCurrentWidget(TiskTAB);
+    TABPager->setTabVisible(TABPager->indexOf(EETTab), true);
+    PouzivatEET->setEnabled(true);
+}
+
+std::string TForm6::integerFieldProblem() const {
+    // The receipt number has a rule of its own (ReceiptNumberToSave).
+    for (QLineEdit* field : {SMTPPortUser}) {
+        try {
+            (void)ParseIntegerField(field->text().toStdString());
+        } catch (const ConversionError&) {
+            return "Pole „" + Caption(field).toStdString() + "“ musí obsahovat celé číslo (zadáno „" +
+                   field->text().toStdString() + "“).\rNastavení nebylo uloženo.";
+        }
+    }
+    return {};
+}
+
+void TForm6::UlozitKonfiguraciClick() {
+    Settings& s = register_.settings();
+    if (const std::string problem = integerFieldProblem(); !problem.empty()) {
+        register_.op().error(problem);
+        return;
+    }
+    s.SMTPPort = ParseIntegerField(SMTPPortUser->text().toStdString());
+    const ReceiptNumberChoice number =
+        ReceiptNumberToSave(ePorEdited_ ? std::optional(ePor->text().toStdString()) : std::nullopt,
+                            ReadReceiptNumber(register_.dataDir()));
+    if (!number.refusal.empty()) {
+        register_.op().error(number.refusal);
+        return;
+    }
+    s.ePor = number.number;
+    try {
+        vendaro::UlozitKonfiguraci(s, register_.mail(), register_.dataDir());
+    } catch (const WriteError& e) {
+        register_.op().error(std::string("Nastavení nelze uložit.\r") + e.what());
+        return;
+    }
+    ePorEdited_ = false;
+    NacistKonfiguraci(s, register_.mail(), register_.dataDir(), LoadMoment::Later, register_.trace(),
+                      &register_.changes());
+    showSettings();
+    hide();
+    navigator_.show(Screen::Sales);
+}
+
+void TForm6::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A window brought back by the window manager keeps what the operator typed.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TForm6::closeEvent(QCloseEvent* event) {

@@ -1,23 +1,32 @@
 #pragma once
-// The settings screen: its fields show and edit the live settings. For now it carries the page
-// control, the EET page, the e-mail page and the receipt mail choice; the other pages are empty.
+// The settings screen "Nastavení systému": its five pages edit the live settings as the operator
+// types. Every control that holds a key of Kasomat.cfg is bound through the key table
+// (core/config/config_keys.h), so one list decides what is shown, edited, saved and reloaded.
+// Showing the screen loads the file again (unsaved edits are dropped); "Uložit a zavřít" saves,
+// reloads and returns to the sales screen; closing the window keeps the edits live but unsaved.
 // Its hidden EET controls drive the register's EET step (InitPoplatnikaClick, OdeslatPrimoClick)
 // and show the step's working fields.
 #include <QWidget>
 
+#include <string>
+#include <vector>
+
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 
 namespace vendaro {
 class CashRegister;
 class RegisterEetStep;
+struct ConfigKey;
 }  // namespace vendaro
 
 namespace vendaro::ui {
@@ -31,6 +40,7 @@ class TForm6 : public QWidget {
     ~TForm6() override;
 
     QTabWidget* TABPager = nullptr;
+    // The pages (each scrolls its content when taller than the window).
     QWidget* ZakladniNastaveniTab = nullptr;
     QWidget* EETTab = nullptr;
     QWidget* TiskTAB = nullptr;
@@ -65,24 +75,78 @@ class TForm6 : public QWidget {
     QLabel* BKP = nullptr;
     QLabel* PKP = nullptr;
 
+    // Page "Tiskárna a Účtenky".
+    QLineEdit* UcetHlavickaRadek[4] = {};  // UcetHlavickaRadek1 … 4
+    QLineEdit* UcetPatickaRadek[4] = {};   // UcetPatickaRadek1 … 4
+    QCheckBox* UseD[5] = {};               // UseD1 … 5
+    QLineEdit* DPHSazba[5] = {};           // DPHSazba1 … 5
+    QCheckBox* K[5] = {};                  // K1 … 5
+    QLineEdit* Koef[5] = {};               // Koef1 … 5
+    QLineEdit* Mena = nullptr;
+    QSpinBox* CharsPerLine = nullptr;  // the edit CharsPerLineEdit with its up-down
+    QPushButton* SpeedButton3 = nullptr;
+    QLineEdit* OddelujiciZnak = nullptr;
+    QSpinBox* OddZnaku = nullptr;
+    QCheckBox* PouzitDPH = nullptr;
+    QCheckBox* MatematickyOdpocet = nullptr;
+    QCheckBox* Zaokrouhlovat = nullptr;
+    QLineEdit* ePor = nullptr;
+    QPushButton* DefaultniKoeficienty = nullptr;
+    QComboBox* tiskarny = nullptr;
+    QComboBox* VychoziTiskarna = nullptr;
+    QPushButton* NastavTiskarnu = nullptr;
+    QPushButton* VratTiskarnu = nullptr;
+
+    // Page "E-Mail".
     QLineEdit* EMail = nullptr;
     QLineEdit* SMTPServerUser = nullptr;
     QLineEdit* SMTPUserNameUser = nullptr;
     QLineEdit* SMTPPortUser = nullptr;
     QLineEdit* SMTPPasswordUser = nullptr;
+    QLineEdit* SMTPCertifikatCA = nullptr;
     QPushButton* TestEmailuBut = nullptr;
+    QPushButton* SpeedButton2 = nullptr;
 
-    // Page "Chování": the receipt e-mail after each sale.
+    // Page "Chování".
+    QCheckBox* EANCheck = nullptr;
+    QCheckBox* ProdejMinus = nullptr;
+    QCheckBox* PoProdejiVracetMnozstvi = nullptr;
     QCheckBox* PosilatUctenkyEmailem = nullptr;
     QLineEdit* AdresaEmailemUctenky = nullptr;
     QPushButton* OdeslatUcetEmailemBut = nullptr;
+    QCheckBox* ZobrazitStavSkladu = nullptr;
+    QCheckBox* QRPlatba = nullptr;
+    QLineEdit* QRUcet = nullptr;
+    QCheckBox* QROkamzitaPlatba = nullptr;
+    QLineEdit* QRText = nullptr;
+    QSpinBox* QRVelikostKodu = nullptr;
+    QLineEdit* AdresaQRSluzby = nullptr;
+    QCheckBox* PouzitZakaznickyDisplej = nullptr;
+    QSpinBox* ZakaznickyDisplejVlevo = nullptr;
+    QSpinBox* ZakaznickyDisplejShora = nullptr;
+    QSpinBox* VyskaOkna = nullptr;
+    QSpinBox* SirkaOkna = nullptr;
+    QCheckBox* ZakaznickyDisplejObrazky = nullptr;
+    QLineEdit* ZakaznickyDisplejSlozka = nullptr;
+    QPushButton* ZakaznickyDisplejSlozkaBrowse = nullptr;
+    QLineEdit* AdresaAktualizaci = nullptr;
 
     QPlainTextEdit* mInfo = nullptr;  // working memo of the EET page, never shown
     QLabel* HTMLabel1 = nullptr;
     QPushButton* UlozitKonfiguraci = nullptr;
 
-    // The fields redrawn from the live settings.
+    // Every control redrawn from the live settings (also after the customer display moved).
     void showSettings();
+    // The control that holds the key of this name; null for the keys that live elsewhere (the
+    // sales screen's printing sliders).
+    QWidget* controlFor(const char* keyName) const;
+
+    // FormShow: the load runs again and the page "Tiskárna a Účtenky" is selected.
+    void FormShow();
+    // "Uložit a zavřít": a field that is not a whole number, or a receipt number that was already
+    // used, is refused with a message and nothing is written; otherwise the settings are saved,
+    // loaded again, and the sales screen comes back.
+    void UlozitKonfiguraciClick();
 
     // lRes, mInfo and the code labels from the register's EET step.
     void showEetStep(const RegisterEetStep& step);
@@ -92,28 +156,59 @@ class TForm6 : public QWidget {
     // The browse button of EETCertUser: a *.p12 file.
     void EETCertUserBrowseClick();
 
+    // Coefficient boxes and values are editable only without the mathematical method.
+    void MatematickyOdpocetClick();
+    // The Czech rates and coefficients, not saved yet.
+    void DefaultniKoeficientyClick();
+    // The characters-per-line test page on the receipt printer.
+    void SpeedButton3Click();
+    // The chosen receipt printer / system printer becomes the default printer.
+    void NastavTiskarnuClick();
+    void VratTiskarnuClick();
+
     // "Test" of the e-mail page: a test message with the SMTP fields as typed.
     void TestEmailuButClick();
+    // "Talvora server": the maker's mail account into the four SMTP fields.
+    void SpeedButton2Click();
     // "Test" of the receipt e-mail: LastReceipt.txt to AdresaEmailemUctenky; the outcome becomes
     // the button's caption.
     void OdeslatUcetEmailemButClick();
     // The receipt address is editable only while receipts are e-mailed.
     void PosilatUctenkyEmailemClick();
+    // The folder of the slide-show pictures.
+    void ZakaznickyDisplejSlozkaBrowseClick();
 
   protected:
+    void showEvent(QShowEvent* event) override;
     // FormClose: back to the sales screen; the edits stay in the live settings.
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    QWidget* buildEmailPage();
-    void buildReceiptMailGroup(QWidget* page);
-    void bindEdits();
+    struct Binding {
+        const ConfigKey* key;
+        QWidget* control;
+    };
+    // Ties the control to the key of that name: showSettings draws it, an edit sets it.
+    void bind(const char* keyName, QWidget* control);
+    void drawBinding(const Binding& binding);
+
     QWidget* buildEetPage();
-    void bindEetEdits();
-    void showEetSettings();
+    QWidget* buildPrintPage();
+    QWidget* buildEmailPage();
+    QWidget* buildBehaviourPage();
+    void bindEetWorkingFields();
+    void fillPrinterLists();
+    // A page whose content scrolls (with a finger too) when it is taller than the window.
+    // The page is the scroll area of that name; the content is named name + "Obsah".
+    QScrollArea* scrolling(const char* name, QWidget* content);
+    // The text of an integer field that does not convert, with the field's caption, or empty.
+    std::string integerFieldProblem() const;
 
     CashRegister& register_;
     Navigator& navigator_;
+    std::vector<Binding> bindings_;
+    bool drawing_ = false;     // showSettings is setting the controls: no edits to apply
+    bool ePorEdited_ = false;  // the operator changed the receipt number since the last load
 };
 
 }  // namespace vendaro::ui

@@ -1,0 +1,297 @@
+// The settings screen's pages "E-Mail" (the SMTP account) and "Chování" (sales options, the
+// receipt e-mail, the QR payment, the customer display and the update server).
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "core/app/cash_register.h"
+#include "core/mail/mail_job.h"
+#include "core/mail/settings_mail_tests.h"
+#include "ui/base/touch_style.h"
+#include "ui/config/settings_screen.h"
+
+namespace vendaro::ui {
+
+namespace {
+
+QLineEdit* Field(const char* name, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMinimumHeight(kTouchTarget);
+    return edit;
+}
+
+QCheckBox* Box(const char* name, const QString& caption, QWidget* parent) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setMinimumHeight(kTouchTarget);
+    return box;
+}
+
+QSpinBox* Number(const char* name, QWidget* parent) {
+    auto* spin = new QSpinBox(parent);
+    spin->setObjectName(QString::fromLatin1(name));
+    spin->setMinimumHeight(kTouchTarget);
+    spin->setMinimumWidth(170);
+    return spin;
+}
+
+QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setMinimumHeight(kTouchTarget);
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(caption) + 40);
+    return button;
+}
+
+QLabel* Caption(const QString& text, QWidget* field, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(field);
+    label->setMinimumHeight(kTouchTarget);
+    return label;
+}
+
+QFrame* Bevel(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+}  // namespace
+
+QWidget* TForm6::buildEmailPage() {
+    auto* page = new QWidget;
+    EMail = Field("EMail", page);
+    SMTPServerUser = Field("SMTPServerUser", page);
+    SMTPUserNameUser = Field("SMTPUserNameUser", page);
+    SMTPPortUser = Field("SMTPPortUser", page);
+    SMTPPortUser->setValidator(new QIntValidator(0, 65535, SMTPPortUser));
+    SMTPPasswordUser = Field("SMTPPasswordUser", page);
+    SMTPPasswordUser->setEchoMode(QLineEdit::Password);
+    SMTPCertifikatCA = Field("SMTPCertifikatCA", page);
+    SMTPCertifikatCA->setPlaceholderText(QStringLiteral("prázdné: certifikáty systému"));
+    TestEmailuBut = Button("TestEmailuBut", QStringLiteral("Test"), page);
+    TestEmailuBut->setMinimumWidth(160);
+    TestEmailuBut->setAccessibleName(QStringLiteral("Test odeslání e-mailu"));
+    connect(TestEmailuBut, &QPushButton::clicked, this, &TForm6::TestEmailuButClick);
+    SpeedButton2 = Button("SpeedButton2", QStringLiteral("Talvora server"), page);
+    connect(SpeedButton2, &QPushButton::clicked, this, &TForm6::SpeedButton2Click);
+
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(18, 18, 18, 18);
+    grid->setVerticalSpacing(10);
+    grid->setHorizontalSpacing(12);
+    const std::pair<const char*, QLineEdit*> rows[] = {
+        {"E-Mail:", EMail},
+        {"SMTP server:", SMTPServerUser},
+        {"SMTP uživatel:", SMTPUserNameUser},
+        {"SMTP Port:", SMTPPortUser},
+        {"SMTP heslo:", SMTPPasswordUser},
+        {"Certifikát CA serveru:", SMTPCertifikatCA},
+    };
+    int row = 0;
+    for (const auto& [text, field] : rows) {
+        grid->addWidget(Caption(QString::fromUtf8(text), field, page), row, 0);
+        grid->addWidget(field, row, 1, 1, 2);
+        ++row;
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addWidget(TestEmailuBut);
+    buttons->addWidget(SpeedButton2);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, row, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(row + 1, 1);
+
+    bind("EMail", EMail);
+    bind("SMTPServer", SMTPServerUser);
+    bind("SMTPUserName", SMTPUserNameUser);
+    bind("SMTPPort", SMTPPortUser);
+    bind("SMTPPassWord", SMTPPasswordUser);
+    bind("SMTPCertifikatCA", SMTPCertifikatCA);
+    return page;
+}
+
+QWidget* TForm6::buildBehaviourPage() {
+    auto* page = new QWidget;
+
+    EANCheck = Box("EANCheck", QStringLiteral("Kontrolovat platnost EAN"), page);
+    ProdejMinus = Box("ProdejMinus", QStringLiteral("Povolit prodej do mínusu"), page);
+    PoProdejiVracetMnozstvi =
+        Box("PoProdejiVracetMnozstvi", QStringLiteral("Po prodeji vrátit počet kusů na 1ks"), page);
+    ZobrazitStavSkladu =
+        Box("ZobrazitStavSkladu", QStringLiteral("Zobrazovat stav skladu na prodejním tlačítku"), page);
+
+    PosilatUctenkyEmailem =
+        Box("PosilatUctenkyEmailem", QStringLiteral("Posílat všechny účtenky e-mailem na: "), page);
+    AdresaEmailemUctenky = Field("AdresaEmailemUctenky", page);
+    OdeslatUcetEmailemBut = Button("OdeslatUcetEmailemBut", QStringLiteral("Test KO!!"), page);
+    OdeslatUcetEmailemBut->setText(QStringLiteral("Test"));
+    OdeslatUcetEmailemBut->setAccessibleName(QStringLiteral("Test odeslání účtenky e-mailem"));
+    connect(OdeslatUcetEmailemBut, &QPushButton::clicked, this, &TForm6::OdeslatUcetEmailemButClick);
+    connect(PosilatUctenkyEmailem, &QCheckBox::toggled, this, &TForm6::PosilatUctenkyEmailemClick);
+
+    QRPlatba = Box("QRPlatba", QStringLiteral("QR Platba:"), page);
+    QRUcet = Field("QRUcet", page);
+    QRUcet->setPlaceholderText(QStringLiteral("123456789"));
+    QROkamzitaPlatba = Box("QROkamzitaPlatba", QStringLiteral("Okamžitá platba"), page);
+    QRText = Field("QRText", page);
+    QRText->setPlaceholderText(QStringLiteral("Vendaro"));
+    QRVelikostKodu = Number("QRVelikostKoduText", page);
+    AdresaQRSluzby = Field("AdresaQRSluzby", page);
+    AdresaQRSluzby->setPlaceholderText(QStringLiteral("prázdné: kód se kreslí v pokladně"));
+
+    PouzitZakaznickyDisplej =
+        Box("PouzitZakaznickyDisplej", QStringLiteral("Zobrazovat zákaznický displej"), page);
+    ZakaznickyDisplejVlevo = Number("ZakaznickyDisplejVlevoText", page);
+    ZakaznickyDisplejShora = Number("ZakaznickyDisplejShoraText", page);
+    VyskaOkna = Number("VyskaOknaText", page);
+    SirkaOkna = Number("SirkaOknaText", page);
+    ZakaznickyDisplejObrazky =
+        Box("ZakaznickyDisplejObrazky", QStringLiteral("Zobrazit obrázky ze složky:"), page);
+    ZakaznickyDisplejSlozka = Field("ZakaznickyDisplejSlozka", page);
+    ZakaznickyDisplejSlozka->setAccessibleName(QStringLiteral("Složka obrázků zákaznického displeje"));
+    ZakaznickyDisplejSlozkaBrowse = Button("ZakaznickyDisplejSlozkaBrowse", QStringLiteral("…"), page);
+    ZakaznickyDisplejSlozkaBrowse->setMinimumWidth(kTouchTarget);
+    ZakaznickyDisplejSlozkaBrowse->setAccessibleName(QStringLiteral("Vybrat složku obrázků"));
+    connect(ZakaznickyDisplejSlozkaBrowse, &QPushButton::clicked, this,
+            &TForm6::ZakaznickyDisplejSlozkaBrowseClick);
+
+    AdresaAktualizaci = Field("AdresaAktualizaci", page);
+    AdresaAktualizaci->setPlaceholderText(QStringLiteral("prázdné: aktualizace se nehledají"));
+
+    // Sales options in two columns.
+    auto* options = new QGridLayout;
+    options->setHorizontalSpacing(24);
+    options->setVerticalSpacing(0);
+    options->addWidget(EANCheck, 0, 0);
+    options->addWidget(ProdejMinus, 0, 1);
+    options->addWidget(PoProdejiVracetMnozstvi, 1, 0);
+    options->addWidget(ZobrazitStavSkladu, 1, 1);
+
+    auto* mailRow = new QHBoxLayout;
+    mailRow->setSpacing(12);
+    mailRow->addWidget(PosilatUctenkyEmailem);
+    mailRow->addWidget(Caption(QStringLiteral("E-Mail:"), AdresaEmailemUctenky, page));
+    mailRow->addWidget(AdresaEmailemUctenky, 1);
+    mailRow->addWidget(OdeslatUcetEmailemBut);
+
+    auto* qr = new QGridLayout;
+    qr->setHorizontalSpacing(12);
+    qr->setVerticalSpacing(4);
+    qr->addWidget(QRPlatba, 0, 0);
+    qr->addWidget(Caption(QStringLiteral("IBAN účet:"), QRUcet, page), 0, 1);
+    qr->addWidget(QRUcet, 0, 2);
+    qr->addWidget(QROkamzitaPlatba, 0, 3, 1, 2);
+    qr->addWidget(Caption(QStringLiteral("Identifikace platby:"), QRText, page), 1, 1);
+    qr->addWidget(QRText, 1, 2);
+    qr->addWidget(Caption(QStringLiteral("Velikost kódu:"), QRVelikostKodu, page), 1, 3);
+    qr->addWidget(QRVelikostKodu, 1, 4);
+    qr->addWidget(Caption(QStringLiteral("Služba QR obrázků:"), AdresaQRSluzby, page), 2, 1);
+    qr->addWidget(AdresaQRSluzby, 2, 2, 1, 3);
+    qr->setColumnStretch(2, 1);
+
+    auto* display = new QGridLayout;
+    display->setHorizontalSpacing(12);
+    display->setVerticalSpacing(4);
+    display->addWidget(PouzitZakaznickyDisplej, 0, 0, 1, 4);
+    display->addWidget(Caption(QStringLiteral("Pozice vlevo:"), ZakaznickyDisplejVlevo, page), 1, 0);
+    display->addWidget(ZakaznickyDisplejVlevo, 1, 1);
+    display->addWidget(Caption(QStringLiteral("Pozice SHORA:"), ZakaznickyDisplejShora, page), 1, 2);
+    display->addWidget(ZakaznickyDisplejShora, 1, 3);
+    display->addWidget(Caption(QStringLiteral("Výška okna:"), VyskaOkna, page), 2, 0);
+    display->addWidget(VyskaOkna, 2, 1);
+    display->addWidget(Caption(QStringLiteral("Šířka okna:"), SirkaOkna, page), 2, 2);
+    display->addWidget(SirkaOkna, 2, 3);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(ZakaznickyDisplejObrazky);
+    folderRow->addWidget(ZakaznickyDisplejSlozka, 1);
+    folderRow->addWidget(ZakaznickyDisplejSlozkaBrowse);
+    display->addLayout(folderRow, 3, 0, 1, 4);
+    display->setColumnStretch(1, 1);
+    display->setColumnStretch(3, 1);
+
+    auto* updates = new QHBoxLayout;
+    updates->setSpacing(12);
+    updates->addWidget(Caption(QStringLiteral("Server aktualizací:"), AdresaAktualizaci, page));
+    updates->addWidget(AdresaAktualizaci, 1);
+
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(18, 8, 18, 12);
+    column->setSpacing(6);
+    column->addLayout(options);
+    column->addWidget(Bevel(page));
+    column->addLayout(mailRow);
+    column->addWidget(Bevel(page));
+    column->addLayout(qr);
+    column->addWidget(Bevel(page));
+    column->addLayout(display);
+    column->addWidget(Bevel(page));
+    column->addLayout(updates);
+    column->addStretch(1);
+
+    bind("ProdejMinus", ProdejMinus);
+    bind("PoProdejiVracetMnozstvi", PoProdejiVracetMnozstvi);
+    bind("EANCheck", EANCheck);
+    bind("PosilatUctenkyEmailem", PosilatUctenkyEmailem);
+    bind("AdresaEmailemUctenky", AdresaEmailemUctenky);
+    bind("ZobrazitStavSkladu", ZobrazitStavSkladu);
+    bind("QRUcet", QRUcet);
+    bind("QRText", QRText);
+    bind("QROkamzitaPlatba", QROkamzitaPlatba);
+    bind("QRPlatba", QRPlatba);
+    bind("QRVelikostKodu", QRVelikostKodu);
+    bind("AdresaQRSluzby", AdresaQRSluzby);
+    bind("PouzitZakaznickyDisplej", PouzitZakaznickyDisplej);
+    bind("ZakaznickyDisplejVlevo", ZakaznickyDisplejVlevo);
+    bind("ZakaznickyDisplejShora", ZakaznickyDisplejShora);
+    bind("ZakaznickyDisplejVyskaOkna", VyskaOkna);
+    bind("ZakaznickyDisplejSirkaOkna", SirkaOkna);
+    bind("ZakaznickyDisplejObrazky", ZakaznickyDisplejObrazky);
+    bind("ZakaznickyDisplejSlozka", ZakaznickyDisplejSlozka);
+    bind("AdresaAktualizaci", AdresaAktualizaci);
+    return page;
+}
+
+void TForm6::TestEmailuButClick() {
+    SendTestMail(register_.email(), register_.settings(), register_.op(), register_.waiting());
+}
+
+void TForm6::SpeedButton2Click() {
+    // The maker's account is made of settings: the fields take them as if typed.
+    SMTPServerUser->setText(QString::fromUtf8(kMakerSmtpHost));
+    SMTPUserNameUser->setText(QString::fromUtf8(kMakerNoReplyAddress));
+    SMTPPasswordUser->setText(QString::fromUtf8(kMakerSmtpPassword));
+    SMTPPortUser->setText(QStringLiteral("25"));
+    register_.settings().SMTPPort = 25;
+}
+
+void TForm6::OdeslatUcetEmailemButClick() {
+    const bool sent = SendReceiptMailTest(register_.email(), register_.settings(), register_.op(),
+                                          register_.waiting(), register_.dataDir());
+    OdeslatUcetEmailemBut->setText(QString::fromStdString(ReceiptMailCaption(sent)));
+}
+
+void TForm6::PosilatUctenkyEmailemClick() {
+    AdresaEmailemUctenky->setEnabled(PosilatUctenkyEmailem->isChecked());
+}
+
+void TForm6::ZakaznickyDisplejSlozkaBrowseClick() {
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Directory"),
+                                                             ZakaznickyDisplejSlozka->text());
+    if (!folder.isEmpty())
+        ZakaznickyDisplejSlozka->setText(folder);
+}
+
+}  // namespace vendaro::ui

@@ -1,0 +1,270 @@
+// The settings screen's page "Tiskárna a Účtenky": receipt header and footer, VAT rates and
+// coefficients, the receipt's layout and number, and the choice of printers.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "core/app/cash_register.h"
+#include "core/receipt/receipt_printing.h"
+#include "core/register/account_receipt.h"
+#include "ui/base/touch_style.h"
+#include "ui/config/settings_screen.h"
+
+namespace vendaro::ui {
+
+namespace {
+
+QLineEdit* Edit(const QString& name, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setMinimumHeight(kTouchTarget);
+    return edit;
+}
+
+QCheckBox* Check(const QString& name, const QString& caption, QWidget* parent) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(name);
+    box->setMinimumHeight(kTouchTarget);
+    return box;
+}
+
+QSpinBox* Spin(const QString& name, QWidget* parent) {
+    auto* spin = new QSpinBox(parent);
+    spin->setObjectName(name);
+    spin->setMinimumHeight(kTouchTarget);
+    return spin;
+}
+
+QPushButton* Button(const QString& name, const QString& caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setMinimumHeight(kTouchTarget);
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(caption) + 40);
+    return button;
+}
+
+// The caption is the field's buddy: its accessible name, read out and found by it.
+QLabel* Caption(const QString& text, QWidget* field, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(field);
+    label->setMinimumHeight(kTouchTarget);
+    return label;
+}
+
+QString Numbered(const char* stem, int n) {
+    return QString::fromLatin1(stem) + QString::number(n);
+}
+
+}  // namespace
+
+QWidget* TForm6::buildPrintPage() {
+    auto* page = new QWidget;
+
+    // Header and footer side by side.
+    auto* texts = new QHBoxLayout;
+    texts->setSpacing(16);
+    const auto lines = [&](const QString& title, const char* stem, QLineEdit** edits) {
+        auto* group = new QGroupBox(title, page);
+        auto* grid = new QGridLayout(group);
+        grid->setVerticalSpacing(4);
+        for (int i = 0; i < 4; ++i) {
+            edits[i] = Edit(Numbered(stem, i + 1), group);
+            auto* label = Caption(QStringLiteral("Řádek %1.:").arg(i + 1), edits[i], group);
+            // Two pages of "Řádek 1.:" would read the same: the accessible name says which.
+            edits[i]->setAccessibleName(QStringLiteral("%1 řádek %2").arg(title.chopped(1)).arg(i + 1));
+            grid->addWidget(label, i, 0);
+            grid->addWidget(edits[i], i, 1);
+            bind(Numbered(stem, i + 1).toLatin1().constData(), edits[i]);
+        }
+        texts->addWidget(group, 1);
+    };
+    lines(QStringLiteral("Hlavička účtenky:"), "UcetHlavickaRadek", UcetHlavickaRadek);
+    lines(QStringLiteral("Patička účtenky:"), "UcetPatickaRadek", UcetPatickaRadek);
+
+    // VAT rates: use box, rate, coefficient box, coefficient.
+    auto* rates = new QGroupBox(QStringLiteral("Sazby DPH:"), page);
+    auto* rateGrid = new QGridLayout(rates);
+    rateGrid->setVerticalSpacing(4);
+    rateGrid->setHorizontalSpacing(10);
+    for (int i = 0; i < 5; ++i) {
+        const int n = i + 1;
+        UseD[i] = Check(Numbered("UseD", n), QString(), rates);
+        UseD[i]->setAccessibleName(QStringLiteral("Používat sazbu %1").arg(n));
+        DPHSazba[i] = Edit(Numbered("DPHSazba", n), rates);
+        DPHSazba[i]->setPlaceholderText(QStringLiteral("0"));
+        DPHSazba[i]->setMaximumWidth(90);
+        K[i] = Check(Numbered("K", n), QStringLiteral("Koeficient"), rates);
+        K[i]->setAccessibleName(QStringLiteral("Koeficient sazby %1").arg(n));
+        Koef[i] = Edit(Numbered("Koef", n), rates);
+        Koef[i]->setPlaceholderText(QStringLiteral("0"));
+        Koef[i]->setMaximumWidth(120);
+        auto* rateLabel = Caption(QStringLiteral("Sazba %1.:").arg(n), DPHSazba[i], rates);
+        auto* valueLabel = Caption(QStringLiteral("Hodnota:"), Koef[i], rates);
+        Koef[i]->setAccessibleName(QStringLiteral("Hodnota koeficientu sazby %1").arg(n));
+        rateGrid->addWidget(UseD[i], i, 0);
+        rateGrid->addWidget(rateLabel, i, 1);
+        rateGrid->addWidget(DPHSazba[i], i, 2);
+        rateGrid->addWidget(new QLabel(QStringLiteral("%"), rates), i, 3);
+        rateGrid->addWidget(K[i], i, 4);
+        rateGrid->addWidget(valueLabel, i, 5);
+        rateGrid->addWidget(Koef[i], i, 6);
+        bind(Numbered("UseD", n).toLatin1().constData(), UseD[i]);
+        bind(Numbered("DPHSazba", n).toLatin1().constData(), DPHSazba[i]);
+        bind(Numbered("K", n).toLatin1().constData(), K[i]);
+        bind(Numbered("Koef", n).toLatin1().constData(), Koef[i]);
+    }
+    rateGrid->setColumnStretch(7, 1);
+
+    // The receipt's layout and number.
+    auto* layoutBox = new QGroupBox(QStringLiteral("Účtenka:"), page);
+    auto* layoutGrid = new QGridLayout(layoutBox);
+    layoutGrid->setVerticalSpacing(4);
+    Mena = Edit(QStringLiteral("Mena"), layoutBox);
+    CharsPerLine = Spin(QStringLiteral("CharsPerLineEdit"), layoutBox);
+    SpeedButton3 = Button(QStringLiteral("SpeedButton3"), QStringLiteral("Test"), layoutBox);
+    SpeedButton3->setAccessibleName(QStringLiteral("Test počtu znaků na řádek"));
+    connect(SpeedButton3, &QPushButton::clicked, this, &TForm6::SpeedButton3Click);
+    OddelujiciZnak = Edit(QStringLiteral("OddelujiciZnak"), layoutBox);
+    OddelujiciZnak->setToolTip(
+        QStringLiteral("Tento znak je použit při tisku jako oddělující sada znaků, "
+                       "tvořících oddělující čáru na účtence"));
+    OddZnaku = Spin(QStringLiteral("OddZnaku"), layoutBox);
+    ePor = Edit(QStringLiteral("ePor"), layoutBox);
+    layoutGrid->addWidget(Caption(QStringLiteral("Měna:"), Mena, layoutBox), 0, 0);
+    layoutGrid->addWidget(Mena, 0, 1);
+    layoutGrid->addWidget(Caption(QStringLiteral("Poř. č. účtenky:"), ePor, layoutBox), 0, 2);
+    layoutGrid->addWidget(ePor, 0, 3, 1, 2);
+    layoutGrid->addWidget(Caption(QStringLiteral("Znaků na řádek:"), CharsPerLine, layoutBox), 1, 0);
+    layoutGrid->addWidget(CharsPerLine, 1, 1);
+    layoutGrid->addWidget(SpeedButton3, 1, 2);
+    layoutGrid->addWidget(Caption(QStringLiteral("Oddělující znak:"), OddelujiciZnak, layoutBox), 2, 0);
+    layoutGrid->addWidget(OddelujiciZnak, 2, 1);
+    layoutGrid->addWidget(Caption(QStringLiteral("Odd. znaků:"), OddZnaku, layoutBox), 2, 2);
+    layoutGrid->addWidget(OddZnaku, 2, 3, 1, 2);
+    layoutGrid->setColumnStretch(1, 1);
+    layoutGrid->setColumnStretch(3, 1);
+    bind("Mena", Mena);
+    bind("CharsPerLine", CharsPerLine);
+    bind("OddelujiciZnak", OddelujiciZnak);
+    bind("OddZnaku", OddZnaku);
+    bind("ePor", ePor);
+
+    PouzitDPH = Check(QStringLiteral("PouzitDPH"), QStringLiteral("Používat DPH"), page);
+    MatematickyOdpocet = Check(QStringLiteral("MatematickyOdpocet"),
+                               QStringLiteral("Používat matematický odpočet DPH sazeb"), page);
+    Zaokrouhlovat =
+        Check(QStringLiteral("Zaokrouhlovat"), QStringLiteral("Přidat zaokrouhlenou celkovou cenu"), page);
+    connect(MatematickyOdpocet, &QCheckBox::toggled, this, &TForm6::MatematickyOdpocetClick);
+    bind("PouzitDPH", PouzitDPH);
+    bind("MatematickyOdpocet", MatematickyOdpocet);
+    bind("Zaokrouhlovat", Zaokrouhlovat);
+    auto* tip =
+        new QLabel(QStringLiteral("Tip: Odpočtový koeficient se v ČR nesmí používat od 1.10.2019 !!!"), page);
+    tip->setStyleSheet(QStringLiteral("color: #B71C1C; font-weight: bold;"));
+    tip->setWordWrap(true);
+    DefaultniKoeficienty =
+        Button(QStringLiteral("DefaultniKoeficienty"), QStringLiteral("Defaultní koeficienty CZ"), page);
+    DefaultniKoeficienty->setToolTip(
+        QStringLiteral("Kliknutím nastavíte platné odpočtové koeficienty pro ČR pro rok 2017"));
+    connect(DefaultniKoeficienty, &QPushButton::clicked, this, &TForm6::DefaultniKoeficientyClick);
+
+    auto* vatChecks = new QVBoxLayout;
+    vatChecks->setSpacing(2);
+    vatChecks->addWidget(PouzitDPH);
+    vatChecks->addWidget(MatematickyOdpocet);
+    vatChecks->addWidget(Zaokrouhlovat);
+    vatChecks->addWidget(tip);
+    vatChecks->addWidget(DefaultniKoeficienty, 0, Qt::AlignLeft);
+    vatChecks->addStretch(1);
+    auto* vatRow = new QHBoxLayout;
+    vatRow->setSpacing(16);
+    vatRow->addWidget(rates);
+    vatRow->addLayout(vatChecks, 1);
+
+    // Printers: the receipt and report printer, and the system's own default.
+    auto* printers = new QGroupBox(QStringLiteral("Tiskárny:"), page);
+    auto* printerGrid = new QGridLayout(printers);
+    printerGrid->setVerticalSpacing(4);
+    tiskarny = new QComboBox(printers);
+    tiskarny->setObjectName(QStringLiteral("tiskarny"));
+    tiskarny->setMinimumHeight(kTouchTarget);
+    VychoziTiskarna = new QComboBox(printers);
+    VychoziTiskarna->setObjectName(QStringLiteral("VychoziTiskarna"));
+    VychoziTiskarna->setMinimumHeight(kTouchTarget);
+    NastavTiskarnu = Button(QStringLiteral("NastavTiskarnu"), QStringLiteral("Nastavit"), printers);
+    NastavTiskarnu->setAccessibleName(QStringLiteral("Nastavit tiskárnu účtenek jako výchozí"));
+    VratTiskarnu = Button(QStringLiteral("VratTiskarnu"), QStringLiteral("Vrátit"), printers);
+    VratTiskarnu->setAccessibleName(QStringLiteral("Vrátit výchozí tiskárnu systému"));
+    connect(NastavTiskarnu, &QPushButton::clicked, this, &TForm6::NastavTiskarnuClick);
+    connect(VratTiskarnu, &QPushButton::clicked, this, &TForm6::VratTiskarnuClick);
+    printerGrid->addWidget(Caption(QStringLiteral("Tiskárna účtenek a reportu:"), tiskarny, printers), 0, 0);
+    printerGrid->addWidget(tiskarny, 0, 1);
+    printerGrid->addWidget(NastavTiskarnu, 0, 2);
+    printerGrid->addWidget(Caption(QStringLiteral("Výchozí tiskárna systému:"), VychoziTiskarna, printers), 1,
+                           0);
+    printerGrid->addWidget(VychoziTiskarna, 1, 1);
+    printerGrid->addWidget(VratTiskarnu, 1, 2);
+    printerGrid->setColumnStretch(1, 1);
+    bind("Tiskarna", tiskarny);
+    bind("VychoziTiskarna", VychoziTiskarna);
+
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(12, 4, 12, 12);
+    column->setSpacing(8);
+    column->addWidget(printers);
+    column->addLayout(texts);
+    column->addLayout(vatRow);
+    column->addWidget(layoutBox);
+    column->addStretch(1);
+    return page;
+}
+
+void TForm6::MatematickyOdpocetClick() {
+    const bool editable = !MatematickyOdpocet->isChecked();
+    for (int i = 0; i < 5; ++i) {
+        K[i]->setEnabled(editable);
+        Koef[i]->setEnabled(editable);
+    }
+}
+
+void TForm6::DefaultniKoeficientyClick() {
+    struct Row {
+        const char* rate;
+        bool use;
+        const char* coefficient;
+    };
+    static constexpr Row kRows[5] = {
+        {"15", true, "0,1304"}, {"21", true, "0,1736"}, {"10", false, "0,0909"},
+        {"0", false, "0"},      {"0", false, "0"},
+    };
+    // Each control passes its value on to the live settings as if typed.
+    for (int i = 0; i < 5; ++i) {
+        DPHSazba[i]->setText(QString::fromLatin1(kRows[i].rate));
+        UseD[i]->setChecked(kRows[i].use);
+        K[i]->setChecked(false);
+        Koef[i]->setText(QString::fromLatin1(kRows[i].coefficient));
+    }
+}
+
+void TForm6::SpeedButton3Click() {
+    const Settings& s = register_.settings();
+    TiskUctenky(register_.session(), register_.printer(), register_.op(), TestPageLines(s), s);
+}
+
+void TForm6::NastavTiskarnuClick() {
+    vendaro::NastavTiskarnu(register_.printer(), register_.op(), register_.settings());
+}
+
+void TForm6::VratTiskarnuClick() {
+    vendaro::VratTiskarnu(register_.printer(), register_.op(), register_.settings());
+}
+
+}  // namespace vendaro::ui
