@@ -11,6 +11,7 @@
 
 #include "core/app/exception_logger.h"
 #include "core/mail/mail_job.h"
+#include "core/receipt/receipt_printing.h"
 #include "ui/app/auxiliary_window.h"
 #include "ui/app/splash_screen.h"
 #include "ui/app/system_components_window.h"
@@ -180,6 +181,9 @@ class Shell::Seams final : public StartHost,
         if (s_.Form6)
             s_.Form6->showEetStep(step);
     }
+    PrinterChoice enumeratePrinters() override {
+        return printer != nullptr ? EnumeratePrinters(*printer) : PrinterChoice{};
+    }
     void ratesLoaded(const Settings& settings) override {
         if (s_.Form4)
             s_.Form4->fillRates(settings);
@@ -190,6 +194,9 @@ class Shell::Seams final : public StartHost,
         if (s_.Form6)
             s_.Form6->showSettings();
     }
+
+    // The register's printer, for the printer lists; set once the register exists.
+    TextPrinter* printer = nullptr;
 
   private:
     SalesPanel* salesPanel() const { return s_.Form2 ? s_.Form2->panel() : nullptr; }
@@ -202,6 +209,7 @@ Shell::Shell(std::filesystem::path dataDir, Operator& op, TraceLog& trace, const
     register_ = std::make_unique<CashRegister>(
         std::move(dataDir),
         RegisterSeams{op, trace, clock, *seams_, *seams_, *seams_, *seams_, AppExceptionLogger()});
+    seams_->printer = &register_->printer();
 }
 
 Shell::~Shell() {
