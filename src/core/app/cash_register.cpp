@@ -16,7 +16,8 @@ CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& s
       session_(dataDir_, settings_, operator_, clock_),
       eetStep_(eet_, dataDir_, operator_, waiting_, clock_),
       finishing_(session_, settings_, printer_, email_, waiting_, seams.receiptWindow, operator_, clock_),
-      machine_(dataDir_, settings_, email_, session_, trace_, operator_, seams.host, changes_, seams.logger) {
+      machine_(dataDir_, settings_, email_, session_, trace_, operator_, seams.host, changes_, seams.logger),
+      updates_(dataDir_, settings_, operator_, trace_, waiting_, seams.updateHost) {
     eetStep_.progress = [this] { changes_.eetProgress(eetStep_); };
     // The session keeps the codes of the latest sending for the receipt.
     eetStep_.codesTaken = [this] {

@@ -16,6 +16,7 @@
 #include "core/app/ending_aware_operator.h"
 #include "core/app/register_changes.h"
 #include "core/app/start_machine.h"
+#include "core/app/update_flow.h"
 #include "core/base/waiting_window.h"
 #include "core/config/settings.h"
 #include "core/eet/eet_comp.h"
@@ -43,6 +44,9 @@ struct RegisterSeams {
     RegisterChanges& changes;
     // Stops the start machine's re-arming once it counted an exception; may be null.
     const TAppExceptionLogger* logger = nullptr;
+    // The update check's hand-over to the user interface thread and the updater's start; may be
+    // null (no update check).
+    UpdateHost* updateHost = nullptr;
 };
 
 class CashRegister {
@@ -78,8 +82,15 @@ class CashRegister {
 
     // SIGTERM or SIGINT: from now on no message box is shown.
     void beginOrderlyEnd() { operator_.ending = true; }
-    // The register ends through the KONEC state at the next tick.
-    void end() { machine_.setStavSystemu(kStateEnd); }
+    // The update check in the background and on demand, and the updater's start.
+    UpdateFlow& updates() { return updates_; }
+
+    // The register ends through the KONEC state at the next tick; an update check under way
+    // gives up at once.
+    void end() {
+        updates_.stop();
+        machine_.setStavSystemu(kStateEnd);
+    }
 
     // A line of the direct sale dialog into the selected account; the screens are told.
     bool addDirectSale(const till::DirectSaleFields& fields);
@@ -99,6 +110,7 @@ class CashRegister {
     RegisterEetStep eetStep_;
     till::SaleFinishing finishing_;
     StartMachine machine_;
+    UpdateFlow updates_;
 };
 
 }  // namespace vendaro
