@@ -25,6 +25,7 @@ CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& s
         session_.BKP = eetStep_.BKP;
         session_.PKP = eetStep_.PKP;
     };
+    session_.accountShown = [this](const till::AccountView&) { changes_.accountShown(); };
     finishing_.setEetStep(&eetStep_);
     finishing_.receiptMailSent = [this](bool sent) { changes_.receiptMailed(sent); };
 }

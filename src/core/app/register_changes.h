@@ -12,6 +12,10 @@ class RegisterChanges : public ConfigLoadObserver {
   public:
     // The selected account, its lines, its total or the account buttons changed.
     virtual void accountChanged() {}
+    // The selected account was shown again (read, switched, or a line added or removed): the
+    // customer display mirrors it. Comes at every showing, also inside an operation that then
+    // reports accountChanged.
+    virtual void accountShown() {}
     // The category page or the goods page changed.
     virtual void goodsChanged() {}
     // The live settings changed outside the settings screen.

@@ -55,6 +55,21 @@ class ReturnToSales final : public QObject {
     QPointer<QWidget> sales_;
 };
 
+// The customer display, made on first use: placed from the settings, showing the account, and
+// in front. A move or a resize by the operator lands in the settings screen's fields at once.
+void OpenCustomerDisplay(Screens& s, CashRegister& r) {
+    if (!s.Form15) {
+        s.Form15 = std::make_unique<TForm15>(r);
+        s.Form15->placeChanged = [&s] {
+            if (s.Form6)
+                s.Form6->showSettings();
+        };
+    }
+    s.Form15->applySettings();
+    s.Form15->showAccount();
+    s.Form15->show();
+}
+
 }  // namespace
 
 Screens::Screens() = default;
@@ -163,6 +178,16 @@ class Shell::Seams final : public StartHost,
         if (SalesPanel* panel = salesPanel())
             panel->showAccount();
     }
+    void accountShown() override {
+        if (s_.Form15)
+            s_.Form15->showAccount();
+    }
+    // PouzitZakaznickyDisplejClick's display part: with the display on, it is made if needed,
+    // placed and shown; off, a display already shown stays.
+    void customerDisplayRule(const Settings& settings) override {
+        if (settings.PouzitZakaznickyDisplej && cashRegister != nullptr)
+            OpenCustomerDisplay(s_, *cashRegister);
+    }
     void goodsChanged() override {
         if (SalesPanel* panel = salesPanel()) {
             panel->showCategories();
@@ -198,6 +223,9 @@ class Shell::Seams final : public StartHost,
     // The register's printer, for the printer lists; set once the register exists.
     TextPrinter* printer = nullptr;
 
+    // The register, for the customer display; set once the register exists.
+    CashRegister* cashRegister = nullptr;
+
   private:
     SalesPanel* salesPanel() const { return s_.Form2 ? s_.Form2->panel() : nullptr; }
 
@@ -209,6 +237,7 @@ Shell::Shell(std::filesystem::path dataDir, Operator& op, TraceLog& trace, const
     register_ = std::make_unique<CashRegister>(
         std::move(dataDir),
         RegisterSeams{op, trace, clock, *seams_, *seams_, *seams_, *seams_, AppExceptionLogger()});
+    seams_->cashRegister = register_.get();
     seams_->printer = &register_->printer();
 }
 
@@ -336,6 +365,9 @@ bool Shell::show(Screen screen) {
             return lazy(s.Form12);
         case Screen::GoodsReport:
             return lazy(s.Form13);
+        case Screen::CustomerDisplay:
+            OpenCustomerDisplay(s, *register_);
+            return true;
     }
     return false;
 }

@@ -13,6 +13,7 @@ enum class Screen {
     Calculator,  // beside the sales screen
     Closing,
     GoodsReport,
+    CustomerDisplay,  // made on first use, placed from the settings
 };
 
 class Navigator {

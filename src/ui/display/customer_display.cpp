@@ -1,10 +1,297 @@
 #include "ui/display/customer_display.h"
 
+#include <QAccessible>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QPixmap>
+#include <QResizeEvent>
+#include <QTextDocumentFragment>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/app/cash_register.h"
+#include "core/display/qr_refresh.h"
+
 namespace vendaro::ui {
 
-TForm15::TForm15(QWidget* parent) : QWidget(parent, Qt::Window) {
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// What the last-item field shows before anything was added.
+const QString kNoItemYet =
+    QStringLiteral(R"(<P align="center"><B><FONT face="Arial Black" color="#008000">0x</FONT></B> )"
+                   R"(<B><FONT face="Arial Black">žádné zboží</FONT></B></P>)");
+
+constexpr int kQrLeft = 11;
+constexpr int kQrTop = 20;
+
+void Paint(QWidget* w, const QColor& ground, const QColor& text) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, ground);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, ground);
+    p.setColor(QPalette::Text, text);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void SetPixelSize(QWidget* w, int pixels, bool bold) {
+    QFont f = w->font();
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    w->setFont(f);
+}
+
+QLabel* Caption(const QString& text, const char* name, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+}  // namespace
+
+TForm15::TForm15(CashRegister& cashRegister, QWidget* parent)
+    : QWidget(parent, Qt::Window), register_(cashRegister) {
     setObjectName(QStringLiteral("Form15"));
     setWindowTitle(QStringLiteral("Zákaznický display"));
+    // The markup of the last item names "Arial Black"; the receipt lines name "Courier".
+    QFont::insertSubstitution(QStringLiteral("Arial Black"), QStringLiteral("DejaVu Sans"));
+    Paint(this, Qt::black, Qt::white);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(8, 6, 8, 8);
+    root->setSpacing(6);
+
+    CelkovaPanel = new QFrame(this);
+    CelkovaPanel->setObjectName(QStringLiteral("CelkovaPanel"));
+    Paint(CelkovaPanel, QColor(0x10, 0x10, 0x10), Qt::white);
+    auto* top = new QHBoxLayout(CelkovaPanel);
+    top->setContentsMargins(16, 4, 16, 4);
+    CelkovaNadpis = Caption(QStringLiteral("Celková cena:"), "CelkovaNadpis", CelkovaPanel);
+    CelkovaCena = Caption(QStringLiteral("0Kč"), "CelkovaCena", CelkovaPanel);
+    CelkovaCena->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Amounts glow yellow on black: the one thing the customer must read from afar.
+    QPalette amount = CelkovaCena->palette();
+    amount.setColor(QPalette::WindowText, QColor(0xFF, 0xE0, 0x40));
+    CelkovaCena->setPalette(amount);
+    top->addWidget(CelkovaNadpis);
+    top->addWidget(CelkovaCena, 1);
+    Label1 = Caption(QString(), "Label1", CelkovaPanel);
+    Label1->hide();
+    ReloadQRBut = new QPushButton(QStringLiteral("Reload QR"), CelkovaPanel);
+    ReloadQRBut->setObjectName(QStringLiteral("ReloadQRBut"));
+    ReloadQRBut->hide();
+    connect(ReloadQRBut, &QPushButton::clicked, this, &TForm15::ReloadQRButClick);
+    root->addWidget(CelkovaPanel);
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(8);
+    root->addLayout(body, 1);
+
+    AdvPanel1 = new QFrame(this);
+    AdvPanel1->setObjectName(QStringLiteral("AdvPanel1"));
+    Paint(AdvPanel1, Qt::black, Qt::white);
+    auto* left = new QVBoxLayout(AdvPanel1);
+    left->setContentsMargins(0, 0, 0, 0);
+    SlideShow = new vendaro::ui::SlideShow(AdvPanel1);
+    left->addWidget(SlideShow);
+    QRKod = new QLabel(SlideShow);
+    QRKod->setObjectName(QStringLiteral("QRKod"));
+    QRKod->setAccessibleName(QStringLiteral("QR kód pro platbu"));
+    QRKod->setScaledContents(true);
+    Paint(QRKod, Qt::white, Qt::black);
+    QRKod->hide();
+    QRNapoveda = Caption(QString(), "QRNapoveda", SlideShow);
+    QRNapoveda->setWordWrap(true);
+    QRNapoveda->setMargin(10);
+    Paint(QRNapoveda, QColor(0x30, 0x30, 0x30), QColor(0xFF, 0xE0, 0x40));
+    QRNapoveda->hide();
+    body->addWidget(AdvPanel1, 62);
+
+    UctenkaPanel = new QFrame(this);
+    UctenkaPanel->setObjectName(QStringLiteral("UctenkaPanel"));
+    Paint(UctenkaPanel, Qt::black, Qt::white);
+    auto* right = new QVBoxLayout(UctenkaPanel);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(6);
+    UctenkaNadpis = Caption(QStringLiteral("Účtenka:"), "UctenkaNadpis", UctenkaPanel);
+    right->addWidget(UctenkaNadpis);
+    AdvSmoothPanel2 = new QFrame(UctenkaPanel);
+    AdvSmoothPanel2->setObjectName(QStringLiteral("AdvSmoothPanel2"));
+    // Dark text on white: the green quantity of the markup stays readable.
+    Paint(AdvSmoothPanel2, Qt::white, Qt::black);
+    auto* last = new QVBoxLayout(AdvSmoothPanel2);
+    last->setContentsMargins(10, 6, 10, 10);
+    PosledniNadpis = Caption(QStringLiteral("Poslední položka:"), "PosledniNadpis", AdvSmoothPanel2);
+    PosledniPolozka = Caption(QString(), "PosledniPolozka", AdvSmoothPanel2);
+    PosledniPolozka->setTextFormat(Qt::RichText);
+    PosledniPolozka->setWordWrap(true);
+    PosledniPolozka->setAlignment(Qt::AlignCenter);
+    last->addWidget(PosledniNadpis);
+    last->addWidget(PosledniPolozka);
+    right->addWidget(AdvSmoothPanel2);
+    UctenkaViditelna = new ReceiptList(UctenkaPanel);
+    UctenkaViditelna->setAccessibleName(QStringLiteral("Účtenka"));
+    // Shown to the customer, not operated: nothing is selected.
+    UctenkaViditelna->setSelectionMode(QAbstractItemView::NoSelection);
+    right->addWidget(UctenkaViditelna, 1);
+    body->addWidget(UctenkaPanel, 38);
+
+    setLastItem(kNoItemYet);
+    connect(&fetcher_, &QrFetcher::finished, this, [this](bool ok, const QString&) {
+        // A failed download says nothing and keeps the code shown before.
+        if (ok)
+            showQrPicture();
+    });
+    resize(1024, 768);
+    scaleFonts();
+    NacistSlideShow();
+}
+
+void TForm15::applySettings() {
+    const Settings& s = register_.settings();
+    applying_ = true;
+    move(s.ZakaznickyDisplejVlevo, s.ZakaznickyDisplejShora);
+    resize(std::max(1, s.ZakaznickyDisplejSirkaOkna), std::max(1, s.ZakaznickyDisplejVyskaOkna));
+    applying_ = false;
+    NacistSlideShow();
+    SlideShow->setPicturesShown(s.ZakaznickyDisplejObrazky);
+}
+
+void TForm15::NacistSlideShow() {
+    SlideShow->load(Q(register_.settings().ZakaznickyDisplejSlozka));
+}
+
+void TForm15::showAccount() {
+    const Settings& s = register_.settings();
+    const till::SalesSession& session = register_.session();
+    UctenkaViditelna->clear();
+    if (s.PouzitZakaznickyDisplej) {
+        const till::AccountView& view = session.account();
+        UctenkaViditelna->setNotes(view.items);
+        UctenkaViditelna->scrollToBottom();
+        CelkovaCena->setText(view.CelkovaCena.empty() ? QStringLiteral("0") + Q(s.Mena)
+                                                      : Q(view.CelkovaCena));
+    }
+    setLastItem(session.PosledniPolozka.empty() ? kNoItemYet : Q(session.PosledniPolozka));
+    ReloadQRButClick();
+}
+
+void TForm15::ReloadQRButClick() {
+    const QrRefresh r =
+        RefreshQrPicture(register_.settings(), register_.session().account().total, register_.dataDir());
+    Label1->setText(Q(r.address));
+    switch (r.kind) {
+        case QrRefresh::Kind::Hidden:
+            fetcher_.cancel();
+            QRKod->hide();
+            setHint({});
+            return;
+        case QrRefresh::Kind::Made:
+            fetcher_.cancel();
+            setHint({});
+            showQrPicture();
+            return;
+        case QrRefresh::Kind::NoCode:
+            fetcher_.cancel();
+            QRKod->clear();
+            QRKod->hide();
+            setHint(Q(r.hint));
+            return;
+        case QrRefresh::Kind::Fetch:
+            setHint({});
+            QRKod->setVisible(QRKod->pixmap().isNull() == false);
+            QrDownloadRequest request = r.download;
+            request.caFile = qrServiceCaFile;
+            fetcher_.fetch(std::move(request));
+            return;
+    }
+}
+
+void TForm15::showQrPicture() {
+    const QPixmap picture(Q(QrPicturePath(register_.dataDir()).string()));
+    if (picture.isNull())
+        return;  // the previous code stays
+    QRKod->setPixmap(picture);
+    placeQr();
+    QRKod->show();
+    QRKod->raise();
+}
+
+void TForm15::setHint(const QString& hint) {
+    QRNapoveda->setText(hint);
+    QRNapoveda->setVisible(!hint.isEmpty());
+    placeQr();
+}
+
+void TForm15::setLastItem(const QString& markup) {
+    PosledniPolozka->setText(markup);
+    PosledniPolozka->setAccessibleName(QTextDocumentFragment::fromHtml(markup).toPlainText().trimmed());
+}
+
+void TForm15::placeQr() {
+    const int room =
+        std::max(50, std::min(SlideShow->width() - 2 * kQrLeft, SlideShow->height() - 2 * kQrTop));
+    // The size setting is meant for a window 768 pixels high; a taller one grows the code with it.
+    const double scale = std::max(1.0, height() / 768.0);
+    const int side = std::min(static_cast<int>(register_.settings().QRVelikostKodu * scale), room);
+    QRKod->setGeometry(kQrLeft, kQrTop, side, side);
+    const int hintWidth = std::max(100, SlideShow->width() - 2 * kQrLeft);
+    QRNapoveda->setFixedWidth(hintWidth);
+    QRNapoveda->adjustSize();
+    QRNapoveda->move(kQrLeft, kQrTop);
+    QRNapoveda->raise();
+}
+
+void TForm15::scaleFonts() {
+    const int h = height();
+    const auto px = [h](double share, int least, int most) {
+        return std::clamp(static_cast<int>(h * share), least, most);
+    };
+    CelkovaPanel->setFixedHeight(px(0.14, 105, 170));
+    SetPixelSize(CelkovaNadpis, px(0.05, 30, 60), true);
+    SetPixelSize(CelkovaCena, px(0.095, 60, 120), true);
+    SetPixelSize(UctenkaNadpis, px(0.04, 26, 48), true);
+    SetPixelSize(PosledniNadpis, px(0.03, 20, 36), false);
+    SetPixelSize(PosledniPolozka, px(0.045, 28, 56), false);
+    SetPixelSize(UctenkaViditelna, px(0.03, 20, 34), false);
+    SetPixelSize(QRNapoveda, px(0.03, 20, 34), true);
+}
+
+void TForm15::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    scaleFonts();
+    placeQr();
+    FormResize();
+}
+
+void TForm15::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    FormResize();
+}
+
+void TForm15::FormResize() {
+    if (applying_ || !isVisible())
+        return;
+    Settings& s = register_.settings();
+    const auto inRange = [](int v) { return ranges::ZakaznickyDisplej.clamp(v); };
+    const int vyska = inRange(height());
+    const int sirka = inRange(width());
+    const int vlevo = inRange(x());
+    const int shora = inRange(y());
+    if (s.ZakaznickyDisplejVyskaOkna == vyska && s.ZakaznickyDisplejSirkaOkna == sirka &&
+        s.ZakaznickyDisplejVlevo == vlevo && s.ZakaznickyDisplejShora == shora)
+        return;
+    s.ZakaznickyDisplejVyskaOkna = vyska;
+    s.ZakaznickyDisplejSirkaOkna = sirka;
+    s.ZakaznickyDisplejVlevo = vlevo;
+    s.ZakaznickyDisplejShora = shora;
+    if (placeChanged)
+        placeChanged();
 }
 
 }  // namespace vendaro::ui

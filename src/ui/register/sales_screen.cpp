@@ -161,13 +161,16 @@ void TForm2::buildMenu() {
     AddSeparator(Npovda1, "N7");
     AddItem(Npovda1, Oaplikaci1, "Oaplikaci1", QStringLiteral("O aplikaci"));
 
-    for (QAction* later : {Rychlvolby1, Zkaznickdisplej1, Zkontrolovataktualizace1, AktualizaceUpDate1})
+    for (QAction* later : {Rychlvolby1, Zkontrolovataktualizace1, AktualizaceUpDate1})
         later->setEnabled(false);
     Rychlvolby1->setVisible(false);
 
     connect(Konec1, &QAction::triggered, this, &TForm2::Konec1Click);
     connect(Npovda2, &QAction::triggered, this, &TForm2::Npovda2Click);
     connect(Oaplikaci1, &QAction::triggered, this, &TForm2::Oaplikaci1Click);
+    // Beside the sales screen, on the customer's monitor.
+    connect(Zkaznickdisplej1, &QAction::triggered, this,
+            [this] { navigator_.show(Screen::CustomerDisplay); });
 }
 
 TForm2::~TForm2() = default;

@@ -1,0 +1,273 @@
+// The customer display on the running register's windows: it mirrors the selected account, keeps
+// the QR code for the total current (made here or fetched from a service off the user interface
+// thread), shows only the pictures of its folder, and hands its place and size to the settings.
+// VENDARO_SCREENSHOTS=<folder> also saves the display at the two screen sizes for a look by eye.
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+#include "sales_fixture.h"
+
+#include "core/display/qr_payment.h"
+#include "core/display/qr_png.h"
+#include "core/register/sales_session.h"
+#include "support/https_file_server.h"
+#include "ui/base/navigator.h"
+#include "ui/display/customer_display.h"
+#include "ui/display/slide_show.h"
+
+using namespace vendaro;
+using namespace vendaro::ui;
+using vendaro::testing::HttpsFileServer;
+using vendaro::testing::SalesFixture;
+
+namespace {
+
+constexpr const char* kIban = "CZ6508000000192000145399";
+
+std::string Png(const std::string& text) {
+    return QrPngBytes(*EncodeQr(text), 2);
+}
+
+}  // namespace
+
+class CustomerDisplayTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir userSettings_;
+    std::unique_ptr<SalesFixture> f_;
+
+    TForm15* display() const { return f_->shell->screens().Form15.get(); }
+    till::SalesSession& session() const { return f_->shell->cashRegister().session(); }
+    std::filesystem::path qrFile() const { return f_->dir / "QRKod.png"; }
+
+    TForm15* open() {
+        f_->shell->show(Screen::CustomerDisplay);
+        TForm15* d = display();
+        if (d != nullptr)
+            (void)QTest::qWaitForWindowExposed(d);
+        return d;
+    }
+    void sell(const std::string& code, const std::string& quantity = "1") {
+        QVERIFY(session().sellCode(code, quantity).sold);
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(userSettings_.isValid());
+        vendaro::testing::UseTemporaryUserSettings(userSettings_);
+    }
+    void init() {
+        QSettings(QStringLiteral("Vendaro"), QStringLiteral("Vendaro")).clear();
+        f_ = std::make_unique<SalesFixture>();
+        f_->card("111",
+                 {{"Jmeno", "Rohlík & chléb"}, {"Cena", "12,5"}, {"Skladem", "100"}, {"SazbaDPH", "1"}});
+        f_->card("222", {{"Jmeno", "Káva"}, {"Cena", "87,4"}, {"Skladem", "100"}, {"SazbaDPH", "1"}});
+        QVERIFY(f_->start());
+        Settings& s = f_->settings();
+        s.PouzitZakaznickyDisplej = true;
+        s.QRPlatba = true;
+        s.QRUcet = kIban;
+        s.ZakaznickyDisplejVlevo = 0;
+        s.ZakaznickyDisplejShora = 0;
+    }
+    void cleanup() { f_.reset(); }
+
+    void mirrorsTheAccountTheLastItemAndTheCodeForTheTotal() {
+        TForm15* d = open();
+        QVERIFY(d != nullptr);
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->windowTitle(), QStringLiteral("Zákaznický display"));
+        QCOMPARE(d->PosledniPolozka->accessibleName(), QStringLiteral("0x žádné zboží"));
+        QVERIFY(!d->QRKod->isVisible());  // nothing to pay yet
+        QVERIFY(!d->QRNapoveda->isVisible());
+
+        sell("111", "2");
+        sell("222");
+        QCOMPARE(d->CelkovaCena->text(), QStringLiteral("112,4Kč"));
+        QCOMPARE(d->UctenkaViditelna->count(), 2);
+        QVERIFY(d->UctenkaViditelna->notes(1).contains(QStringLiteral("Káva")));
+        QCOMPARE(d->PosledniPolozka->accessibleName(), QStringLiteral("1 x Káva"));
+        QVERIFY(d->QRKod->isVisible());
+        QCOMPARE(d->QRKod->width(), 150);  // QRVelikostKodu
+        QCOMPARE(
+            d->Label1->text(),
+            QString::fromStdString(ComposeSpayd({kIban, Money::fromRaw(1124000), "Vendaro", false}).payload));
+        QVERIFY(std::filesystem::exists(qrFile()));
+
+        // Another account: its lines and total; the last item stays the one added last.
+        session().selectAccount(2);
+        QCOMPARE(d->UctenkaViditelna->count(), 0);
+        QCOMPARE(d->CelkovaCena->text(), QStringLiteral("0Kč"));
+        QCOMPARE(d->PosledniPolozka->accessibleName(), QStringLiteral("1 x Káva"));
+        QVERIFY(!d->QRKod->isVisible());
+        QVERIFY(!std::filesystem::exists(qrFile()));
+    }
+
+    void qrPaymentOffOrABadAccountShowsNoCode() {
+        TForm15* d = open();
+        sell("111");
+        QVERIFY(d->QRKod->isVisible());
+
+        f_->settings().QRUcet = "123456789";
+        session().NacistUcet();
+        QVERIFY(!d->QRKod->isVisible());
+        QVERIFY(d->QRNapoveda->isVisible());
+        QVERIFY(d->QRNapoveda->text().contains(QStringLiteral("není platný IBAN")));
+        QVERIFY(!std::filesystem::exists(qrFile()));
+
+        f_->settings().QRUcet = kIban;
+        f_->settings().QRPlatba = false;
+        session().NacistUcet();
+        QVERIFY(!d->QRKod->isVisible());
+        QVERIFY(!d->QRNapoveda->isVisible());
+        // The display off: the list is emptied, the total left alone.
+        f_->settings().PouzitZakaznickyDisplej = false;
+        sell("222");
+        QCOMPARE(d->UctenkaViditelna->count(), 0);
+        QCOMPARE(d->CelkovaCena->text(), QStringLiteral("12,5Kč"));
+        QCOMPARE(d->PosledniPolozka->accessibleName(), QStringLiteral("1 x Káva"));
+    }
+
+    void aFetchedCodeReplacesTheOldOneAndAFailedFetchKeepsIt() {
+        HttpsFileServer slow;
+        slow.beSilent();
+        HttpsFileServer good;
+        good.answer(200, Png("first"));
+        HttpsFileServer failing;
+        failing.answer(500, "");
+
+        TForm15* d = open();
+        d->qrServiceCaFile = HttpsFileServer::caFile();
+        f_->settings().QRText = "Děkujeme & nashledanou";
+        // The first request hangs; the second (a newer total) must win without waiting for it.
+        f_->settings().AdresaQRSluzby = slow.baseUrl();
+        sell("111");
+        QVERIFY(slow.waitForRequest(5000));
+        f_->settings().AdresaQRSluzby = good.baseUrl();
+        sell("222");
+        QVERIFY(d->qrFetching());
+        QTRY_VERIFY_WITH_TIMEOUT(!d->qrFetching(), 10000);
+        QVERIFY(d->QRKod->isVisible());
+        const QImage first = d->QRKod->pixmap().toImage();
+        QVERIFY(!first.isNull());
+        QCOMPARE(
+            QString::fromStdString(good.lastTarget()),
+            QStringLiteral("/?ucet=%1&cena=99.9&mena=CZK&okamzita=1&msg=D%C4%9Bkujeme%20%26%20nashledanou")
+                .arg(QLatin1String(kIban)));
+        QCOMPARE(d->Label1->text(), QString::fromStdString(good.baseUrl() + good.lastTarget()));
+
+        // A failing service: no message, the code on the screen stays, no stale file stays.
+        f_->settings().AdresaQRSluzby = failing.baseUrl();
+        sell("111");
+        QTRY_VERIFY_WITH_TIMEOUT(failing.requestsAnswered() == 1 && !d->qrFetching(), 10000);
+        QVERIFY(d->QRKod->isVisible());
+        QCOMPARE(d->QRKod->pixmap().toImage(), first);
+        QVERIFY(!std::filesystem::exists(qrFile()));
+        QVERIFY(f_->op.log.empty());
+    }
+
+    void slideShowTakesOnlyPicturesAndKeepsTheCodeWithoutThem() {
+        const auto folder = f_->dir / "SlideShow";
+        std::filesystem::create_directories(folder);
+        QImage red(400, 200, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(QString::fromStdString((folder / "a.png").string())));
+        QImage blue(100, 300, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        QVERIFY(blue.save(QString::fromStdString((folder / "b.jpg").string())));
+        vendaro::testing::WriteAll(folder / "c.png", "not a picture at all");
+        vendaro::testing::WriteAll(folder / "notes.txt", "price list");
+        std::filesystem::create_directories(folder / "sub.png");
+        f_->settings().ZakaznickyDisplejSlozka = folder.string();
+        f_->settings().ZakaznickyDisplejObrazky = true;
+
+        TForm15* d = open();
+        SlideShow* show = d->SlideShow;
+        QCOMPARE(show->pictures().size(), qsizetype(2));
+        QCOMPARE(show->current(), 0);
+        show->next();
+        QCOMPARE(show->current(), 1);
+        show->next();
+        QCOMPARE(show->current(), 0);
+        // A picture removed since the folder was read is passed over.
+        std::filesystem::remove(folder / "b.jpg");
+        show->next();
+        QCOMPARE(show->current(), 0);
+
+        // Without pictures the area is black, and the QR code stays on it.
+        sell("111");
+        f_->settings().ZakaznickyDisplejObrazky = false;
+        f_->shell->show(Screen::CustomerDisplay);
+        QVERIFY(!show->picturesShown());
+        QVERIFY(show->isVisible());
+        QVERIFY(d->QRKod->isVisible());
+
+        // A missing folder: an empty show, no complaint.
+        f_->settings().ZakaznickyDisplejSlozka = (f_->dir / "nowhere").string();
+        d->NacistSlideShow();
+        QCOMPARE(show->pictures().size(), qsizetype(0));
+        QVERIFY(f_->op.log.empty());
+    }
+
+    void placeAndSizeComeFromAndGoToTheSettings() {
+        Settings& s = f_->settings();
+        s.ZakaznickyDisplejVyskaOkna = 600;
+        s.ZakaznickyDisplejSirkaOkna = 800;
+        TForm15* d = open();
+        QCOMPARE(d->size(), QSize(800, 600));
+        d->resize(900, 700);
+        QTRY_COMPARE(s.ZakaznickyDisplejSirkaOkna, 900);
+        QCOMPARE(s.ZakaznickyDisplejVyskaOkna, 700);
+        d->move(40, 30);
+        QTRY_COMPARE(s.ZakaznickyDisplejVlevo, d->x());
+        QCOMPARE(s.ZakaznickyDisplejShora, d->y());
+        // Turned off, the display stays where it is.
+        s.PouzitZakaznickyDisplej = false;
+        f_->shell->cashRegister().changes().customerDisplayRule(s);
+        QVERIFY(d->isVisible());
+    }
+
+    void legibleAtBothScreenSizes_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+        QTest::newRow("1024x768") << QSize(1024, 768);
+    }
+    void legibleAtBothScreenSizes() {
+        QFETCH(QSize, size);
+        Settings& s = f_->settings();
+        s.ZakaznickyDisplejSirkaOkna = size.width();
+        s.ZakaznickyDisplejVyskaOkna = size.height();
+        TForm15* d = open();
+        sell("111", "3");
+        sell("222");
+        QCOMPARE(d->size(), size);
+        // Large type: the total at least 60 pixels, every other text at least 20.
+        QVERIFY(d->CelkovaCena->font().pixelSize() >= 60);
+        for (QLabel* label : {d->CelkovaNadpis, d->UctenkaNadpis, d->PosledniNadpis, d->PosledniPolozka})
+            QVERIFY2(label->font().pixelSize() >= 20, qPrintable(label->objectName()));
+        QVERIFY(d->UctenkaViditelna->font().pixelSize() >= 20);
+        // Nothing cut off: each caption fits its place.
+        for (QLabel* label : {d->CelkovaNadpis, d->CelkovaCena, d->UctenkaNadpis, d->PosledniNadpis}) {
+            QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));
+            QVERIFY2(label->sizeHint().height() <= label->height(), qPrintable(label->objectName()));
+        }
+        const QRect qr = d->QRKod->geometry();
+        QVERIFY(d->SlideShow->rect().contains(qr));
+        const QString folder = qEnvironmentVariable("VENDARO_SCREENSHOTS");
+        if (!folder.isEmpty())
+            d->grab().save(QStringLiteral("%1/customer_display_%2x%3.png")
+                               .arg(folder)
+                               .arg(size.width())
+                               .arg(size.height()));
+    }
+};
+
+QTEST_MAIN(CustomerDisplayTest)
+#include "customer_display_test.moc"
