@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "core/base/errors.h"
@@ -380,6 +381,50 @@ TEST_F(ConfigTest, PrinterIndexesSelectInTheSystemsList) {
     EXPECT_EQ(settings.tiskarny.size(), 3u);
 }
 
+TEST_F(ConfigTest, ThePrinterChoiceLoadsOnItsOwnAfterTheStartUpLoad) {
+    writeConfig("Tiskarna=2\r\nVychoziTiskarna=0\r\n");
+    load(LoadMoment::Startup);
+    ASSERT_TRUE(settings.tiskarny.empty());
+    LoadPrinterChoice(settings, dir.path(), {{"Laser", "Pokladna", "PDF"}, 1});
+    EXPECT_EQ(settings.receiptPrinterName(), "PDF");
+    EXPECT_EQ(settings.VychoziTiskarna, 0);
+
+    // Without stored choices the default printer is chosen; with no printers at all, none.
+    writeConfig("");
+    LoadPrinterChoice(settings, dir.path(), {{"Laser", "Pokladna"}, 1});
+    EXPECT_EQ(settings.receiptPrinterName(), "Pokladna");
+    LoadPrinterChoice(settings, dir.path(), {});
+    EXPECT_EQ(settings.Tiskarna, -1);
+    EXPECT_EQ(settings.receiptPrinterName(), "");
+}
+
+TEST_F(ConfigTest, ASaveFromTheScreenNeverWritesAnIssuedReceiptNumber) {
+    struct Case {
+        std::optional<std::string> typed;  // nullopt: the field was not changed
+        int saved;                         // 0: refused
+        const char* refusalStart;
+    };
+    const int stored = 42;  // the next number; 1 to 41 were issued
+    const Case cases[] = {
+        {std::nullopt, 42, ""},
+        {"42", 42, ""},
+        {" 100 ", 100, ""},
+        {"41", 0, "Účtenka číslo 41 už byla vydána; další číslo je 42 nebo vyšší."},
+        {"0", 0, "Pořadové číslo účtenky musí být větší než nula."},
+        {"-5", 0, "Pořadové číslo účtenky musí být větší než nula."},
+        {"", 0, "Pořadové číslo účtenky „“ není celé číslo."},
+        {"12a", 0, "Pořadové číslo účtenky „12a“ není celé číslo."},
+        {"99999999999", 0, "Pořadové číslo účtenky „99999999999“ není celé číslo."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.value_or("(unchanged)"));
+        const ReceiptNumberChoice choice = ReceiptNumberToSave(c.typed, stored);
+        EXPECT_EQ(choice.number, c.saved);
+        EXPECT_EQ(choice.refusal.rfind(c.refusalStart, 0), 0u) << choice.refusal;
+        EXPECT_EQ(choice.refusal.empty(), c.saved != 0);
+    }
+}
+
 TEST_F(ConfigTest, SavingTwiceUnchangedGivesTheSameBytes) {
     writeConfig("Mena=EUR\r\nCharsPerLine=5\r\n");
     load();
@@ -451,12 +496,15 @@ TEST_F(ConfigTest, MailSettingsFollowTheLoadAndTheSave) {
     EXPECT_EQ(mail.port, 587);
     EXPECT_EQ(mail.proposedRecipient, "majitel@pekarna.cz");
     EXPECT_EQ(mail.agentName, "Talvora");
+    EXPECT_EQ(mail.caFile, "/srv/cert/relay.pem");
 
     settings.SMTPServer = "mail.example.test";
     settings.SMTPPort = 2525;
     settings.SMTPPassWord = "noveHeslo";
     settings.EMail = "jinam@example.test";
+    settings.SMTPCertifikatCA = "";
     save();
+    EXPECT_EQ(mail.caFile, "");
     EXPECT_EQ(mail.host, "mail.example.test");
     EXPECT_EQ(mail.port, 2525);
     EXPECT_EQ(mail.password, "noveHeslo");

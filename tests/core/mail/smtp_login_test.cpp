@@ -29,10 +29,13 @@ class SmtpLoginTest : public ::testing::Test {
         plain_ = std::make_unique<LocalSmtpServer>(SmtpServerOptions{.login = kLogin, .password = kPassword});
         tls_ = std::make_unique<LocalSmtpServer>(SmtpServerOptions{
             .login = kLogin, .password = kPassword, .certFile = cert_.cert, .keyFile = cert_.key});
+        relay_ = std::make_unique<LocalSmtpServer>(
+            SmtpServerOptions{.certFile = cert_.cert, .keyFile = cert_.key});
     }
     static void TearDownTestSuite() {
         plain_.reset();
         tls_.reset();
+        relay_.reset();
         certDir_.reset();
     }
 
@@ -56,6 +59,8 @@ class SmtpLoginTest : public ::testing::Test {
     static std::unique_ptr<TempDir> certDir_;
     static testing::TestCertificate cert_;
     static std::unique_ptr<LocalSmtpServer> plain_, tls_;
+    // A relay without login whose STARTTLS certificate is its own (self-signed).
+    static std::unique_ptr<LocalSmtpServer> relay_;
     TempDir dir_;
 };
 
@@ -63,6 +68,7 @@ std::unique_ptr<TempDir> SmtpLoginTest::certDir_;
 testing::TestCertificate SmtpLoginTest::cert_;
 std::unique_ptr<LocalSmtpServer> SmtpLoginTest::plain_;
 std::unique_ptr<LocalSmtpServer> SmtpLoginTest::tls_;
+std::unique_ptr<LocalSmtpServer> SmtpLoginTest::relay_;
 
 TEST_F(SmtpLoginTest, LogsInWithoutTlsOnThisMachine) {
     EmailModule mail = mailTo(*plain_, "127.0.0.1", kPassword);
@@ -129,6 +135,45 @@ TEST_F(SmtpLoginTest, NoPasswordInClearToAnotherMachine) {
     EXPECT_TRUE(Send(noPassword)) << noPassword.EmailStav;
     EXPECT_EQ(plain_->messageCount(), before + 1);
     EXPECT_EQ(plain_->lastMessage().authLogin, "");
+}
+
+TEST_F(SmtpLoginTest, ARelayWithItsOwnCertificateGetsMailWithoutAPasswordStillEncrypted) {
+    // The relay's certificate cannot be verified: without a password the mail still goes, over TLS.
+    for (const std::string host : {"127.0.0.1", kRemoteName}) {
+        SCOPED_TRACE(host);
+        EmailModule mail = mailTo(*relay_, host, "");
+        mail.settings.userName = "";
+        const int before = relay_->messageCount();
+        ASSERT_TRUE(Send(mail)) << mail.EmailStav;
+        ASSERT_EQ(relay_->messageCount(), before + 1);
+        EXPECT_TRUE(relay_->lastMessage().tls);
+        EXPECT_EQ(relay_->lastMessage().authLogin, "");
+    }
+}
+
+TEST_F(SmtpLoginTest, APasswordGoesOnlyToACertificateVerifiedByTheConfiguredCaFile) {
+    struct Case {
+        const char* name;
+        std::string caFile;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"no CA file: the system's store does not know the relay", "", false},
+        {"the relay's own certificate as the CA file", cert_.cert.string(), true},
+        {"a CA file that does not exist", (dir_ / "chybi.pem").string(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmailModule mail = mailTo(*tls_, kRemoteName, kPassword);
+        mail.settings.caFile = c.caFile;
+        const int before = tls_->messageCount();
+        EXPECT_EQ(Send(mail), c.sent) << mail.EmailStav;
+        EXPECT_EQ(tls_->messageCount(), before + (c.sent ? 1 : 0));
+        if (c.sent)
+            EXPECT_EQ(tls_->lastMessage().authLogin, kLogin);
+        else
+            EXPECT_EQ(mail.EmailStav.find(kPassword), std::string::npos);
+    }
 }
 
 }  // namespace

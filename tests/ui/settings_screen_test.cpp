@@ -1,0 +1,302 @@
+// The settings screen on the running register: every key of Kasomat.cfg goes through its control
+// and back unchanged, showing drops unsaved edits, a save refuses what it cannot write honestly
+// (a port or receipt number that is no whole number, a receipt number already issued), the
+// coefficient rule, and the printer lists from a real CUPS scheduler with receipts on the chosen
+// queue.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+#include <type_traits>
+#include <variant>
+
+#include "sales_fixture.h"
+
+#include "core/config/config_file.h"
+#include "core/config/config_keys.h"
+#include "core/receipt/cups_printer.h"
+#include "core/register/account_receipt.h"
+#include "support/cups_fixture.h"
+#include "ui/config/settings_screen.h"
+
+using namespace vendaro;
+using namespace vendaro::ui;
+using vendaro::testing::CupsFixture;
+using vendaro::testing::ReadAll;
+using vendaro::testing::SalesFixture;
+using vendaro::testing::WriteAll;
+
+namespace {
+
+// A Kasomat.cfg in save order where every key of the table differs from its default: made from
+// the table, so a key added later is covered too. The printer indexes need two printers.
+std::string FullConfig(const std::filesystem::path& dataDir) {
+    const Settings d = DefaultSettings(dataDir);
+    std::string text = "[Global]\r\n";
+    for (const ConfigKey& key : ConfigKeys()) {
+        const std::string name = key.name;
+        std::string value;
+        std::visit(
+            [&](auto field) {
+                using Value = std::remove_cvref_t<decltype(d.*field)>;
+                if constexpr (std::is_same_v<Value, bool>) {
+                    value = d.*field ? "0" : "1";
+                } else if constexpr (std::is_same_v<Value, std::string>) {
+                    value = name + " Žluťoučký kůň";
+                } else if (key.range) {
+                    // Near the bottom of the range: a customer display of 1000000 pixels is no test.
+                    value = std::to_string(d.*field == key.range->min + 1 ? key.range->min + 2
+                                                                          : key.range->min + 1);
+                } else {
+                    value = std::to_string(d.*field + 56);
+                }
+            },
+            key.field);
+        if (name == "Testovaci" || name == "Ostry")
+            value = name == "Ostry" ? "1" : "0";  // one radio group
+        if (name == "Tiskarna" || name == "VychoziTiskarna")
+            value = name == "Tiskarna" ? "1" : "0";
+        text += name + "=" + value + "\r\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+class SettingsScreenTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir userSettings_;
+    std::unique_ptr<SalesFixture> f_;
+    std::unique_ptr<CupsFixture> cups_;
+
+    TForm6* form() const { return f_->shell->screens().Form6.get(); }
+    std::filesystem::path cfg() const { return f_->dir / "Kasomat.cfg"; }
+    // A scheduler with the receipt printer "Bon" (the default) and "Laser".
+    bool startCups() {
+        cups_ = std::make_unique<CupsFixture>();
+        cups_->addQueue("Bon");
+        cups_->addQueue("Laser");
+        cups_->runOk({"lpoptions", "-d", "Bon"});
+        CupsPrinter useThisScheduler(cups_->server());
+        return true;
+    }
+    void showForm() {
+        form()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form()));
+    }
+    void save() { QTest::mouseClick(form()->UlozitKonfiguraci, Qt::LeftButton); }
+    std::string messages() const {
+        std::string all;
+        for (const std::string& line : f_->op.log) all += line + "\n";
+        return all;
+    }
+
+  private slots:
+    void initTestCase() { vendaro::testing::UseTemporaryUserSettings(userSettings_); }
+    void init() { f_ = std::make_unique<SalesFixture>(); }
+    void cleanup() {
+        f_.reset();
+        cups_.reset();
+    }
+
+    void everyKeySurvivesARoundTripThroughTheScreen() {
+        QVERIFY(startCups());
+        const std::string full = FullConfig(f_->dir.path());
+        WriteAll(cfg(), full);
+        QVERIFY(f_->start({1024, 768}));
+        // Every key but the sales screen's sliders has a control here.
+        for (const ConfigKey& key : ConfigKeys()) {
+            const std::string name = key.name;
+            if (name != "KopieUctenky" && name != "TiskUctenky")
+                QVERIFY2(form()->controlFor(key.name) != nullptr, key.name);
+        }
+        showForm();
+        QCOMPARE(form()->tiskarny->currentText(), QStringLiteral("Laser"));
+        QCOMPARE(form()->SMTPPortUser->text(), QStringLiteral("81"));
+        QCOMPARE(form()->UcetHlavickaRadek[0]->text(), QStringLiteral("UcetHlavickaRadek1 Žluťoučký kůň"));
+        save();
+        QVERIFY(!form()->isVisible());
+        QCOMPARE(ReadAll(cfg()), full);
+        QVERIFY2(f_->op.log.empty(), messages().c_str());
+    }
+
+    void editsActAtOnceAndShowingDropsThemUnsaved() {
+        QVERIFY(f_->start({1024, 768}));
+        showForm();
+        const std::string before = f_->bytes(cfg());
+        form()->Mena->setFocus();
+        form()->Mena->selectAll();
+        QTest::keyClicks(form()->Mena, QStringLiteral("EUR"));
+        QTest::mouseClick(form()->ProdejMinus, Qt::LeftButton);
+        QCOMPARE(f_->settings().Mena, std::string("EUR"));
+        QVERIFY(f_->settings().ProdejMinus);
+        form()->close();
+        QVERIFY(f_->form()->isVisible());
+        QCOMPARE(f_->settings().Mena, std::string("EUR"));  // live, not saved
+        QCOMPARE(f_->bytes(cfg()), before);
+        showForm();
+        QCOMPARE(form()->Mena->text(), QStringLiteral("Kč"));
+        QCOMPARE(f_->settings().Mena, std::string("Kč"));
+        QVERIFY(!form()->ProdejMinus->isChecked());
+        QCOMPARE(form()->TABPager->currentWidget(), form()->TiskTAB);
+    }
+
+    void integerFieldsThatDoNotConvertAreRefusedAndNothingIsWritten_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const QString port = QStringLiteral("Pole „SMTP Port:“ musí obsahovat celé číslo");
+        QTest::newRow("port empty") << "SMTPPortUser"
+                                    << "" << port;
+        QTest::newRow("port with letters") << "SMTPPortUser"
+                                           << "25a" << port;
+        QTest::newRow("port too large") << "SMTPPortUser"
+                                        << "99999999999" << port;
+        QTest::newRow("receipt number with letters")
+            << "ePor"
+            << "abc" << QStringLiteral("Pořadové číslo účtenky „abc“ není celé číslo.");
+        QTest::newRow("receipt number zero")
+            << "ePor"
+            << "0" << QStringLiteral("Pořadové číslo účtenky musí být větší než nula.");
+        QTest::newRow("receipt number negative")
+            << "ePor"
+            << "-4" << QStringLiteral("Pořadové číslo účtenky musí být větší než nula.");
+        QTest::newRow("receipt number issued")
+            << "ePor"
+            << "6" << QStringLiteral("Účtenka číslo 6 už byla vydána; další číslo je 7");
+    }
+    void integerFieldsThatDoNotConvertAreRefusedAndNothingIsWritten() {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        WriteAll(cfg(), "[Global]\r\nSMTPServer=mail.example.cz\r\nePor=7\r\nMena=Kč\r\n");
+        QVERIFY(f_->start({1024, 768}));
+        showForm();
+        const std::string before = ReadAll(cfg());
+        auto* edit = form()->findChild<QLineEdit*>(field);
+        QVERIFY(edit != nullptr);
+        form()->Mena->setText(QStringLiteral("EUR"));  // an edit that must not reach the file
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        edit->insert(text);  // as typed, bypassing the digits-only validator
+        emit edit->textEdited(edit->text());
+        save();
+        QCOMPARE(f_->op.log.size(), std::size_t(1));
+        QVERIFY2(QString::fromStdString(f_->op.log[0]).startsWith(QStringLiteral("error: ") + message),
+                 f_->op.log[0].c_str());
+        QVERIFY(QString::fromStdString(f_->op.log[0]).endsWith(QStringLiteral("Nastavení nebylo uloženo.")));
+        QCOMPARE(ReadAll(cfg()), before);
+        QVERIFY(form()->isVisible());
+    }
+
+    // The EET step leaves the number it has just issued in the live settings; neither a save after
+    // showing the screen nor one while a sale went on behind it may write that number back.
+    void aSaveNeverWritesAnIssuedReceiptNumber() {
+        WriteAll(cfg(), "[Global]\r\nSMTPServer=mail.example.cz\r\nePor=7\r\n");
+        QVERIFY(f_->start({1024, 768}));
+        const auto sale = [&] {
+            const ReceiptNumberStep step = AdvanceReceiptNumber(f_->dir.path());
+            f_->settings().ePor = step.issued;
+            f_->shell->cashRegister().changes().settingsChanged();
+            return step.issued;
+        };
+        QCOMPARE(sale(), 7);
+        showForm();
+        QCOMPARE(form()->ePor->text(), QStringLiteral("8"));
+        save();
+        QCOMPARE(ReadReceiptNumber(f_->dir.path()), 8);
+
+        showForm();
+        QCOMPARE(sale(), 8);  // a sale while the screen is open redraws the number just issued
+        QCOMPARE(form()->ePor->text(), QStringLiteral("8"));
+        save();
+        QCOMPARE(ReadReceiptNumber(f_->dir.path()), 9);
+        QCOMPARE(sale(), 9);
+
+        // A number typed above the next one is taken.
+        showForm();
+        form()->ePor->setText(QString());
+        QTest::keyClicks(form()->ePor, QStringLiteral("100"));
+        save();
+        QCOMPARE(ReadReceiptNumber(f_->dir.path()), 100);
+        QVERIFY(f_->op.log.empty());
+    }
+
+    void coefficientsFollowTheMathematicalMethodAndTheCzechDefaults() {
+        WriteAll(
+            cfg(),
+            "[Global]\r\nSMTPServer=mail.example.cz\r\nMatematickyOdpocet=1\r\nDPHSazba3=7\r\nUseD3=1\r\n"
+            "K1=1\r\nKoef1=0,5\r\n");
+        QVERIFY(f_->start({1024, 768}));
+        showForm();
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(!form()->K[i]->isEnabled());
+            QVERIFY(!form()->Koef[i]->isEnabled());
+        }
+        QTest::mouseClick(form()->MatematickyOdpocet, Qt::LeftButton);
+        QVERIFY(!f_->settings().MatematickyOdpocet);
+        QVERIFY(form()->K[2]->isEnabled() && form()->Koef[4]->isEnabled());
+
+        const std::string before = ReadAll(cfg());
+        QTest::mouseClick(form()->DefaultniKoeficienty, Qt::LeftButton);
+        const Settings& s = f_->settings();
+        QCOMPARE(s.DPHSazba1 + "/" + s.DPHSazba2 + "/" + s.DPHSazba3 + "/" + s.DPHSazba4 + "/" + s.DPHSazba5,
+                 std::string("15/21/10/0/0"));
+        QCOMPARE(s.Koef1 + "/" + s.Koef2 + "/" + s.Koef3 + "/" + s.Koef4 + "/" + s.Koef5,
+                 std::string("0,1304/0,1736/0,0909/0/0"));
+        QVERIFY(s.UseD1 && s.UseD2 && !s.UseD3 && !s.UseD4 && !s.UseD5);  // rate 3 "10" but not in use
+        QVERIFY(!s.K1 && !s.K2 && !s.K3);
+        QCOMPARE(ReadAll(cfg()), before);  // not saved
+    }
+
+    void receiptAddressIsEditableOnlyWhileReceiptsAreMailed() {
+        QVERIFY(f_->start({1024, 768}));
+        showForm();
+        QVERIFY(!form()->AdresaEmailemUctenky->isEnabled());
+        QTest::mouseClick(form()->PosilatUctenkyEmailem, Qt::LeftButton);
+        QVERIFY(form()->AdresaEmailemUctenky->isEnabled());
+        QVERIFY(f_->settings().PosilatUctenkyEmailem);
+    }
+
+    void printerListsShowTheQueuesAndReceiptsGoToTheChosenOne() {
+        QVERIFY(startCups());
+        QVERIFY(f_->start({1024, 768}));
+        showForm();
+        QCOMPARE(form()->tiskarny->count(), 2);
+        QCOMPARE(form()->tiskarny->itemText(0), QStringLiteral("Bon"));
+        QCOMPARE(form()->tiskarny->itemText(1), QStringLiteral("Laser"));
+        QCOMPARE(form()->tiskarny->currentText(), QStringLiteral("Bon"));  // the default printer
+        QCOMPARE(form()->VychoziTiskarna->currentText(), QStringLiteral("Bon"));
+
+        form()->tiskarny->setCurrentIndex(1);
+        save();
+        QCOMPARE(ProfileFile(cfg()).readString("Global", "Tiskarna", "?"), std::string("1"));
+        QCOMPARE(ProfileFile(cfg()).readString("Global", "VychoziTiskarna", "?"), std::string("0"));
+
+        CashRegister& r = f_->shell->cashRegister();
+        QVERIFY(TiskUctenky(r.session(), r.printer(), r.op(), {"Účtenka na laser"}, r.settings()));
+        const std::vector<std::string> laser = cups_->waitForJobs("Laser", 1);
+        QCOMPARE(laser.front(), std::string("Účtenka na laser\n"));
+
+        // The test page goes there too; "Nastavit" makes it the default printer, "Vrátit" undoes it.
+        showForm();
+        QTest::mouseClick(form()->SpeedButton3, Qt::LeftButton);
+        QVERIFY(cups_->waitForJobs("Laser", 2)[1].find("Test počtu znaků") != std::string::npos);
+        QVERIFY(cups_->jobs("Bon").empty());
+        QTest::mouseClick(form()->NastavTiskarnu, Qt::LeftButton);
+        QCOMPARE(cups_->userDefault(), std::string("Laser"));
+        QTest::mouseClick(form()->VratTiskarnu, Qt::LeftButton);
+        QCOMPARE(cups_->userDefault(), std::string("Bon"));
+        QVERIFY2(f_->op.log.empty(), messages().c_str());
+    }
+};
+
+QTEST_MAIN(SettingsScreenTest)
+#include "settings_screen_test.moc"
