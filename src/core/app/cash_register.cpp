@@ -37,4 +37,27 @@ bool CashRegister::addDirectSale(const till::DirectSaleFields& fields) {
     return true;
 }
 
+std::optional<GeneratedReports> CashRegister::generateReports(const GenerationProgress& progress) {
+    return Vygenerovat(dataDir_, settings_, operator_, progress);
+}
+
+ClosingResult CashRegister::closeDay(const GenerationProgress& progress) {
+    return Uzavrit(
+        ClosingContext{dataDir_, settings_, clock_, operator_, waiting_, printer_, email_, progress});
+}
+
+bool CashRegister::printSmallReport(const std::vector<std::string>& smallReport) {
+    return TiskMalyReport(printer_, operator_, waiting_, settings_, smallReport);
+}
+
+bool CashRegister::emailSmallReport(const GeneratedReports& reports,
+                                    const std::vector<std::string>& smallReport) {
+    return EMailMalyReport(email_, operator_, waiting_, dataDir_, settings_, reports, smallReport, clock_);
+}
+
+bool CashRegister::emailReport(ReportKind kind, const Grid& grid) {
+    return SendMailJob(email_, operator_, waiting_, ReportMailJob(dataDir_, settings_, kind, grid),
+                       ReportMailStyle(kind));
+}
+
 }  // namespace vendaro

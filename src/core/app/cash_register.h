@@ -25,6 +25,7 @@
 #include "core/receipt/cups_printer.h"
 #include "core/register/finishing.h"
 #include "core/register/sales_session.h"
+#include "core/reports/closing.h"
 
 namespace vendaro {
 
@@ -94,6 +95,14 @@ class CashRegister {
 
     // A line of the direct sale dialog into the selected account; the screens are told.
     bool addDirectSale(const till::DirectSaleFields& fields);
+
+    // The closing screen and the goods report screen: generation (a problem is told), the
+    // closing, the small report printed or mailed again, one report mailed.
+    std::optional<GeneratedReports> generateReports(const GenerationProgress& progress = {});
+    ClosingResult closeDay(const GenerationProgress& progress = {});
+    bool printSmallReport(const std::vector<std::string>& smallReport);
+    bool emailSmallReport(const GeneratedReports& reports, const std::vector<std::string>& smallReport);
+    bool emailReport(ReportKind kind, const Grid& grid);
 
   private:
     std::filesystem::path dataDir_;

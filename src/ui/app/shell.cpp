@@ -362,14 +362,29 @@ bool Shell::show(Screen screen) {
         case Screen::Warehouse:
             return lazy(s.Form5);
         case Screen::Closing:
-            return lazy(s.Form12);
         case Screen::GoodsReport:
-            return lazy(s.Form13);
+            return showReportScreen(screen);
         case Screen::CustomerDisplay:
             OpenCustomerDisplay(s, *register_);
             return true;
     }
     return false;
+}
+
+// The closing and the goods report screens work with the register; made on first use.
+bool Shell::showReportScreen(Screen screen) {
+    const auto lazy = [this](auto& window) {
+        if (!window) {
+            using Form = typename std::remove_reference_t<decltype(window)>::element_type;
+            window = std::make_unique<Form>(*register_, *this);
+            returnToSalesWhenClosed(window.get());
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+        return true;
+    };
+    return screen == Screen::Closing ? lazy(screens_.Form12) : lazy(screens_.Form13);
 }
 
 void Shell::endRegister() {

@@ -80,6 +80,7 @@ class Shell final : public Navigator {
     // Shows the sales screen again when the window is closed, so that the register is never
     // left without a window of its own.
     void returnToSalesWhenClosed(QWidget* window);
+    bool showReportScreen(Screen screen);
 
     TraceLog& trace_;
     Screens screens_;

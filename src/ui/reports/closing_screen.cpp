@@ -1,10 +1,259 @@
 #include "ui/reports/closing_screen.h"
 
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "core/app/cash_register.h"
+#include "ui/base/navigator.h"
+#include "ui/base/touch_style.h"
+#include "ui/reports/report_panel.h"
+
 namespace vendaro::ui {
 
-TForm12::TForm12(QWidget* parent) : QWidget(parent, Qt::Window) {
+namespace {
+
+QPushButton* Button(QWidget* parent, const QString& caption, const char* name) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setMinimumSize(150, kTouchTarget + 8);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel* Label(QWidget* parent, const char* name) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+// Sets or clears every button of the report panels and of the small report.
+void EnableAll(std::initializer_list<QPushButton*> buttons, bool enabled) {
+    for (QPushButton* b : buttons) b->setEnabled(enabled);
+}
+
+}  // namespace
+
+TForm12::TForm12(CashRegister& cashRegister, Navigator& navigator)
+    : QWidget(nullptr, Qt::Window), register_(cashRegister), navigator_(navigator) {
     setObjectName(QStringLiteral("Form12"));
     setWindowTitle(QStringLiteral("Uzávěrka"));
+    resize(1024, 768);
+
+    PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    // Tabs a finger hits at arm's length.
+    PageControl->setStyleSheet(
+        QStringLiteral("QTabBar::tab { min-height: %1px; min-width: 180px; padding: 0 16px; }")
+            .arg(kTouchTarget));
+    const auto tab = [this](ReportPanel*& panel, QWidget*& page, ReportKind kind,
+                            const ReportPanelNames& names, const char* pageName) {
+        panel = new ReportPanel(register_, kind, names, PageControl);
+        page = panel;
+        page->setObjectName(QString::fromLatin1(pageName));
+        PageControl->addTab(page, QString::fromUtf8(ReportTitle(kind)));
+    };
+    tab(PohybZbozi, PohybZboziTab, ReportKind::Movement,
+        {"PohybZboziGrid", "NactiGrid2But", "PrintPohybZboziBut", "PohybZboziExportExcelBut",
+         "PohybZboziExportCSVBut", "PohybZboziWordExportBut", "OdeslatEmailemPohybZboziBut"},
+        "PohybZboziTab");
+    tab(ReportZbozi, ReportZboziTab, ReportKind::Goods,
+        {"ReportZboziGrid", "NactiGrid1But", "PrintReportZboziBut", "ZboziExportExcelBut",
+         "ZboziExportCSVBut", "ReportZboziWordExportBut", "OdeslatEmailemReportZboziBut"},
+        "ReportZboziTab");
+    tab(ReportTrzeb, ReportTrzebTab, ReportKind::Sales,
+        {"ReportTrzebGrid", "NactiGrid3But", "PrintReportTrzebBut", "TrzbyExportExcelBut",
+         "TrzbyExportCSVBut", "ReportTrzebWordExportBut", "OdeslatEmailemReportTrzebBut"},
+        "ReportTrzebTab");
+
+    // The summary and the closing's buttons below the reports.
+    CelkovaPanel = new QWidget(this);
+    CelkovaPanel->setObjectName(QStringLiteral("CelkovaPanel"));
+    Uctenky = Label(CelkovaPanel, "Uctenky");
+    Polozky = Label(CelkovaPanel, "Polozky");
+    CelkovaCena = Label(CelkovaPanel, "CelkovaCena");
+    QFont big = CelkovaCena->font();
+    big.setPointSizeF(big.pointSizeF() * 1.8);
+    big.setBold(true);
+    CelkovaCena->setFont(big);
+    static const char* const kVatNames[5] = {"DPH1Label", "DPH2Label", "DPH3Label", "DPH4Label", "DPH5Label"};
+    for (std::size_t i = 0; i < DPHLabel.size(); ++i) DPHLabel[i] = Label(CelkovaPanel, kVatNames[i]);
+    Prubeh = new QProgressBar(CelkovaPanel);
+    Prubeh->setObjectName(QStringLiteral("Prubeh"));
+    Prubeh->setAccessibleName(QStringLiteral("Načítání přehledu tržeb"));
+    Prubeh->setMinimumHeight(28);
+    Prubeh->setRange(0, 1);
+    Prubeh->setValue(0);
+    MalyReport = new QPlainTextEdit(CelkovaPanel);
+    MalyReport->setObjectName(QStringLiteral("MalyReport"));
+    MalyReport->setAccessibleName(QStringLiteral("Malý report"));
+    MalyReport->setReadOnly(true);
+    // Wide enough for the report's 52-character rules at a legible size.
+    MalyReport->setFixedWidth(370);
+    MalyReport->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MalyReport->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QFont fixed(QStringLiteral("DejaVu Sans Mono"));
+    fixed.setStyleHint(QFont::Monospace);
+    fixed.setPointSizeF(8);
+    MalyReport->setFont(fixed);
+    MalyReport->hide();
+
+    VygenerovatBut = Button(CelkovaPanel, QStringLiteral("Vygenerovat"), "VygenerovatBut");
+    ResetBut = Button(CelkovaPanel, QStringLiteral("Reset"), "ResetBut");
+    UzavritBut = Button(CelkovaPanel, QStringLiteral("Uzavřít"), "UzavritBut");
+    ZrusitUcet = Button(CelkovaPanel, QStringLiteral("Zrušit"), "ZrusitUcet");
+    TiskMalyReportBut = Button(CelkovaPanel, QStringLiteral("Tisk"), "TiskMalyReportBut");
+    EMailMalyReportBut = Button(CelkovaPanel, QStringLiteral("E-Mailem"), "EMailMalyReportBut");
+    // The tabs' buttons carry the same captions: these say what they act on.
+    TiskMalyReportBut->setAccessibleName(QStringLiteral("Tisk malého reportu"));
+    EMailMalyReportBut->setAccessibleName(QStringLiteral("Malý report e-mailem"));
+    QFont strong = UzavritBut->font();
+    strong.setBold(true);
+    UzavritBut->setFont(strong);
+    TiskMalyReportBut->setEnabled(false);
+    EMailMalyReportBut->setEnabled(false);
+
+    auto* figures = new QGridLayout;
+    figures->addWidget(CelkovaCena, 0, 0, 1, 2);
+    figures->addWidget(Uctenky, 1, 0);
+    figures->addWidget(Polozky, 1, 1);
+    for (std::size_t i = 0; i < DPHLabel.size(); ++i)
+        figures->addWidget(DPHLabel[i], 2 + static_cast<int>(i) / 2, static_cast<int>(i) % 2);
+    figures->addWidget(Prubeh, 5, 0, 1, 2);
+    figures->setColumnStretch(0, 1);
+    figures->setColumnStretch(1, 1);
+    figures->setHorizontalSpacing(24);
+
+    auto* buttons = new QGridLayout;
+    buttons->addWidget(VygenerovatBut, 0, 0);
+    buttons->addWidget(ResetBut, 0, 1);
+    buttons->addWidget(UzavritBut, 1, 0);
+    buttons->addWidget(ZrusitUcet, 1, 1);
+    buttons->addWidget(TiskMalyReportBut, 2, 0);
+    buttons->addWidget(EMailMalyReportBut, 2, 1);
+
+    auto* panelLayout = new QHBoxLayout(CelkovaPanel);
+    panelLayout->setContentsMargins(10, 6, 10, 6);
+    panelLayout->addLayout(figures, 1);
+    panelLayout->addLayout(buttons);
+    panelLayout->addWidget(MalyReport);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(PageControl, 1);
+    layout->addWidget(CelkovaPanel);
+
+    connect(VygenerovatBut, &QPushButton::clicked, this, &TForm12::VygenerovatButClick);
+    connect(ResetBut, &QPushButton::clicked, this, &TForm12::ResetButClick);
+    connect(UzavritBut, &QPushButton::clicked, this, &TForm12::UzavritButClick);
+    connect(ZrusitUcet, &QPushButton::clicked, this, &TForm12::ZrusitUcetClick);
+    connect(TiskMalyReportBut, &QPushButton::clicked, this, &TForm12::TiskMalyReportButClick);
+    connect(EMailMalyReportBut, &QPushButton::clicked, this, &TForm12::EMailMalyReportButClick);
+}
+
+TForm12::~TForm12() = default;
+
+void TForm12::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    PageControl->setCurrentWidget(ReportZboziTab);
+}
+
+void TForm12::closeEvent(QCloseEvent* event) {
+    // The closing runs behind its own dialogs; the screen stays until it is done.
+    if (closing_) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+GenerationProgress TForm12::progress() {
+    return [this](std::size_t done, std::size_t total) {
+        const int max = static_cast<int>(std::max<std::size_t>(total, 1));
+        const int value = static_cast<int>(std::min(done, total));
+        // Drawn at once: generation holds the event loop. A step of a hundredth is enough.
+        if (Prubeh->maximum() != max || value == max || value * 100 / max != Prubeh->value() * 100 / max) {
+            Prubeh->setRange(0, max);
+            Prubeh->setValue(value);
+            Prubeh->repaint();
+        }
+    };
+}
+
+void TForm12::clearReports() {
+    for (ReportPanel* p : {PohybZbozi, ReportZbozi, ReportTrzeb}) p->clear();
+    reports_.reset();
+}
+
+void TForm12::showReports(const GeneratedReports& reports) {
+    reports_ = reports;
+    PohybZbozi->showReport(reports.movement, reports.movementText);
+    ReportZbozi->showReport(reports.goods, reports.goodsText);
+    ReportTrzeb->showReport(reports.sales, reports.salesText);
+    Uctenky->setText(QString::fromStdString(reports.labels.Uctenky));
+    Polozky->setText(QString::fromStdString(reports.labels.Polozky));
+    CelkovaCena->setText(QString::fromStdString(reports.labels.CelkovaCena));
+    for (std::size_t i = 0; i < DPHLabel.size(); ++i)
+        DPHLabel[i]->setText(QString::fromStdString(reports.labels.DPHLabel[i]));
+}
+
+void TForm12::ResetButClick() {
+    clearReports();
+    smallReport_.clear();
+    MalyReport->clear();
+    MalyReport->hide();
+    TiskMalyReportBut->setEnabled(false);
+    EMailMalyReportBut->setEnabled(false);
+    ResetReports(register_.dataDir());
+}
+
+void TForm12::VygenerovatButClick() {
+    ResetButClick();
+    if (auto reports = register_.generateReports(progress()))
+        showReports(*reports);
+}
+
+void TForm12::UzavritButClick() {
+    if (closing_)
+        return;
+    closing_ = true;
+    EnableAll({UzavritBut, VygenerovatBut, ResetBut, ZrusitUcet}, false);
+    clearReports();
+    ClosingResult result = register_.closeDay(progress());
+    if (result.reports)
+        showReports(*result.reports);
+    if (!result.smallReport.empty()) {
+        // The small report stays on the screen, so the cashier sees what was printed and sent.
+        smallReport_ = std::move(result.smallReport);
+        QStringList lines;
+        for (const std::string& line : smallReport_) lines << QString::fromStdString(line);
+        MalyReport->setPlainText(lines.join(QLatin1Char('\n')));
+        MalyReport->show();
+    }
+    if (result.outcome == ClosingOutcome::Closed)
+        EnableAll({TiskMalyReportBut, EMailMalyReportBut}, true);
+    EnableAll({UzavritBut, VygenerovatBut, ResetBut, ZrusitUcet}, true);
+    closing_ = false;
+}
+
+void TForm12::TiskMalyReportButClick() {
+    if (!smallReport_.empty())
+        register_.printSmallReport(smallReport_);
+}
+
+void TForm12::EMailMalyReportButClick() {
+    if (!smallReport_.empty() && reports_)
+        register_.emailSmallReport(*reports_, smallReport_);
+}
+
+void TForm12::ZrusitUcetClick() {
+    close();
 }
 
 }  // namespace vendaro::ui

@@ -1,10 +1,114 @@
 #include "ui/reports/goods_report_screen.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/app/cash_register.h"
+#include "core/stock/category_file.h"
+#include "ui/base/navigator.h"
+#include "ui/base/touch_style.h"
+#include "ui/reports/report_panel.h"
+
 namespace vendaro::ui {
 
-TForm13::TForm13(QWidget* parent) : QWidget(parent, Qt::Window) {
+namespace {
+
+QPushButton* Button(QWidget* parent, const QString& caption, const char* name) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setMinimumSize(150, kTouchTarget + 8);
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+TForm13::TForm13(CashRegister& cashRegister, Navigator& navigator)
+    : QWidget(nullptr, Qt::Window), register_(cashRegister), navigator_(navigator) {
     setObjectName(QStringLiteral("Form13"));
     setWindowTitle(QStringLiteral("Report"));
+    resize(1024, 768);
+
+    auto* caption = new QLabel(QStringLiteral("Kategorie:"), this);
+    Kategorie = new QComboBox(this);
+    Kategorie->setObjectName(QStringLiteral("Kategorie"));
+    Kategorie->setAccessibleName(QStringLiteral("Kategorie"));
+    Kategorie->setMinimumSize(280, kTouchTarget + 8);
+    caption->setBuddy(Kategorie);
+    NactiKategorieBut = Button(this, QStringLiteral("Načti kategorie"), "NactiKategorieBut");
+    VygenerovatBut = Button(this, QStringLiteral("Vygenerovat"), "VygenerovatBut");
+    ZavritOknoBut = Button(this, QStringLiteral("Zrušit"), "ZavritOknoBut");
+    ReportZbozi =
+        new ReportPanel(register_, ReportKind::CategoryGoods,
+                        {"ReportZboziGrid", nullptr, "PrintReportZboziBut", "ZboziExportExcelBut",
+                         "ZboziExportCSVBut", "ReportZboziWordExportBut", "OdeslatEmailemReportZboziBut"},
+                        this);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(10, 10, 10, 0);
+    top->addWidget(caption);
+    top->addWidget(Kategorie);
+    top->addWidget(NactiKategorieBut);
+    top->addWidget(VygenerovatBut);
+    top->addStretch(1);
+    top->addWidget(ZavritOknoBut);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(top);
+    layout->addWidget(ReportZbozi, 1);
+
+    connect(NactiKategorieBut, &QPushButton::clicked, this, &TForm13::NactiKategorieButClick);
+    connect(VygenerovatBut, &QPushButton::clicked, this, &TForm13::VygenerovatButClick);
+    connect(ZavritOknoBut, &QPushButton::clicked, this, &TForm13::ZavritOknoButClick);
+    connect(Kategorie, &QComboBox::currentIndexChanged, this, &TForm13::KategorieChange);
+}
+
+TForm13::~TForm13() = default;
+
+void TForm13::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    NactiKategorieButClick();
+}
+
+void TForm13::NactiKategorieButClick() {
+    const QString chosen = Kategorie->currentText();
+    {
+        const QSignalBlocker quiet(Kategorie);
+        Kategorie->clear();
+        for (const std::string& name : ListCategories(register_.dataDir()))
+            Kategorie->addItem(QString::fromStdString(name));
+        // The category shown before stays chosen when it still exists; otherwise the first.
+        const int again = Kategorie->findText(chosen);
+        Kategorie->setCurrentIndex(again >= 0 ? again : (Kategorie->count() > 0 ? 0 : -1));
+    }
+    KategorieChange();
+}
+
+void TForm13::KategorieChange() {
+    KategorieObsah.clear();
+    if (Kategorie->currentIndex() >= 0)
+        KategorieObsah = KategorieVyberChange(register_.dataDir(), Kategorie->currentText().toStdString());
+}
+
+void TForm13::VygenerovatButClick() {
+    ReportZbozi->clear();
+    if (KategorieObsah.empty())
+        return;
+    CategoryReportResult result =
+        GenerateCategoryReport(register_.dataDir(), register_.settings(), KategorieObsah);
+    if (!result.report) {
+        register_.op().error(result.problem);
+        return;
+    }
+    ReportZbozi->showReport(std::move(result.report->grid), std::move(result.report->text));
+}
+
+void TForm13::ZavritOknoButClick() {
+    hide();
+    navigator_.show(Screen::Sales);
 }
 
 }  // namespace vendaro::ui

@@ -1,13 +1,47 @@
 #pragma once
-// Goods report screen. Made on first use; its controls are not built yet.
+// Goods report screen ("Report"): the goods report of one category, with its print, exports and
+// mail. Made on first use; "Zrušit" brings the sales screen back.
 #include <QWidget>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QPushButton;
+
+namespace vendaro {
+class CashRegister;
+}
 
 namespace vendaro::ui {
+
+class Navigator;
+class ReportPanel;
 
 class TForm13 : public QWidget {
     Q_OBJECT
   public:
-    explicit TForm13(QWidget* parent = nullptr);
+    TForm13(CashRegister& cashRegister, Navigator& navigator);
+    ~TForm13() override;
+
+    void NactiKategorieButClick();
+    void KategorieChange();
+    void VygenerovatButClick();
+    void ZavritOknoButClick();
+
+    QComboBox* Kategorie = nullptr;
+    QPushButton* NactiKategorieBut = nullptr;
+    QPushButton* VygenerovatBut = nullptr;
+    QPushButton* ZavritOknoBut = nullptr;
+    ReportPanel* ReportZbozi = nullptr;
+    // The codes of the chosen category, in its order.
+    std::vector<std::string> KategorieObsah;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    CashRegister& register_;
+    Navigator& navigator_;
 };
 
 }  // namespace vendaro::ui

@@ -1,0 +1,83 @@
+#pragma once
+// One report with its buttons, as a tab of the closing screen or the body of the goods report
+// screen: "Načti GRID", "Word Export", "Excel Export", "CSV Export" on the left, "Tisk" and
+// "E-Mailem" on the right, the grid below them, sortable by any column.
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/reports/closing.h"
+
+class QPushButton;
+class QTableView;
+
+namespace vendaro {
+class CashRegister;
+}
+
+namespace vendaro::ui {
+
+class GridModel;
+
+// The object names of a panel's controls (the closing screen has three sets).
+struct ReportPanelNames {
+    const char* grid;
+    const char* load;  // nullptr: the panel has no "Načti GRID"
+    const char* print;
+    const char* excel;
+    const char* csv;
+    const char* word;
+    const char* mail;
+};
+
+class ReportPanel : public QWidget {
+    Q_OBJECT
+  public:
+    ReportPanel(CashRegister& cashRegister, ReportKind kind, const ReportPanelNames& names,
+                QWidget* parent = nullptr);
+
+    // The generated report: its grid and its semicolon text; the five buttons are enabled.
+    void showReport(Grid grid, std::vector<std::string> text);
+    // Reset: empty grid and text, the five buttons disabled.
+    void clear();
+    const Grid& grid() const;
+    const std::vector<std::string>& text() const { return text_; }
+
+    void NactiGridButClick();
+    void PrintButClick();
+    void ExportExcelButClick();
+    void ExportCSVButClick();
+    void WordExportButClick();
+    void OdeslatEmailemButClick();
+
+    // The save dialog: (title, filter, default suffix) -> the chosen file, empty when cancelled.
+    // Replaceable so that the exports can be exercised without a dialog.
+    std::function<QString(const QString&, const QString&, const QString&)> chooseSaveFile;
+
+    QPushButton* NactiGridBut = nullptr;
+    QPushButton* PrintBut = nullptr;
+    QPushButton* ExportExcelBut = nullptr;
+    QPushButton* ExportCSVBut = nullptr;
+    QPushButton* WordExportBut = nullptr;
+    QPushButton* OdeslatEmailemBut = nullptr;
+    QTableView* View = nullptr;
+
+  private:
+    void setButtonsEnabled(bool enabled);
+    QString title() const;
+    template <typename Write>
+    void exportTo(const QString& caption, const QString& filter, const QString& suffix, Write write);
+
+    CashRegister& register_;
+    ReportKind kind_;
+    GridModel* model_ = nullptr;
+    std::vector<std::string> text_;
+};
+
+// The report's file in the data folder (Grid.csv, Grid2.csv, Grid3.csv, Report.csv) and title.
+const char* ReportFileName(ReportKind kind);
+const char* ReportTitle(ReportKind kind);
+
+}  // namespace vendaro::ui

@@ -1,0 +1,272 @@
+// The closing screen and the goods report screen on a small shop: generation fills the grids and
+// the summary, sorting orders numbers as numbers, reset empties the screen and leaves the journal,
+// the exports write the chosen files, a closing that cannot print changes nothing and can run
+// again, an unusable rate stops generation with a message, and the category report shows a
+// deleted card. Both screens fit 1024x768 with large buttons and uncut captions;
+// VENDARO_SCREENSHOTS=<folder> saves their pictures.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "sales_fixture.h"
+
+#include "core/reports/archive.h"
+#include "core/reports/closing.h"
+#include "ui/base/navigator.h"
+#include "ui/base/touch_style.h"
+#include "ui/reports/closing_screen.h"
+#include "ui/reports/goods_report_screen.h"
+#include "ui/reports/grid_model.h"
+#include "ui/reports/report_panel.h"
+
+using namespace vendaro;
+using namespace vendaro::ui;
+using vendaro::testing::ReadAll;
+using vendaro::testing::SalesFixture;
+using vendaro::testing::WriteAll;
+namespace fs = std::filesystem;
+
+namespace {
+
+QStringList Column(const QTableView* view, int column) {
+    QStringList cells;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        cells << view->model()->index(r, column).data().toString();
+    return cells;
+}
+
+// One archived account of lines (code, name, quantity, price, rate) and its journal line.
+void Journal(const SalesFixture& f, const std::vector<std::array<std::string, 5>>& lines) {
+    const fs::path account = f.dir / "Archiv/2024/03/15/093000.dat";
+    std::string text = "[Data]\r\nPolozek=" + std::to_string(lines.size()) + "\r\n";
+    int i = 0;
+    for (const auto& l : lines) {
+        text += "[Data" + std::to_string(++i) + "]\r\nEAN=" + l[0] + "\r\nJmeno=" + l[1] +
+                "\r\nKusu=" + l[2] + "\r\nCena=" + l[3] + "\r\nDPH=" + l[4] +
+                "\r\nDateTime=" + vendaro::testing::kSaleSeconds + "\r\n";
+    }
+    WriteAll(account, text);
+    WriteAll(JournalPath(f.dir.path()), account.string() + "\r\n");
+}
+
+void SaveShot(QWidget* widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("VENDARO_SCREENSHOTS");
+    if (!folder.isEmpty())
+        widget->grab().save(folder + QLatin1Char('/') + name);
+}
+
+// Buttons a finger cannot hit well or whose caption does not fit.
+QStringList BadButtons(QWidget* root) {
+    QStringList bad;
+    for (QPushButton* b : root->findChildren<QPushButton*>()) {
+        if (!b->isVisible())
+            continue;
+        const int needed = b->fontMetrics().horizontalAdvance(b->text()) + 8;
+        if (b->height() < 48 || b->width() < needed)
+            bad << QStringLiteral("%1 %2x%3").arg(b->objectName()).arg(b->width()).arg(b->height());
+    }
+    return bad;
+}
+
+}  // namespace
+
+class ReportScreensTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SalesFixture> f;
+
+    TForm12* closing() {
+        f->shell->show(Screen::Closing);
+        return f->shell->screens().Form12.get();
+    }
+    TForm13* goodsReport() {
+        f->shell->show(Screen::GoodsReport);
+        return f->shell->screens().Form13.get();
+    }
+
+  private slots:
+    void init() {
+        // The register must not reach the machine's own print scheduler.
+        f = std::make_unique<SalesFixture>();
+        qputenv("CUPS_SERVER", QByteArray::fromStdString((f->dir / "no-cups.sock").string()));
+        f->card("A1", {{"Jmeno", "Alfa"}, {"Cena", "10"}, {"Skladem", "5"}, {"SazbaDPH", "1"}});
+        f->card("B2", {{"Jmeno", "Beta"}, {"Cena", "2,5"}, {"Skladem", "100"}, {"SazbaDPH", "2"}});
+        f->category("Nápoje", {"B2", "SMAZANY", "B2"});
+        Journal(*f, {{{"A1", "Alfa", "9", "10", "1"}},
+                     {{"B2", "Beta", "12", "2,5", "2"}},
+                     {{"DIRECT", "Mléko", "1", "21,9", "1"}}});
+        QVERIFY(f->start());
+    }
+    void cleanup() { f.reset(); }
+
+    void generationFillsGridsAndResetEmptiesThem() {
+        TForm12* s = closing();
+        QCOMPARE(s->PageControl->currentWidget(), s->ReportZboziTab);
+        QVERIFY(!s->ReportZbozi->PrintBut->isEnabled());
+        s->VygenerovatButClick();
+
+        QCOMPARE(s->Uctenky->text(), QString("Účtenek: 1"));
+        QCOMPARE(s->Polozky->text(), QString("Položek: 3"));
+        QCOMPARE(s->CelkovaCena->text(), QString("141,9Kč"));
+        QCOMPARE(s->DPHLabel[0]->text(), QString("DPH 15%: 14,5952Kč"));
+        QCOMPARE(Column(s->PohybZbozi->View, 1), QStringList({"A1", "B2", "DIRECT", ""}));
+        QCOMPARE(s->PohybZbozi->View->model()->headerData(4, Qt::Horizontal).toString(), QString("Kusů:"));
+        for (ReportPanel* p : {s->PohybZbozi, s->ReportZbozi, s->ReportTrzeb})
+            for (QPushButton* b :
+                 {p->PrintBut, p->ExportExcelBut, p->ExportCSVBut, p->WordExportBut, p->OdeslatEmailemBut})
+                QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+
+        // Quantities sort as numbers (9 < 12), not as text; the row numbers go with their rows.
+        s->ReportTrzeb->View->sortByColumn(3, Qt::AscendingOrder);
+        QCOMPARE(Column(s->ReportTrzeb->View, 3), QStringList({"1", "9", "12"}));
+        QCOMPARE(Column(s->ReportTrzeb->View, 0), QStringList({"3", "1", "2"}));
+        s->ReportTrzeb->View->sortByColumn(2, Qt::DescendingOrder);
+        QCOMPARE(Column(s->ReportTrzeb->View, 2), QStringList({"Mléko", "Beta", "Alfa"}));
+
+        const std::string journal = ReadAll(JournalPath(f->dir.path()));
+        QVERIFY(fs::exists(SummaryPath(f->dir.path())));
+        s->ResetButClick();
+        QCOMPARE(s->PohybZbozi->View->model()->rowCount(), 0);
+        QVERIFY(!s->ReportTrzeb->ExportCSVBut->isEnabled());
+        QVERIFY(!fs::exists(SummaryPath(f->dir.path())));
+        QCOMPARE(ReadAll(JournalPath(f->dir.path())), journal);
+        // "Načti GRID" shows the file generation left behind.
+        s->ReportZbozi->NactiGridButClick();
+        QCOMPARE(Column(s->ReportZbozi->View, 2).size(), 2);
+    }
+
+    void exportsWriteTheChosenFiles() {
+        TForm12* s = closing();
+        s->VygenerovatButClick();
+        ReportPanel* p = s->ReportTrzeb;
+        QString asked;
+        QString answer;
+        p->chooseSaveFile = [&](const QString& title, const QString&, const QString&) {
+            asked = title;
+            return answer;
+        };
+        const fs::path out = f->dir / "vystup";
+        fs::create_directories(out);
+        answer = QString::fromStdString((out / "trzby.csv").string());
+        p->ExportCSVButClick();
+        QCOMPARE(asked, QString("Uložit jako CSV soubor"));
+        QCOMPARE(ReadAll(out / "trzby.csv"), ReadAll(f->dir / "Grid3.csv"));
+        answer = QString::fromStdString((out / "trzby.xlsx").string());
+        p->ExportExcelButClick();
+        QCOMPARE(ReadAll(out / "trzby.xlsx").substr(0, 2), std::string("PK"));
+        answer = QString::fromStdString((out / "trzby.rtf").string());
+        p->WordExportButClick();
+        QVERIFY(ReadAll(out / "trzby.rtf").find("\\u") != std::string::npos);
+
+        // Cancelled: nothing written; a folder that does not exist: a message, nothing written.
+        answer.clear();
+        p->ExportExcelButClick();
+        QCOMPARE(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
+        answer = QString::fromStdString((out / "chybi" / "x.rtf").string());
+        f->op.log.clear();
+        p->WordExportButClick();
+        QCOMPARE(f->op.log.size(), std::size_t(1));
+        QVERIFY(f->op.log[0].rfind("error: Export se nezdařil.", 0) == 0);
+        QVERIFY(!fs::exists(out / "chybi"));
+    }
+
+    void closingThatCannotPrintChangesNothingAndCanRunAgain() {
+        TForm12* s = closing();
+        const std::string journal = ReadAll(JournalPath(f->dir.path()));
+        for (int run = 0; run < 2; ++run) {
+            f->op.log.clear();
+            s->UzavritButClick();
+            QVERIFY(f->op.log.size() >= 2);
+            QVERIFY(f->op.log[0].rfind("confirm: Opravdu chcete provést uzávěrku?", 0) == 0);
+            QVERIFY2(f->op.log.back().rfind("error: Tisk se nezdařil.", 0) == 0, f->op.log.back().c_str());
+            QCOMPARE(ReadAll(JournalPath(f->dir.path())), journal);
+            QVERIFY(!fs::exists(f->dir / kClosingRecordFile));
+            QVERIFY(s->UzavritBut->isEnabled());
+            QVERIFY(!s->TiskMalyReportBut->isEnabled());
+            QVERIFY(s->MalyReport->toPlainText().contains("Počet účtenek: 1ks"));
+            QCOMPARE(s->Uctenky->text(), QString("Účtenek: 1"));
+        }
+        // No: nothing at all.
+        f->op.log.clear();
+        f->op.confirmAnswers = {false};
+        s->ResetButClick();
+        s->UzavritButClick();
+        QCOMPARE(f->op.log.size(), std::size_t(1));
+        QCOMPARE(s->ReportZbozi->View->model()->rowCount(), 0);
+    }
+
+    void unusableRateStopsGenerationWithItsName() {
+        f->settings().DPHSazba2 = "21,5";
+        TForm12* s = closing();
+        s->VygenerovatButClick();
+        QCOMPARE(f->op.log.size(), std::size_t(1));
+        QVERIFY2(f->op.log[0].find("21,5") != std::string::npos, f->op.log[0].c_str());
+        QCOMPARE(s->PohybZbozi->View->model()->rowCount(), 0);
+        QVERIFY(!s->PohybZbozi->PrintBut->isEnabled());
+    }
+
+    void categoryReportListsEveryCodeAndDeletedCards() {
+        TForm13* s = goodsReport();
+        QCOMPARE(s->Kategorie->currentText(), QString("Nápoje"));
+        s->VygenerovatButClick();
+        const QTableView* view = s->ReportZbozi->View;
+        QCOMPARE(Column(view, 1),
+                 QStringList({"B2",
+                              QString::fromStdString("Smazaná položka: " +
+                                                     (f->dir / "SkladoveKarty" / "SMAZANY.dat").string()),
+                              "B2"}));
+        QCOMPARE(Column(view, 5), QStringList({"250", "", "250"}));
+        QVERIFY(s->ReportZbozi->OdeslatEmailemBut->isEnabled());
+        QVERIFY(s->ReportZbozi->NactiGridBut == nullptr);
+        // A category without codes: an empty grid and nothing to export.
+        f->category("Prázdná", {});
+        s->NactiKategorieButClick();
+        s->Kategorie->setCurrentText("Prázdná");
+        s->VygenerovatButClick();
+        QCOMPARE(view->model()->rowCount(), 0);
+        QVERIFY(!s->ReportZbozi->PrintBut->isEnabled());
+        s->ZavritOknoButClick();
+        QVERIFY(!s->isVisible());
+        QVERIFY(f->form()->isVisible());
+    }
+
+    void screensFitTheirWindowWithLargeButtons() {
+        TForm12* s = closing();
+        s->resize(1024, 768);
+        s->VygenerovatButClick();
+        s->UzavritButClick();  // leaves the small report on the screen (the print fails here)
+        QVERIFY(QTest::qWaitForWindowExposed(s));
+        const char* names[] = {"closing_movement.png", "closing_goods.png", "closing_sales.png"};
+        for (int i = 0; i < 3; ++i) {
+            s->PageControl->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            QVERIFY2(BadButtons(s).isEmpty(), qPrintable(BadButtons(s).join(", ")));
+            SaveShot(s, names[i]);
+        }
+        QVERIFY(s->PageControl->tabBar()->tabRect(0).height() >= kTouchTarget);
+        QVERIFY(s->MalyReport->isVisible());
+        QVERIFY(!s->MalyReport->verticalScrollBar()->isVisible());
+        for (QLabel* l : s->findChildren<QLabel*>())
+            QVERIFY2(!l->isVisible() || l->width() >= l->sizeHint().width(), qPrintable(l->objectName()));
+
+        TForm13* r = goodsReport();
+        r->resize(1024, 768);
+        r->VygenerovatButClick();
+        QVERIFY(QTest::qWaitForWindowExposed(r));
+        QVERIFY2(BadButtons(r).isEmpty(), qPrintable(BadButtons(r).join(", ")));
+        SaveShot(r, "goods_report.png");
+    }
+};
+
+QTEST_MAIN(ReportScreensTest)
+#include "report_screens_test.moc"
