@@ -2,6 +2,7 @@
 // a touch screen at arm's length: each control a finger uses is large enough and no caption is
 // cut off. VENDARO_SCREENSHOTS=<folder> also saves a picture of each screen for a look by eye.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -246,6 +247,7 @@ class ScreenshotsTest : public QObject {
         QTest::newRow("e-mail") << QStringLiteral("EmailTAB");
         QTest::newRow("behaviour") << QStringLiteral("AdvSmoothTabPage1");
         QTest::newRow("EET") << QStringLiteral("EETTab");
+        QTest::newRow("printing") << QStringLiteral("TiskTAB");
     }
     void settingsPages() {
         QFETCH(QString, page);
@@ -257,6 +259,12 @@ class ScreenshotsTest : public QObject {
         QCoreApplication::processEvents();
         QCOMPARE(form->TABPager->currentWidget()->objectName(), page);
         SaveShot(form, QStringLiteral("settings-%1.png").arg(page));
+        // A page taller than the window scrolls: its end as well.
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(form->TABPager->currentWidget());
+            area != nullptr && area->verticalScrollBar()->maximum() > 0) {
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            SaveShot(form, QStringLiteral("settings-%1-end.png").arg(page));
+        }
         ExpectNoProblems(TouchProblems(form));
         // The whole screen fits the smallest register screen.
         QVERIFY2(form->frameGeometry().width() <= 1024 && form->frameGeometry().height() <= 768,

@@ -100,12 +100,12 @@ QWidget* TForm6::buildPrintPage() {
         UseD[i]->setAccessibleName(QStringLiteral("Používat sazbu %1").arg(n));
         DPHSazba[i] = Edit(Numbered("DPHSazba", n), rates);
         DPHSazba[i]->setPlaceholderText(QStringLiteral("0"));
-        DPHSazba[i]->setMaximumWidth(90);
+        DPHSazba[i]->setFixedWidth(90);
         K[i] = Check(Numbered("K", n), QStringLiteral("Koeficient"), rates);
         K[i]->setAccessibleName(QStringLiteral("Koeficient sazby %1").arg(n));
         Koef[i] = Edit(Numbered("Koef", n), rates);
         Koef[i]->setPlaceholderText(QStringLiteral("0"));
-        Koef[i]->setMaximumWidth(120);
+        Koef[i]->setFixedWidth(140);
         auto* rateLabel = Caption(QStringLiteral("Sazba %1.:").arg(n), DPHSazba[i], rates);
         auto* valueLabel = Caption(QStringLiteral("Hodnota:"), Koef[i], rates);
         Koef[i]->setAccessibleName(QStringLiteral("Hodnota koeficientu sazby %1").arg(n));
@@ -169,25 +169,22 @@ QWidget* TForm6::buildPrintPage() {
     auto* tip =
         new QLabel(QStringLiteral("Tip: Odpočtový koeficient se v ČR nesmí používat od 1.10.2019 !!!"), page);
     tip->setStyleSheet(QStringLiteral("color: #B71C1C; font-weight: bold;"));
-    tip->setWordWrap(true);
     DefaultniKoeficienty =
         Button(QStringLiteral("DefaultniKoeficienty"), QStringLiteral("Defaultní koeficienty CZ"), page);
     DefaultniKoeficienty->setToolTip(
         QStringLiteral("Kliknutím nastavíte platné odpočtové koeficienty pro ČR pro rok 2017"));
     connect(DefaultniKoeficienty, &QPushButton::clicked, this, &TForm6::DefaultniKoeficientyClick);
 
-    auto* vatChecks = new QVBoxLayout;
-    vatChecks->setSpacing(2);
-    vatChecks->addWidget(PouzitDPH);
-    vatChecks->addWidget(MatematickyOdpocet);
-    vatChecks->addWidget(Zaokrouhlovat);
-    vatChecks->addWidget(tip);
-    vatChecks->addWidget(DefaultniKoeficienty, 0, Qt::AlignLeft);
-    vatChecks->addStretch(1);
-    auto* vatRow = new QHBoxLayout;
-    vatRow->setSpacing(16);
-    vatRow->addWidget(rates);
-    vatRow->addLayout(vatChecks, 1);
+    // The VAT switches below the rates: beside them the page would be wider than the screen.
+    auto* vatChecks = new QGridLayout;
+    vatChecks->setHorizontalSpacing(24);
+    vatChecks->setVerticalSpacing(2);
+    vatChecks->addWidget(PouzitDPH, 0, 0);
+    vatChecks->addWidget(Zaokrouhlovat, 0, 1);
+    vatChecks->addWidget(MatematickyOdpocet, 1, 0);
+    vatChecks->addWidget(DefaultniKoeficienty, 1, 1, Qt::AlignLeft);
+    vatChecks->addWidget(tip, 2, 0, 1, 2);
+    vatChecks->setColumnStretch(1, 1);
 
     // Printers: the receipt and report printer, and the system's own default.
     auto* printers = new QGroupBox(QStringLiteral("Tiskárny:"), page);
@@ -221,7 +218,8 @@ QWidget* TForm6::buildPrintPage() {
     column->setSpacing(8);
     column->addWidget(printers);
     column->addLayout(texts);
-    column->addLayout(vatRow);
+    column->addWidget(rates);
+    column->addLayout(vatChecks);
     column->addWidget(layoutBox);
     column->addStretch(1);
     return page;

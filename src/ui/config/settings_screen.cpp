@@ -65,9 +65,15 @@ TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
                        "QSpinBox { padding: 0 48px 0 4px; background: white; border: 1px solid #A8A8A8;"
                        " border-radius: 2px; }"
                        "QSpinBox::up-button, QSpinBox::down-button { width: 48px; }"
-                       "QScrollBar:vertical { width: 36px; }"
-                       "QScrollBar::handle:vertical { min-height: 60px; background: #90A4AE;"
-                       " border-radius: 6px; margin: 2px; }"
+                       "QScrollBar:vertical { width: 40px; background: #ECEFF1; margin: 40px 0 40px 0; }"
+                       "QScrollBar::handle:vertical { background: #78909C; min-height: 60px; margin: 3px;"
+                       " border-radius: 4px; }"
+                       "QScrollBar::add-line:vertical { height: 40px; subcontrol-position: bottom;"
+                       " subcontrol-origin: margin; background: #CFD8DC; }"
+                       "QScrollBar::sub-line:vertical { height: 40px; subcontrol-position: top;"
+                       " subcontrol-origin: margin; background: #CFD8DC; }"
+                       "QScrollBar::up-arrow:vertical, QScrollBar::down-arrow:vertical { width: 14px;"
+                       " height: 14px; background: #455A64; }"
                        "QGroupBox { font-weight: bold; margin-top: 14px; padding-top: 8px; }"
                        "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; }"));
 
