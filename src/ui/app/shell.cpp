@@ -1,10 +1,13 @@
 #include "ui/app/shell.h"
 
+#include <functional>
 #include <string>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -22,6 +25,7 @@
 #include "ui/receipt/receipt_window.h"
 #include "ui/register/calculator_window.h"
 #include "ui/register/direct_sale_dialog.h"
+#include "ui/register/money_edit.h"
 #include "ui/register/quick_choices_window.h"
 #include "ui/register/sales_panel.h"
 #include "ui/register/sales_screen.h"
@@ -80,7 +84,8 @@ Screens::~Screens() = default;
 class Shell::Seams final : public StartHost,
                            public WaitingWindow,
                            public till::ReceiptWindow,
-                           public RegisterChanges {
+                           public RegisterChanges,
+                           public UpdateHost {
   public:
     explicit Seams(Screens& screens) : s_(screens) {}
 
@@ -136,8 +141,10 @@ class Shell::Seams final : public StartHost,
     }
     void closeSplash() override { s_.Form1->closeByMachine(); }
     void selectSettingsEmailPage() override { s_.Form6->TABPager->setCurrentWidget(s_.Form6->EmailTAB); }
-    // The update check is not part of the program yet: nothing is started.
-    void startUpdateCheck() override {}
+    void startUpdateCheck() override {
+        if (s_.Form2)
+            s_.Form2->StartAutomaticUpdateCheck();
+    }
     void clearScreenLists() override {
         if (s_.Form6)
             s_.Form6->mInfo->clear();
@@ -226,17 +233,36 @@ class Shell::Seams final : public StartHost,
     // The register, for the customer display; set once the register exists.
     CashRegister* cashRegister = nullptr;
 
+    // ---- UpdateHost ----
+    // Queued to the user interface thread; a task still waiting when the shell goes is dropped.
+    void post(std::function<void()> task) override {
+        QMetaObject::invokeMethod(&handover_, std::move(task), Qt::QueuedConnection);
+    }
+    std::string localVersion() const override {
+        return s_.Form1 ? s_.Form1->Verze->text().toStdString() : std::string();
+    }
+    // No shell between: the path goes to the system as it is.
+    bool startDetached(const std::filesystem::path& program) override {
+        return QProcess::startDetached(QString::fromStdString(program.string()), {},
+                                       QString::fromStdString(program.parent_path().string()));
+    }
+    void endProgram() override {
+        if (s_.Form2)
+            s_.Form2->Konec1Click();
+    }
+
   private:
     SalesPanel* salesPanel() const { return s_.Form2 ? s_.Form2->panel() : nullptr; }
 
     Screens& s_;
+    QObject handover_;
 };
 
 Shell::Shell(std::filesystem::path dataDir, Operator& op, TraceLog& trace, const Clock& clock)
     : trace_(trace), seams_(std::make_unique<Seams>(screens_)) {
     register_ = std::make_unique<CashRegister>(
-        std::move(dataDir),
-        RegisterSeams{op, trace, clock, *seams_, *seams_, *seams_, *seams_, AppExceptionLogger()});
+        std::move(dataDir), RegisterSeams{op, trace, clock, *seams_, *seams_, *seams_, *seams_,
+                                          AppExceptionLogger(), seams_.get()});
     seams_->cashRegister = register_.get();
     seams_->printer = &register_->printer();
 }
@@ -294,7 +320,17 @@ bool Shell::CreateScreens() {
         if (!created(6))
             return false;
         before(7);
-        s.Form7 = std::make_unique<TForm7>();
+        s.Form7 = std::make_unique<TForm7>(&r.op());
+        // The calculator's result goes into the quantity field; the next scan sells that many.
+        QObject::connect(s.Form7.get(), &TForm7::resultTaken, s.Form2.get(),
+                         [form = s.Form2.get()](const QString& q) {
+                             if (QLineEdit* quantity = form->panel()->ProdejKusu)
+                                 quantity->setText(q);
+                             form->activateWindow();
+                             form->raise();
+                             if (form->EAN != nullptr)
+                                 form->EAN->setFocus();
+                         });
         if (!created(7))
             return false;
         before(8);

@@ -58,6 +58,10 @@ TForm15::TForm15(CashRegister& cashRegister, QWidget* parent)
     : QWidget(parent, Qt::Window), register_(cashRegister) {
     setObjectName(QStringLiteral("Form15"));
     setWindowTitle(QStringLiteral("Zákaznický display"));
+    // Facing the customer, never operated: it must not take the keyboard (and a scanner's keys)
+    // from the sales screen when it comes up.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     // The markup of the last item names "Arial Black"; the receipt lines name "Courier".
     QFont::insertSubstitution(QStringLiteral("Arial Black"), QStringLiteral("DejaVu Sans"));
     Paint(this, Qt::black, Qt::white);

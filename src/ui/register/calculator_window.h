@@ -1,13 +1,49 @@
 #pragma once
-// Calculator window beside the sales screen. Its controls are not built yet.
+// The calculator window beside the sales screen: a touch keypad over the register's money
+// calculator. "Do množství" hands the shown number to the sales screen's quantity field and closes
+// the window. A physical keyboard works too (digits, comma or point, + - * /, Enter, Backspace,
+// Escape for C).
 #include <QWidget>
+
+#include "core/register/calculator.h"
+
+class QLabel;
+class QPushButton;
+
+namespace vendaro {
+class Operator;
+}
 
 namespace vendaro::ui {
 
 class TForm7 : public QWidget {
     Q_OBJECT
   public:
-    explicit TForm7(QWidget* parent = nullptr);
+    // Refused keys (division by zero, beyond the money range) are told through op when given.
+    explicit TForm7(Operator* op = nullptr, QWidget* parent = nullptr);
+
+    QLabel* Displej = nullptr;
+    QPushButton* DoMnozstviBut = nullptr;
+
+    // One key of the keypad (as Calculator::press takes it).
+    void pressKey(char key);
+    QString displayText() const;
+
+  signals:
+    // The number for the quantity field, as number text ("2,5").
+    void resultTaken(const QString& quantity);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    QPushButton* key(const QString& caption, char code, const char* name);
+    void takeResult();
+    void refresh();
+
+    Operator* op_;
+    till::Calculator calc_;
 };
 
 }  // namespace vendaro::ui

@@ -161,13 +161,15 @@ void TForm2::buildMenu() {
     AddSeparator(Npovda1, "N7");
     AddItem(Npovda1, Oaplikaci1, "Oaplikaci1", QStringLiteral("O aplikaci"));
 
-    for (QAction* later : {Rychlvolby1, Zkontrolovataktualizace1, AktualizaceUpDate1})
+    for (QAction* later : {Rychlvolby1})
         later->setEnabled(false);
     Rychlvolby1->setVisible(false);
 
     connect(Konec1, &QAction::triggered, this, &TForm2::Konec1Click);
     connect(Npovda2, &QAction::triggered, this, &TForm2::Npovda2Click);
     connect(Oaplikaci1, &QAction::triggered, this, &TForm2::Oaplikaci1Click);
+    connect(Zkontrolovataktualizace1, &QAction::triggered, this, &TForm2::StahniAktualizacniSkriptButClick);
+    connect(AktualizaceUpDate1, &QAction::triggered, this, &TForm2::AktualizaceUpDate1Click);
     // Beside the sales screen, on the customer's monitor.
     connect(Zkaznickdisplej1, &QAction::triggered, this,
             [this] { navigator_.show(Screen::CustomerDisplay); });
@@ -325,6 +327,18 @@ void TForm2::SkladButClick() {
 
 void TForm2::KalkulackaButClick() {
     navigator_.show(Screen::Calculator);
+}
+
+void TForm2::StartAutomaticUpdateCheck() {
+    register_.updates().startAutomatic();
+}
+
+void TForm2::StahniAktualizacniSkriptButClick() {
+    register_.updates().checkNow();
+}
+
+void TForm2::AktualizaceUpDate1Click() {
+    register_.updates().startUpdater();
 }
 
 void TForm2::BudicekTimer() {

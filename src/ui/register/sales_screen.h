@@ -92,6 +92,12 @@ class TForm2 : public QMainWindow {
     void ReportButClick();
     void SkladButClick();
     void KalkulackaButClick();
+    // StartAutomaticUpdateCheck: the update check in the background, at the end of start-up.
+    void StartAutomaticUpdateCheck();
+    // Menu "Zkontrolovat aktualizace": the update check now.
+    void StahniAktualizacniSkriptButClick();
+    // Menu "Aktualizovat (UpDate)": the updater starts and the register ends.
+    void AktualizaceUpDate1Click();
     // Once a second while shown: the blinking clock, and the focus back to the code field.
     void BudicekTimer();
     // The sliders as the live settings hold them.
