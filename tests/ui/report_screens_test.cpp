@@ -6,10 +6,15 @@
 // VENDARO_SCREENSHOTS=<folder> saves their pictures.
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -27,6 +32,7 @@
 #include "ui/reports/closing_screen.h"
 #include "ui/reports/goods_report_screen.h"
 #include "ui/reports/grid_model.h"
+#include "ui/reports/grid_printing.h"
 #include "ui/reports/report_panel.h"
 
 using namespace vendaro;
@@ -238,6 +244,51 @@ class ReportScreensTest : public QObject {
         s->ZavritOknoButClick();
         QVERIFY(!s->isVisible());
         QVERIFY(f->form()->isVisible());
+    }
+
+    // Printed to PDF and read back as text: every page has the title, date, time, the header row
+    // and its page number; every row is printed once; a grid wider than the page is shrunk.
+    void printedPagesCarryTitleDateTimeAndPageNumbers() {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext (poppler-utils) is missing; scripts/install-deps.sh installs it");
+        std::vector<std::string> lines = {
+            "Č.:;EAN:;Jméno zboží:;Kusů:;Cena ks:;Cena Celkem:;Sazba DPH:;DPH:"};
+        for (int i = 1; i <= 150; ++i)
+            lines.push_back(";K" + std::to_string(i) + ";Řádek " + std::to_string(i) + ";1;2;2;21%;0,3471");
+        lines.push_back(";DLOUHY;" + std::string(40, 'x') + std::string(40, 'y') + std::string(40, 'z') +
+                        ";1;2;2;21%;0,3471");
+        const Grid grid = GridFromReportLines(lines, kSalesTitle);
+        const QString pdf = QString::fromStdString((f->dir / "report.pdf").string());
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        const GridPrintOptions options{QDateTime(QDate(2024, 3, 15), QTime(9, 5, 7)), false};
+        const int pages = GridPageCount(printer, grid, options);
+        QCOMPARE(PaintGrid(printer, grid, options), pages);
+        QVERIFY(pages >= 2);
+
+        if (const QString folder = qEnvironmentVariable("VENDARO_SCREENSHOTS"); !folder.isEmpty())
+            QFile::copy(pdf, folder + QStringLiteral("/report.pdf"));
+        QProcess convert;
+        convert.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(convert.waitForFinished(30000));
+        const QStringList printed =
+            QString::fromUtf8(convert.readAllStandardOutput()).split(QLatin1Char('\f'));
+        QVERIFY(printed.size() >= pages);
+        for (int p = 0; p < pages; ++p) {
+            const QString& page = printed[p];
+            for (const QString& expected :
+                 {QStringLiteral("Report Tržeb"), QStringLiteral("15.03.2024"), QStringLiteral("9:05:07"),
+                  QStringLiteral("Jméno zboží:"), QStringLiteral("Sazba DPH:"), PageFooter(p + 1, pages)})
+                QVERIFY2(page.contains(expected),
+                         qPrintable(QStringLiteral("page %1 lacks %2").arg(p + 1).arg(expected)));
+        }
+        const QString all = printed.join(QString());
+        for (int i = 1; i <= 150; ++i)
+            QCOMPARE(all.count(QRegularExpression(QStringLiteral("Řádek %1\\b").arg(i))), 1);
+        QVERIFY(all.contains(QString(40, 'z')));
+        QCOMPARE(PageFooter(2, 5), QString("Str.2/5 - Vendaro"));
     }
 
     void screensFitTheirWindowWithLargeButtons() {
