@@ -6,6 +6,8 @@ The report screens fill their grids on "Vygenerovat"."""
 
 import os
 import re
+import shutil
+import subprocess
 import unittest
 from decimal import ROUND_HALF_EVEN, Decimal
 
@@ -139,6 +141,34 @@ class Closing(RegisterCase):
         self.assertIn("\nPředchozí uzávěrka: " + record + "\n", printed)
         self.assertIn("\nCelková tržba: 0Kč\nPočet účtenek: 0ks\nPočet Položek: 0ks\n", printed)
         self.assertEqual(self.archive(), archive)
+        self.assertNoErrorLog()
+
+    def test_a_report_is_printed_through_cups_with_its_page_header(self):
+        import pyatspi
+        s = self.start_register(printer=True)
+        s.key("F3")
+        closing = s.wait_for_window(lambda w: w.name == "Uzávěrka", "closing screen")
+        s.press("Vygenerovat", within=closing)
+        # "Tisk" comes alive once the reports are generated.
+        print_button = poll_until(
+            lambda: s.check_running() or next((b for b in [s.find_button("Tisk", closing, required=False)]
+                                               if b is not None and b.getState().contains(pyatspi.STATE_ENABLED)),
+                                              None),
+            STEP_LIMIT, lambda: "\"Tisk\" stayed disabled\n" + s.describe())
+        s.press(print_button)
+        preview = s.wait_for_window(lambda w: w.name == "Náhled" and s.is_active(w), "print preview")
+        s.press("TISK", within=preview)
+        s.wait_gone(preview)
+        (job,) = self.cups.wait_for_jobs(QUEUE, 1)
+        self.assertTrue(job.startswith(b"%PDF"), job[:16])
+        if shutil.which("pdftotext") is None:
+            self.skipTest("pdftotext (poppler-utils) is missing; scripts/install-deps.sh installs it")
+        text = subprocess.run(["pdftotext", "-layout", "-", "-"], input=job, capture_output=True,
+                              timeout=STEP_LIMIT, check=True).stdout.decode("utf-8")
+        self.assertRegex(text, r"\d\d\.\d\d\.\d{4} +Report Zboží +\d{1,2}:\d\d:\d\d")
+        self.assertIn("Jméno zboží:", text)
+        self.assertIn("Kofola 2 l", text)
+        self.assertRegex(text, r"Str\.1/1 - Vendaro")
         self.assertNoErrorLog()
 
     def test_report_screens_fill_their_grids(self):
