@@ -210,6 +210,10 @@ std::string MoneyText(Money value) {
     return text;
 }
 
+bool FitsNumberText(Money value) {
+    return ParseCzechMoney(formatNumber(value.toDouble())).has_value();
+}
+
 MoneyInput ParseMoneyInput(std::string_view text, MoneyField field) {
     const char* what = field == MoneyField::Quantity ? "množství"
                        : field == MoneyField::Price  ? "cenu"

@@ -33,6 +33,12 @@ Money ReadMoney(const ProfileFile& file, std::string_view section, std::string_v
 // The file form of a money value: value / 10000 in the number text, with every digit it takes
 // (no exponent, no 15-digit cut), so that ReadMoney gives the same value back.
 std::string MoneyText(Money value);
+// True when the value's number text (formatNumber: 15 significant digits, the form the account
+// lines and reports write) reads back as a money value. Near the ends of the range it rounds past
+// them and would read back as a default, so a value typed for a card must pass this first.
+bool FitsNumberText(Money value);
+// The largest whole number of units that passes FitsNumberText, for messages.
+inline constexpr const char* kLargestNumberText = "922337203685477";
 
 // What a typed money text stands for, in the messages that refuse it.
 enum class MoneyField { Quantity, Price, Stock };

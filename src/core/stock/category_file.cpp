@@ -5,30 +5,11 @@
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/text_file.h"
+#include "core/stock/czech_order.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 
 namespace vendaro {
-
-namespace {
-
-char FoldCase(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool LessIgnoringCase(const std::string& a, const std::string& b) {
-    const auto n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const char x = FoldCase(a[i]);
-        const char y = FoldCase(b[i]);
-        if (x != y) {
-            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-        }
-    }
-    return a.size() < b.size();
-}
-
-}  // namespace
 
 std::vector<std::string> ListCategories(const std::filesystem::path& dataDir) {
     return ListDatStems(dataDir / kCategoryFolder);
@@ -52,7 +33,7 @@ void WriteCategory(const std::filesystem::path& file, const std::vector<std::str
 
 std::vector<std::string> CategoryChoiceList(const std::filesystem::path& dataDir) {
     std::vector<std::string> names = ListCategories(dataDir);
-    std::stable_sort(names.begin(), names.end(), LessIgnoringCase);
+    SortCzech(names);
     names.insert(names.begin(), std::string(kNoCategory));
     return names;
 }

@@ -18,8 +18,8 @@ std::vector<std::string> ReadCategory(const std::filesystem::path& file);
 // that cannot be read is under the name (it is left as it is). Creates the folder.
 void WriteCategory(const std::filesystem::path& file, const std::vector<std::string>& codes);
 
-// NactiKategorieButClick: the card editor's category choices, sorted alphabetically without
-// regard to letter case, with "-" first.
+// NactiKategorieButClick: the card editor's category choices in Czech order (Č after C, Š after S,
+// letter case ignored), with "-" first.
 std::vector<std::string> CategoryChoiceList(const std::filesystem::path& dataDir);
 
 // KategorieVyberChange: the codes of the chosen category (KatPomocny); empty when its file is

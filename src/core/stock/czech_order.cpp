@@ -49,10 +49,7 @@ void SortCzech(std::vector<std::string>& names) {
 }
 
 std::vector<std::string> CzechCategoryChoiceList(const std::filesystem::path& dataDir) {
-    std::vector<std::string> names = ListCategories(dataDir);
-    SortCzech(names);
-    names.insert(names.begin(), std::string(kNoCategory));
-    return names;
+    return CategoryChoiceList(dataDir);
 }
 
 }  // namespace vendaro

@@ -15,7 +15,7 @@ namespace vendaro {
 bool CzechLess(std::string_view a, std::string_view b);
 void SortCzech(std::vector<std::string>& names);
 
-// The card editor's category choices in Czech order with "-" first.
+// The card editor's category choices in Czech order with "-" first (CategoryChoiceList).
 std::vector<std::string> CzechCategoryChoiceList(const std::filesystem::path& dataDir);
 
 }  // namespace vendaro

@@ -54,6 +54,27 @@ std::string EditorNumber(const ProfileFile& card, std::string_view key, double d
     return formatNumber(number);
 }
 
+// A typed value beyond what the card's readers take back (the account lines and the reports write
+// it with 15 significant digits, which round past the end of the range) is refused before any key
+// is written. A value the card already holds (the field left as shown) passes, so that a card from
+// elsewhere stays editable.
+bool FitsCard(Money value, std::string_view text, MoneyField field, const ProfileFile& card,
+              std::string_view key, Operator& op) {
+    if (FitsNumberText(value)) {
+        return true;
+    }
+    if (const auto held = card.value(S, key); held && (*held == text || ParseCzechMoney(*held) == value)) {
+        return true;
+    }
+    const char* what = field == MoneyField::Quantity ? "Zadané prodejní množství"
+                       : field == MoneyField::Price  ? "Zadaná cena"
+                                                     : "Zadaný stav skladu";
+    op.error(std::string(what) + " „" + std::string(text) +
+             "“ je mimo rozsah, který skladová karta unese. Největší možná hodnota je " + kLargestNumberText +
+             (field == MoneyField::Stock ? ", nejmenší −" + std::string(kLargestNumberText) + "." : "."));
+    return false;
+}
+
 void EnsureFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -167,25 +188,25 @@ bool UlozKartu(const std::filesystem::path& dataDir, std::string_view code, cons
     if (filed && !CheckCategoryName(fields.KategorieVyber, op)) {
         return false;
     }
+    const auto path = StockCardPath(dataDir, code);
+    ProfileFile card(path);
     const auto cena = ReadMoneyInput(fields.CenaPolozky, MoneyField::Price, op);
-    if (!cena) {
+    if (!cena || !FitsCard(*cena, fields.CenaPolozky, MoneyField::Price, card, "Cena", op)) {
         return false;
     }
     const auto kusu = ReadMoneyInput(fields.DefaultKusu, MoneyField::Quantity, op);
-    if (!kusu) {
+    if (!kusu || !FitsCard(*kusu, fields.DefaultKusu, MoneyField::Quantity, card, "DefaultKusu", op)) {
         return false;
     }
     const auto skladem = ParseStockField(fields.Skladem, op);
-    if (!skladem) {
+    if (!skladem || !FitsCard(*skladem, fields.Skladem, MoneyField::Stock, card, "Skladem", op)) {
         return false;
     }
     // Everything that can fail is converted before the card is touched.
     const std::string pismo = BarvaNaHex(fields.BarvaTextu);
     const std::string barva = BarvaNaHex(fields.BarvaTlacitka);
 
-    const auto path = StockCardPath(dataDir, code);
     EnsureFolder(path.parent_path());
-    ProfileFile card(path);
     card.writeString(S, "Jmeno", fields.Jmeno);
     card.writeString(S, "Cena", MoneyText(*cena));
     card.writeString(S, "DefaultKusu", MoneyText(*kusu));

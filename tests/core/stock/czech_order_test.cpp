@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "core/stock/category_file.h"
 #include "stock_test_files.h"
 #include "support/test_support.h"
 
@@ -61,6 +62,20 @@ TEST(CzechOrder, CategoryChoicesStartWithNoCategory) {
     }
     EXPECT_EQ(CzechCategoryChoiceList(dir.path()),
               (std::vector<std::string>{"-", "Cukr", "Čaj", "Sýry", "Šperky", "Tabák"}));
+}
+
+// The card editor's choice list, whatever order the folder lists its files in.
+TEST(CzechOrder, EditorChoiceListFollowsTheDictionary) {
+    TempDir dir;
+    std::vector<std::string> names = kCzechOrder;
+    std::shuffle(names.begin(), names.end(), std::mt19937(7));
+    for (const std::string& name : names) {
+        WriteCategoryFile(dir.path(), name, {});
+    }
+    std::vector<std::string> expected = {"-"};
+    expected.insert(expected.end(), kCzechOrder.begin(), kCzechOrder.end());
+    EXPECT_EQ(CategoryChoiceList(dir.path()), expected);
+    EXPECT_EQ(CzechCategoryChoiceList(dir.path()), expected);
 }
 
 }  // namespace

@@ -299,7 +299,11 @@ INSTANTIATE_TEST_SUITE_P(Table, CardSaverMoney,
                              MoneyFieldCase{"PriceFullStopIsNoSeparator", "Cena", "12.5", "125"},
                              MoneyFieldCase{"PriceRoundedHalfEven", "Cena", "12,34565", "12,3456"},
                              MoneyFieldCase{"QuantityRounded", "DefaultKusu", "0,00015", "0,0002"},
-                             MoneyFieldCase{"QuantityTwoDecimals", "DefaultKusu", "1,00", "1"}),
+                             MoneyFieldCase{"QuantityTwoDecimals", "DefaultKusu", "1,00", "1"},
+                             // The ends that the 15-digit number text of an account line still reads back.
+                             MoneyFieldCase{"LargestPrice", "Cena", "922337203685477", "922337203685477"},
+                             MoneyFieldCase{"SmallestStock", "Skladem", "-922337203685477,4",
+                                            "-922337203685477,4"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 struct RefusalCase {
@@ -352,6 +356,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "Kód zboží „A “ začíná nebo končí mezerou."},
         RefusalCase{"CodeLeadingBlank", " 859", With([](CardEditorFields&) {}),
                     "Kód zboží „ 859“ začíná nebo končí mezerou."},
+        // Beyond what an account line or a report writes back: it would read as 0 after a sale.
+        RefusalCase{
+            "PriceNearTheLimit", "1", With([](CardEditorFields& f) { f.CenaPolozky = "922337203685477,58"; }),
+            "Zadaná cena „922337203685477,58“ je mimo rozsah, který skladová karta unese. Největší možná "
+            "hodnota je 922337203685477."},
+        RefusalCase{"QuantityNearTheLimit", "1",
+                    With([](CardEditorFields& f) { f.DefaultKusu = "922337203685477,5"; }),
+                    "Zadané prodejní množství „922337203685477,5“ je mimo rozsah"},
+        RefusalCase{"StockNearTheLowerLimit", "1",
+                    With([](CardEditorFields& f) { f.Skladem = "-922337203685477,5"; }),
+                    "Zadaný stav skladu „-922337203685477,5“ je mimo rozsah"},
         RefusalCase{"CategoryTrailingBlank", "1",
                     With([](CardEditorFields& f) { f.KategorieVyber = "Pečivo "; }),
                     "Jméno kategorie „Pečivo “ začíná nebo končí mezerou."}),
