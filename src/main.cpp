@@ -15,6 +15,7 @@
 #include "core/app/instance_lock.h"
 #include "core/base/clock.h"
 #include "core/base/trace_log.h"
+#include "core/stock/card_import_command.h"
 #include "ui/app/command_line.h"
 #include "ui/app/logo.h"
 #include "ui/app/shell.h"
@@ -56,6 +57,21 @@ int AlreadyRunning(int argc, char** argv, const std::string& message) {
     return kExitAlreadyRunning;
 }
 
+// --import-cards: the cards go in without a window, and never while a register works on the folder.
+int ImportCards(const std::filesystem::path& dataDir, const std::string& file,
+                const vendaro::InstanceLock& instanceLock) {
+    if (!instanceLock.held()) {
+        std::string line = vendaro::AlreadyRunningMessage(dataDir, instanceLock.holderPid());
+        std::replace(line.begin(), line.end(), '\r', '\n');
+        std::fprintf(stderr, "vendaro: %s\n", line.c_str());
+        return kExitAlreadyRunning;
+    }
+    const vendaro::CardImportRun run = vendaro::ImportCardsCommand(dataDir, file);
+    std::fputs(run.out.c_str(), stdout);
+    std::fputs(run.err.c_str(), stderr);
+    return run.exitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +90,7 @@ int main(int argc, char** argv) {
         case CommandLine::Action::Error:
             return UsageError(commandLine.error);
         case CommandLine::Action::Run:
+        case CommandLine::Action::ImportCards:
             break;
     }
 
@@ -92,6 +109,11 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vendaro: datová složka není k dispozici: %s\n", e.what());
         return 1;
+    }
+    if (commandLine.action == CommandLine::Action::ImportCards) {
+        if (const auto unknown = UnknownArguments(Arguments(argc, argv)); !unknown.empty())
+            return UsageError("neznámá volba: " + unknown.front());
+        return ImportCards(dataDir, commandLine.importFile, *instanceLock);
     }
     if (!instanceLock->held())
         return AlreadyRunning(argc, argv, AlreadyRunningMessage(dataDir, instanceLock->holderPid()));

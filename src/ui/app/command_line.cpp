@@ -10,6 +10,7 @@ namespace vendaro::ui {
 namespace {
 constexpr std::string_view kDataDir = "--data-dir";
 constexpr std::string_view kDataDirEq = "--data-dir=";
+constexpr std::string_view kImportCards = "--import-cards";
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -23,6 +24,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (a == "--version") {
             result.action = CommandLine::Action::Version;
             return result;
+        }
+        if (a == kImportCards) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                result.action = CommandLine::Action::Error;
+                result.error = "volba --import-cards potřebuje soubor CSV";
+                return result;
+            }
+            result.action = CommandLine::Action::ImportCards;
+            result.importFile = args[++i];
+            continue;
         }
         if (a == kDataDir) {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
@@ -43,7 +54,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::vector<std::string> UnknownArguments(const std::vector<std::string>& args) {
     std::vector<std::string> unknown;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == kDataDir) {
+        if (args[i] == kDataDir || args[i] == kImportCards) {
             ++i;
         } else if (!args[i].starts_with(kDataDirEq)) {
             unknown.push_back(args[i]);
@@ -95,6 +106,12 @@ std::string UsageText() {
            "                     vedle něj soubor portable nebo Kasomat.cfg (přenosná\n"
            "                     kopie), jinak $XDG_DATA_HOME/Vendaro\n"
            "                     (~/.local/share/Vendaro)\n"
+           "  --import-cards SOUBOR\n"
+           "                     načte skladové karty ze souboru CSV (středníky; kód,\n"
+           "                     název, cena, sazba DPH 1-5, prodejní množství, skladem,\n"
+           "                     jednotka, kategorie, barva tlačítka, barva textu,\n"
+           "                     požadovat množství) bez okna; s chybnými řádky nezapíše\n"
+           "                     nic, vypíše je a skončí kódem 1\n"
            "  -h, --help         vypíše tuto nápovědu a skončí\n"
            "      --version      vypíše verzi a skončí\n"
            "\n"
