@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "core/base/operator_seam.h"
@@ -39,7 +40,8 @@ TForm7::TForm7(Operator* op, QWidget* parent) : QWidget(parent, Qt::Window), op_
     Displej->setObjectName(QStringLiteral("Displej"));
     Displej->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Displej->setMinimumHeight(72);
-    Displej->setAccessibleName(QStringLiteral("Výsledek"));
+    // Read out as the number it shows.
+    Displej->setAccessibleDescription(QStringLiteral("Výsledek"));
     column->addWidget(Displej);
 
     auto* grid = new QGridLayout;
@@ -129,6 +131,12 @@ void TForm7::takeResult() {
 }
 
 void TForm7::showEvent(QShowEvent* event) {
+    // First shown in the middle of the screen, over the goods, leaving the code field, the total
+    // and ZAPLACENO in sight; later where the cashier moved it.
+    if (!placed_ && screen() != nullptr) {
+        move(screen()->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+        placed_ = true;
+    }
     QWidget::showEvent(event);
     refresh();
 }

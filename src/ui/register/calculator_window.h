@@ -44,6 +44,7 @@ class TForm7 : public QWidget {
 
     Operator* op_;
     till::Calculator calc_;
+    bool placed_ = false;
 };
 
 }  // namespace vendaro::ui

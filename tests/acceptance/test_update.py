@@ -1,0 +1,149 @@
+"""The update check of the real register against an HTTPS server on 127.0.0.1: at the end of
+start-up a different published version brings the question; Yes starts the updater UpDate of the
+data folder and the register ends in order, or, without an updater, says so and goes on."""
+
+import http.server
+import os
+import signal
+import ssl
+import stat
+import subprocess
+import threading
+import time
+import unittest
+
+from driver import STEP_LIMIT, poll_until, stop_process_group
+from register_case import RegisterCase
+
+VODA = "8594001021017"  # Minerální voda 1,5 l
+
+
+def test_certificates(test):
+    """The folder of the test certificates (made by the EET test server on its first start)."""
+    program = os.environ.get("VENDARO_EET_SERVER")
+    if not program or not os.access(program, os.X_OK):
+        raise AssertionError("VENDARO_EET_SERVER must name the built EET test server (CTest sets it)")
+    process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True, start_new_session=True)
+    test.addCleanup(stop_process_group, process, signal.SIGTERM)
+    first = process.stdout.readline()
+    fields = dict(part.split("=", 1) for part in first.split())
+    if "certs" not in fields:
+        raise AssertionError("the EET test server did not start: " + first)
+    stop_process_group(process, signal.SIGTERM)
+    return fields["certs"]
+
+
+class UpdateServer:
+    """GET /kasomat/UpDate.dat over HTTPS with the test server certificate. The answer comes after
+    a while, within the register's time-outs, so that start-up is over when the question comes;
+    silent: every request waits unanswered until the test ends."""
+
+    def __init__(self, test, certs, description, silent=False):
+        self.requests = []
+        self.released = threading.Event()
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                server.requests.append(self.path)
+                if silent:
+                    server.released.wait(60)
+                    return
+                time.sleep(2.5)
+                body = description.encode("utf-8")
+                self.send_response(200 if self.path == "/kasomat/UpDate.dat" else 404)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(os.path.join(certs, "server-chain.pem"), os.path.join(certs, "server.key"))
+        self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+        test.addCleanup(self.stop)
+
+    def stop(self):
+        self.released.set()
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+    def url(self):
+        return "https://127.0.0.1:%d" % self.httpd.server_address[1]
+
+
+class UpdateCheck(RegisterCase):
+    def start_with_update(self, published, updater, silent=False):
+        certs = test_certificates(self)
+        self.server = UpdateServer(self, certs, "[UPDATE]\r\nVer=%s\r\n" % published, silent)
+
+        def prepare(data):
+            if updater:
+                path = data.file("UpDate")
+                with open(path, "w") as f:
+                    f.write("#!/bin/sh\npwd > updater-ran\n")
+                os.chmod(path, stat.S_IRWXU)
+
+        return self.start_register(settings={"AdresaAktualizaci": self.server.url()},
+                                   extra_env={"SSL_CERT_FILE": os.path.join(certs, "root-ca.pem")},
+                                   prepare=prepare)
+
+    def answer_question(self, s, caption):
+        box, texts = s.wait_for_message()
+        self.assertEqual(box.name, "Potvrzení")
+        self.assertIn("Existuje nová verze, přejete si aktualizovat nyní?\nMístní verze: 1.35\n"
+                      "Vzdálená verze: 1.36", "\n".join(texts))
+        s.press(s.find_button(caption, box))
+        s.wait_gone(box)
+
+    def test_yes_starts_the_updater_and_the_register_ends_in_order(self):
+        s = self.start_with_update("1.36", updater=True)
+        self.answer_question(s, "Ano")
+        marker = self.data.file("updater-ran")
+        poll_until(lambda: os.path.exists(marker), STEP_LIMIT, "the updater did not run")
+        with open(marker) as f:
+            self.assertEqual(f.read().strip(), os.path.realpath(self.data.path))
+        # The register goes through KONEC: the splash screen for three seconds, then it ends.
+        poll_until(lambda: s.program.poll() is not None, STEP_LIMIT, "the register did not end")
+        self.assertEqual(s.program.returncode, 0, s.output())
+        self.assertEqual(self.server.requests, ["/kasomat/UpDate.dat"])
+        self.assertNoErrorLog()
+
+    def test_yes_without_an_updater_says_so_and_the_register_goes_on(self):
+        s = self.start_with_update("1.36", updater=False)
+        self.answer_question(s, "Ano")
+        box, texts = s.wait_for_message()
+        self.assertEqual(box.name, "Chyba")
+        self.assertIn("nebyl nalezen", " ".join(texts))
+        s.press(s.find_button("OK", box))
+        s.wait_gone(box)
+        s.wait_for_sales_screen()
+        s.scan(VODA)
+        s.wait_for_lines(1)
+        s.check_running()
+        self.assertNoErrorLog()
+
+    def test_a_silent_server_neither_holds_start_up_nor_shows_anything(self):
+        s = self.start_with_update("1.36", updater=True, silent=True)
+        poll_until(lambda: self.server.requests, STEP_LIMIT, "the register did not ask the server")
+        # The cashier sells while the check waits for the server.
+        s.scan(VODA)
+        s.wait_for_lines(1)
+        # Past the check's time-outs (5 s to connect, 5 s to read) nothing has come up.
+        time.sleep(11)
+        s.check_running()
+        self.assertTrue(s.code_field_has_focus(), s.describe())
+        self.assertIsNone(s.window_showing("Potvrzení"))
+        self.assertIsNone(s.window_showing("Chyba"))
+        self.assertFalse(os.path.exists(self.data.file("updater-ran")))
+        self.assertNoErrorLog()
+
+
+if __name__ == "__main__":
+    unittest.main()
