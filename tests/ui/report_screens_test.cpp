@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -20,6 +21,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -202,6 +204,25 @@ class ReportScreensTest : public QObject {
             QVERIFY(s->MalyReport->toPlainText().contains("Počet účtenek: 1ks"));
             QCOMPARE(s->Uctenky->text(), QString("Účtenek: 1"));
         }
+        // While a closing runs its button is off and a second press does nothing (the progress
+        // bar moves during the closing's generation).
+        int pressedDuring = 0;
+        bool enabledDuring = true;
+        const auto connection = connect(s->Prubeh, &QProgressBar::valueChanged, s, [&] {
+            enabledDuring = enabledDuring && s->UzavritBut->isEnabled();
+            ++pressedDuring;
+            s->UzavritButClick();
+        });
+        f->op.log.clear();
+        s->UzavritButClick();
+        disconnect(connection);
+        QVERIFY(pressedDuring > 0);
+        QVERIFY(!enabledDuring);
+        QCOMPARE(std::count_if(f->op.log.begin(), f->op.log.end(),
+                               [](const std::string& l) { return l.rfind("confirm:", 0) == 0; }),
+                 1);
+        QVERIFY(s->UzavritBut->isEnabled());
+
         // No: nothing at all.
         f->op.log.clear();
         f->op.confirmAnswers = {false};

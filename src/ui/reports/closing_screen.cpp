@@ -187,8 +187,11 @@ GenerationProgress TForm12::progress() {
 }
 
 void TForm12::clearReports() {
-    for (ReportPanel* p : {PohybZbozi, ReportZbozi, ReportTrzeb}) p->clear();
+    for (ReportPanel* p : {PohybZbozi, ReportZbozi, ReportTrzeb}) {
+        p->clear();
+    }
     reports_.reset();
+    Prubeh->setValue(0);
 }
 
 void TForm12::showReports(const GeneratedReports& reports) {

@@ -198,6 +198,50 @@ TEST_F(ClosingTest, MailAttachesTheFilesInOrder) {
     EXPECT_EQ(ReadAll(job.attachments[1]).substr(0, 2), "\xff\xfe");
 }
 
+// Each tab's mail: its texts, and its CSV, workbook and RTF in the data folder, in that order.
+TEST_F(ClosingTest, ReportMailsCarryTheirTextsAndFiles) {
+    const auto reports = GenerateReports(dir_.path(), settings_).reports;
+    ASSERT_TRUE(reports);
+    struct Case {
+        ReportKind kind;
+        const Grid* grid;
+        const char* stem;
+        const char* subject;
+        const char* html;
+        const char* plain;
+        MailReport style;
+    };
+    const Case cases[] = {
+        {ReportKind::Goods, &reports->goods, "Grid", "Report - Vendaro - ZBOŽÍ",
+         "<b>V příloze naleznete report ZBOŽÍ.</b>", "V příloze naleznete report zboží.",
+         MailReport::MessageBoxesNoSpace},
+        {ReportKind::Movement, &reports->movement, "Grid2", "Report - Vendaro - Pohyb zboží",
+         "<b>V příloze naleznete report pohybu zboží.</b>", "V příloze naleznete report tržeb.",
+         MailReport::MessageBoxes},
+        {ReportKind::Sales, &reports->sales, "Grid3", "Report - Vendaro - Report Tržeb",
+         "<b>V příloze naleznete report tržeb.</b>", "V příloze naleznete report tržeb.",
+         MailReport::MessageBoxes},
+        {ReportKind::CategoryGoods, &reports->goods, "Report", "Report - Vendaro - ZBOŽÍ",
+         "<b>V příloze naleznete report ZBOŽÍ.</b>", "V příloze naleznete report zboží.",
+         MailReport::MessageBoxesNoSpace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const MailJob job = ReportMailJob(dir_.path(), settings_, c.kind, *c.grid);
+        const std::string stem = c.stem;
+        EXPECT_EQ(job.attachments, (std::vector<fs::path>{dir_ / (stem + ".csv"), dir_ / (stem + ".xlsx"),
+                                                          dir_ / (stem + ".rtf")}));
+        EXPECT_EQ(ReadAll(job.attachments[1]).substr(0, 2), "PK");
+        EXPECT_EQ(ReadAll(job.attachments[2]).substr(0, 6), "{\\rtf1");
+        EXPECT_EQ(job.subject, c.subject);
+        EXPECT_EQ(job.htmlText, c.html);
+        EXPECT_EQ(job.plainText, c.plain);
+        EXPECT_EQ(job.recipient, "obchod@example.cz");
+        EXPECT_TRUE(job.askRecipient);
+        EXPECT_EQ(ReportMailStyle(c.kind), c.style);
+    }
+}
+
 // A kill right after the closing's time is on disk: the start-up repair empties the journal, so
 // its receipts are never counted in a second closing.
 void StopAfterClosingRecord(const fs::path& file) {
