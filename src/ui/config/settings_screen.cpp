@@ -134,6 +134,8 @@ QScrollArea* TForm6::scrolling(const char* name, QWidget* content) {
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->verticalScrollBar()->setAccessibleName(QStringLiteral("Posunout stránku"));
+    area->horizontalScrollBar()->setAccessibleName(QStringLiteral("Posunout stránku do strany"));
     return area;
 }
 
