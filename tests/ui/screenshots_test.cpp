@@ -38,6 +38,7 @@
 #include "ui/register/goods_button.h"
 #include "ui/register/keypad.h"
 #include "ui/register/receipt_list.h"
+#include "ui/stock/warehouse_screen.h"
 
 using namespace vendaro;
 using namespace vendaro::ui;
@@ -278,6 +279,33 @@ class ScreenshotsTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(form));
         ExpectNoProblems(TouchProblems(form));
         SaveShot(form, QStringLiteral("direct-sale.png"));
+    }
+
+    void warehouse_data() {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("cards") << 0;
+        QTest::newRow("categories") << 1;
+    }
+    void warehouse() {
+        QFETCH(int, tab);
+        startDemo({1024, 768});
+        QTest::mouseClick(p()->SkladBut, Qt::LeftButton);
+        TForm5* form = screens().Form5.get();
+        QVERIFY(form != nullptr && QTest::qWaitForWindowExposed(form));
+        form->Zalozky->setCurrentIndex(tab);
+        if (tab == 0) {
+            // A card of the demo shop in the editor, as the operator sees it after picking it.
+            form->Zbozi->setCurrentRow(0);
+            form->ZboziClick();
+        } else {
+            form->Kategorie->setCurrentRow(0);
+        }
+        QCoreApplication::processEvents();
+        SaveShot(form, QStringLiteral("warehouse-%1.png").arg(tab == 0 ? "cards" : "categories"));
+        ExpectNoProblems(
+            TouchProblems(form, [](const QWidget* w) { return qobject_cast<const GoodsButton*>(w); }));
+        QVERIFY2(form->frameGeometry().width() <= 1024 && form->frameGeometry().height() <= 768,
+                 qPrintable(QStringLiteral("%1x%2").arg(form->width()).arg(form->height())));
     }
 
     void messageBoxes() {

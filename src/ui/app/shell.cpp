@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -373,14 +374,6 @@ bool Shell::show(Screen screen) {
         window->show();
         return true;
     };
-    const auto lazy = [this](auto& window) {
-        if (!window) {
-            window = std::make_unique<typename std::remove_reference_t<decltype(window)>::element_type>();
-            returnToSalesWhenClosed(window.get());
-        }
-        window->show();
-        return true;
-    };
     switch (screen) {
         case Screen::Splash:
             return shown(s.Form1.get());
@@ -396,7 +389,7 @@ bool Shell::show(Screen screen) {
             s.Form7->raise();
             return true;
         case Screen::Warehouse:
-            return lazy(s.Form5);
+            return showWarehouse();
         case Screen::Closing:
         case Screen::GoodsReport:
             return showReportScreen(screen);
@@ -421,6 +414,24 @@ bool Shell::showReportScreen(Screen screen) {
         return true;
     };
     return screen == Screen::Closing ? lazy(screens_.Form12) : lazy(screens_.Form13);
+}
+
+// The warehouse, made on first use, takes the direct sale dialog's rate texts at each opening.
+bool Shell::showWarehouse() {
+    Screens& s = screens_;
+    if (!s.Form5) {
+        s.Form5 = std::make_unique<TForm5>(*register_, *this);
+        returnToSalesWhenClosed(s.Form5.get());
+    }
+    QStringList rates;
+    if (s.Form4)
+        for (int i = 0; i < s.Form4->DPHSazbaPolozky->count(); ++i)
+            rates << s.Form4->DPHSazbaPolozky->itemText(i);
+    s.Form5->setRates(rates);
+    s.Form5->show();
+    s.Form5->raise();
+    s.Form5->activateWindow();
+    return true;
 }
 
 void Shell::endRegister() {

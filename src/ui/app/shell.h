@@ -81,6 +81,7 @@ class Shell final : public Navigator {
     // left without a window of its own.
     void returnToSalesWhenClosed(QWidget* window);
     bool showReportScreen(Screen screen);
+    bool showWarehouse();
 
     TraceLog& trace_;
     Screens screens_;

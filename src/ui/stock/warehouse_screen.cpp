@@ -1,10 +1,875 @@
 #include "ui/stock/warehouse_screen.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/app/cash_register.h"
+#include "core/base/common_routines.h"
+#include "core/base/errors.h"
+#include "core/base/trace_log.h"
+#include "core/config/settings.h"
+#include "core/stock/card_csv.h"
+#include "core/stock/category_file.h"
+#include "core/stock/category_tab.h"
+#include "core/stock/stock_card.h"
+#include "ui/base/navigator.h"
+#include "ui/register/field_history.h"
+#include "ui/register/goods_button.h"
+#include "ui/register/money_edit.h"
+#include "ui/register/touch_combo.h"
+
 namespace vendaro::ui {
 
-TForm5::TForm5(QWidget* parent) : QWidget(parent, Qt::Window) {
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string S(const QString& text) {
+    return text.toStdString();
+}
+
+// A QColor as the data files' colour (0x00BBGGRR).
+Color ToColor(const QColor& c) {
+    return static_cast<Color>((c.blue() << 16) | (c.green() << 8) | c.red());
+}
+
+void Fill(QListWidget* list, const std::vector<std::string>& items, int selected) {
+    list->clear();
+    for (const std::string& item : items) list->addItem(Q(item));
+    list->setCurrentRow(selected);
+    if (selected < 0)
+        list->clearSelection();
+}
+
+QPushButton* Button(const QString& caption, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+// A caption above its field; the caption is the field's accessible name.
+QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    // A combo box would otherwise be named by its current entry, a list by nothing.
+    buddy->setAccessibleName(text);
+    return label;
+}
+
+QListWidget* List(const char* name, QWidget* parent) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Long goods names wrap instead of hiding behind a sideways scroll bar.
+    list->setWordWrap(true);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setResizeMode(QListView::Adjust);
+    return list;
+}
+
+const QStringList kUnits = {QStringLiteral("ks"),  QStringLiteral("mg"), QStringLiteral("g"),
+                            QStringLiteral("dkg"), QStringLiteral("kg"), QStringLiteral("cl"),
+                            QStringLiteral("dcl"), QStringLiteral("ml"), QStringLiteral("l")};
+
+}  // namespace
+
+ColourPanel::ColourPanel(QWidget* parent) : QPushButton(parent) {
+    setFixedSize(50, 50);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ColourPanel::setColour(const QColor& colour) {
+    colour_ = colour;
+    setStyleSheet(
+        QStringLiteral("background: %1; border: 2px solid #455A64; border-radius: 4px;").arg(colour.name()));
+}
+
+TForm5::TForm5(CashRegister& cashRegister, Navigator& navigator, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      register_(cashRegister),
+      navigator_(navigator),
+      tab_(std::make_unique<CategoryTab>(cashRegister.dataDir(), cashRegister.op())) {
+    register_.trace().write("Form5.FormCreate: entered");
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Sklad"));
+    resize(921, 686);
+    setStyleSheet(QStringLiteral(
+        "#Form5 { background: #ECEFF1; }"
+        "QLabel { font-size: 13pt; color: #263238; }"
+        "QLabel[panelTitle=\"true\"] { font-size: 15pt; font-weight: bold; }"
+        "QTabBar::tab { font-size: 15pt; min-height: 48px; padding: 0 24px; }"
+        "QLineEdit, QComboBox { font-size: 15pt; min-height: 48px; background: white;"
+        " border: 1px solid #90A4AE; border-radius: 4px; padding: 0 6px; }"
+        "QComboBox::drop-down { width: 40px; border: none; border-left: 1px solid #CFD8DC; background: "
+        "#ECEFF1; }"
+        "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
+        "QComboBox QAbstractItemView { font-size: 15pt; }"
+        "QComboBox QAbstractItemView::item { min-height: 44px; }"
+        "#EAN { font-family: monospace; font-size: 20pt; font-weight: bold; min-height: 52px; }"
+        "#EAN[codeValid=\"false\"] { background: #FF8A80; }"
+        "QListWidget { font-size: 14pt; background: white; border: 1px solid #90A4AE; }"
+        "QListWidget::item { min-height: 40px; padding: 0 6px; }"
+        "QListWidget::item:selected { background: #FFCA28; color: #263238; }"
+        "QPushButton { font-size: 14pt; min-height: 48px; padding: 0 14px; background: #FAFAFA;"
+        " border: 1px solid #90A4AE; border-radius: 6px; color: #263238; }"
+        "QPushButton:pressed { background: #CFD8DC; }"
+        "QPushButton:disabled { color: #B0BEC5; border-color: #CFD8DC; }"
+        "#ZaplacenoBut { font-weight: bold; background: #2E7D32; color: white; border-color: #1B5E20;"
+        " padding: 0 28px; }"
+        "#ZaplacenoBut:pressed { background: #1B5E20; }"
+        "#SmazatEAN, #SmazatKategoriiBut, #SmazatZboziZKatBut { color: #B71C1C; }"
+        "QCheckBox { font-size: 14pt; min-height: 48px; }"
+        "QCheckBox::indicator { width: 32px; height: 32px; }"
+        "QGroupBox { font-size: 13pt; border: 1px solid #B0BEC5; border-radius: 6px; margin-top: 14px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; }"
+        // Scroll bars a finger can hold, as on the settings screen.
+        "QScrollBar:vertical { width: 32px; background: #ECEFF1; margin: 32px 0 32px 0; }"
+        "QScrollBar::handle:vertical { background: #78909C; min-height: 48px; margin: 3px; border-radius: "
+        "4px; }"
+        "QScrollBar::add-line:vertical { height: 32px; subcontrol-position: bottom; subcontrol-origin: "
+        "margin;"
+        " background: #CFD8DC; }"
+        "QScrollBar::sub-line:vertical { height: 32px; subcontrol-position: top; subcontrol-origin: margin;"
+        " background: #CFD8DC; }"
+        "QScrollBar::up-arrow:vertical, QScrollBar::down-arrow:vertical { width: 12px; height: 12px;"
+        " background: #455A64; }"));
+
+    Zalozky = new QTabWidget(this);
+    Zalozky->setObjectName(QStringLiteral("Zalozky"));
+    Zalozky->addTab(buildCardTab(), QStringLiteral("Skladové Karty"));
+    Zalozky->addTab(buildCategoryTab(), QStringLiteral("Nastavení Kategorií"));
+
+    ZavritBut = Button(QStringLiteral("Zavřít"), "ZavritBut", this);
+    connect(ZavritBut, &QPushButton::clicked, this, &QWidget::close);
+
+    // In the tab bar's free corner, where it takes no height from the editor.
+    Zalozky->setCornerWidget(ZavritBut, Qt::TopRightCorner);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 8, 10, 8);
+    column->addWidget(Zalozky, 1);
+
+    eanHistory_ = std::make_unique<FieldHistory>(*EAN, QStringLiteral("VendaroLastEAN"));
+    EAN->setEditText(QString());
+
+    Zalozky->setCurrentIndex(1);
+    register_.trace().write("Form5.FormCreate: initial page selected");
+}
+
+TForm5::~TForm5() = default;
+
+QWidget* TForm5::buildCardTab() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("SkladoveKarty"));
+
+    // Left: the code, its two buttons, every card, the CSV buttons.
+    EAN = new TouchComboBox(page);
+    EAN->setObjectName(QStringLiteral("EAN"));
+    EAN->setEditable(true);
+    EAN->setInsertPolicy(QComboBox::NoInsert);
+    EAN->setCompleter(nullptr);
+    EAN->setMaxVisibleItems(10);
+    EAN->setProperty("codeValid", true);
+    EAN->setToolTip(QStringLiteral("Opište, nebo načtěte čtečkou kód zboží a stiskněte ENTER"));
+    auto* eanTitle = Caption(QStringLiteral("EAN / PLU:"), EAN, page);
+    eanTitle->setProperty("panelTitle", true);
+    PridatNovyEAN = Button(QStringLiteral("Přidat"), "PridatNovyEAN", page);
+    SmazatEAN = Button(QStringLiteral("Smazat"), "SmazatEAN", page);
+    Zbozi = List("Zbozi", page);
+    auto* zboziTitle = Caption(QStringLiteral("Všechny karty:"), Zbozi, page);
+    zboziTitle->setProperty("panelTitle", true);
+    ImportBut = Button(QStringLiteral("Import CSV…"), "ImportBut", page);
+    ExportBut = Button(QStringLiteral("Export CSV…"), "ExportBut", page);
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(6);
+    left->addWidget(eanTitle);
+    left->addWidget(EAN);
+    auto* codeButtons = new QHBoxLayout;
+    codeButtons->addWidget(PridatNovyEAN);
+    codeButtons->addWidget(SmazatEAN);
+    left->addLayout(codeButtons);
+    left->addWidget(zboziTitle);
+    left->addWidget(Zbozi, 1);
+    auto* csvButtons = new QHBoxLayout;
+    csvButtons->addWidget(ImportBut);
+    csvButtons->addWidget(ExportBut);
+    left->addLayout(csvButtons);
+
+    // Right: the card editor.
+    Jmeno = new QLineEdit(page);
+    Jmeno->setObjectName(QStringLiteral("Jmeno"));
+    Jmeno->setPlaceholderText(QStringLiteral("zde zadejte pojmenování produktu"));
+    CenaPolozky = new MoneyEdit(QStringLiteral("0,00"), page);
+    CenaPolozky->setObjectName(QStringLiteral("CenaPolozky"));
+    CenaPolozky->setPlaceholderText(QStringLiteral("zde zadejte cenu"));
+    Mena = new QLabel(page);
+    Mena->setObjectName(QStringLiteral("Mena"));
+    Mena->setMinimumWidth(40);
+    DPHSazbaPolozky = new TouchComboBox(page);
+    DPHSazbaPolozky->setObjectName(QStringLiteral("DPHSazbaPolozky"));
+    for (const char* rate : {"0%", "10%", "15%", "21%"}) DPHSazbaPolozky->addItem(QLatin1String(rate));
+    DefaultKusu = new MoneyEdit(QStringLiteral("1,00"), page);
+    DefaultKusu->setObjectName(QStringLiteral("DefaultKusu"));
+    Skladem = new MoneyEdit(QStringLiteral("1,00"), page);
+    Skladem->setObjectName(QStringLiteral("Skladem"));
+    // A level below zero (after sales into the minus) is kept when the card is edited.
+    Skladem->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("-?[0-9]{0,12}(,[0-9]{0,4})?")), Skladem));
+    SklademJednotka = new QLabel(QStringLiteral("ks"), page);
+    SklademJednotka->setObjectName(QStringLiteral("SklademJednotka"));
+    SklademJednotka->setMinimumWidth(40);
+    JednotkaProdej = new QComboBox(page);
+    JednotkaProdej->setObjectName(QStringLiteral("JednotkaProdej"));
+    JednotkaProdej->setEditable(true);
+    JednotkaProdej->addItems(kUnits);
+    JednotkaProdej->setAccessibleName(QStringLiteral("Jednotka:"));
+    JednotkaProdej->hide();
+    BarvaTlacitka = new ColourPanel(page);
+    BarvaTlacitka->setObjectName(QStringLiteral("BarvaTlacitka"));
+    BarvaTlacitka->setAccessibleName(QStringLiteral("Barva tlačítka:"));
+    BarvaTlacitka->setColour(Qt::blue);
+    BarvaTextu = new ColourPanel(page);
+    BarvaTextu->setObjectName(QStringLiteral("BarvaTextu"));
+    BarvaTextu->setAccessibleName(QStringLiteral("Barva textu:"));
+    BarvaTextu->setColour(Qt::white);
+    NahledBut = new GoodsButton(page);
+    NahledBut->setObjectName(QStringLiteral("NahledBut"));
+    NahledBut->setFixedSize(190, 64);
+    NahledBut->setCaptionPixelSize(16);
+    PozadovatMnozstvi = new QCheckBox(QStringLiteral("Požadovat zadání množství"), page);
+    PozadovatMnozstvi->setObjectName(QStringLiteral("PozadovatMnozstvi"));
+    PozadovatMnozstvi->setFocusPolicy(Qt::NoFocus);
+    KategorieVyber = new TouchComboBox(page);
+    KategorieVyber->setObjectName(QStringLiteral("KategorieVyber"));
+    KategorieVyber->setEditable(true);
+    KategorieVyber->setInsertPolicy(QComboBox::NoInsert);
+    KategorieVyber->setCompleter(nullptr);
+    KatPomocny = List("KatPomocny", page);
+    KatPomocny->setSelectionMode(QAbstractItemView::NoSelection);
+    ZaplacenoBut = Button(QStringLiteral("Uložit změny"), "ZaplacenoBut", page);
+
+    auto* form = new QGridLayout;
+    form->setHorizontalSpacing(8);
+    form->setVerticalSpacing(6);
+    int row = 0;
+    auto addRow = [&](const QString& caption, QWidget* field, QWidget* beside = nullptr) {
+        form->addWidget(Caption(caption, field, page), row, 0);
+        form->addWidget(field, row, 1);
+        if (beside != nullptr)
+            form->addWidget(beside, row, 2);
+        ++row;
+    };
+    addRow(QStringLiteral("Název položky:"), Jmeno);
+    addRow(QStringLiteral("Cena:"), CenaPolozky, Mena);
+    addRow(QStringLiteral("DPH sazba:"), DPHSazbaPolozky, new QLabel(QStringLiteral("%"), page));
+    addRow(QStringLiteral("Prodejní množství:"), DefaultKusu);
+    addRow(QStringLiteral("Skladem:"), Skladem, SklademJednotka);
+    addRow(QStringLiteral("Předvolená kategorie:"), KategorieVyber);
+    form->setColumnStretch(1, 1);
+
+    auto* colours = new QGridLayout;
+    colours->setHorizontalSpacing(8);
+    colours->addWidget(new QLabel(QStringLiteral("Barva tlačítka:"), page), 0, 0);
+    colours->addWidget(BarvaTlacitka, 0, 1);
+    colours->addWidget(new QLabel(QStringLiteral("Barva textu:"), page), 1, 0);
+    colours->addWidget(BarvaTextu, 1, 1);
+    auto* preview = new QGroupBox(QStringLiteral(" Náhled tlačítka:"), page);
+    auto* previewLayout = new QHBoxLayout(preview);
+    previewLayout->setContentsMargins(10, 18, 10, 8);
+    previewLayout->addWidget(NahledBut, 0, Qt::AlignCenter);
+    auto* colourRow = new QHBoxLayout;
+    colourRow->addLayout(colours);
+    colourRow->addSpacing(12);
+    colourRow->addWidget(preview, 1);
+
+    auto* categoryList = new QVBoxLayout;
+    categoryList->setSpacing(2);
+    categoryList->addWidget(Caption(QStringLiteral("Zboží ve vybrané kategorii:"), KatPomocny, page));
+    categoryList->addWidget(KatPomocny, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addLayout(categoryList, 1);
+    bottom->addWidget(ZaplacenoBut, 0, Qt::AlignBottom);
+
+    auto* right = new QVBoxLayout;
+    right->setSpacing(6);
+    right->addLayout(form);
+    right->addLayout(colourRow);
+    right->addWidget(PozadovatMnozstvi);
+    right->addLayout(bottom, 1);
+
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(14);
+    layout->addLayout(left, 4);
+    layout->addLayout(right, 6);
+
+    // Enter in the code field is the one road every Enter takes (see the sales screen's code field).
+    connect(EAN->lineEdit(), &QLineEdit::returnPressed, this, &TForm5::EANKeyPress);
+    connect(EAN, &QComboBox::activated, this, &TForm5::EANSelect);
+    connect(EAN, &QComboBox::editTextChanged, this, &TForm5::EANChange);
+    connect(PridatNovyEAN, &QPushButton::clicked, this, &TForm5::PridatNovyEANClick);
+    connect(SmazatEAN, &QPushButton::clicked, this, &TForm5::SmazatEANClick);
+    connect(Zbozi, &QListWidget::itemClicked, this, &TForm5::ZboziClick);
+    connect(ZaplacenoBut, &QPushButton::clicked, this, &TForm5::ZaplacenoButClick);
+    connect(Jmeno, &QLineEdit::textChanged, this, &TForm5::JmenoChange);
+    connect(CenaPolozky, &QLineEdit::textChanged, this, &TForm5::CenaPolozkyChange);
+    connect(BarvaTlacitka, &QPushButton::clicked, this, &TForm5::BarvaTlacitkaClick);
+    connect(BarvaTextu, &QPushButton::clicked, this, &TForm5::BarvaTextuClick);
+    connect(KategorieVyber, &QComboBox::currentTextChanged, this, &TForm5::KategorieVyberChange);
+    connect(JednotkaProdej, &QComboBox::currentTextChanged, SklademJednotka, &QLabel::setText);
+    connect(ImportBut, &QPushButton::clicked, this, &TForm5::ImportButClick);
+    connect(ExportBut, &QPushButton::clicked, this, &TForm5::ExportButClick);
+    showPreviewColours();
+    return page;
+}
+
+QWidget* TForm5::buildCategoryTab() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("NastaveniKategorii"));
+
+    Kategorie = List("Kategorie", page);
+    auto* kategorieTitle = Caption(QStringLiteral("Všechny kategorie:"), Kategorie, page);
+    kategorieTitle->setProperty("panelTitle", true);
+    PrejmenovatKategoriiBut =
+        Button(QStringLiteral("Přejmenovat kategorii"), "PrejmenovatKategoriiBut", page);
+    PridatKategoriiBut = Button(QStringLiteral("Přidat"), "PridatKategoriiBut", page);
+    SmazatKategoriiBut = Button(QStringLiteral("Smazat"), "SmazatKategoriiBut", page);
+
+    // Both tabs carry a "Přidat" and a "Smazat"; on this one the names tell what they act on.
+    PridatKategoriiBut->setAccessibleName(QStringLiteral("Přidat kategorii"));
+    SmazatKategoriiBut->setAccessibleName(QStringLiteral("Smazat kategorii"));
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(6);
+    left->addWidget(kategorieTitle);
+    left->addWidget(Kategorie, 1);
+    left->addWidget(PrejmenovatKategoriiBut);
+    auto* categoryButtons = new QHBoxLayout;
+    categoryButtons->addWidget(PridatKategoriiBut);
+    categoryButtons->addWidget(SmazatKategoriiBut);
+    left->addLayout(categoryButtons);
+
+    ZboziKategorie = List("ZboziKategorie", page);
+    auto* zboziTitle = Caption(QStringLiteral("Přiřazené zboží:"), ZboziKategorie, page);
+    zboziTitle->setProperty("panelTitle", true);
+    UpravitBut = Button(QStringLiteral("Upravit"), "UpravitBut", page);
+    SmazatZboziZKatBut = Button(QStringLiteral("Smazat"), "SmazatZboziZKatBut", page);
+    ZmenaPoziceLeft = Button(QStringLiteral("<"), "ZmenaPoziceLeft", page);
+    ZmenaPoziceLeft->setAccessibleDescription(QStringLiteral("Posunout zboží o místo dopředu"));
+    ZmenaPoziceLeft->setMinimumWidth(64);
+    ZmenaPoziceLeft->setEnabled(false);
+    ZmenaPoziceRight = Button(QStringLiteral(">"), "ZmenaPoziceRight", page);
+    ZmenaPoziceRight->setAccessibleDescription(QStringLiteral("Posunout zboží o místo dozadu"));
+    ZmenaPoziceRight->setMinimumWidth(64);
+    ZmenaPoziceRight->setEnabled(false);
+    ZboziProPridani = List("ZboziProPridani", page);
+    PridatZboziDoKatBut = Button(QStringLiteral("Přidat"), "PridatZboziDoKatBut", page);
+    PridatZboziDoKatBut->setAccessibleName(QStringLiteral("Přidat do kategorie"));
+    SmazatZboziZKatBut->setAccessibleName(QStringLiteral("Smazat z kategorie"));
+
+    auto* middle = new QVBoxLayout;
+    middle->setSpacing(6);
+    middle->addWidget(zboziTitle);
+    middle->addWidget(ZboziKategorie, 1);
+    auto* goodsButtons = new QHBoxLayout;
+    goodsButtons->addWidget(UpravitBut);
+    goodsButtons->addWidget(SmazatZboziZKatBut);
+    goodsButtons->addStretch(1);
+    goodsButtons->addWidget(ZmenaPoziceLeft);
+    goodsButtons->addWidget(ZmenaPoziceRight);
+    middle->addLayout(goodsButtons);
+
+    auto* right = new QVBoxLayout;
+    right->setSpacing(6);
+    auto* allTitle = Caption(QStringLiteral("Zboží k přidání:"), ZboziProPridani, page);
+    allTitle->setProperty("panelTitle", true);
+    right->addWidget(allTitle);
+    right->addWidget(ZboziProPridani, 1);
+    right->addWidget(PridatZboziDoKatBut);
+
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(14);
+    layout->addLayout(left, 3);
+    layout->addLayout(middle, 4);
+    layout->addLayout(right, 4);
+
+    connect(PridatKategoriiBut, &QPushButton::clicked, this, &TForm5::PridatKategoriiButClick);
+    connect(PrejmenovatKategoriiBut, &QPushButton::clicked, this, &TForm5::PrejmenovatKategoriiButClick);
+    connect(SmazatKategoriiBut, &QPushButton::clicked, this, &TForm5::SmazatKategoriiButClick);
+    connect(Kategorie, &QListWidget::itemSelectionChanged, this, &TForm5::KategorieClick);
+    connect(ZboziKategorie, &QListWidget::itemSelectionChanged, this, &TForm5::ZboziKategorieClick);
+    connect(ZboziKategorie, &QListWidget::itemDoubleClicked, this, &TForm5::ZboziKategorieDblClick);
+    connect(UpravitBut, &QPushButton::clicked, this, &TForm5::ZboziKategorieDblClick);
+    connect(SmazatZboziZKatBut, &QPushButton::clicked, this, &TForm5::SmazatZboziZKatButClick);
+    connect(ZmenaPoziceLeft, &QPushButton::clicked, this, &TForm5::ZmenaPoziceLeftClick);
+    connect(ZmenaPoziceRight, &QPushButton::clicked, this, &TForm5::ZmenaPoziceRightClick);
+    connect(ZboziProPridani, &QListWidget::itemDoubleClicked, this, &TForm5::ZboziProPridaniDblClick);
+    connect(PridatZboziDoKatBut, &QPushButton::clicked, this, &TForm5::PridatZboziDoKatButClick);
+    return page;
+}
+
+void TForm5::setRates(const QStringList& rates) {
+    DPHSazbaPolozky->clear();
+    DPHSazbaPolozky->addItems(rates);
+    DPHSazbaPolozky->setCurrentIndex(rates.isEmpty() ? -1 : 0);
+}
+
+void TForm5::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // Centred on the screen, as a window of fixed size.
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        QRect frame = frameGeometry();
+        frame.moveCenter(area.center());
+        move(frame.topLeft().x() < area.left() ? area.left() : frame.topLeft().x(),
+             frame.topLeft().y() < area.top() ? area.top() : frame.topLeft().y());
+    }
+    FormShow();
+}
+
+void TForm5::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        navigator_.show(Screen::Sales);
+}
+
+// ---- lists ----
+
+void TForm5::FormShow() {
+    tab_->FormShow();
+    Mena->setText(Q(register_.settings().Mena));
+    showCategoryTab();
+}
+
+void TForm5::fillChoiceList() {
+    const QString current = KategorieVyber->currentText();
+    const QSignalBlocker block(KategorieVyber);
+    KategorieVyber->clear();
+    for (const std::string& name : CategoryChoiceList(register_.dataDir())) KategorieVyber->addItem(Q(name));
+    KategorieVyber->setCurrentIndex(-1);
+    KategorieVyber->setEditText(current.isEmpty() ? QString::fromUtf8(kNoCategory.data(), kNoCategory.size())
+                                                  : current);
+}
+
+void TForm5::showCategoryTab() {
+    showingLists_ = true;
+    fillChoiceList();
+    Fill(Kategorie, tab_->Kategorie, tab_->KategorieIndex);
+    Fill(ZboziKategorie, tab_->ZboziKategorie, tab_->ZboziKategorieIndex);
+    Fill(ZboziProPridani, tab_->ZboziProPridani, tab_->ZboziProPridaniIndex);
+    Fill(Zbozi, tab_->ZboziProPridani, -1);
+    ZmenaPoziceLeft->setEnabled(tab_->ZmenaPoziceLeftEnabled);
+    ZmenaPoziceRight->setEnabled(tab_->ZmenaPoziceRightEnabled);
+    showingLists_ = false;
+}
+
+void TForm5::takeSelections() {
+    const auto row = [](QListWidget* list) {
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        return selected.isEmpty() ? -1 : list->row(selected.first());
+    };
+    tab_->KategorieIndex = row(Kategorie) < static_cast<int>(tab_->Kategorie.size()) ? row(Kategorie) : -1;
+    tab_->ZboziKategorieClick(row(ZboziKategorie));
+    tab_->ZboziProPridaniClick(row(ZboziProPridani));
+}
+
+// ---- the card editor ----
+
+void TForm5::showPreviewColours() {
+    NahledBut->setColours(BarvaTlacitka->colour(), BarvaTextu->colour());
+}
+
+void TForm5::showCard(const CardEditorFields& f) {
+    Jmeno->setText(Q(f.Jmeno));
+    CenaPolozky->setText(Q(f.CenaPolozky));
+    DPHSazbaPolozky->setCurrentIndex(f.DPHSazbaPolozky < DPHSazbaPolozky->count() ? f.DPHSazbaPolozky : -1);
+    DefaultKusu->setText(Q(f.DefaultKusu));
+    Skladem->setText(Q(f.Skladem));
+    BarvaTextu->setColour(ToQColor(f.BarvaTextu));
+    BarvaTlacitka->setColour(ToQColor(f.BarvaTlacitka));
+    showPreviewColours();
+    const int unit = JednotkaProdej->findText(Q(f.JednotkaProdej));
+    if (unit >= 0)
+        JednotkaProdej->setCurrentIndex(unit);
+    else
+        JednotkaProdej->setEditText(Q(f.JednotkaProdej));
+    SklademJednotka->setText(Q(f.JednotkaProdej));
+    PozadovatMnozstvi->setChecked(f.PozadovatMnozstvi);
+    KategorieVyber->setEditText(Q(f.KategorieVyber));
+    KategorieVyberChange(KategorieVyber->currentText());
+}
+
+void TForm5::NactiKartu(const QString& code) {
+    if (code.isEmpty())
+        return;
+    fillChoiceList();
+    const CardLoad load = vendaro::NactiKartu(register_.dataDir(), S(code), register_.op());
+    switch (load.outcome) {
+        case CardLoad::Outcome::Nothing:
+            return;
+        case CardLoad::Outcome::Created:
+            // As "Přidat": the new card is listed and loaded at once.
+            FormShow();
+            NactiKartu(code);
+            return;
+        case CardLoad::Outcome::Loaded:
+            showCard(load.fields);
+            return;
+    }
+}
+
+void TForm5::UlozKartu(const QString& code) {
+    CardEditorFields f;
+    f.Jmeno = S(Jmeno->text());
+    f.CenaPolozky = S(CenaPolozky->text());
+    f.DefaultKusu = S(DefaultKusu->text());
+    f.Skladem = S(Skladem->text());
+    f.DPHSazbaPolozky = DPHSazbaPolozky->currentIndex();
+    f.BarvaTextu = ToColor(BarvaTextu->colour());
+    f.BarvaTlacitka = ToColor(BarvaTlacitka->colour());
+    f.JednotkaProdej = S(JednotkaProdej->currentText());
+    f.PozadovatMnozstvi = PozadovatMnozstvi->isChecked();
+    f.KategorieVyber = S(KategorieVyber->currentText());
+    vendaro::UlozKartu(register_.dataDir(), S(code), f, register_.op());
+}
+
+void TForm5::loadCode(const QString& code) {
+    if (EAN->currentText() != code)
+        EAN->setEditText(code);
+    eanHistory_->remember(code);
+    NactiKartu(code);
+}
+
+void TForm5::requestLoad(const QString& code) {
+    if (loadPending_ && pendingCode_ == code)
+        return;
+    loadPending_ = true;
+    pendingCode_ = code;
+    QTimer::singleShot(0, this, [this] {
+        loadPending_ = false;
+        loadCode(pendingCode_);
+    });
+}
+
+void TForm5::EANKeyPress() {
+    requestLoad(EAN->currentText());
+}
+
+void TForm5::EANSelect(int index) {
+    if (index >= 0)
+        requestLoad(EAN->itemText(index));
+}
+
+void TForm5::EANChange(const QString& text) {
+    if (!register_.settings().EANCheck)
+        return;
+    const bool valid = ObsahujeJenZnaky(S(text), kEanAllowedChars);
+    if (EAN->property("codeValid").toBool() == valid)
+        return;
+    EAN->setProperty("codeValid", valid);
+    EAN->style()->unpolish(EAN);
+    EAN->style()->polish(EAN);
+}
+
+void TForm5::ZboziClick() {
+    const int row = Zbozi->currentRow();
+    if (showingLists_ || row < 0 || row >= static_cast<int>(tab_->ZboziSoubory.size()))
+        return;
+    loadCode(Q(tab_->ZboziSoubory[static_cast<std::size_t>(row)]));
+}
+
+void TForm5::ZboziProPridaniDblClick() {
+    const int row = ZboziProPridani->currentRow();
+    if (row < 0 || row >= static_cast<int>(tab_->ZboziSoubory.size()))
+        return;
+    Zalozky->setCurrentIndex(0);
+    loadCode(Q(tab_->ZboziSoubory[static_cast<std::size_t>(row)]));
+}
+
+void TForm5::ZboziKategorieDblClick() {
+    takeSelections();
+    ZmenaPoziceLeft->setEnabled(tab_->ZmenaPoziceLeftEnabled);
+    ZmenaPoziceRight->setEnabled(tab_->ZmenaPoziceRightEnabled);
+    // "Upravit" with nothing selected has nothing to open.
+    const int row = tab_->ZboziKategorieIndex;
+    if (row < 0)
+        return;
+    Zalozky->setCurrentIndex(0);
+    loadCode(Q(tab_->ZboziKategorieSoubory[static_cast<std::size_t>(row)]));
+}
+
+void TForm5::PridatNovyEANClick() {
+    const QString code = EAN->currentText();
+    if (!vendaro::PridatNovyEAN(register_.dataDir(), S(code), register_.op()))
+        return;
+    eanHistory_->remember(code);
+    FormShow();
+    NactiKartu(code);
+}
+
+void TForm5::SmazatEANClick() {
+    if (vendaro::SmazatEAN(register_.dataDir(), S(EAN->currentText()), register_.op()))
+        FormShow();
+}
+
+void TForm5::ZaplacenoButClick() {
+    const QString code = EAN->currentText();
+    if (!code.isEmpty())
+        UlozKartu(code);
+    FormShow();
+}
+
+void TForm5::JmenoChange(const QString& text) {
+    NahledBut->setText(text);
+}
+
+void TForm5::CenaPolozkyChange(const QString& text) {
+    NahledBut->setBadge(text + Q(register_.settings().Mena));
+}
+
+void TForm5::BarvaTlacitkaClick() {
+    const QColor colour =
+        QColorDialog::getColor(BarvaTlacitka->colour(), this, QStringLiteral("Barva tlačítka"));
+    if (!colour.isValid())
+        return;
+    BarvaTlacitka->setColour(colour);
+    showPreviewColours();
+}
+
+void TForm5::BarvaTextuClick() {
+    const QColor colour = QColorDialog::getColor(BarvaTextu->colour(), this, QStringLiteral("Barva textu"));
+    if (!colour.isValid())
+        return;
+    BarvaTextu->setColour(colour);
+    showPreviewColours();
+}
+
+void TForm5::KategorieVyberChange(const QString& text) {
+    KatPomocny->clear();
+    for (const std::string& code : vendaro::KategorieVyberChange(register_.dataDir(), S(text)))
+        KatPomocny->addItem(Q(code));
+}
+
+// ---- the category tab ----
+
+void TForm5::PridatKategoriiButClick() {
+    takeSelections();
+    tab_->PridatKategoriiButClick();
+    showCategoryTab();
+}
+
+void TForm5::PrejmenovatKategoriiButClick() {
+    takeSelections();
+    tab_->PrejmenovatKategoriiButClick();
+    showCategoryTab();
+}
+
+void TForm5::SmazatKategoriiButClick() {
+    takeSelections();
+    tab_->SmazatKategoriiButClick();
+    showCategoryTab();
+}
+
+void TForm5::KategorieClick() {
+    if (showingLists_)
+        return;
+    const QList<QListWidgetItem*> selected = Kategorie->selectedItems();
+    tab_->KategorieClick(selected.isEmpty() ? -1 : Kategorie->row(selected.first()));
+    // Only the goods of the category change; the list tapped keeps its entries.
+    showingLists_ = true;
+    Fill(ZboziKategorie, tab_->ZboziKategorie, tab_->ZboziKategorieIndex);
+    showingLists_ = false;
+    ZmenaPoziceLeft->setEnabled(tab_->ZmenaPoziceLeftEnabled);
+    ZmenaPoziceRight->setEnabled(tab_->ZmenaPoziceRightEnabled);
+}
+
+void TForm5::ZboziKategorieClick() {
+    if (showingLists_)
+        return;
+    const QList<QListWidgetItem*> selected = ZboziKategorie->selectedItems();
+    tab_->ZboziKategorieClick(selected.isEmpty() ? -1 : ZboziKategorie->row(selected.first()));
+    ZmenaPoziceLeft->setEnabled(tab_->ZmenaPoziceLeftEnabled);
+    ZmenaPoziceRight->setEnabled(tab_->ZmenaPoziceRightEnabled);
+}
+
+void TForm5::PridatZboziDoKatButClick() {
+    takeSelections();
+    tab_->PridatZboziDoKatButClick();
+    showCategoryTab();
+}
+
+void TForm5::SmazatZboziZKatButClick() {
+    takeSelections();
+    tab_->SmazatZboziZKatButClick();
+    showCategoryTab();
+}
+
+void TForm5::ZmenaPoziceLeftClick() {
+    takeSelections();
+    tab_->ZmenaPoziceLeftClick();
+    showCategoryTab();
+}
+
+void TForm5::ZmenaPoziceRightClick() {
+    takeSelections();
+    tab_->ZmenaPoziceRightClick();
+    showCategoryTab();
+}
+
+// ---- stock cards and CSV ----
+
+namespace {
+
+// What the import would do, line by line, for the operator to read before anything is written.
+QString PlanText(const CardImportPlan& plan) {
+    QString text;
+    if (!plan.refused.empty()) {
+        text += QStringLiteral("Odmítnuté řádky (opravte je v souboru a načtěte ho znovu):\n");
+        text += Q(plan.refusalReport());
+        text += QLatin1Char('\n');
+    }
+    const auto section = [&](CardImportLine::Kind kind, const QString& title) {
+        if (plan.count(kind) == 0)
+            return;
+        text += title + QLatin1Char('\n');
+        for (const CardImportLine& line : plan.lines) {
+            if (line.kind != kind)
+                continue;
+            text += QStringLiteral("Řádek %1: %2").arg(line.line).arg(Q(line.code));
+            if (line.values.Jmeno)
+                text += QStringLiteral(" – ") + Q(*line.values.Jmeno);
+            text += QLatin1Char('\n');
+        }
+        text += QLatin1Char('\n');
+    };
+    section(CardImportLine::Kind::Create, QStringLiteral("Nové karty:"));
+    section(CardImportLine::Kind::Change, QStringLiteral("Změněné karty:"));
+    if (!plan.newCategories.empty()) {
+        text += QStringLiteral("Nové kategorie:\n");
+        for (const std::string& name : plan.newCategories) text += Q(name) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+// True when the operator confirms writing the plan.
+bool ConfirmImport(const CardImportPlan& plan, QWidget* parent) {
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("ImportDialog"));
+    dialog.setWindowTitle(QStringLiteral("Import skladových karet"));
+    dialog.resize(820, 600);
+    auto* summary = new QLabel(Q(plan.summary()), &dialog);
+    summary->setObjectName(QStringLiteral("ImportSummary"));
+    summary->setWordWrap(true);
+    summary->setStyleSheet(QStringLiteral("font-size: 15pt; font-weight: bold;"));
+    auto* details = new QPlainTextEdit(PlanText(plan), &dialog);
+    details->setObjectName(QStringLiteral("ImportDetails"));
+    details->setReadOnly(true);
+    details->setAccessibleName(QStringLiteral("Podrobnosti importu"));
+    details->setStyleSheet(QStringLiteral("font-size: 13pt;"));
+    auto* note = new QLabel(&dialog);
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("font-size: 14pt;"));
+    auto* buttons = new QDialogButtonBox(&dialog);
+    if (plan.canApply()) {
+        note->setText(QStringLiteral("Nic zatím nebylo zapsáno. Zapsat karty?"));
+        auto* write = buttons->addButton(QStringLiteral("Zapsat"), QDialogButtonBox::AcceptRole);
+        write->setMinimumSize(160, 56);
+        buttons->addButton(QStringLiteral("Zrušit"), QDialogButtonBox::RejectRole)->setMinimumSize(160, 56);
+    } else {
+        note->setText(plan.refused.empty()
+                          ? QStringLiteral("Soubor nepřináší nic nového; nic nebude zapsáno.")
+                          : QStringLiteral("Soubor obsahuje chybné řádky, proto nebude zapsáno nic."));
+        buttons->addButton(QStringLiteral("Zavřít"), QDialogButtonBox::RejectRole)->setMinimumSize(160, 56);
+    }
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(summary);
+    layout->addWidget(details, 1);
+    layout->addWidget(note);
+    layout->addWidget(buttons);
+    return dialog.exec() == QDialog::Accepted && plan.canApply();
+}
+
+}  // namespace
+
+void TForm5::ImportButClick() {
+    const QString file =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Import skladových karet"), QString(),
+                                     QStringLiteral("Soubory CSV (*.csv *.txt);;Všechny soubory (*)"));
+    if (file.isEmpty())
+        return;
+    const CardImportPlan plan = CheckCardImportFile(register_.dataDir(), file.toStdString());
+    if (!ConfirmImport(plan, this))
+        return;
+
+    const std::size_t total = plan.lines.size();
+    QProgressDialog progress(QStringLiteral("Zapisuji skladové karty…"), QStringLiteral("Zastavit"), 0,
+                             static_cast<int>(total), this);
+    progress.setWindowTitle(QStringLiteral("Import skladových karet"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    const CardImportResult result =
+        ApplyCardImport(register_.dataDir(), plan, [&progress](std::size_t done, std::size_t) {
+            progress.setValue(static_cast<int>(done));
+            QApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+    progress.setValue(static_cast<int>(total));
+    FormShow();
+    if (!result.error.empty()) {
+        register_.op().error(result.error);
+        return;
+    }
+    std::string done = "Zapsáno karet: " + std::to_string(result.written) + ".";
+    if (result.cancelled)
+        done += "\rImport byl zastaven; stejný soubor ho dokončí.";
+    register_.op().information(done);
+}
+
+void TForm5::ExportButClick() {
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Export skladových karet"),
+                                                      Q((register_.dataDir() / "SkladoveKarty.csv").string()),
+                                                      QStringLiteral("Soubory CSV (*.csv)"));
+    if (file.isEmpty())
+        return;
+    try {
+        const std::size_t count = ExportCards(register_.dataDir(), file.toStdString());
+        register_.op().information("Do souboru " + file.toStdString() +
+                                   " zapsáno karet: " + std::to_string(count) + ".");
+    } catch (const Error&) {
+        register_.op().error("Soubor " + file.toStdString() + " nelze zapsat. Zvolte jinou složku.");
+    }
 }
 
 }  // namespace vendaro::ui

@@ -1,13 +1,160 @@
 #pragma once
-// Warehouse screen: stock cards and categories. Made on first use; its controls are not built yet.
+// The warehouse screen: stock cards (tab "Skladové Karty") and categories (tab "Nastavení
+// Kategorií"), plus stock cards to and from CSV. Made on first use and kept; it replaces the sales
+// screen while it is open. The lists and every card and category operation are core's
+// (CategoryTab, NactiKartu, UlozKartu); the screen shows them and redraws.
+#include <memory>
+#include <vector>
+
+#include <QColor>
+#include <QPushButton>
+#include <QStringList>
 #include <QWidget>
 
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QTabWidget;
+
+namespace vendaro {
+class CashRegister;
+class CategoryTab;
+struct CardEditorFields;
+}  // namespace vendaro
+
 namespace vendaro::ui {
+
+class FieldHistory;
+class GoodsButton;
+class Navigator;
+class MoneyEdit;
+class TouchComboBox;
+
+// A colour panel of the card editor: a square of its colour; a tap opens the colour dialog.
+class ColourPanel : public QPushButton {
+  public:
+    explicit ColourPanel(QWidget* parent = nullptr);
+    void setColour(const QColor& colour);
+    QColor colour() const { return colour_; }
+
+  private:
+    QColor colour_;
+};
 
 class TForm5 : public QWidget {
     Q_OBJECT
   public:
-    explicit TForm5(QWidget* parent = nullptr);
+    // FormCreate: the tab "Nastavení Kategorií" is active.
+    TForm5(CashRegister& cashRegister, Navigator& navigator, QWidget* parent = nullptr);
+    ~TForm5() override;
+
+    // The rate list takes these entries (the direct sale dialog's), the first one selected.
+    void setRates(const QStringList& rates);
+
+    QTabWidget* Zalozky = nullptr;
+
+    // Tab "Skladové Karty".
+    QComboBox* EAN = nullptr;
+    QPushButton* PridatNovyEAN = nullptr;
+    QPushButton* SmazatEAN = nullptr;
+    QListWidget* Zbozi = nullptr;
+    QLineEdit* Jmeno = nullptr;
+    MoneyEdit* CenaPolozky = nullptr;
+    QLabel* Mena = nullptr;
+    QComboBox* DPHSazbaPolozky = nullptr;
+    MoneyEdit* DefaultKusu = nullptr;
+    MoneyEdit* Skladem = nullptr;
+    QLabel* SklademJednotka = nullptr;
+    QComboBox* JednotkaProdej = nullptr;  // not shown
+    ColourPanel* BarvaTlacitka = nullptr;
+    ColourPanel* BarvaTextu = nullptr;
+    GoodsButton* NahledBut = nullptr;
+    QCheckBox* PozadovatMnozstvi = nullptr;
+    QComboBox* KategorieVyber = nullptr;
+    QListWidget* KatPomocny = nullptr;
+    QPushButton* ZaplacenoBut = nullptr;
+    QPushButton* ImportBut = nullptr;
+    QPushButton* ExportBut = nullptr;
+    QPushButton* ZavritBut = nullptr;
+
+    // Tab "Nastavení Kategorií".
+    QListWidget* Kategorie = nullptr;
+    QPushButton* PrejmenovatKategoriiBut = nullptr;
+    QPushButton* PridatKategoriiBut = nullptr;
+    QPushButton* SmazatKategoriiBut = nullptr;
+    QListWidget* ZboziKategorie = nullptr;
+    QPushButton* UpravitBut = nullptr;
+    QPushButton* SmazatZboziZKatBut = nullptr;
+    QPushButton* ZmenaPoziceLeft = nullptr;
+    QPushButton* ZmenaPoziceRight = nullptr;
+    QListWidget* ZboziProPridani = nullptr;
+    QPushButton* PridatZboziDoKatBut = nullptr;
+
+    // The refresh of every list; the card editor keeps its fields.
+    void FormShow();
+    void NactiKartu(const QString& code);
+    void UlozKartu(const QString& code);
+
+    void EANKeyPress();
+    void EANSelect(int index);
+    void EANChange(const QString& text);
+    void ZboziClick();
+    void ZboziProPridaniDblClick();
+    void ZboziKategorieDblClick();
+    void PridatNovyEANClick();
+    void SmazatEANClick();
+    void ZaplacenoButClick();
+    void JmenoChange(const QString& text);
+    void CenaPolozkyChange(const QString& text);
+    void BarvaTlacitkaClick();
+    void BarvaTextuClick();
+    void KategorieVyberChange(const QString& text);
+
+    void PridatKategoriiButClick();
+    void PrejmenovatKategoriiButClick();
+    void SmazatKategoriiButClick();
+    void KategorieClick();
+    void PridatZboziDoKatButClick();
+    void SmazatZboziZKatButClick();
+    void ZmenaPoziceLeftClick();
+    void ZmenaPoziceRightClick();
+    void ZboziKategorieClick();
+
+    // Stock cards from a CSV file: what it would do first, written only when confirmed.
+    void ImportButClick();
+    // Every card into a CSV file.
+    void ExportButClick();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    // FormClose: the sales screen comes back, its show handler rebuilding the goods page.
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    QWidget* buildCardTab();
+    QWidget* buildCategoryTab();
+    // The category tab's lists and the card list from core, selections included.
+    void showCategoryTab();
+    void fillChoiceList();
+    // Puts the code into the code field (and its history) and loads the card.
+    void loadCode(const QString& code);
+    // Enter and a pick from the history may both ask for one code in one event: it loads once.
+    void requestLoad(const QString& code);
+    // The editor's fields as core takes them, and back.
+    void showCard(const CardEditorFields& fields);
+    // The widgets' selections into the category tab's model.
+    void takeSelections();
+    void showPreviewColours();
+
+    CashRegister& register_;
+    Navigator& navigator_;
+    std::unique_ptr<CategoryTab> tab_;
+    std::unique_ptr<FieldHistory> eanHistory_;
+    bool showingLists_ = false;  // the lists are being refilled: their selection signals are ignored
+    bool loadPending_ = false;
+    QString pendingCode_;
 };
 
 }  // namespace vendaro::ui
