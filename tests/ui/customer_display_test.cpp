@@ -191,15 +191,22 @@ class CustomerDisplayTest : public QObject {
         TForm15* d = open();
         SlideShow* show = d->SlideShow;
         QCOMPARE(show->pictures().size(), qsizetype(2));
-        QCOMPARE(show->current(), 0);
+        // Decoded off the user interface thread: each step shows once its picture is in.
+        QTRY_COMPARE(show->current(), 0);
         show->next();
-        QCOMPARE(show->current(), 1);
+        QTRY_COMPARE(show->current(), 1);
         show->next();
-        QCOMPARE(show->current(), 0);
+        QTRY_COMPARE(show->current(), 0);
         // A picture removed since the folder was read is passed over.
         std::filesystem::remove(folder / "b.jpg");
         show->next();
+        QTRY_VERIFY(!show->decoding());
         QCOMPARE(show->current(), 0);
+        // Every picture gone: a black area.
+        std::filesystem::remove(folder / "a.png");
+        show->next();
+        QTRY_VERIFY(!show->decoding());
+        QCOMPARE(show->current(), -1);
 
         // Without pictures the area is black, and the QR code stays on it.
         sell("111");
@@ -208,6 +215,16 @@ class CustomerDisplayTest : public QObject {
         QVERIFY(!show->picturesShown());
         QVERIFY(show->isVisible());
         QVERIFY(d->QRKod->isVisible());
+
+        // Decoded to fit the area with the aspect kept; a small picture is not blown up when read.
+        QImage wide(4000, 1000, QImage::Format_RGB32);
+        wide.fill(Qt::green);
+        const QString widePath = QString::fromStdString((folder / "wide.png").string());
+        QVERIFY(wide.save(widePath));
+        QCOMPARE(SlideShow::Read(widePath, QSize(800, 600)).size(), QSize(800, 200));
+        QCOMPARE(SlideShow::Read(widePath, QSize(8000, 6000)).size(), QSize(4000, 1000));
+        QVERIFY(
+            SlideShow::Read(QString::fromStdString((folder / "c.png").string()), QSize(800, 600)).isNull());
 
         // A missing folder: an empty show, no complaint.
         f_->settings().ZakaznickyDisplejSlozka = (f_->dir / "nowhere").string();

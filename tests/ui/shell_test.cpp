@@ -313,7 +313,7 @@ class ShellTest : public QObject {
                                            {"Pmzadn1", "Přímé zadání", "F7", true},
                                            {"Kalkulaka1", "Kalkulačka", "F8", true},
                                            {"N4", "", "", true},
-                                           {"Zkaznickdisplej1", "Zákaznický displej", "", false},
+                                           {"Zkaznickdisplej1", "Zákaznický displej", "", true},
                                            {"N5", "", "", true},
                                            {"Konec1", "Konec", "Alt+F4", true}};
         const std::vector<Item> help = {

@@ -9,6 +9,7 @@ namespace vendaro::ui {
 SlideShow::SlideShow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SlideShow"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    decoder_.setMaxThreadCount(1);
     rotation_.setInterval(kPictureMs);
     connect(&rotation_, &QTimer::timeout, this, &SlideShow::next);
     fade_.setStartValue(0.0);
@@ -21,9 +22,16 @@ SlideShow::SlideShow(QWidget* parent) : QWidget(parent) {
     });
 }
 
+SlideShow::~SlideShow() {
+    decoder_.clear();
+    decoder_.waitForDone();
+}
+
 void SlideShow::load(const QString& folder) {
     rotation_.stop();
     fade_.stop();
+    ++generation_;
+    decoding_ = false;
     files_.clear();
     current_ = -1;
     picture_ = previous_ = original_ = QPixmap();
@@ -59,29 +67,67 @@ void SlideShow::restart() {
 }
 
 void SlideShow::next() {
-    // A picture that does not load (damaged, removed since) is passed over; one round at most.
-    for (qsizetype tried = 0; tried < files_.size(); ++tried) {
-        const int candidate = static_cast<int>((current_ + 1) % files_.size());
-        current_ = candidate;
-        QImageReader reader(files_[candidate]);
-        reader.setDecideFormatFromContent(true);
-        reader.setAutoTransform(true);
-        const QImage image = reader.read();
-        if (image.isNull())
-            continue;
-        previous_ = picture_;
-        original_ = QPixmap::fromImage(image);
-        picture_ = scaled(original_);
-        if (!previous_.isNull()) {
-            fade_.stop();
-            fade_.start();
+    if (files_.isEmpty())
+        return;
+    decode(static_cast<int>((current_ + 1) % files_.size()), files_.size(), true);
+}
+
+void SlideShow::decode(int index, qsizetype triesLeft, bool fade) {
+    const std::uint64_t generation = ++generation_;
+    decoding_ = true;
+    const QString file = files_[index];
+    const QSize room = size();
+    decoder_.start([this, generation, index, triesLeft, fade, file, room] {
+        const QImage image = Read(file, room);
+        QMetaObject::invokeMethod(
+            this, [=, this] { decoded(generation, index, triesLeft, fade, image); }, Qt::QueuedConnection);
+    });
+}
+
+void SlideShow::decoded(std::uint64_t generation, int index, qsizetype triesLeft, bool fade,
+                        const QImage& image) {
+    if (generation != generation_)
+        return;
+    decoding_ = false;
+    if (image.isNull()) {
+        // Damaged or removed since the folder was read: passed over, one round at most.
+        if (triesLeft > 1) {
+            decode(static_cast<int>((index + 1) % files_.size()), triesLeft - 1, fade);
+            return;
         }
+        current_ = -1;
+        picture_ = original_ = previous_ = QPixmap();
         update();
         return;
     }
-    current_ = -1;
-    picture_ = original_ = QPixmap();
+    current_ = index;
+    previous_ = fade ? picture_ : QPixmap();
+    original_ = QPixmap::fromImage(image);
+    picture_ = scaled(original_);
+    if (!previous_.isNull()) {
+        fade_.stop();
+        fade_.start();
+    }
     update();
+}
+
+QImage SlideShow::Read(const QString& file, QSize room) {
+    QImageReader reader(file);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    QSize full = reader.size();
+    if (full.isValid() && !room.isEmpty()) {
+        if (turned)
+            full.transpose();
+        QSize fit = full.scaled(room, Qt::KeepAspectRatio);
+        if (fit.width() < full.width()) {
+            if (turned)
+                fit.transpose();
+            reader.setScaledSize(fit);
+        }
+    }
+    return reader.read();
 }
 
 QPixmap SlideShow::scaled(const QPixmap& source) const {
@@ -94,6 +140,9 @@ void SlideShow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     picture_ = scaled(original_);
     previous_ = QPixmap();
+    // The picture was decoded for the old size: decoded again for the new one, without a fade.
+    if (shown_ && current_ >= 0 && current_ < files_.size())
+        decode(current_, files_.size(), false);
 }
 
 void SlideShow::paintEvent(QPaintEvent*) {
