@@ -261,7 +261,18 @@ class CustomerDisplayTest : public QObject {
         Settings& s = f_->settings();
         s.ZakaznickyDisplejSirkaOkna = size.width();
         s.ZakaznickyDisplejVyskaOkna = size.height();
+        // A landscape shop picture behind the code, as in a real shop.
+        const auto pictures = f_->dir / "SlideShow";
+        std::filesystem::create_directories(pictures);
+        QImage picture(1600, 900, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb(40 + x * 150 / 1600, 90 + y * 120 / 900, 160));
+        QVERIFY(picture.save(QString::fromStdString((pictures / "shop.jpg").string())));
+        s.ZakaznickyDisplejSlozka = pictures.string();
+        s.ZakaznickyDisplejObrazky = true;
         TForm15* d = open();
+        QTRY_COMPARE(d->SlideShow->current(), 0);
         sell("111", "3");
         sell("222");
         QCOMPARE(d->size(), size);
