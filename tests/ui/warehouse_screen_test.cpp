@@ -1,0 +1,154 @@
+// The warehouse screen on a running register (offscreen): the preview is the sales screen's goods
+// button and follows the editor before anything is saved; the code field's colour; the rate list
+// from the direct sale dialog; the category choices in Czech order; the code history between runs;
+// and a card filed in a category shows on the sales screen's goods page once the warehouse closes.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include <memory>
+
+#include "sales_fixture.h"
+
+#include "ui/app/shell.h"
+#include "ui/register/direct_sale_dialog.h"
+#include "ui/register/goods_button.h"
+#include "ui/register/money_edit.h"
+#include "ui/stock/warehouse_screen.h"
+
+using namespace vendaro::ui;
+using vendaro::testing::SalesFixture;
+
+namespace {
+
+QStringList Items(const QComboBox* combo) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    return items;
+}
+
+}  // namespace
+
+class WarehouseScreenTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir userSettings_;
+    std::unique_ptr<SalesFixture> f_;
+
+    TForm5* open() {
+        f_->form()->SkladButClick();
+        TForm5* form = f_->shell->screens().Form5.get();
+        if (form == nullptr || !QTest::qWaitForWindowExposed(form))
+            return nullptr;
+        return form;
+    }
+
+    // Enter in the code field; the card loads once the event that carried the key is over.
+    static void enterCode(TForm5* form, const QString& code) {
+        form->EAN->setEditText(code);
+        emit form->EAN->lineEdit()->returnPressed();
+        QCoreApplication::processEvents();
+    }
+
+  private slots:
+    void initTestCase() { vendaro::testing::UseTemporaryUserSettings(userSettings_); }
+    void init() { f_ = std::make_unique<SalesFixture>(); }
+    void cleanup() { f_.reset(); }
+
+    void previewIsTheGoodsButtonAndFollowsTheEditor() {
+        f_->card("85", {{"Jmeno", "Čaj"}, {"Cena", "12,5"}, {"Barva", "00FF00"}, {"Pismo", "000000"}});
+        QVERIFY(f_->start());
+        TForm5* form = open();
+        QVERIFY(form != nullptr);
+        QVERIFY(qobject_cast<GoodsButton*>(form->NahledBut) != nullptr);
+        enterCode(form, QStringLiteral("85"));
+        QCOMPARE(form->NahledBut->text(), QStringLiteral("Čaj"));
+        QCOMPARE(form->NahledBut->badge(), QStringLiteral("12,5Kč"));
+        QCOMPARE(form->NahledBut->buttonColour(), QColor(0, 255, 0));
+        QCOMPARE(form->NahledBut->textColour(), QColor(0, 0, 0));
+        // Typed, not saved: the preview follows, the card stays as it was.
+        form->Jmeno->setText(QStringLiteral("Čaj zelený"));
+        form->CenaPolozky->setText(QStringLiteral("13"));
+        QCOMPARE(form->NahledBut->text(), QStringLiteral("Čaj zelený"));
+        QCOMPARE(form->NahledBut->badge(), QStringLiteral("13Kč"));
+        QCOMPARE(vendaro::ProfileFile(f_->dir / "SkladoveKarty/85.dat").readString("Global", "Jmeno", ""),
+                 std::string("Čaj"));
+    }
+
+    void codeColourOnlyWithTheCheck_data() {
+        QTest::addColumn<bool>("check");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("digits") << true << QStringLiteral("8594001") << true;
+        QTest::newRow("diacritic") << true << QStringLiteral("čaj") << false;
+        QTest::newRow("check off keeps the colour") << false << QStringLiteral("čaj") << true;
+    }
+    void codeColourOnlyWithTheCheck() {
+        QFETCH(bool, check);
+        QFETCH(QString, code);
+        QFETCH(bool, valid);
+        QVERIFY(f_->start());
+        f_->settings().EANCheck = check;
+        TForm5* form = open();
+        QVERIFY(form != nullptr);
+        form->EAN->setEditText(code);
+        QCOMPARE(form->EAN->property("codeValid").toBool(), valid);
+    }
+
+    void ratesFromTheDirectSaleDialogAndCategoriesInCzechOrder() {
+        for (const char* name : {"Tabák", "Šperky", "Čaj", "cukr", "Sýry"}) f_->category(name, {});
+        QVERIFY(f_->start());
+        f_->settings().DPHSazba2 = "12";
+        f_->shell->screens().Form4->fillRates(f_->settings());
+        TForm5* form = open();
+        QVERIFY(form != nullptr);
+        QCOMPARE(Items(form->DPHSazbaPolozky), Items(f_->shell->screens().Form4->DPHSazbaPolozky));
+        QCOMPARE(form->DPHSazbaPolozky->itemText(1), QStringLiteral("12"));
+        QCOMPARE(Items(form->KategorieVyber),
+                 (QStringList{QStringLiteral("-"), QStringLiteral("cukr"), QStringLiteral("Čaj"),
+                              QStringLiteral("Sýry"), QStringLiteral("Šperky"), QStringLiteral("Tabák")}));
+    }
+
+    void codeHistoryLastsBetweenRuns() {
+        f_->card("4711", {{"Jmeno", "Kolínská"}});
+        QVERIFY(f_->start());
+        TForm5* form = open();
+        QVERIFY(form != nullptr);
+        enterCode(form, QStringLiteral("4711"));
+        QCOMPARE(form->Jmeno->text(), QStringLiteral("Kolínská"));
+
+        f_ = std::make_unique<SalesFixture>();
+        QVERIFY(f_->start());
+        form = open();
+        QVERIFY(form != nullptr);
+        QCOMPARE(Items(form->EAN).value(0), QStringLiteral("4711"));
+    }
+
+    // A card saved into a category is on the sales screen's goods page as soon as the warehouse
+    // closes, without another tap on the category.
+    void closingRebuildsTheGoodsPage() {
+        f_->card("1", {{"Jmeno", "Rohlík"}});
+        f_->category("Pečivo", {"1"});
+        QVERIFY(f_->start());
+        TForm5* form = open();
+        QVERIFY(form != nullptr);
+        QVERIFY(!f_->form()->isVisible());
+        form->EAN->setEditText(QStringLiteral("2"));
+        form->PridatNovyEANClick();
+        QCOMPARE(form->Jmeno->text(), QStringLiteral("2"));  // the new card is loaded at once
+        form->Jmeno->setText(QStringLiteral("Chléb"));
+        form->KategorieVyber->setEditText(QStringLiteral("Pečivo"));
+        form->ZaplacenoButClick();
+        QCOMPARE(f_->bytes(f_->dir / "Kategorie/Pečivo.dat"), std::string("1\r\n2\r\n"));
+        QVERIFY(f_->panel()->Zbozi[1]->isHidden());
+
+        form->close();
+        QTRY_VERIFY(f_->form()->isVisible());
+        QVERIFY(!f_->panel()->Zbozi[1]->isHidden());
+        QCOMPARE(f_->panel()->Zbozi[1]->text(), QStringLiteral("Chléb"));
+    }
+};
+
+QTEST_MAIN(WarehouseScreenTest)
+#include "warehouse_screen_test.moc"
