@@ -319,8 +319,8 @@ class ShellTest : public QObject {
         const std::vector<Item> help = {
             {"Npovda2", "Nápověda", "F1", true},
             {"N6", "", "", true},
-            {"Zkontrolovataktualizace1", "Zkontrolovat aktualizace", "Ctrl+F5", false},
-            {"AktualizaceUpDate1", "Aktualizovat (UpDate)", "Ctrl+F6", false},
+            {"Zkontrolovataktualizace1", "Zkontrolovat aktualizace", "Ctrl+F5", true},
+            {"AktualizaceUpDate1", "Aktualizovat (UpDate)", "Ctrl+F6", true},
             {"N7", "", "", true},
             {"Oaplikaci1", "O aplikaci", "", true}};
         const auto check = [](QMenu* menu, const std::vector<Item>& items) {

@@ -45,6 +45,50 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Download*>(user)->stop.stop_requested() ? 1 : 0;
 }
 
+struct MultiFree {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+// The transfer, ended at once by a stop request: the request wakes the wait for the network
+// instead of being noticed at the next progress call, up to a second later.
+CURLcode PerformStoppable(CURL* c, const std::stop_token& stop) {
+    if (stop.stop_requested()) {
+        return CURLE_ABORTED_BY_CALLBACK;
+    }
+    std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
+    if (!multi) {
+        return CURLE_OUT_OF_MEMORY;
+    }
+    curl_multi_add_handle(multi.get(), c);
+    CURLcode result = CURLE_OK;
+    {
+        std::stop_callback wake(stop, [m = multi.get()] { curl_multi_wakeup(m); });
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            if (stop.stop_requested()) {
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            if (running == 0) {
+                int left = 0;
+                while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+                    if (msg->msg == CURLMSG_DONE) {
+                        result = msg->data.result;
+                    }
+                }
+                break;
+            }
+            curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+        }
+    }
+    curl_multi_remove_handle(multi.get(), c);
+    return result;
+}
+
 UpdateCheckResult Fail(TraceLog& trace, std::string message) {
     trace.write("Update check: failed: " + message);
     UpdateCheckResult r;
@@ -148,7 +192,7 @@ UpdateCheckResult CheckForUpdate(const UpdateCheckRequest& request, TraceLog& tr
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, connectMs + readMs);
 
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = PerformStoppable(c, stop);
     if (rc == CURLE_ABORTED_BY_CALLBACK || stop.stop_requested()) {
         trace.write("Update check: cancelled");
         UpdateCheckResult r;

@@ -147,6 +147,15 @@ TEST_F(UpdateCheck, AStopRequestEndsAWaitingCheck) {
     EXPECT_FALSE(updateFileExists());
 }
 
+TEST_F(UpdateCheck, AStopBeforeTheStartAsksNothing) {
+    server.answer(200, "[UPDATE]\r\nVer=1.36\r\n");
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(CheckForUpdate(request(), trace, stop.get_token()).status, UpdateStatus::Cancelled);
+    EXPECT_EQ(server.requestsReceived(), 0);
+    EXPECT_FALSE(updateFileExists());
+}
+
 TEST_F(UpdateCheck, AServerThatIsNotTrustedOrNotEncryptedIsRefused) {
     server.answer(200, "[UPDATE]\r\nVer=1.36\r\n");
     UpdateCheckRequest untrusted = request();
