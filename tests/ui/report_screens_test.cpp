@@ -5,6 +5,7 @@
 // deleted card. Both screens fit 1024x768 with large buttons and uncut captions;
 // VENDARO_SCREENSHOTS=<folder> saves their pictures.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -73,15 +75,21 @@ void SaveShot(QWidget* widget, const QString& name) {
         widget->grab().save(folder + QLatin1Char('/') + name);
 }
 
-// Buttons a finger cannot hit well or whose caption does not fit.
+// Buttons a finger cannot hit well, whose caption does not fit, or that overlap another one.
 QStringList BadButtons(QWidget* root) {
     QStringList bad;
-    for (QPushButton* b : root->findChildren<QPushButton*>()) {
+    const QList<QPushButton*> buttons = root->findChildren<QPushButton*>();
+    for (QPushButton* b : buttons) {
         if (!b->isVisible())
             continue;
         const int needed = b->fontMetrics().horizontalAdvance(b->text()) + 8;
         if (b->height() < 48 || b->width() < needed)
             bad << QStringLiteral("%1 %2x%3").arg(b->objectName()).arg(b->width()).arg(b->height());
+        const QRect place(b->mapTo(root, QPoint(0, 0)), b->size());
+        for (QPushButton* other : buttons)
+            if (other != b && other->isVisible() &&
+                place.intersects(QRect(other->mapTo(root, QPoint(0, 0)), other->size())))
+                bad << QStringLiteral("%1 overlaps %2").arg(b->objectName(), other->objectName());
     }
     return bad;
 }
@@ -330,6 +338,32 @@ class ReportScreensTest : public QObject {
         QVERIFY(!s->MalyReport->verticalScrollBar()->isVisible());
         for (QLabel* l : s->findChildren<QLabel*>())
             QVERIFY2(!l->isVisible() || l->width() >= l->sizeHint().width(), qPrintable(l->objectName()));
+
+        // The print preview: large buttons with Czech captions; closed by "Zavřít" (checked
+        // afterwards, so that a failure cannot leave the dialog open).
+        QString previewTitle;
+        QStringList previewButtons;
+        QStringList previewProblems;
+        QTimer::singleShot(0, s, [&] {
+            QWidget* preview = QApplication::activeModalWidget();
+            if (preview == nullptr)
+                return;
+            preview->resize(1024, 768);
+            QCoreApplication::processEvents();
+            previewTitle = preview->windowTitle();
+            for (QPushButton* b : preview->findChildren<QPushButton*>()) previewButtons << b->text();
+            previewProblems = BadButtons(preview);
+            SaveShot(preview, "preview.png");
+            if (auto* close = preview->findChild<QPushButton*>("ZavritBut"))
+                close->click();
+            else
+                preview->close();
+        });
+        s->PageControl->setCurrentWidget(s->ReportZboziTab);
+        s->ReportZbozi->PrintButClick();
+        QCOMPARE(previewTitle, QString("Náhled"));
+        QCOMPARE(previewButtons, QStringList({"Předchozí", "Další", "TISK", "Tiskárna...", "Zavřít"}));
+        QVERIFY2(previewProblems.isEmpty(), qPrintable(previewProblems.join(", ")));
 
         TForm13* r = goodsReport();
         r->resize(1024, 768);

@@ -182,7 +182,7 @@ void ShowGridPrintPreview(QWidget* parent, const Grid& grid, const GridPrintOpti
     const auto button = [&](const QString& caption, const char* name) {
         auto* b = new QPushButton(caption, &dialog);
         b->setObjectName(QString::fromLatin1(name));
-        b->setMinimumSize(140, kTouchTarget);
+        b->setMinimumSize(120, kTouchTarget);
         b->setAutoDefault(false);
         return b;
     };
@@ -192,7 +192,7 @@ void ShowGridPrintPreview(QWidget* parent, const Grid& grid, const GridPrintOpti
     QPushButton* setup = button(QStringLiteral("Tiskárna..."), "TiskarnaBut");
     QPushButton* close = button(QStringLiteral("Zavřít"), "ZavritBut");
     auto* pageLabel = new QLabel(&dialog);
-    pageLabel->setMinimumWidth(120);
+    pageLabel->setMinimumWidth(pageLabel->fontMetrics().horizontalAdvance(QStringLiteral("Strana 88 z 88")));
     const auto showPage = [preview, pageLabel] {
         pageLabel->setText(
             QStringLiteral("Strana %1 z %2").arg(preview->currentPage()).arg(preview->pageCount()));
