@@ -1,16 +1,22 @@
 // The warehouse screen on a running register (offscreen): the preview is the sales screen's goods
 // button and follows the editor before anything is saved; the code field's colour; the rate list
 // from the direct sale dialog; the category choices in Czech order; the code history between runs;
-// and a card filed in a category shows on the sales screen's goods page once the warehouse closes.
+// a CSV import written only on the operator's word; and a card filed in a category shows on the
+// sales screen's goods page once the warehouse closes.
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
 #include "sales_fixture.h"
 
+#include "core/stock/stock_card.h"
 #include "ui/app/shell.h"
 #include "ui/register/direct_sale_dialog.h"
 #include "ui/register/goods_button.h"
@@ -123,6 +129,50 @@ class WarehouseScreenTest : public QObject {
         form = open();
         QVERIFY(form != nullptr);
         QCOMPARE(Items(form->EAN).value(0), QStringLiteral("4711"));
+    }
+
+    // The import dialog shows what the file would do; only "Zapsat" writes, and a file with a bad
+    // line offers nothing to write at all.
+    void importWritesOnlyWhatTheOperatorConfirms_data() {
+        QTest::addColumn<QString>("csv");
+        QTest::addColumn<QString>("press");  // the dialog's button, "" when it has to lack "Zapsat"
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("written");
+        const QString good = QStringLiteral("Kód;Název;Cena\n7001;Káva;99\n7002;Čaj;45\n");
+        QTest::newRow("cancelled") << good << QStringLiteral("Zrušit")
+                                   << QStringLiteral("Řádek 3: 7002 – Čaj") << 0;
+        QTest::newRow("confirmed") << good << QStringLiteral("Zapsat")
+                                   << QStringLiteral("Řádek 2: 7001 – Káva") << 2;
+        QTest::newRow("bad line") << QStringLiteral("7001;Káva;99\n7002;Čaj;zdarma\n") << QString()
+                                  << QStringLiteral("Řádek 2 (kód „7002“)") << 0;
+    }
+    void importWritesOnlyWhatTheOperatorConfirms() {
+        QFETCH(QString, csv);
+        QFETCH(QString, press);
+        QFETCH(QString, shown);
+        QFETCH(int, written);
+        QVERIFY(f_->start());
+        TForm5* form = open();
+        QVERIFY(form != nullptr);
+        vendaro::testing::WriteAll(f_->dir / "karty.csv", csv.toStdString());
+
+        QString details;
+        QStringList buttons;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || dialog->objectName() != QStringLiteral("ImportDialog"))
+                return;
+            details = dialog->findChild<QPlainTextEdit*>()->toPlainText();
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) buttons << b->text();
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == (press.isEmpty() ? QStringLiteral("Zavřít") : press))
+                    b->click();
+        });
+        form->importCards(QString::fromStdString((f_->dir / "karty.csv").string()));
+        QVERIFY2(details.contains(shown), qPrintable(details));
+        QCOMPARE(buttons.contains(QStringLiteral("Zapsat")), !press.isEmpty());
+        QCOMPARE(static_cast<int>(vendaro::ListStockCards(f_->dir.path()).size()), written);
+        QCOMPARE(form->Zbozi->count(), written);
     }
 
     // A card saved into a category is on the sales screen's goods page as soon as the warehouse

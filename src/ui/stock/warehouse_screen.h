@@ -124,6 +124,8 @@ class TForm5 : public QWidget {
 
     // Stock cards from a CSV file: what it would do first, written only when confirmed.
     void ImportButClick();
+    // The same for a file already chosen.
+    void importCards(const QString& file);
     // Every card into a CSV file.
     void ExportButClick();
 
