@@ -43,6 +43,11 @@ class ShellPartsTest : public QObject {
         QTest::newRow("empty folder with =") << "--data-dir=" << CommandLine::Action::Error << "";
         QTest::newRow("unknown option")
             << "--data-dir /x --verbose" << CommandLine::Action::Run << "--verbose";
+        QTest::newRow("card import") << "--import-cards karty.csv --data-dir /tmp/obchod"
+                                     << CommandLine::Action::ImportCards << "";
+        QTest::newRow("card import with an unknown option")
+            << "--data-dir /x --import-cards karty.csv -v" << CommandLine::Action::ImportCards << "-v";
+        QTest::newRow("card import without a file") << "--import-cards" << CommandLine::Action::Error << "";
     }
     void commandLine() {
         QFETCH(QString, args);
@@ -51,7 +56,9 @@ class ShellPartsTest : public QObject {
         const CommandLine parsed = ParseCommandLine(split(args));
         QCOMPARE(parsed.action, action);
         QCOMPARE(parsed.error.empty(), action != CommandLine::Action::Error);
-        if (action == CommandLine::Action::Run) {
+        if (action == CommandLine::Action::ImportCards)
+            QCOMPARE(QString::fromStdString(parsed.importFile), QStringLiteral("karty.csv"));
+        if (action == CommandLine::Action::Run || action == CommandLine::Action::ImportCards) {
             const auto left = UnknownArguments(split(args));
             QCOMPARE(QString::fromStdString(left.empty() ? std::string() : left.front()), unknown);
         }
