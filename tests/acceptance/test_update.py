@@ -129,6 +129,31 @@ class UpdateCheck(RegisterCase):
         s.check_running()
         self.assertNoErrorLog()
 
+    def test_the_check_on_demand_tells_its_outcome_and_a_failure_ends_nothing(self):
+        s = self.start_with_update("1.35", updater=True)
+        poll_until(lambda: self.server.requests, STEP_LIMIT, "the register did not ask the server")
+        time.sleep(3)  # the background check is over: an equal version shows nothing
+        self.assertIsNone(s.window_showing("Potvrzení"))
+        s.key("ctrl+F5")
+        box, texts = s.wait_for_message()
+        self.assertEqual((box.name, texts[-1]), ("Informace", "Používáte aktuální verzi 1.35."))
+        s.press(s.find_button("OK", box))
+        s.wait_gone(box)
+
+        self.server.stop()
+        s.wait_for_sales_screen()
+        s.key("ctrl+F5")
+        box, texts = s.wait_for_message()
+        self.assertEqual(box.name, "Chyba")
+        self.assertIn("Dostupnost aktualizací nelze zjistit", " ".join(texts))
+        s.press(s.find_button("OK", box))
+        s.wait_gone(box)
+        s.wait_for_sales_screen()
+        s.scan(VODA)
+        s.wait_for_lines(1)
+        self.assertFalse(os.path.exists(self.data.file("updater-ran")))
+        self.assertNoErrorLog()
+
     def test_a_silent_server_neither_holds_start_up_nor_shows_anything(self):
         s = self.start_with_update("1.36", updater=True, silent=True)
         poll_until(lambda: self.server.requests, STEP_LIMIT, "the register did not ask the server")
