@@ -308,6 +308,20 @@ class ScreenshotsTest : public QObject {
                  qPrintable(QStringLiteral("%1x%2").arg(form->width()).arg(form->height())));
     }
 
+    // What an import would do, before anything is written: a file with one bad line.
+    void cardImport() {
+        startDemo({1024, 768});
+        QTest::mouseClick(p()->SkladBut, Qt::LeftButton);
+        TForm5* form = screens().Form5.get();
+        QVERIFY(form != nullptr && QTest::qWaitForWindowExposed(form));
+        vendaro::testing::WriteAll(f_->dir / "karty.csv",
+                                   "Kód;Název;Cena;Sazba DPH\n8590001;Zelený čaj sypaný 100 g;89,90;1\n"
+                                   "8594001021017;Minerální voda 1,5 l;15,90;1\n8590002;Káva;zdarma;1\n");
+        ExpectNoProblems(modal(QStringLiteral("card-import.png"), [&] {
+            form->importCards(QString::fromStdString((f_->dir / "karty.csv").string()));
+        }));
+    }
+
     void messageBoxes() {
         QVERIFY(f_->start({1024, 768}));
         QtOperator op;

@@ -56,7 +56,6 @@ bool ConfirmCardImport(const CardImportPlan& plan, QWidget* parent) {
     dialog.resize(820, 600);
     auto* summary = new QLabel(Q(plan.summary()), &dialog);
     summary->setObjectName(QStringLiteral("ImportSummary"));
-    summary->setWordWrap(true);
     summary->setStyleSheet(QStringLiteral("font-size: 15pt; font-weight: bold;"));
     auto* details = new QPlainTextEdit(CardImportPlanText(plan), &dialog);
     details->setObjectName(QStringLiteral("ImportDetails"));
@@ -64,7 +63,6 @@ bool ConfirmCardImport(const CardImportPlan& plan, QWidget* parent) {
     details->setAccessibleName(QStringLiteral("Podrobnosti importu"));
     details->setStyleSheet(QStringLiteral("font-size: 13pt;"));
     auto* note = new QLabel(&dialog);
-    note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("font-size: 14pt;"));
     auto* buttons = new QDialogButtonBox(&dialog);
     if (plan.canApply()) {
