@@ -151,7 +151,7 @@ class SettingsScreenTest : public QObject {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        const QString port = QStringLiteral("Pole „SMTP Port:“ musí obsahovat celé číslo");
+        const QString port = QStringLiteral("Pole „SMTP Port“ musí obsahovat celé číslo (zadáno „");
         QTest::newRow("port empty") << "SMTPPortUser"
                                     << "" << port;
         QTest::newRow("port with letters") << "SMTPPortUser"

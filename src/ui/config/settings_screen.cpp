@@ -255,7 +255,10 @@ std::string TForm6::integerFieldProblem() const {
         try {
             (void)ParseIntegerField(field->text().toStdString());
         } catch (const ConversionError&) {
-            return "Pole „" + Caption(field).toStdString() + "“ musí obsahovat celé číslo (zadáno „" +
+            QString caption = Caption(field);
+            if (caption.endsWith(QLatin1Char(':')))
+                caption.chop(1);
+            return "Pole „" + caption.toStdString() + "“ musí obsahovat celé číslo (zadáno „" +
                    field->text().toStdString() + "“).\rNastavení nebylo uloženo.";
         }
     }
