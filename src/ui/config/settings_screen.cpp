@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -295,6 +296,10 @@ void TForm6::UlozitKonfiguraciClick() {
 }
 
 void TForm6::showEvent(QShowEvent* event) {
+    // Centred on its screen, as a dialog would be.
+    if (!event->spontaneous())
+        if (const QScreen* where = screen())
+            move(where->availableGeometry().center() - frameGeometry().center() + pos());
     QWidget::showEvent(event);
     // A window brought back by the window manager keeps what the operator typed.
     if (!event->spontaneous())
