@@ -1,6 +1,6 @@
 """The warehouse on the real register: F5, a new card typed in and saved, its category on the sales
-screen after the warehouse closes and a tap that sells it; a card that exists already; deleting a
-card with the question answered No and then Yes; a category made and filled on the category tab.
+screen after the warehouse closes and a tap that sells it; a scanned code without a card; a card
+that exists already; deleting a card with the question answered No and then Yes; a category made and filled on the category tab.
 Pictures of both tabs at 1024 x 768 are kept when VENDARO_ACCEPTANCE_PICTURES names a folder."""
 
 import os
@@ -39,8 +39,15 @@ class Warehouse(RegisterCase):
         return s.find_field(caption, window)
 
     def value(self, obj):
+        """What the field holds: an editable combo box's text is its line edit's."""
         import pyatspi
-        return obj.name if obj.getRole() == pyatspi.ROLE_COMBO_BOX else self.s.text_of(obj)
+        if obj.getRole() == pyatspi.ROLE_COMBO_BOX:
+            for i in range(obj.childCount):
+                child = obj.getChildAtIndex(i)
+                if child is not None and child.getRole() == pyatspi.ROLE_TEXT:
+                    return self.s.text_of(child)
+            return obj.name
+        return self.s.text_of(obj)
 
     def fill(self, window, caption, text):
         """A tap into the field, everything in it selected and replaced by text."""
@@ -119,6 +126,12 @@ class Warehouse(RegisterCase):
         window = self.open_warehouse()
         self.tab(window, "Skladové Karty")
         before = self.card(VODA)
+
+        # A scanned code without a card: Enter offers a new card; No makes none.
+        self.fill(window, "EAN / PLU:", "8590000000024")
+        s.key("Return")
+        self.answer("Potvrzení", "Ne", "Přejete si založit novou skladovou kartu?")
+        self.assertFalse(os.path.exists(self.data.file("SkladoveKarty", "8590000000024.dat")))
 
         self.fill(window, "EAN / PLU:", VODA)
         s.press("Přidat", within=window)

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 #include "sales_fixture.h"
@@ -125,10 +126,35 @@ class WarehouseScreenTest : public QObject {
         QCOMPARE(form->Jmeno->text(), QStringLiteral("Kolínská"));
 
         f_ = std::make_unique<SalesFixture>();
+        f_->card("4711", {{"Jmeno", "Kolínská"}});
         QVERIFY(f_->start());
         form = open();
         QVERIFY(form != nullptr);
         QCOMPARE(Items(form->EAN).value(0), QStringLiteral("4711"));
+        // A pick from the open list loads the card.
+        form->EAN->showPopup();
+        QTest::keyClick(form->EAN->view(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(form->Jmeno->text(), QStringLiteral("Kolínská"));
+    }
+
+    // Enter on a code that the history holds is one request, not a second one as a pick: a code
+    // without a card asks once whether to make one.
+    void enterOnACodeOfTheHistoryAsksOnce() {
+        QVERIFY(f_->start());
+        TForm5* form = open();
+        QVERIFY(form != nullptr);
+        f_->op.confirmAnswers = {false, false, false};
+        for (int i = 0; i < 2; ++i) {  // the second time the code is in the history
+            enterCode(form, QStringLiteral("999"));
+            // The question's box takes the focus from the field, which ends its editing.
+            emit form->EAN->lineEdit()->editingFinished();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(std::count_if(f_->op.log.begin(), f_->op.log.end(),
+                               [](const std::string& line) { return line.rfind("confirm:", 0) == 0; }),
+                 2);
+        QVERIFY(!std::filesystem::exists(f_->dir / "SkladoveKarty/999.dat"));
     }
 
     // The import dialog shows what the file would do; only "Zapsat" writes, and a file with a bad

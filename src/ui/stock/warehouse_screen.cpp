@@ -1,5 +1,7 @@
 #include "ui/stock/warehouse_screen.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -95,6 +97,23 @@ const QStringList kUnits = {QStringLiteral("ks"),  QStringLiteral("mg"), QString
                             QStringLiteral("dkg"), QStringLiteral("kg"), QStringLiteral("cl"),
                             QStringLiteral("dcl"), QStringLiteral("ml"), QStringLiteral("l")};
 
+// The code field. QComboBox also reports Enter on a text that its history holds as a pick from
+// the history; only a pick from the open list (which closes it first) counts as one here.
+class CodeField final : public TouchComboBox {
+  public:
+    using TouchComboBox::TouchComboBox;
+    // True once after the list closed; Enter clears it.
+    bool takePick() { return std::exchange(picked_, false); }
+    void forgetPick() { picked_ = false; }
+    void hidePopup() override {
+        TouchComboBox::hidePopup();
+        picked_ = true;
+    }
+
+  private:
+    bool picked_ = false;
+};
+
 }  // namespace
 
 ColourPanel::ColourPanel(QWidget* parent) : QPushButton(parent) {
@@ -187,7 +206,7 @@ QWidget* TForm5::buildCardTab() {
     page->setObjectName(QStringLiteral("SkladoveKarty"));
 
     // Left: the code, its two buttons, every card, the CSV buttons.
-    EAN = new TouchComboBox(page);
+    EAN = new CodeField(page);
     EAN->setObjectName(QStringLiteral("EAN"));
     EAN->setEditable(true);
     EAN->setInsertPolicy(QComboBox::NoInsert);
@@ -580,11 +599,12 @@ void TForm5::requestLoad(const QString& code) {
 }
 
 void TForm5::EANKeyPress() {
+    static_cast<CodeField*>(EAN)->forgetPick();
     requestLoad(EAN->currentText());
 }
 
 void TForm5::EANSelect(int index) {
-    if (index >= 0)
+    if (static_cast<CodeField*>(EAN)->takePick() && index >= 0)
         requestLoad(EAN->itemText(index));
 }
 
