@@ -55,10 +55,13 @@ class Warehouse(RegisterCase):
         s = self.s
         obj = self.field(window, caption)
         box = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        s.click_at(box.x + box.width // 3, box.y + box.height // 2)
+        # Never the very point of the last tap: xdotool's synchronous move would wait for a move
+        # that does not come.
+        self.taps = getattr(self, "taps", 0) + 1
+        s.click_at(box.x + box.width // 3 + self.taps % 5, box.y + box.height // 2)
         s.key("ctrl+a")
         s.type(text)
-        poll_until(lambda: self.value(obj) == text, STEP_LIMIT,
+        poll_until(lambda: self.value(self.field(window, caption)) == text, STEP_LIMIT,
                    lambda: "field \"%s\" holds %r, not %r" % (caption, self.value(obj), text))
 
     def answer(self, title, button, expected_text):

@@ -199,7 +199,11 @@ TForm5::TForm5(CashRegister& cashRegister, Navigator& navigator, QWidget* parent
     register_.trace().write("Form5.FormCreate: initial page selected");
 }
 
-TForm5::~TForm5() = default;
+TForm5::~TForm5() {
+    // The children go after this object: what they signal while going (the code field ends its
+    // editing when it loses the focus) must not reach a screen that is gone.
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
 
 QWidget* TForm5::buildCardTab() {
     auto* page = new QWidget(this);
@@ -585,6 +589,10 @@ void TForm5::loadCode(const QString& code) {
         EAN->setEditText(code);
     eanHistory_->remember(code);
     NactiKartu(code);
+    // A message box may have taken the focus; the next scan goes to the code field again and
+    // replaces the code instead of adding to it.
+    EAN->setFocus();
+    EAN->lineEdit()->selectAll();
 }
 
 void TForm5::requestLoad(const QString& code) {
