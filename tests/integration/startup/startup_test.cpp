@@ -252,8 +252,10 @@ TEST_P(OrderlyEndTest, StartsOnAnEmptyFolderRunsAndEndsSavingTheLastReceipt) {
     EXPECT_EQ(child.wait(), 0) << child.err();
 
     const auto lines = TraceMessages(data);
-    // Start-up in its order; the configuration load's own lines are checked where it is made.
-    const auto steps = Without(lines, "Config:");
+    // Start-up in its order; the configuration load's own lines are checked where it is made. The
+    // update check ends on its own thread, so its one line may fall anywhere after start-up.
+    EXPECT_EQ(Count(lines, "Update check: no update server set, no check"), 1);
+    const auto steps = Without(Without(lines, "Config:"), "Update check:");
     const std::vector<std::string> startUpToRun = StartUpToRun();
     ASSERT_GE(steps.size(), startUpToRun.size());
     EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + static_cast<long>(startUpToRun.size())),
