@@ -245,6 +245,11 @@ class CustomerDisplayTest : public QObject {
         d->move(40, 30);
         QTRY_COMPARE(s.ZakaznickyDisplejVlevo, d->x());
         QCOMPARE(s.ZakaznickyDisplejShora, d->y());
+        // A size from a damaged file stops at the largest screen instead of asking for gigabytes.
+        s.ZakaznickyDisplejSirkaOkna = 1000000;
+        s.ZakaznickyDisplejVyskaOkna = 1000000;
+        d->applySettings();
+        QCOMPARE(d->size(), QSize(7680, 4320));
         // Turned off, the display stays where it is.
         s.PouzitZakaznickyDisplej = false;
         f_->shell->cashRegister().changes().customerDisplayRule(s);

@@ -27,6 +27,7 @@ const QString kNoItemYet =
                    R"(<B><FONT face="Arial Black">žádné zboží</FONT></B></P>)");
 
 constexpr int kQrLeft = 11;
+constexpr QSize kLargestDisplay(7680, 4320);
 constexpr int kQrTop = 20;
 
 void Paint(QWidget* w, const QColor& ground, const QColor& text) {
@@ -160,7 +161,10 @@ void TForm15::applySettings() {
     const Settings& s = register_.settings();
     applying_ = true;
     move(s.ZakaznickyDisplejVlevo, s.ZakaznickyDisplejShora);
-    resize(std::max(1, s.ZakaznickyDisplejSirkaOkna), std::max(1, s.ZakaznickyDisplejVyskaOkna));
+    // The file allows sizes far beyond any screen; such a window would need a backing store of
+    // gigabytes. It is kept within an 8K screen, the largest a customer display could be.
+    resize(std::clamp(s.ZakaznickyDisplejSirkaOkna, 1, kLargestDisplay.width()),
+           std::clamp(s.ZakaznickyDisplejVyskaOkna, 1, kLargestDisplay.height()));
     applying_ = false;
     NacistSlideShow();
     SlideShow->setPicturesShown(s.ZakaznickyDisplejObrazky);
