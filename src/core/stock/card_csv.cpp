@@ -193,8 +193,12 @@ std::optional<std::string> ParseAmount(const std::string& text, Amount kind, std
     }
     std::replace(plain.begin(), plain.end(), '.', ',');
     const auto value = ParseCzechMoney(plain);
-    if (!value) {
-        reason = std::string(what) + " „" + text + "“ je mimo rozsah, který skladová karta unese.";
+    // Near the ends of the range a value would be written by the account lines and reports with 15
+    // digits that read back as 0, so it is refused as the card editor refuses it.
+    if (!value || !FitsNumberText(*value)) {
+        reason = std::string(what) + " „" + text +
+                 "“ je mimo rozsah, který skladová karta unese. Největší možná " + "hodnota je " +
+                 kLargestNumberText + ".";
         return std::nullopt;
     }
     if (kind != Amount::Stock && *value < Money{}) {

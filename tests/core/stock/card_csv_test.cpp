@@ -167,6 +167,11 @@ TEST_F(CardCsv, EveryBadLineIsListedWithItsReasonAndNothingIsWritten) {
         {"72;Zboží;10;1;1;1;ks;-;00FF00;000000;1;navíc", "Řádek má 12 sloupců, nejvýše jich může mít 11."},
         {"73;Zboží", "Nová skladová karta nemá cenu."},
         {"74;\"Dva\r\nřádky\";10", "Název obsahuje konec řádku"},
+        // Within the money range, but written with 15 digits in an account line it reads back as 0.
+        {"76;Zboží;922337203685477,58",
+         "mimo rozsah, který skladová karta unese. Největší možná hodnota je "
+         "922337203685477."},
+        {"77;Zboží;10;1;1;-922337203685477,58", "Stav skladu „-922337203685477,58“ je mimo rozsah"},
         {"1111;Mléko;24,9", "Kód je v souboru už na řádku 1."},
     };
     std::string csv = "1111;Mléko;25\r\n";  // line 1, a good line, no header
@@ -215,11 +220,11 @@ TEST_F(CardCsv, ReadsWindows1250AndUtf8WithoutAMark) {
 
 TEST_F(CardCsv, ExportWritesEveryCardAndImportsBackUnchanged) {
     WriteCard(dir.path(), "7777",
-              {{"Jmeno", "Citron; \"bio\""}, {"Cena", "922337203685477,58"}, {"SazbaDPH", "0"}});
+              {{"Jmeno", "Citron; \"bio\""}, {"Cena", "922337203685477"}, {"SazbaDPH", "0"}});
     const std::string csv = CardsToCsv(dir.path());
     EXPECT_EQ(csv, "\xEF\xBB\xBF" + kHeader +
                        "1111;Mléko;24,9;2;1;12;ks;Mléčné;0000FF;FFFFFF;0\r\n"
-                       "7777;\"Citron; \"\"bio\"\"\";922337203685477,58;;1;1;ks;-;0000FF;FFFFFF;0\r\n"
+                       "7777;\"Citron; \"\"bio\"\"\";922337203685477;;1;1;ks;-;0000FF;FFFFFF;0\r\n"
                        "8594001;Rohlík;3,5;1;1;40;ks;-;0000FF;FFFFFF;0\r\n");
     EXPECT_EQ(ExportCards(dir.path(), dir / "export.csv"), 3u);
     EXPECT_EQ(ReadAll(dir / "export.csv"), csv);
@@ -230,10 +235,10 @@ TEST_F(CardCsv, ExportWritesEveryCardAndImportsBackUnchanged) {
     ASSERT_TRUE(plan.canApply()) << plan.refusalReport();
     ASSERT_EQ(ApplyCardImport(other.path(), plan).written, 3u);
     std::string withRate = csv;  // a new card without a rate gets the first one
-    withRate.replace(withRate.find("58;;1;1;ks"), 10, "58;1;1;1;ks");
+    withRate.replace(withRate.find("77;;1;1;ks"), 10, "77;1;1;1;ks");
     EXPECT_EQ(CardsToCsv(other.path()), withRate);
     EXPECT_EQ(ReadCardForReports(ProfileFile(other / "SkladoveKarty/7777.dat")).Cena.raw(),
-              9223372036854775800);
+              9223372036854770000);
 
     // Back into its own folder: the cards that hold every key are unchanged.
     const CardImportPlan back = CheckCardImport(dir.path(), csv);
