@@ -18,46 +18,17 @@
 #include "core/mail/settings_mail_tests.h"
 #include "ui/base/touch_style.h"
 #include "ui/config/settings_screen.h"
+#include "ui/config/settings_widgets.h"
 
 namespace vendaro::ui {
 
 namespace {
 
-QLineEdit* Field(const char* name, QWidget* parent) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setMinimumHeight(kTouchTarget);
-    return edit;
-}
-
-QCheckBox* Box(const char* name, const QString& caption, QWidget* parent) {
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setMinimumHeight(kTouchTarget);
-    return box;
-}
-
+// Room for the largest position or size the display takes.
 QSpinBox* Number(const char* name, QWidget* parent) {
-    auto* spin = new QSpinBox(parent);
-    spin->setObjectName(QString::fromLatin1(name));
-    spin->setMinimumHeight(kTouchTarget);
+    QSpinBox* spin = SettingsSpin(QString::fromLatin1(name), parent);
     spin->setMinimumWidth(170);
     return spin;
-}
-
-QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setMinimumHeight(kTouchTarget);
-    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(caption) + 40);
-    return button;
-}
-
-QLabel* Caption(const QString& text, QWidget* field, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(field);
-    label->setMinimumHeight(kTouchTarget);
-    return label;
 }
 
 QFrame* Bevel(QWidget* parent) {
@@ -71,20 +42,20 @@ QFrame* Bevel(QWidget* parent) {
 
 QWidget* TForm6::buildEmailPage() {
     auto* page = new QWidget;
-    EMail = Field("EMail", page);
-    SMTPServerUser = Field("SMTPServerUser", page);
-    SMTPUserNameUser = Field("SMTPUserNameUser", page);
-    SMTPPortUser = Field("SMTPPortUser", page);
+    EMail = SettingsEdit("EMail", page);
+    SMTPServerUser = SettingsEdit("SMTPServerUser", page);
+    SMTPUserNameUser = SettingsEdit("SMTPUserNameUser", page);
+    SMTPPortUser = SettingsEdit("SMTPPortUser", page);
     SMTPPortUser->setValidator(new QIntValidator(0, 65535, SMTPPortUser));
-    SMTPPasswordUser = Field("SMTPPasswordUser", page);
+    SMTPPasswordUser = SettingsEdit("SMTPPasswordUser", page);
     SMTPPasswordUser->setEchoMode(QLineEdit::Password);
-    SMTPCertifikatCA = Field("SMTPCertifikatCA", page);
+    SMTPCertifikatCA = SettingsEdit("SMTPCertifikatCA", page);
     SMTPCertifikatCA->setPlaceholderText(QStringLiteral("prázdné: certifikáty systému"));
-    TestEmailuBut = Button("TestEmailuBut", QStringLiteral("Test"), page);
+    TestEmailuBut = SettingsButton("TestEmailuBut", QStringLiteral("Test"), page);
     TestEmailuBut->setMinimumWidth(160);
     TestEmailuBut->setAccessibleName(QStringLiteral("Test odeslání e-mailu"));
     connect(TestEmailuBut, &QPushButton::clicked, this, &TForm6::TestEmailuButClick);
-    SpeedButton2 = Button("SpeedButton2", QStringLiteral("Talvora server"), page);
+    SpeedButton2 = SettingsButton("SpeedButton2", QStringLiteral("Talvora server"), page);
     connect(SpeedButton2, &QPushButton::clicked, this, &TForm6::SpeedButton2Click);
 
     auto* grid = new QGridLayout(page);
@@ -101,7 +72,7 @@ QWidget* TForm6::buildEmailPage() {
     };
     int row = 0;
     for (const auto& [text, field] : rows) {
-        grid->addWidget(Caption(QString::fromUtf8(text), field, page), row, 0);
+        grid->addWidget(SettingsCaption(QString::fromUtf8(text), field, page), row, 0);
         grid->addWidget(field, row, 1, 1, 2);
         ++row;
     }
@@ -126,49 +97,50 @@ QWidget* TForm6::buildEmailPage() {
 QWidget* TForm6::buildBehaviourPage() {
     auto* page = new QWidget;
 
-    EANCheck = Box("EANCheck", QStringLiteral("Kontrolovat platnost EAN"), page);
-    ProdejMinus = Box("ProdejMinus", QStringLiteral("Povolit prodej do mínusu"), page);
+    EANCheck = SettingsCheck("EANCheck", QStringLiteral("Kontrolovat platnost EAN"), page);
+    ProdejMinus = SettingsCheck("ProdejMinus", QStringLiteral("Povolit prodej do mínusu"), page);
     PoProdejiVracetMnozstvi =
-        Box("PoProdejiVracetMnozstvi", QStringLiteral("Po prodeji vrátit počet kusů na 1ks"), page);
-    ZobrazitStavSkladu =
-        Box("ZobrazitStavSkladu", QStringLiteral("Zobrazovat stav skladu na prodejním tlačítku"), page);
+        SettingsCheck("PoProdejiVracetMnozstvi", QStringLiteral("Po prodeji vrátit počet kusů na 1ks"), page);
+    ZobrazitStavSkladu = SettingsCheck("ZobrazitStavSkladu",
+                                       QStringLiteral("Zobrazovat stav skladu na prodejním tlačítku"), page);
 
     PosilatUctenkyEmailem =
-        Box("PosilatUctenkyEmailem", QStringLiteral("Posílat všechny účtenky e-mailem na: "), page);
-    AdresaEmailemUctenky = Field("AdresaEmailemUctenky", page);
-    OdeslatUcetEmailemBut = Button("OdeslatUcetEmailemBut", QStringLiteral("Test KO!!"), page);
+        SettingsCheck("PosilatUctenkyEmailem", QStringLiteral("Posílat všechny účtenky e-mailem na: "), page);
+    AdresaEmailemUctenky = SettingsEdit("AdresaEmailemUctenky", page);
+    OdeslatUcetEmailemBut = SettingsButton("OdeslatUcetEmailemBut", QStringLiteral("Test KO!!"), page);
     OdeslatUcetEmailemBut->setText(QStringLiteral("Test"));
     OdeslatUcetEmailemBut->setAccessibleName(QStringLiteral("Test odeslání účtenky e-mailem"));
     connect(OdeslatUcetEmailemBut, &QPushButton::clicked, this, &TForm6::OdeslatUcetEmailemButClick);
     connect(PosilatUctenkyEmailem, &QCheckBox::toggled, this, &TForm6::PosilatUctenkyEmailemClick);
 
-    QRPlatba = Box("QRPlatba", QStringLiteral("QR Platba:"), page);
-    QRUcet = Field("QRUcet", page);
+    QRPlatba = SettingsCheck("QRPlatba", QStringLiteral("QR Platba:"), page);
+    QRUcet = SettingsEdit("QRUcet", page);
     QRUcet->setPlaceholderText(QStringLiteral("123456789"));
-    QROkamzitaPlatba = Box("QROkamzitaPlatba", QStringLiteral("Okamžitá platba"), page);
-    QRText = Field("QRText", page);
+    QROkamzitaPlatba = SettingsCheck("QROkamzitaPlatba", QStringLiteral("Okamžitá platba"), page);
+    QRText = SettingsEdit("QRText", page);
     QRText->setPlaceholderText(QStringLiteral("Vendaro"));
     QRVelikostKodu = Number("QRVelikostKoduText", page);
-    AdresaQRSluzby = Field("AdresaQRSluzby", page);
+    AdresaQRSluzby = SettingsEdit("AdresaQRSluzby", page);
     AdresaQRSluzby->setPlaceholderText(QStringLiteral("prázdné: kód se kreslí v pokladně"));
 
     PouzitZakaznickyDisplej =
-        Box("PouzitZakaznickyDisplej", QStringLiteral("Zobrazovat zákaznický displej"), page);
+        SettingsCheck("PouzitZakaznickyDisplej", QStringLiteral("Zobrazovat zákaznický displej"), page);
     ZakaznickyDisplejVlevo = Number("ZakaznickyDisplejVlevoText", page);
     ZakaznickyDisplejShora = Number("ZakaznickyDisplejShoraText", page);
     VyskaOkna = Number("VyskaOknaText", page);
     SirkaOkna = Number("SirkaOknaText", page);
     ZakaznickyDisplejObrazky =
-        Box("ZakaznickyDisplejObrazky", QStringLiteral("Zobrazit obrázky ze složky:"), page);
-    ZakaznickyDisplejSlozka = Field("ZakaznickyDisplejSlozka", page);
+        SettingsCheck("ZakaznickyDisplejObrazky", QStringLiteral("Zobrazit obrázky ze složky:"), page);
+    ZakaznickyDisplejSlozka = SettingsEdit("ZakaznickyDisplejSlozka", page);
     ZakaznickyDisplejSlozka->setAccessibleName(QStringLiteral("Složka obrázků zákaznického displeje"));
-    ZakaznickyDisplejSlozkaBrowse = Button("ZakaznickyDisplejSlozkaBrowse", QStringLiteral("…"), page);
+    ZakaznickyDisplejSlozkaBrowse =
+        SettingsButton("ZakaznickyDisplejSlozkaBrowse", QStringLiteral("…"), page);
     ZakaznickyDisplejSlozkaBrowse->setMinimumWidth(kTouchTarget);
     ZakaznickyDisplejSlozkaBrowse->setAccessibleName(QStringLiteral("Vybrat složku obrázků"));
     connect(ZakaznickyDisplejSlozkaBrowse, &QPushButton::clicked, this,
             &TForm6::ZakaznickyDisplejSlozkaBrowseClick);
 
-    AdresaAktualizaci = Field("AdresaAktualizaci", page);
+    AdresaAktualizaci = SettingsEdit("AdresaAktualizaci", page);
     AdresaAktualizaci->setPlaceholderText(QStringLiteral("prázdné: aktualizace se nehledají"));
 
     // Sales options in two columns.
@@ -183,7 +155,7 @@ QWidget* TForm6::buildBehaviourPage() {
     auto* mailRow = new QHBoxLayout;
     mailRow->setSpacing(12);
     mailRow->addWidget(PosilatUctenkyEmailem);
-    mailRow->addWidget(Caption(QStringLiteral("E-Mail:"), AdresaEmailemUctenky, page));
+    mailRow->addWidget(SettingsCaption(QStringLiteral("E-Mail:"), AdresaEmailemUctenky, page));
     mailRow->addWidget(AdresaEmailemUctenky, 1);
     mailRow->addWidget(OdeslatUcetEmailemBut);
 
@@ -191,14 +163,14 @@ QWidget* TForm6::buildBehaviourPage() {
     qr->setHorizontalSpacing(12);
     qr->setVerticalSpacing(4);
     qr->addWidget(QRPlatba, 0, 0);
-    qr->addWidget(Caption(QStringLiteral("IBAN účet:"), QRUcet, page), 0, 1);
+    qr->addWidget(SettingsCaption(QStringLiteral("IBAN účet:"), QRUcet, page), 0, 1);
     qr->addWidget(QRUcet, 0, 2);
     qr->addWidget(QROkamzitaPlatba, 0, 3, 1, 2);
-    qr->addWidget(Caption(QStringLiteral("Identifikace platby:"), QRText, page), 1, 1);
+    qr->addWidget(SettingsCaption(QStringLiteral("Identifikace platby:"), QRText, page), 1, 1);
     qr->addWidget(QRText, 1, 2);
-    qr->addWidget(Caption(QStringLiteral("Velikost kódu:"), QRVelikostKodu, page), 1, 3);
+    qr->addWidget(SettingsCaption(QStringLiteral("Velikost kódu:"), QRVelikostKodu, page), 1, 3);
     qr->addWidget(QRVelikostKodu, 1, 4);
-    qr->addWidget(Caption(QStringLiteral("Služba QR obrázků:"), AdresaQRSluzby, page), 2, 1);
+    qr->addWidget(SettingsCaption(QStringLiteral("Služba QR obrázků:"), AdresaQRSluzby, page), 2, 1);
     qr->addWidget(AdresaQRSluzby, 2, 2, 1, 3);
     qr->setColumnStretch(2, 1);
 
@@ -206,13 +178,13 @@ QWidget* TForm6::buildBehaviourPage() {
     display->setHorizontalSpacing(12);
     display->setVerticalSpacing(4);
     display->addWidget(PouzitZakaznickyDisplej, 0, 0, 1, 4);
-    display->addWidget(Caption(QStringLiteral("Pozice vlevo:"), ZakaznickyDisplejVlevo, page), 1, 0);
+    display->addWidget(SettingsCaption(QStringLiteral("Pozice vlevo:"), ZakaznickyDisplejVlevo, page), 1, 0);
     display->addWidget(ZakaznickyDisplejVlevo, 1, 1);
-    display->addWidget(Caption(QStringLiteral("Pozice SHORA:"), ZakaznickyDisplejShora, page), 1, 2);
+    display->addWidget(SettingsCaption(QStringLiteral("Pozice SHORA:"), ZakaznickyDisplejShora, page), 1, 2);
     display->addWidget(ZakaznickyDisplejShora, 1, 3);
-    display->addWidget(Caption(QStringLiteral("Výška okna:"), VyskaOkna, page), 2, 0);
+    display->addWidget(SettingsCaption(QStringLiteral("Výška okna:"), VyskaOkna, page), 2, 0);
     display->addWidget(VyskaOkna, 2, 1);
-    display->addWidget(Caption(QStringLiteral("Šířka okna:"), SirkaOkna, page), 2, 2);
+    display->addWidget(SettingsCaption(QStringLiteral("Šířka okna:"), SirkaOkna, page), 2, 2);
     display->addWidget(SirkaOkna, 2, 3);
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(ZakaznickyDisplejObrazky);
@@ -224,7 +196,7 @@ QWidget* TForm6::buildBehaviourPage() {
 
     auto* updates = new QHBoxLayout;
     updates->setSpacing(12);
-    updates->addWidget(Caption(QStringLiteral("Server aktualizací:"), AdresaAktualizaci, page));
+    updates->addWidget(SettingsCaption(QStringLiteral("Server aktualizací:"), AdresaAktualizaci, page));
     updates->addWidget(AdresaAktualizaci, 1);
 
     auto* column = new QVBoxLayout(page);

@@ -19,24 +19,11 @@
 #include "core/eet/register_eet_step.h"
 #include "ui/base/touch_style.h"
 #include "ui/config/settings_screen.h"
+#include "ui/config/settings_widgets.h"
 
 namespace vendaro::ui {
 
 namespace {
-
-QLineEdit* EetField(const char* name, QWidget* parent) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setMinimumHeight(kTouchTarget);
-    return edit;
-}
-
-QCheckBox* Check(const char* name, const QString& caption, QWidget* parent) {
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setMinimumHeight(kTouchTarget);
-    return box;
-}
 
 QLabel* Hidden(const char* name, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -59,23 +46,23 @@ TForm6::~TForm6() = default;
 QWidget* TForm6::buildEetPage() {
     auto* page = new QWidget;
 
-    EETCertUser = EetField("EETCertUser", page);
+    EETCertUser = SettingsEdit("EETCertUser", page);
     EETCertUserBrowse = new QPushButton(QStringLiteral("…"), page);
     EETCertUserBrowse->setObjectName(QStringLiteral("EETCertUserBrowse"));
     EETCertUserBrowse->setMinimumSize(kTouchTarget, kTouchTarget);
     connect(EETCertUserBrowse, &QPushButton::clicked, this, &TForm6::EETCertUserBrowseClick);
-    EETCertUserPass = EetField("EETCertUserPass", page);
+    EETCertUserPass = SettingsEdit("EETCertUserPass", page);
     // The password is a secret: never shown in clear.
     EETCertUserPass->setEchoMode(QLineEdit::Password);
-    EETDic = EetField("EETDic", page);
-    EETDICPoverujiciho = EetField("EETDICPoverujiciho", page);
+    EETDic = SettingsEdit("EETDic", page);
+    EETDICPoverujiciho = SettingsEdit("EETDICPoverujiciho", page);
     EETIDProvozovny = new QSpinBox(page);
     EETIDProvozovny->setObjectName(QStringLiteral("EETIDProvozovny"));
     EETIDProvozovny->setMinimumHeight(kTouchTarget);
-    EETIDPokladny = EetField("EETIDPokladny", page);
-    EETAdresaTestovaci = EetField("EETAdresaTestovaci", page);
-    EETAdresaOstry = EetField("EETAdresaOstry", page);
-    EETCertifikatServeru = EetField("EETCertifikatServeru", page);
+    EETIDPokladny = SettingsEdit("EETIDPokladny", page);
+    EETAdresaTestovaci = SettingsEdit("EETAdresaTestovaci", page);
+    EETAdresaOstry = SettingsEdit("EETAdresaOstry", page);
+    EETCertifikatServeru = SettingsEdit("EETCertifikatServeru", page);
 
     Rezim = new QGroupBox(QStringLiteral(" Režim: "), page);
     Rezim->setObjectName(QStringLiteral("Rezim"));
@@ -88,21 +75,21 @@ QWidget* TForm6::buildEetPage() {
     modes->addWidget(Ostry);
     modes->addStretch(1);
 
-    BezDPH = Check("BezDPH", QStringLiteral("Nejsem plátce DPH"), page);
-    PouzivatEET = Check("PouzivatEET", QStringLiteral("Používat Elektronickou Evidenci Tržeb"), page);
+    BezDPH = SettingsCheck("BezDPH", QStringLiteral("Nejsem plátce DPH"), page);
+    PouzivatEET = SettingsCheck("PouzivatEET", QStringLiteral("Používat Elektronickou Evidenci Tržeb"), page);
     QFont bold = PouzivatEET->font();
     bold.setBold(true);
     PouzivatEET->setFont(bold);
 
     // Working fields of the EET step: never shown.
-    BeznyRezim = Check("BeznyRezim", QStringLiteral("Běžný režim"), page);
+    BeznyRezim = SettingsCheck("BeznyRezim", QStringLiteral("Běžný režim"), page);
     BeznyRezim->hide();
-    Prvni_zaslani = Check("Prvni_zaslani", QStringLiteral("První zaslání"), page);
+    Prvni_zaslani = SettingsCheck("Prvni_zaslani", QStringLiteral("První zaslání"), page);
     Prvni_zaslani->setChecked(true);
     Prvni_zaslani->hide();
-    Overeni = Check("Overeni", QStringLiteral("Overeni"), page);
+    Overeni = SettingsCheck("Overeni", QStringLiteral("Overeni"), page);
     Overeni->hide();
-    OFFLine = Check("OFFLine", QStringLiteral("OFFLine"), page);
+    OFFLine = SettingsCheck("OFFLine", QStringLiteral("OFFLine"), page);
     OFFLine->hide();
     InitPoplatnika = HiddenButton("InitPoplatnika", QStringLiteral("Init Poplatníka"), page);
     connect(InitPoplatnika, &QPushButton::clicked, this, &TForm6::InitPoplatnikaClick);

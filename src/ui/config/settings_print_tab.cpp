@@ -17,47 +17,11 @@
 #include "core/register/account_receipt.h"
 #include "ui/base/touch_style.h"
 #include "ui/config/settings_screen.h"
+#include "ui/config/settings_widgets.h"
 
 namespace vendaro::ui {
 
 namespace {
-
-QLineEdit* Edit(const QString& name, QWidget* parent) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setMinimumHeight(kTouchTarget);
-    return edit;
-}
-
-QCheckBox* Check(const QString& name, const QString& caption, QWidget* parent) {
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(name);
-    box->setMinimumHeight(kTouchTarget);
-    return box;
-}
-
-QSpinBox* Spin(const QString& name, QWidget* parent) {
-    auto* spin = new QSpinBox(parent);
-    spin->setObjectName(name);
-    spin->setMinimumHeight(kTouchTarget);
-    return spin;
-}
-
-QPushButton* Button(const QString& name, const QString& caption, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setMinimumHeight(kTouchTarget);
-    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(caption) + 40);
-    return button;
-}
-
-// The caption is the field's buddy: its accessible name, read out and found by it.
-QLabel* Caption(const QString& text, QWidget* field, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(field);
-    label->setMinimumHeight(kTouchTarget);
-    return label;
-}
 
 QString Numbered(const char* stem, int n) {
     return QString::fromLatin1(stem) + QString::number(n);
@@ -76,8 +40,8 @@ QWidget* TForm6::buildPrintPage() {
         auto* grid = new QGridLayout(group);
         grid->setVerticalSpacing(4);
         for (int i = 0; i < 4; ++i) {
-            edits[i] = Edit(Numbered(stem, i + 1), group);
-            auto* label = Caption(QStringLiteral("Řádek %1.:").arg(i + 1), edits[i], group);
+            edits[i] = SettingsEdit(Numbered(stem, i + 1), group);
+            auto* label = SettingsCaption(QStringLiteral("Řádek %1.:").arg(i + 1), edits[i], group);
             // Two pages of "Řádek 1.:" would read the same: the accessible name says which.
             edits[i]->setAccessibleName(QStringLiteral("%1 řádek %2").arg(title.chopped(1)).arg(i + 1));
             grid->addWidget(label, i, 0);
@@ -96,18 +60,18 @@ QWidget* TForm6::buildPrintPage() {
     rateGrid->setHorizontalSpacing(10);
     for (int i = 0; i < 5; ++i) {
         const int n = i + 1;
-        UseD[i] = Check(Numbered("UseD", n), QString(), rates);
+        UseD[i] = SettingsCheck(Numbered("UseD", n), QString(), rates);
         UseD[i]->setAccessibleName(QStringLiteral("Používat sazbu %1").arg(n));
-        DPHSazba[i] = Edit(Numbered("DPHSazba", n), rates);
+        DPHSazba[i] = SettingsEdit(Numbered("DPHSazba", n), rates);
         DPHSazba[i]->setPlaceholderText(QStringLiteral("0"));
         DPHSazba[i]->setFixedWidth(90);
-        K[i] = Check(Numbered("K", n), QStringLiteral("Koeficient"), rates);
+        K[i] = SettingsCheck(Numbered("K", n), QStringLiteral("Koeficient"), rates);
         K[i]->setAccessibleName(QStringLiteral("Koeficient sazby %1").arg(n));
-        Koef[i] = Edit(Numbered("Koef", n), rates);
+        Koef[i] = SettingsEdit(Numbered("Koef", n), rates);
         Koef[i]->setPlaceholderText(QStringLiteral("0"));
         Koef[i]->setFixedWidth(140);
-        auto* rateLabel = Caption(QStringLiteral("Sazba %1.:").arg(n), DPHSazba[i], rates);
-        auto* valueLabel = Caption(QStringLiteral("Hodnota:"), Koef[i], rates);
+        auto* rateLabel = SettingsCaption(QStringLiteral("Sazba %1.:").arg(n), DPHSazba[i], rates);
+        auto* valueLabel = SettingsCaption(QStringLiteral("Hodnota:"), Koef[i], rates);
         Koef[i]->setAccessibleName(QStringLiteral("Hodnota koeficientu sazby %1").arg(n));
         rateGrid->addWidget(UseD[i], i, 0);
         rateGrid->addWidget(rateLabel, i, 1);
@@ -127,27 +91,28 @@ QWidget* TForm6::buildPrintPage() {
     auto* layoutBox = new QGroupBox(QStringLiteral("Účtenka:"), page);
     auto* layoutGrid = new QGridLayout(layoutBox);
     layoutGrid->setVerticalSpacing(4);
-    Mena = Edit(QStringLiteral("Mena"), layoutBox);
-    CharsPerLine = Spin(QStringLiteral("CharsPerLineEdit"), layoutBox);
-    SpeedButton3 = Button(QStringLiteral("SpeedButton3"), QStringLiteral("Test"), layoutBox);
+    Mena = SettingsEdit(QStringLiteral("Mena"), layoutBox);
+    CharsPerLine = SettingsSpin(QStringLiteral("CharsPerLineEdit"), layoutBox);
+    SpeedButton3 = SettingsButton(QStringLiteral("SpeedButton3"), QStringLiteral("Test"), layoutBox);
     SpeedButton3->setAccessibleName(QStringLiteral("Test počtu znaků na řádek"));
     connect(SpeedButton3, &QPushButton::clicked, this, &TForm6::SpeedButton3Click);
-    OddelujiciZnak = Edit(QStringLiteral("OddelujiciZnak"), layoutBox);
+    OddelujiciZnak = SettingsEdit(QStringLiteral("OddelujiciZnak"), layoutBox);
     OddelujiciZnak->setToolTip(
         QStringLiteral("Tento znak je použit při tisku jako oddělující sada znaků, "
                        "tvořících oddělující čáru na účtence"));
-    OddZnaku = Spin(QStringLiteral("OddZnaku"), layoutBox);
-    ePor = Edit(QStringLiteral("ePor"), layoutBox);
-    layoutGrid->addWidget(Caption(QStringLiteral("Měna:"), Mena, layoutBox), 0, 0);
+    OddZnaku = SettingsSpin(QStringLiteral("OddZnaku"), layoutBox);
+    ePor = SettingsEdit(QStringLiteral("ePor"), layoutBox);
+    layoutGrid->addWidget(SettingsCaption(QStringLiteral("Měna:"), Mena, layoutBox), 0, 0);
     layoutGrid->addWidget(Mena, 0, 1);
-    layoutGrid->addWidget(Caption(QStringLiteral("Poř. č. účtenky:"), ePor, layoutBox), 0, 2);
+    layoutGrid->addWidget(SettingsCaption(QStringLiteral("Poř. č. účtenky:"), ePor, layoutBox), 0, 2);
     layoutGrid->addWidget(ePor, 0, 3, 1, 2);
-    layoutGrid->addWidget(Caption(QStringLiteral("Znaků na řádek:"), CharsPerLine, layoutBox), 1, 0);
+    layoutGrid->addWidget(SettingsCaption(QStringLiteral("Znaků na řádek:"), CharsPerLine, layoutBox), 1, 0);
     layoutGrid->addWidget(CharsPerLine, 1, 1);
     layoutGrid->addWidget(SpeedButton3, 1, 2);
-    layoutGrid->addWidget(Caption(QStringLiteral("Oddělující znak:"), OddelujiciZnak, layoutBox), 2, 0);
+    layoutGrid->addWidget(SettingsCaption(QStringLiteral("Oddělující znak:"), OddelujiciZnak, layoutBox), 2,
+                          0);
     layoutGrid->addWidget(OddelujiciZnak, 2, 1);
-    layoutGrid->addWidget(Caption(QStringLiteral("Odd. znaků:"), OddZnaku, layoutBox), 2, 2);
+    layoutGrid->addWidget(SettingsCaption(QStringLiteral("Odd. znaků:"), OddZnaku, layoutBox), 2, 2);
     layoutGrid->addWidget(OddZnaku, 2, 3, 1, 2);
     layoutGrid->setColumnStretch(1, 1);
     layoutGrid->setColumnStretch(3, 1);
@@ -157,11 +122,11 @@ QWidget* TForm6::buildPrintPage() {
     bind("OddZnaku", OddZnaku);
     bind("ePor", ePor);
 
-    PouzitDPH = Check(QStringLiteral("PouzitDPH"), QStringLiteral("Používat DPH"), page);
-    MatematickyOdpocet = Check(QStringLiteral("MatematickyOdpocet"),
-                               QStringLiteral("Používat matematický odpočet DPH sazeb"), page);
-    Zaokrouhlovat =
-        Check(QStringLiteral("Zaokrouhlovat"), QStringLiteral("Přidat zaokrouhlenou celkovou cenu"), page);
+    PouzitDPH = SettingsCheck(QStringLiteral("PouzitDPH"), QStringLiteral("Používat DPH"), page);
+    MatematickyOdpocet = SettingsCheck(QStringLiteral("MatematickyOdpocet"),
+                                       QStringLiteral("Používat matematický odpočet DPH sazeb"), page);
+    Zaokrouhlovat = SettingsCheck(QStringLiteral("Zaokrouhlovat"),
+                                  QStringLiteral("Přidat zaokrouhlenou celkovou cenu"), page);
     connect(MatematickyOdpocet, &QCheckBox::toggled, this, &TForm6::MatematickyOdpocetClick);
     bind("PouzitDPH", PouzitDPH);
     bind("MatematickyOdpocet", MatematickyOdpocet);
@@ -169,8 +134,8 @@ QWidget* TForm6::buildPrintPage() {
     auto* tip =
         new QLabel(QStringLiteral("Tip: Odpočtový koeficient se v ČR nesmí používat od 1.10.2019 !!!"), page);
     tip->setStyleSheet(QStringLiteral("color: #B71C1C; font-weight: bold;"));
-    DefaultniKoeficienty =
-        Button(QStringLiteral("DefaultniKoeficienty"), QStringLiteral("Defaultní koeficienty CZ"), page);
+    DefaultniKoeficienty = SettingsButton(QStringLiteral("DefaultniKoeficienty"),
+                                          QStringLiteral("Defaultní koeficienty CZ"), page);
     DefaultniKoeficienty->setToolTip(
         QStringLiteral("Kliknutím nastavíte platné odpočtové koeficienty pro ČR pro rok 2017"));
     connect(DefaultniKoeficienty, &QPushButton::clicked, this, &TForm6::DefaultniKoeficientyClick);
@@ -196,17 +161,18 @@ QWidget* TForm6::buildPrintPage() {
     VychoziTiskarna = new QComboBox(printers);
     VychoziTiskarna->setObjectName(QStringLiteral("VychoziTiskarna"));
     VychoziTiskarna->setMinimumHeight(kTouchTarget);
-    NastavTiskarnu = Button(QStringLiteral("NastavTiskarnu"), QStringLiteral("Nastavit"), printers);
+    NastavTiskarnu = SettingsButton(QStringLiteral("NastavTiskarnu"), QStringLiteral("Nastavit"), printers);
     NastavTiskarnu->setAccessibleName(QStringLiteral("Nastavit tiskárnu účtenek jako výchozí"));
-    VratTiskarnu = Button(QStringLiteral("VratTiskarnu"), QStringLiteral("Vrátit"), printers);
+    VratTiskarnu = SettingsButton(QStringLiteral("VratTiskarnu"), QStringLiteral("Vrátit"), printers);
     VratTiskarnu->setAccessibleName(QStringLiteral("Vrátit výchozí tiskárnu systému"));
     connect(NastavTiskarnu, &QPushButton::clicked, this, &TForm6::NastavTiskarnuClick);
     connect(VratTiskarnu, &QPushButton::clicked, this, &TForm6::VratTiskarnuClick);
-    printerGrid->addWidget(Caption(QStringLiteral("Tiskárna účtenek a reportu:"), tiskarny, printers), 0, 0);
+    printerGrid->addWidget(SettingsCaption(QStringLiteral("Tiskárna účtenek a reportu:"), tiskarny, printers),
+                           0, 0);
     printerGrid->addWidget(tiskarny, 0, 1);
     printerGrid->addWidget(NastavTiskarnu, 0, 2);
-    printerGrid->addWidget(Caption(QStringLiteral("Výchozí tiskárna systému:"), VychoziTiskarna, printers), 1,
-                           0);
+    printerGrid->addWidget(
+        SettingsCaption(QStringLiteral("Výchozí tiskárna systému:"), VychoziTiskarna, printers), 1, 0);
     printerGrid->addWidget(VychoziTiskarna, 1, 1);
     printerGrid->addWidget(VratTiskarnu, 1, 2);
     printerGrid->setColumnStretch(1, 1);
