@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -75,7 +76,8 @@ void SaveShot(QWidget* widget, const QString& name) {
         widget->grab().save(folder + QLatin1Char('/') + name);
 }
 
-// Buttons a finger cannot hit well, whose caption does not fit, or that overlap another one.
+// Buttons a finger cannot hit well, too small to read at arm's length, whose caption does not fit,
+// or that overlap another one.
 QStringList BadButtons(QWidget* root) {
     QStringList bad;
     const QList<QPushButton*> buttons = root->findChildren<QPushButton*>();
@@ -85,12 +87,35 @@ QStringList BadButtons(QWidget* root) {
         const int needed = b->fontMetrics().horizontalAdvance(b->text()) + 8;
         if (b->height() < 48 || b->width() < needed)
             bad << QStringLiteral("%1 %2x%3").arg(b->objectName()).arg(b->width()).arg(b->height());
+        if (b->font().pointSizeF() < 14)
+            bad << QStringLiteral("%1 %2 pt").arg(b->objectName()).arg(b->font().pointSizeF());
         const QRect place(b->mapTo(root, QPoint(0, 0)), b->size());
         for (QPushButton* other : buttons)
             if (other != b && other->isVisible() &&
                 place.intersects(QRect(other->mapTo(root, QPoint(0, 0)), other->size())))
                 bad << QStringLiteral("%1 overlaps %2").arg(b->objectName(), other->objectName());
     }
+    return bad;
+}
+
+// Grid cells and headers below 13 pt or rows lower than their text with room around it, labels
+// below 13 pt, tabs below 15 pt.
+QStringList SmallText(QWidget* root) {
+    QStringList bad;
+    const auto below = [&](QWidget* w, qreal points) {
+        if (w->isVisible() && w->font().pointSizeF() < points)
+            bad << QStringLiteral("%1 %2 pt").arg(w->objectName()).arg(w->font().pointSizeF());
+    };
+    for (QTableView* v : root->findChildren<QTableView*>()) {
+        below(v, 13);
+        below(v->horizontalHeader(), 13);
+        if (v->isVisible() && v->verticalHeader()->defaultSectionSize() < v->fontMetrics().height() + 12)
+            bad << QStringLiteral("%1 rows %2 px")
+                       .arg(v->objectName())
+                       .arg(v->verticalHeader()->defaultSectionSize());
+    }
+    for (QLabel* l : root->findChildren<QLabel*>()) below(l, 13);
+    for (QTabBar* t : root->findChildren<QTabBar*>()) below(t, 15);
     return bad;
 }
 
@@ -324,18 +349,25 @@ class ReportScreensTest : public QObject {
         TForm12* s = closing();
         s->resize(1024, 768);
         s->VygenerovatButClick();
-        s->UzavritButClick();  // leaves the small report on the screen (the print fails here)
         QVERIFY(QTest::qWaitForWindowExposed(s));
+        QVERIFY2(BadButtons(s).isEmpty(), qPrintable(BadButtons(s).join(", ")));
+        SaveShot(s, "closing_generated.png");
+        s->UzavritButClick();  // leaves the small report on the screen (the print fails here)
+        QCoreApplication::processEvents();
         const char* names[] = {"closing_movement.png", "closing_goods.png", "closing_sales.png"};
         for (int i = 0; i < 3; ++i) {
             s->PageControl->setCurrentIndex(i);
             QCoreApplication::processEvents();
             QVERIFY2(BadButtons(s).isEmpty(), qPrintable(BadButtons(s).join(", ")));
+            QVERIFY2(SmallText(s).isEmpty(), qPrintable(SmallText(s).join(", ")));
             SaveShot(s, names[i]);
         }
         QVERIFY(s->PageControl->tabBar()->tabRect(0).height() >= kTouchTarget);
         QVERIFY(s->MalyReport->isVisible());
         QVERIFY(!s->MalyReport->verticalScrollBar()->isVisible());
+        // Its longest lines are whole, with no sideways scrolling, in a font read at arm's length.
+        QCOMPARE(s->MalyReport->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(s->MalyReport->font().pointSizeF() >= 11);
         for (QLabel* l : s->findChildren<QLabel*>())
             QVERIFY2(!l->isVisible() || l->width() >= l->sizeHint().width(), qPrintable(l->objectName()));
 
@@ -370,6 +402,8 @@ class ReportScreensTest : public QObject {
         r->VygenerovatButClick();
         QVERIFY(QTest::qWaitForWindowExposed(r));
         QVERIFY2(BadButtons(r).isEmpty(), qPrintable(BadButtons(r).join(", ")));
+        QVERIFY2(SmallText(r).isEmpty(), qPrintable(SmallText(r).join(", ")));
+        QVERIFY(r->Kategorie->font().pointSizeF() >= 15);
         SaveShot(r, "goods_report.png");
     }
 };

@@ -1,23 +1,27 @@
 #include "ui/reports/closing_screen.h"
 
 #include <QCloseEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "core/app/cash_register.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
 #include "ui/reports/report_panel.h"
+#include "ui/reports/report_style.h"
 
 namespace vendaro::ui {
 
 namespace {
+
+// The small report's rules are this many characters wide; the box shows them whole.
+constexpr int kSmallReportColumns = 52;
 
 QPushButton* Button(QWidget* parent, const QString& caption, const char* name) {
     auto* b = new QPushButton(caption, parent);
@@ -45,13 +49,10 @@ TForm12::TForm12(CashRegister& cashRegister, Navigator& navigator)
     setObjectName(QStringLiteral("Form12"));
     setWindowTitle(QStringLiteral("Uzávěrka"));
     resize(1024, 768);
+    setStyleSheet(ReportStyleSheet());
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
-    // Tabs a finger hits at arm's length.
-    PageControl->setStyleSheet(
-        QStringLiteral("QTabBar::tab { min-height: %1px; min-width: 180px; padding: 0 16px; }")
-            .arg(kTouchTarget));
     const auto tab = [this](ReportPanel*& panel, QWidget*& page, ReportKind kind,
                             const ReportPanelNames& names, const char* pageName) {
         panel = new ReportPanel(register_, kind, names, PageControl);
@@ -78,30 +79,28 @@ TForm12::TForm12(CashRegister& cashRegister, Navigator& navigator)
     Uctenky = Label(CelkovaPanel, "Uctenky");
     Polozky = Label(CelkovaPanel, "Polozky");
     CelkovaCena = Label(CelkovaPanel, "CelkovaCena");
-    QFont big = CelkovaCena->font();
-    big.setPointSizeF(big.pointSizeF() * 1.8);
-    big.setBold(true);
-    CelkovaCena->setFont(big);
     static const char* const kVatNames[5] = {"DPH1Label", "DPH2Label", "DPH3Label", "DPH4Label", "DPH5Label"};
     for (std::size_t i = 0; i < DPHLabel.size(); ++i) DPHLabel[i] = Label(CelkovaPanel, kVatNames[i]);
     Prubeh = new QProgressBar(CelkovaPanel);
     Prubeh->setObjectName(QStringLiteral("Prubeh"));
     Prubeh->setAccessibleName(QStringLiteral("Načítání přehledu tržeb"));
-    Prubeh->setMinimumHeight(28);
     Prubeh->setRange(0, 1);
     Prubeh->setValue(0);
     MalyReport = new QPlainTextEdit(CelkovaPanel);
     MalyReport->setObjectName(QStringLiteral("MalyReport"));
     MalyReport->setAccessibleName(QStringLiteral("Malý report"));
     MalyReport->setReadOnly(true);
-    // Wide enough for the report's 52-character rules at a legible size.
-    MalyReport->setFixedWidth(370);
     MalyReport->setLineWrapMode(QPlainTextEdit::NoWrap);
     MalyReport->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QFont fixed(QStringLiteral("DejaVu Sans Mono"));
     fixed.setStyleHint(QFont::Monospace);
-    fixed.setPointSizeF(8);
+    fixed.setPointSizeF(12);
     MalyReport->setFont(fixed);
+    MalyReport->ensurePolished();
+    // Wide enough for the report's rules, so it never needs sideways scrolling.
+    MalyReport->setFixedWidth(
+        MalyReport->fontMetrics().horizontalAdvance(QString(kSmallReportColumns, QLatin1Char('M'))) +
+        2 * static_cast<int>(MalyReport->document()->documentMargin()) + 2 * MalyReport->frameWidth() + 4);
     MalyReport->hide();
 
     VygenerovatBut = Button(CelkovaPanel, QStringLiteral("Vygenerovat"), "VygenerovatBut");
@@ -113,36 +112,39 @@ TForm12::TForm12(CashRegister& cashRegister, Navigator& navigator)
     // The tabs' buttons carry the same captions: these say what they act on.
     TiskMalyReportBut->setAccessibleName(QStringLiteral("Tisk malého reportu"));
     EMailMalyReportBut->setAccessibleName(QStringLiteral("Malý report e-mailem"));
-    QFont strong = UzavritBut->font();
-    strong.setBold(true);
-    UzavritBut->setFont(strong);
+    UzavritBut->setStyleSheet(QStringLiteral("font-weight: bold;"));
     TiskMalyReportBut->setEnabled(false);
     EMailMalyReportBut->setEnabled(false);
 
-    auto* figures = new QGridLayout;
-    figures->addWidget(CelkovaCena, 0, 0, 1, 2);
-    figures->addWidget(Uctenky, 1, 0);
-    figures->addWidget(Polozky, 1, 1);
-    for (std::size_t i = 0; i < DPHLabel.size(); ++i)
-        figures->addWidget(DPHLabel[i], 2 + static_cast<int>(i) / 2, static_cast<int>(i) % 2);
-    figures->addWidget(Prubeh, 5, 0, 1, 2);
-    figures->setColumnStretch(0, 1);
-    figures->setColumnStretch(1, 1);
-    figures->setHorizontalSpacing(24);
+    // One column of figures, one of the closing's buttons, and the small report with its own
+    // buttons under it: at 13 pt two columns of figures would not fit beside the report.
+    auto* figures = new QVBoxLayout;
+    figures->setSpacing(4);
+    figures->addWidget(CelkovaCena);
+    figures->addWidget(Uctenky);
+    figures->addWidget(Polozky);
+    for (QLabel* l : DPHLabel) figures->addWidget(l);
+    figures->addStretch(1);
+    figures->addWidget(Prubeh);
 
-    auto* buttons = new QGridLayout;
-    buttons->addWidget(VygenerovatBut, 0, 0);
-    buttons->addWidget(ResetBut, 0, 1);
-    buttons->addWidget(UzavritBut, 1, 0);
-    buttons->addWidget(ZrusitUcet, 1, 1);
-    buttons->addWidget(TiskMalyReportBut, 2, 0);
-    buttons->addWidget(EMailMalyReportBut, 2, 1);
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {VygenerovatBut, ResetBut, UzavritBut, ZrusitUcet}) buttons->addWidget(b);
+    buttons->addStretch(1);
+
+    auto* smallReportButtons = new QHBoxLayout;
+    smallReportButtons->addWidget(TiskMalyReportBut);
+    smallReportButtons->addWidget(EMailMalyReportBut);
+    auto* smallReport = new QVBoxLayout;
+    smallReport->addWidget(MalyReport, 1);
+    smallReport->addLayout(smallReportButtons);
+    smallReport->setAlignment(smallReportButtons, Qt::AlignBottom);  // level with "Zrušit" before a closing
 
     auto* panelLayout = new QHBoxLayout(CelkovaPanel);
     panelLayout->setContentsMargins(10, 6, 10, 6);
+    panelLayout->setSpacing(12);
     panelLayout->addLayout(figures, 1);
     panelLayout->addLayout(buttons);
-    panelLayout->addWidget(MalyReport);
+    panelLayout->addLayout(smallReport);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -237,6 +239,11 @@ void TForm12::UzavritButClick() {
         QStringList lines;
         for (const std::string& line : smallReport_) lines << QString::fromStdString(line);
         MalyReport->setPlainText(lines.join(QLatin1Char('\n')));
+        // Every line in sight: the cashier reads it without scrolling.
+        MalyReport->setMinimumHeight(MalyReport->fontMetrics().lineSpacing() *
+                                         static_cast<int>(lines.size()) +
+                                     2 * static_cast<int>(MalyReport->document()->documentMargin()) +
+                                     2 * MalyReport->frameWidth() + 4);
         MalyReport->show();
     }
     if (result.outcome == ClosingOutcome::Closed)

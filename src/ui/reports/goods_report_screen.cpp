@@ -11,6 +11,7 @@
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
 #include "ui/reports/report_panel.h"
+#include "ui/reports/report_style.h"
 
 namespace vendaro::ui {
 
@@ -31,6 +32,7 @@ TForm13::TForm13(CashRegister& cashRegister, Navigator& navigator)
     setObjectName(QStringLiteral("Form13"));
     setWindowTitle(QStringLiteral("Report"));
     resize(1024, 768);
+    setStyleSheet(ReportStyleSheet());
 
     auto* caption = new QLabel(QStringLiteral("Kategorie:"), this);
     Kategorie = new QComboBox(this);

@@ -17,6 +17,7 @@
 #include "core/base/operator_seam.h"
 #include "core/config/maker_defaults.h"
 #include "ui/base/touch_style.h"
+#include "ui/reports/report_style.h"
 
 namespace vendaro::ui {
 
@@ -174,6 +175,8 @@ void ShowGridPrintPreview(QWidget* parent, const Grid& grid, const GridPrintOpti
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("Nahled"));
     dialog.setWindowTitle(QStringLiteral("Náhled"));
+    // The screen's controls at the register's touch scale; the printed page keeps its own fonts.
+    dialog.setStyleSheet(ReportStyleSheet());
     auto* preview = new QPrintPreviewWidget(&printer, &dialog);
     preview->setAccessibleName(QStringLiteral("Náhled tisku"));
     QObject::connect(preview, &QPrintPreviewWidget::paintRequested,
@@ -192,6 +195,7 @@ void ShowGridPrintPreview(QWidget* parent, const Grid& grid, const GridPrintOpti
     QPushButton* setup = button(QStringLiteral("Tiskárna..."), "TiskarnaBut");
     QPushButton* close = button(QStringLiteral("Zavřít"), "ZavritBut");
     auto* pageLabel = new QLabel(&dialog);
+    pageLabel->ensurePolished();
     pageLabel->setMinimumWidth(pageLabel->fontMetrics().horizontalAdvance(QStringLiteral("Strana 88 z 88")));
     const auto showPage = [preview, pageLabel] {
         pageLabel->setText(

@@ -14,6 +14,7 @@
 #include "ui/base/touch_style.h"
 #include "ui/reports/grid_model.h"
 #include "ui/reports/grid_printing.h"
+#include "ui/reports/report_style.h"
 
 namespace vendaro::ui {
 
@@ -110,7 +111,7 @@ ReportPanel::ReportPanel(CashRegister& cashRegister, ReportKind kind, const Repo
     View->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     View->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     View->verticalHeader()->hide();
-    View->verticalHeader()->setDefaultSectionSize(36);
+    View->verticalHeader()->setDefaultSectionSize(kReportRowHeight);
     View->setAlternatingRowColors(true);
     View->setSelectionBehavior(QAbstractItemView::SelectRows);
     View->setEditTriggers(QAbstractItemView::NoEditTriggers);
