@@ -1,15 +1,11 @@
 #include "core/app/update_check.h"
 
-#include <curl/curl.h>
-
 #include <charconv>
-#include <cstdlib>
-#include <memory>
-#include <mutex>
+#include <utility>
 
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
-#include "core/base/no_proxy.h"
+#include "core/base/https_get.h"
 #include "core/base/profile_file.h"
 #include "core/base/trace_log.h"
 #include "core/base/trim.h"
@@ -19,75 +15,6 @@ namespace vendaro {
 namespace {
 
 constexpr std::size_t kMaxDescriptionBytes = 64 * 1024;
-
-struct CurlFree {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-
-struct Download {
-    std::string body;
-    bool tooLarge = false;
-    std::stop_token stop;
-};
-
-std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* d = static_cast<Download*>(user);
-    const std::size_t n = size * count;
-    if (d->body.size() + n > kMaxDescriptionBytes) {
-        d->tooLarge = true;
-        return 0;  // ends the transfer with a write error
-    }
-    d->body.append(data, n);
-    return n;
-}
-
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Download*>(user)->stop.stop_requested() ? 1 : 0;
-}
-
-struct MultiFree {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-};
-
-// The transfer, ended at once by a stop request: the request wakes the wait for the network
-// instead of being noticed at the next progress call, up to a second later.
-CURLcode PerformStoppable(CURL* c, const std::stop_token& stop) {
-    if (stop.stop_requested()) {
-        return CURLE_ABORTED_BY_CALLBACK;
-    }
-    std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
-    if (!multi) {
-        return CURLE_OUT_OF_MEMORY;
-    }
-    curl_multi_add_handle(multi.get(), c);
-    CURLcode result = CURLE_OK;
-    {
-        std::stop_callback wake(stop, [m = multi.get()] { curl_multi_wakeup(m); });
-        for (;;) {
-            int running = 0;
-            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-                result = CURLE_FAILED_INIT;
-                break;
-            }
-            if (stop.stop_requested()) {
-                result = CURLE_ABORTED_BY_CALLBACK;
-                break;
-            }
-            if (running == 0) {
-                int left = 0;
-                while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
-                    if (msg->msg == CURLMSG_DONE) {
-                        result = msg->data.result;
-                    }
-                }
-                break;
-            }
-            curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
-        }
-    }
-    curl_multi_remove_handle(multi.get(), c);
-    return result;
-}
 
 UpdateCheckResult Fail(TraceLog& trace, std::string message) {
     trace.write("Update check: failed: " + message);
@@ -158,66 +85,35 @@ UpdateCheckResult CheckForUpdate(const UpdateCheckRequest& request, TraceLog& tr
                                "“ musí začínat https:// (aktualizace se stahují jen šifrovaně).");
     }
 
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
-    if (!curl) {
-        return Fail(trace, "Dostupnost aktualizací nelze zjistit: nelze vytvořit spojení.");
-    }
-    CURL* c = curl.get();
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    Download download;
-    download.stop = stop;
     // Zero would mean no limit: the check must always end.
     const long connectMs = request.connectTimeoutMs > 0 ? request.connectTimeoutMs : 5000;
     const long readMs = request.readTimeoutMs > 0 ? request.readTimeoutMs : 5000;
-    const std::string noProxy = NoProxyList();
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!request.caFile.empty()) {
-        curl_easy_setopt(c, CURLOPT_CAINFO, request.caFile.c_str());
-        curl_easy_setopt(c, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    const HttpsGetResult got =
+        HttpsGet({url, request.caFile, connectMs, readMs, kMaxDescriptionBytes}, std::move(stop));
+    switch (got.outcome) {
+        case HttpsGetResult::Outcome::Stopped: {
+            trace.write("Update check: cancelled");
+            UpdateCheckResult r;
+            r.status = UpdateStatus::Cancelled;
+            return r;
+        }
+        case HttpsGetResult::Outcome::TimedOut:
+            return Fail(trace, "Server aktualizací neodpověděl včas (" +
+                                   std::to_string((connectMs + readMs) / 1000) +
+                                   " s). Zkuste to prosím později.");
+        case HttpsGetResult::Outcome::TooLarge:
+            return Fail(trace, "Server aktualizací poslal místo popisu verze příliš velký soubor.");
+        case HttpsGetResult::Outcome::Failed:
+            return Fail(trace, "Dostupnost aktualizací nelze zjistit: " + got.error);
+        case HttpsGetResult::Outcome::Done:
+            break;
     }
-    curl_easy_setopt(c, CURLOPT_NOPROXY, noProxy.c_str());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnWrite);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &download);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &download);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, connectMs + readMs);
-
-    const CURLcode rc = PerformStoppable(c, stop);
-    if (rc == CURLE_ABORTED_BY_CALLBACK || stop.stop_requested()) {
-        trace.write("Update check: cancelled");
-        UpdateCheckResult r;
-        r.status = UpdateStatus::Cancelled;
-        return r;
-    }
-    if (rc == CURLE_OPERATION_TIMEDOUT) {
-        return Fail(trace, "Server aktualizací neodpověděl včas (" +
-                               std::to_string((connectMs + readMs) / 1000) +
-                               " s). Zkuste to prosím později.");
-    }
-    if (rc == CURLE_WRITE_ERROR && download.tooLarge) {
-        return Fail(trace, "Server aktualizací poslal místo popisu verze příliš velký soubor.");
-    }
-    if (rc != CURLE_OK) {
-        return Fail(trace, "Dostupnost aktualizací nelze zjistit: " +
-                               std::string(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(rc)));
-    }
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (status != 200) {
-        return Fail(trace, "Server aktualizací odpověděl chybou HTTP " + std::to_string(status) + ".");
+    if (got.httpStatus != 200) {
+        return Fail(trace,
+                    "Server aktualizací odpověděl chybou HTTP " + std::to_string(got.httpStatus) + ".");
     }
     try {
-        WriteFileAtomic(file, download.body);
+        WriteFileAtomic(file, got.body);
     } catch (const Error&) {
         return Fail(trace, "Popis aktualizace nelze uložit do souboru " + file.string() + ".");
     }
