@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/account/account_file.h"
 #include "core/base/money.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
-#include "core/account/account_file.h"
 #include "fuzz_check.h"
 
 using namespace vendaro;

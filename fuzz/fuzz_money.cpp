@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "core/base/common_routines.h"
+#include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/money.h"
 #include "core/base/profile_file.h"
-#include "core/base/decimal_text.h"
 #include "fuzz_check.h"
 
 using namespace vendaro;

@@ -161,8 +161,7 @@ void TForm2::buildMenu() {
     AddSeparator(Npovda1, "N7");
     AddItem(Npovda1, Oaplikaci1, "Oaplikaci1", QStringLiteral("O aplikaci"));
 
-    for (QAction* later : {Rychlvolby1})
-        later->setEnabled(false);
+    Rychlvolby1->setEnabled(false);
     Rychlvolby1->setVisible(false);
 
     connect(Konec1, &QAction::triggered, this, &TForm2::Konec1Click);
