@@ -109,9 +109,9 @@ std::string Calculator::press(char key) {
         case '-':
         case '*':
         case '/':
-            return applyOperator(key);
+            return settle(key);
         case '=':
-            return finish();
+            return settle(0);
         case 'C':
             *this = Calculator();
             return {};
@@ -162,7 +162,9 @@ std::optional<Money> Calculator::compute(std::string& message) const {
     return Calculate(accumulator_, pending_, value(), message);
 }
 
-std::string Calculator::applyOperator(char op) {
+// The waiting operation is done with the typed number, and next waits for the one after it
+// (0 for "="). An operator right after another one replaces it.
+std::string Calculator::settle(char next) {
     if (pending_ != 0 && typing_) {
         std::string message;
         const std::optional<Money> result = compute(message);
@@ -172,24 +174,7 @@ std::string Calculator::applyOperator(char op) {
     } else if (pending_ == 0) {
         accumulator_ = value();
     }
-    // An operator right after another one replaces it.
-    pending_ = op;
-    typing_ = false;
-    display_ = formatMoney(accumulator_);
-    return {};
-}
-
-std::string Calculator::finish() {
-    if (pending_ != 0 && typing_) {
-        std::string message;
-        const std::optional<Money> result = compute(message);
-        if (!result)
-            return message;
-        accumulator_ = *result;
-    } else if (pending_ == 0) {
-        accumulator_ = value();
-    }
-    pending_ = 0;
+    pending_ = next;
     typing_ = false;
     display_ = formatMoney(accumulator_);
     return {};

@@ -30,8 +30,8 @@ class Calculator {
   private:
     std::string typeDigit(char digit);
     void typeComma();
-    std::string applyOperator(char op);
-    std::string finish();
+    // An operator key (next) or "=" (next 0).
+    std::string settle(char next);
     // pending_ applied to accumulator_ and the typed number; empty when it failed (message set).
     std::optional<Money> compute(std::string& message) const;
 
