@@ -1,6 +1,7 @@
 #include "core/app/update_check.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <utility>
 
 #include "core/base/atomic_file.h"
@@ -15,6 +16,7 @@ namespace vendaro {
 namespace {
 
 constexpr std::size_t kMaxDescriptionBytes = 64 * 1024;
+constexpr std::size_t kMaxPictureBytes = 8 * 1024 * 1024;
 
 UpdateCheckResult Fail(TraceLog& trace, std::string message) {
     trace.write("Update check: failed: " + message);
@@ -58,7 +60,7 @@ std::string UpdateQuestion(std::string_view localVersion, std::string_view remot
            "\rVzdálená verze: " + std::string(remoteVersion);
 }
 
-std::string UpdateFileUrl(std::string_view serverAddress) {
+std::string ServerFileUrl(std::string_view serverAddress, std::string_view path) {
     std::string url(Trim(serverAddress, kLineBlanks));
     if (url.find("://") == std::string::npos) {
         url = "https://" + url;
@@ -66,7 +68,12 @@ std::string UpdateFileUrl(std::string_view serverAddress) {
     while (!url.empty() && url.back() == '/') {
         url.pop_back();
     }
-    return url + std::string(kUpdatePath);
+    return url + std::string(path);
+}
+
+std::filesystem::path UpdateServerTrustFile() {
+    const char* file = std::getenv("SSL_CERT_FILE");
+    return file != nullptr ? std::filesystem::path(file) : std::filesystem::path();
 }
 
 UpdateCheckResult CheckForUpdate(const UpdateCheckRequest& request, TraceLog& trace, std::stop_token stop) {
@@ -129,6 +136,47 @@ UpdateCheckResult CheckForUpdate(const UpdateCheckRequest& request, TraceLog& tr
     r.remoteIsNewer = CompareVersions(r.remoteVersion, request.localVersion) > 0;
     trace.write("Update check: local version " + request.localVersion + ", published version " +
                 r.remoteVersion + (r.status == UpdateStatus::UpToDate ? ", no update" : ", update offered"));
+    return r;
+}
+
+QuickChoicesDownload DownloadQuickChoices(std::string_view serverAddress, const std::filesystem::path& caFile,
+                                          std::stop_token stop, long connectTimeoutMs, long readTimeoutMs) {
+    QuickChoicesDownload r;
+    if (Trim(serverAddress, kLineBlanks).empty()) {
+        r.problem = "Obrázek rychlých voleb není k dispozici: server, odkud se načítá, není nastaven.";
+        return r;
+    }
+    const std::string url = ServerFileUrl(serverAddress, kQuickChoicesPath);
+    if (!url.starts_with("https://")) {
+        r.problem =
+            "Adresa serveru „" + std::string(Trim(serverAddress, kLineBlanks)) + "“ musí začínat https://.";
+        return r;
+    }
+    HttpsGetResult got =
+        HttpsGet({url, caFile, connectTimeoutMs, readTimeoutMs, kMaxPictureBytes}, std::move(stop));
+    switch (got.outcome) {
+        case HttpsGetResult::Outcome::Done:
+            if (got.httpStatus == 200) {
+                r.ok = true;
+                r.picture = std::move(got.body);
+                return r;
+            }
+            r.problem = "Server odpověděl chybou HTTP " + std::to_string(got.httpStatus) + ".";
+            break;
+        case HttpsGetResult::Outcome::Stopped:
+            r.problem = "Načítání bylo přerušeno.";
+            break;
+        case HttpsGetResult::Outcome::TimedOut:
+            r.problem = "Server neodpověděl včas.";
+            break;
+        case HttpsGetResult::Outcome::TooLarge:
+            r.problem = "Server poslal příliš velký soubor.";
+            break;
+        case HttpsGetResult::Outcome::Failed:
+            r.problem = got.error;
+            break;
+    }
+    r.problem = "Obrázek rychlých voleb nelze načíst: " + r.problem;
     return r;
 }
 

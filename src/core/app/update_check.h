@@ -15,6 +15,8 @@ class TraceLog;
 
 inline constexpr std::string_view kUpdateFileName = "UpDate.dat";
 inline constexpr std::string_view kUpdatePath = "/kasomat/UpDate.dat";
+// The quick-choices sheet, a picture on the same server as the updates.
+inline constexpr std::string_view kQuickChoicesPath = "/kasomat/rychlevolby.jpg";
 
 // Dotted versions compared part by part as numbers ("1.100" after "1.35", "1.35.1" after "1.35",
 // "1.35.0" equal to "1.35"); a part that is not a number compares as text. Negative, zero or
@@ -24,9 +26,16 @@ int CompareVersions(std::string_view a, std::string_view b);
 // The question asked when the published version differs from the own one (each "\r" a line break).
 std::string UpdateQuestion(std::string_view localVersion, std::string_view remoteVersion);
 
-// The address of the description file for a server address: "https://" is put in front of an
-// address without a scheme, "/kasomat/UpDate.dat" after it.
-std::string UpdateFileUrl(std::string_view serverAddress);
+// The address of a file on the update server: "https://" is put in front of an address without a
+// scheme, the path (starting with "/") after it.
+std::string ServerFileUrl(std::string_view serverAddress, std::string_view path);
+inline std::string UpdateFileUrl(std::string_view serverAddress) {
+    return ServerFileUrl(serverAddress, kUpdatePath);
+}
+
+// The trust anchors of the update server: the file OpenSSL's own SSL_CERT_FILE names when it is
+// set (libcurl ignores that variable), otherwise empty for the system's store.
+std::filesystem::path UpdateServerTrustFile();
 
 struct UpdateCheckRequest {
     std::string serverAddress;      // the update server setting; empty: no check
@@ -58,5 +67,18 @@ struct UpdateCheckResult {
 // (also "no update server set" for an empty address). Never throws.
 UpdateCheckResult CheckForUpdate(const UpdateCheckRequest& request, TraceLog& trace,
                                  std::stop_token stop = {});
+
+struct QuickChoicesDownload {
+    bool ok = false;
+    std::string picture;  // the file's bytes, when ok
+    std::string problem;  // Czech, when not ok
+};
+
+// Downloads the quick-choices picture from the update server (HTTPS only, the server checked, at
+// most 8 MiB, bounded by the time-outs). Whether the bytes are a picture is for the caller to see.
+// Never throws.
+QuickChoicesDownload DownloadQuickChoices(std::string_view serverAddress, const std::filesystem::path& caFile,
+                                          std::stop_token stop = {}, long connectTimeoutMs = 5000,
+                                          long readTimeoutMs = 10000);
 
 }  // namespace vendaro

@@ -1,6 +1,5 @@
 #include "core/app/update_flow.h"
 
-#include <cstdlib>
 #include <system_error>
 
 #include "core/base/operator_seam.h"
@@ -9,17 +8,6 @@
 #include "core/config/settings.h"
 
 namespace vendaro {
-
-namespace {
-
-// The trust anchors of the update server: the file OpenSSL's own SSL_CERT_FILE names when it is
-// set (libcurl ignores that variable), otherwise the system's store.
-std::filesystem::path TrustFile() {
-    const char* file = std::getenv("SSL_CERT_FILE");
-    return file != nullptr ? std::filesystem::path(file) : std::filesystem::path();
-}
-
-}  // namespace
 
 UpdateFlow::UpdateFlow(std::filesystem::path dataDir, const Settings& settings, Operator& op, TraceLog& trace,
                        WaitingWindow& waiting, UpdateHost* host)
@@ -49,7 +37,7 @@ UpdateCheckRequest UpdateFlow::request() const {
     r.serverAddress = settings_.AdresaAktualizaci;
     r.localVersion = host_ != nullptr ? host_->localVersion() : std::string();
     r.dataDir = dataDir_;
-    r.caFile = TrustFile();
+    r.caFile = UpdateServerTrustFile();
     r.connectTimeoutMs = connectMs_;
     r.readTimeoutMs = readMs_;
     return r;

@@ -308,7 +308,7 @@ bool Shell::CreateScreens() {
         if (!created(2))
             return false;
         before(3);
-        s.Form3 = std::make_unique<TForm3>();
+        s.Form3 = std::make_unique<TForm3>(r.settings());
         if (!created(3))
             return false;
         before(4);

@@ -1,21 +1,50 @@
 #pragma once
-// Quick choices: the maker's quick-choice sheet as a picture. The register has no address to load
-// that picture from, so the window says so; its menu item stays hidden.
+// Quick choices: the maker's quick-choice sheet, a picture fetched from the update server each time
+// the window is shown. The download runs on a worker thread; without a server, or when the
+// download or the picture fails, the window says so in Czech. Its menu item stays hidden.
+#include <QImage>
+#include <QString>
 #include <QWidget>
 
+#include <cstdint>
+#include <filesystem>
+#include <thread>
+
 class QLabel;
+
+namespace vendaro {
+struct Settings;
+}
 
 namespace vendaro::ui {
 
 class TForm3 : public QWidget {
     Q_OBJECT
   public:
-    explicit TForm3(QWidget* parent = nullptr);
+    explicit TForm3(const Settings& settings, QWidget* parent = nullptr);
 
-    // The picture, or the notice while there is none.
+    // The picture, or a notice while there is none.
     QLabel* Obrazek = nullptr;
-    // Shows a loaded picture instead of the notice.
-    void setPicture(const QPixmap& picture);
+    // Trust anchors of the server, as for the update check; empty: the system's.
+    std::filesystem::path caFile;
+
+  signals:
+    // A download started by showing the window has ended (picture shown or notice set).
+    void loaded(bool ok);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void showNotice(const QString& text);
+    void showPicture();
+    void delivered(std::uint64_t number, const QImage& picture, const QString& problem);
+
+    const Settings& settings_;
+    QImage picture_;            // the picture shown, kept for resizing
+    std::uint64_t issued_ = 0;  // downloads started; only the newest one's result counts
+    std::jthread worker_;       // last: stopped and joined first when the window goes
 };
 
 }  // namespace vendaro::ui
