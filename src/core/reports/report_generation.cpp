@@ -169,7 +169,7 @@ class Generator {
     const std::vector<CodeSummary>& codes() const { return codes_; }
 
   private:
-    void readReceipt(const fs::path& file);
+    void readReceipt(const fs::path& file, const ProfileFile& account);
     Money unitVat(int n, Money price);
     int rate(int n);
 
@@ -226,8 +226,7 @@ Money Generator::unitVat(int n, Money price) {
     return Money::fromRaw(raw);
 }
 
-void Generator::readReceipt(const fs::path& file) {
-    const ProfileFile account(file);
+void Generator::readReceipt(const fs::path& file, const ProfileFile& account) {
     const std::int64_t count = till::AccountLineCount(account);
     std::string section;
     for (std::int64_t i = 1; i <= count; ++i) {
@@ -308,11 +307,14 @@ void Generator::readJournal(const GenerationProgress& progress) {
     out_.movementText.reserve(lines.size() * 5 + 2);
     out_.movementText.push_back(kMovementHeader);
     std::size_t done = 0;
+    std::string bytes;
     for (const auto& line : lines) {
         const fs::path file(line);
-        if (fs::is_regular_file(file, ec)) {
-            readReceipt(file);
-        } else {
+        // One open per receipt; only a failed read asks whether the file is there at all. A file
+        // that is there but cannot be read counts as a receipt without lines.
+        if (ReadFileBytes(file, bytes)) {
+            readReceipt(file, ProfileFile::FromBytes(file, bytes));
+        } else if (!fs::is_regular_file(file, ec)) {
             ++out_.missing;
         }
         if (progress) {

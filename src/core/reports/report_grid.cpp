@@ -9,6 +9,7 @@ namespace vendaro {
 
 std::vector<std::string> SplitReportLine(std::string_view line) {
     std::vector<std::string> fields;
+    fields.reserve(static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')) + 1);
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = line.find(';', start);
@@ -33,27 +34,27 @@ Grid GridFromReportLines(const std::vector<std::string>& lines, std::string titl
     if (lines.empty()) {
         return grid;
     }
-    std::vector<GridRow> all;
-    all.reserve(lines.size());
-    std::size_t columns = 0;
-    for (const auto& line : lines) {
-        GridRow row = SplitReportLine(line);
-        // Rows end with ";": the empty field after it is no column of its own.
+    // Rows end with ";": the empty field after it is no column of its own.
+    const auto usedColumns = [](const GridRow& row) {
         std::size_t used = row.size();
         while (used > 0 && row[used - 1].empty()) {
             --used;
         }
-        columns = std::max(columns, used);
-        all.push_back(std::move(row));
+        return used;
+    };
+    grid.header = SplitReportLine(lines.front());
+    std::size_t columns = usedColumns(grid.header);
+    grid.rows.reserve(lines.size() - 1);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        grid.rows.push_back(SplitReportLine(lines[i]));
+        columns = std::max(columns, usedColumns(grid.rows.back()));
     }
     columns = std::max<std::size_t>(columns, 1);
-    for (auto& row : all) {
-        row.resize(columns);
-    }
-    grid.header = std::move(all.front());
-    grid.rows.assign(std::make_move_iterator(all.begin() + 1), std::make_move_iterator(all.end()));
+    grid.header.resize(columns);
     for (std::size_t i = 0; i < grid.rows.size(); ++i) {
-        grid.rows[i][0] = std::to_string(i + 1);
+        GridRow& row = grid.rows[i];
+        row.resize(columns);
+        row[0] = std::to_string(i + 1);
     }
     grid.numeric.resize(columns);
     for (std::size_t c = 0; c < columns; ++c) {
