@@ -1,23 +1,12 @@
 #include "core/base/https_get.h"
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
 
-#include "core/base/no_proxy.h"
+#include "core/base/curl_https.h"
 
 namespace vendaro {
 
 namespace {
-
-struct CurlFree {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-
-struct MultiFree {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-};
 
 struct Download {
     std::string body;
@@ -47,7 +36,7 @@ CURLcode PerformStoppable(CURL* c, const std::stop_token& stop) {
     if (stop.stop_requested()) {
         return CURLE_ABORTED_BY_CALLBACK;
     }
-    std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
+    std::unique_ptr<CURLM, CurlMultiFree> multi(curl_multi_init());
     if (!multi) {
         return CURLE_OUT_OF_MEMORY;
     }
@@ -91,8 +80,7 @@ HttpsGetResult Outcome(HttpsGetResult::Outcome outcome, std::string error = {}) 
 }  // namespace
 
 HttpsGetResult HttpsGet(const HttpsGetRequest& request, std::stop_token stop) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CurlGlobalInit();
     std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
     if (!curl) {
         return Outcome(HttpsGetResult::Outcome::Failed, "nelze vytvořit spojení.");
@@ -105,19 +93,7 @@ HttpsGetResult HttpsGet(const HttpsGetRequest& request, std::stop_token stop) {
     // Zero would mean no limit to libcurl.
     const long connectMs = request.connectTimeoutMs > 0 ? request.connectTimeoutMs : 5000;
     const long readMs = request.readTimeoutMs > 0 ? request.readTimeoutMs : 5000;
-    const std::string noProxy = NoProxyList();
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!request.caFile.empty()) {
-        curl_easy_setopt(c, CURLOPT_CAINFO, request.caFile.c_str());
-        curl_easy_setopt(c, CURLOPT_CAPATH, static_cast<char*>(nullptr));
-    }
-    curl_easy_setopt(c, CURLOPT_NOPROXY, noProxy.c_str());
+    SetVerifiedHttps(c, request.url, request.caFile, errorBuffer);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnWrite);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &download);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);

@@ -1,13 +1,9 @@
 #include "core/eet/eet_transport.h"
 
-#include <curl/curl.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <mutex>
 
-#include "core/base/no_proxy.h"
+#include "core/base/curl_https.h"
 
 namespace vendaro {
 
@@ -15,11 +11,6 @@ namespace {
 
 constexpr std::size_t kMaxAnswerBytes = 4u * 1024u * 1024u;
 const char* const kErrorPrefix = "Chyba komunikace se serverem EET: ";
-
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Received {
     std::string body;
@@ -101,22 +92,16 @@ class PhaseClock {
 // How often the limits are looked at while nothing happens on the connection.
 constexpr int kPollMs = 20;
 
-struct CurlFree {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
 struct SlistFree {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-struct MultiFree {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
 
 }  // namespace
 
 EetHttpResponse CurlEetTransport::Post(const EetHttpRequest& request) {
-    GlobalInit();
+    CurlGlobalInit();
     std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
-    std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
+    std::unique_ptr<CURLM, CurlMultiFree> multi(curl_multi_init());
     if (!curl || !multi) {
         throw EetTransportError(std::string(kErrorPrefix) + "nelze vytvořit spojení.");
     }
@@ -133,22 +118,10 @@ EetHttpResponse CurlEetTransport::Post(const EetHttpRequest& request) {
     raw = curl_slist_append(raw, ("SOAPAction: \"" + request.soapAction + "\"").c_str());
     raw = curl_slist_append(raw, "Expect:");  // no 100-continue round trip
     std::unique_ptr<curl_slist, SlistFree> headers(raw);
-    const std::string noProxy = NoProxyList();
 
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
     // The request carries the taxpayer's data: HTTPS only, the peer and its name always checked.
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    SetVerifiedHttps(c, request.url, request.caFile, errorBuffer);
     curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    if (!request.caFile.empty()) {
-        curl_easy_setopt(c, CURLOPT_CAINFO, request.caFile.c_str());
-        curl_easy_setopt(c, CURLOPT_CAPATH, static_cast<char*>(nullptr));
-    }
-    curl_easy_setopt(c, CURLOPT_NOPROXY, noProxy.c_str());
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
