@@ -1,9 +1,9 @@
 """The settings screen on the real register: a first start without an SMTP server asks for one,
 the operator fills the e-mail page and the receipt header and saves, and after a restart the
 values are in Kasomat.cfg and on the screen and nobody asks again; a save between two EET sales
-does not give the second sale the first one's number; the receipt goes to the chosen printer,
-not to the system's default one. Pictures of the screen are kept when VENDARO_ACCEPTANCE_PICTURES
-names a folder."""
+does not give the second sale the first one's number; opening and saving changes no key; the
+receipt goes to the chosen printer, not to the system's default one. Pictures of the screen are
+kept when VENDARO_ACCEPTANCE_PICTURES names a folder."""
 
 import os
 import unittest
@@ -94,6 +94,41 @@ class SettingsScreen(RegisterCase):
             self.assertEqual(s.text_of(s.find_field(field, window)), text, field)
         self.page(window, "Tiskárna a Účtenky")
         self.assertEqual(s.text_of(s.find_field("Hlavička účtenky řádek 1", window)), "Pekárna U Vášů")
+        self.assertNoErrorLog()
+
+    def test_opening_and_saving_the_settings_changes_no_key(self):
+        # A shop's own values on every page, none of them a default; Laser is the second queue.
+        shop = {
+            "UcetHlavickaRadek2": "Náměstí Míru 12", "UcetPatickaRadek3": "Těšíme se na Vás!",
+            "DPHSazba1": "12", "DPHSazba3": "10", "UseD3": "1", "K2": "1", "Koef2": "0,1736",
+            "MatematickyOdpocet": "1", "Mena": "Kč", "CharsPerLine": "48", "OddelujiciZnak": "=",
+            "EETDic": "CZ1212121218", "EETIDProvozovny": "273", "EETIDPokladny": "Pokladna/2",
+            "Testovaci": "0", "Ostry": "1", "ePor": "57",
+            "SMTPServer": "smtp.obchod.test", "SMTPPort": "2525", "EMail": "majitel@obchod.test",
+            "QRUcet": "CZ6508000000192000145399", "QRText": "Platba * Pekárna & spol.",
+            "QRVelikostKodu": "230", "EANCheck": "1", "ZobrazitStavSkladu": "1",
+            "ZakaznickyDisplejSlozka": "/srv/obrázky", "Tiskarna": "1", "VychoziTiskarna": "0",
+        }
+
+        def prepare(data):
+            self.cups.add_queue("Laser", default=False)
+            # After the harness's own choice of the receipt queue.
+            write_profile_keys(data.file("Kasomat.cfg"), "Global", {"Tiskarna": "1"})
+
+        self.start_register(shop, printer=True, prepare=prepare)
+        self.save(self.open_settings())
+        saved = self.config()
+        self.assertEqual({key: saved.get(key) for key in shop}, shop)
+
+        # A second showing and save writes the very same bytes.
+        with open(self.data.file("Kasomat.cfg"), "rb") as f:
+            first = f.read()
+        window = self.open_settings()
+        for caption in ("Tiskárna a Účtenky", "E-Mail", "Chování", "Elektronická Evidence Tržeb"):
+            self.page(window, caption)
+        self.save(window)
+        with open(self.data.file("Kasomat.cfg"), "rb") as f:
+            self.assertEqual(f.read(), first)
         self.assertNoErrorLog()
 
     def test_a_save_between_two_eet_sales_keeps_their_numbers_apart(self):
