@@ -752,6 +752,15 @@ class Session:
                                    and w.name in ("Informace", "Chyba", "Potvrzení"), "message box", limit)
         return box, [t for t in self.labels(box) if t]
 
+    def answer_message(self, button, limit=STEP_LIMIT):
+        """Presses button on the message box in front and waits until the box has gone: (its title,
+        its texts)."""
+        box, texts = self.wait_for_message(limit)
+        title = box.name
+        self.press(button, within=box)
+        self.wait_gone(box)
+        return title, texts
+
     def wait_gone(self, window, limit=STEP_LIMIT):
         import pyatspi
 

@@ -8,7 +8,7 @@ import unittest
 from decimal import Decimal
 
 from cups import Cups
-from driver import Session, make_demo_shop, read_profile
+from driver import STEP_LIMIT, Session, make_demo_shop, read_profile
 
 QUEUE = "Pokladna"
 CHARS_PER_LINE = 40
@@ -77,6 +77,15 @@ class RegisterCase(unittest.TestCase):
         return money(self.data.stock(code))
 
     # ---- checks ----
+
+    def answer(self, title, button, expected_text=None, limit=STEP_LIMIT):
+        """Waits for the dialog of that title in front, checks a text of it and presses button."""
+        s = self.s
+        box = s.wait_for_window(lambda w: w.name == title and s.is_active(w), "dialog \"%s\"" % title, limit)
+        if expected_text is not None:
+            self.assertIn(expected_text, "\n".join(t for t in s.labels(box) if t))
+        s.press(button, within=box)
+        s.wait_gone(box)
 
     def assertNoErrorLog(self):
         self.assertEqual(self.data.error_logs(), [], "the register logged an unexpected error")

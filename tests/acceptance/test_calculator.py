@@ -43,11 +43,9 @@ class Calculator(RegisterCase):
         window = s.wait_for_window(lambda w: w.name == TITLE, "calculator")
         for caption in ("7", "÷", "0", "="):
             s.press(s.find_button(caption, window))
-        box, texts = s.wait_for_message()
-        self.assertEqual(box.name, "Chyba")
+        title, texts = s.answer_message("OK")
+        self.assertEqual(title, "Chyba")
         self.assertIn("Nulou dělit nelze.", texts)
-        s.press(s.find_button("OK", box))
-        s.wait_gone(box)
         for caption in ("Smazat znak", "2", "="):
             s.press(s.find_button(caption, window))
         poll_until(lambda: self.shown_number(s, window) == "3,5", STEP_LIMIT,

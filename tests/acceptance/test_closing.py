@@ -55,24 +55,14 @@ class Closing(RegisterCase):
                 files[path] = f.read()
         return files
 
-    def answer(self, title, button, expected_text=None):
-        """Waits for the dialog of that title in front, checks a text of it and presses button."""
-        box = self.s.wait_for_window(lambda w: w.name == title and self.s.is_active(w), "dialog \"%s\"" % title,
-                                     limit=60)
-        if expected_text is not None:
-            texts = "\n".join(t for t in self.s.labels(box) if t)
-            self.assertIn(expected_text, texts)
-        self.s.press(button, within=box)
-        self.s.wait_gone(box)
-
     def close_day(self, jobs_before):
         """"Uzavřít" on the closing screen, Yes, the proposed address, OK; the small report's job."""
         closing = self.s.wait_for_window(lambda w: w.name == "Uzávěrka", "closing screen")
         self.s.press("Uzavřít", within=closing)
-        self.answer("Potvrzení", "Ano", "Opravdu chcete provést uzávěrku?")
+        self.answer("Potvrzení", "Ano", "Opravdu chcete provést uzávěrku?", limit=60)
         job = self.cups.wait_for_jobs(QUEUE, jobs_before + 1)[jobs_before]
-        self.answer("Zadejte cílovou adresu:", "OK")
-        self.answer("Informace", "OK", "Zpráva v pořádku odeslána.")
+        self.answer("Zadejte cílovou adresu:", "OK", limit=60)
+        self.answer("Informace", "OK", "Zpráva v pořádku odeslána.", limit=60)
         poll_until(lambda: self.s.check_running() or self.s.find_button("Uzavřít", closing, required=False),
                    STEP_LIMIT, lambda: "the closing did not end\n" + self.s.describe())
         return job.decode("utf-8")

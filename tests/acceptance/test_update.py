@@ -95,12 +95,10 @@ class UpdateCheck(RegisterCase):
                                    prepare=prepare)
 
     def answer_question(self, s, caption):
-        box, texts = s.wait_for_message()
-        self.assertEqual(box.name, "Potvrzení")
+        title, texts = s.answer_message(caption)
+        self.assertEqual(title, "Potvrzení")
         self.assertIn("Existuje nová verze, přejete si aktualizovat nyní?\nMístní verze: 1.35\n"
                       "Vzdálená verze: 1.36", "\n".join(texts))
-        s.press(s.find_button(caption, box))
-        s.wait_gone(box)
 
     def test_yes_starts_the_updater_and_the_register_ends_in_order(self):
         s = self.start_with_update("1.36", updater=True)
@@ -118,11 +116,9 @@ class UpdateCheck(RegisterCase):
     def test_yes_without_an_updater_says_so_and_the_register_goes_on(self):
         s = self.start_with_update("1.36", updater=False)
         self.answer_question(s, "Ano")
-        box, texts = s.wait_for_message()
-        self.assertEqual(box.name, "Chyba")
+        title, texts = s.answer_message("OK")
+        self.assertEqual(title, "Chyba")
         self.assertIn("nebyl nalezen", " ".join(texts))
-        s.press(s.find_button("OK", box))
-        s.wait_gone(box)
         s.wait_for_sales_screen()
         s.scan(VODA)
         s.wait_for_lines(1)
@@ -135,19 +131,15 @@ class UpdateCheck(RegisterCase):
         time.sleep(3)  # the background check is over: an equal version shows nothing
         self.assertIsNone(s.window_showing("Potvrzení"))
         s.key("ctrl+F5")
-        box, texts = s.wait_for_message()
-        self.assertEqual((box.name, texts[-1]), ("Informace", "Používáte aktuální verzi 1.35."))
-        s.press(s.find_button("OK", box))
-        s.wait_gone(box)
+        title, texts = s.answer_message("OK")
+        self.assertEqual((title, texts[-1]), ("Informace", "Používáte aktuální verzi 1.35."))
 
         self.server.stop()
         s.wait_for_sales_screen()
         s.key("ctrl+F5")
-        box, texts = s.wait_for_message()
-        self.assertEqual(box.name, "Chyba")
+        title, texts = s.answer_message("OK")
+        self.assertEqual(title, "Chyba")
         self.assertIn("Dostupnost aktualizací nelze zjistit", " ".join(texts))
-        s.press(s.find_button("OK", box))
-        s.wait_gone(box)
         s.wait_for_sales_screen()
         s.scan(VODA)
         s.wait_for_lines(1)

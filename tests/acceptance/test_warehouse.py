@@ -64,12 +64,6 @@ class Warehouse(RegisterCase):
         poll_until(lambda: self.value(self.field(window, caption)) == text, STEP_LIMIT,
                    lambda: "field \"%s\" holds %r, not %r" % (caption, self.value(obj), text))
 
-    def answer(self, title, button, expected_text):
-        box = self.s.wait_for_window(lambda w: w.name == title and self.s.is_active(w), "box \"%s\"" % title)
-        self.assertIn(expected_text, "\n".join(t for t in self.s.labels(box) if t))
-        self.s.press(button, within=box)
-        self.s.wait_gone(box)
-
     def picture(self, name):
         if os.environ.get("VENDARO_ACCEPTANCE_PICTURES"):
             self.s.screenshot(name)
