@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "core/account/account_file.h"
+#include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
@@ -193,16 +194,30 @@ int SaleFinishing::printByTheSliders(const std::vector<std::string>& lines) {
 // The intent is recorded before anything changes; without EET the receipt's number is taken now,
 // before the receipt is composed, printed or sent, so that a crash can leave a gap in the numbers
 // but never a number printed twice. (With EET the step takes it before sending.)
-void SaleFinishing::beginIssue(Issue& issue) {
+bool SaleFinishing::beginIssue(Issue& issue) {
     const std::filesystem::path dataDir = session_.dataDir();
+    // An operation left unfinished is finished first; a folder that cannot take the intent
+    // cannot take the receipt either: nothing is numbered, printed or sent.
+    if (!SettleDataFolder(dataDir)) {
+        op_.error(UnsettledReason(dataDir));
+        return false;
+    }
     TransactionRecord record;
     record.operation = issue.storno ? "STORNO" : "ZAPLACENO";
     record.account = RelativeToDataDir(dataDir, session_.accountPath());
     record.issued = false;
     record.receiptNumber = ReadReceiptNumber(dataDir);  // the number this receipt takes
     issue.recorded = BeginTransaction(dataDir, record);
+    if (!issue.recorded) {
+        op_.error(
+            std::string(issue.storno ? "Storno účtenku" : "Účtenku") +
+            " nelze vydat: do datové složky nelze zapisovat (soubor " + TransactionPath(dataDir).string() +
+            " nelze uložit; plný disk, nebo složka jen pro čtení).\rÚčet zůstává otevřený. Uvolněte místo "
+            "na disku nebo povolte zápis do datové složky a zkuste to znovu.");
+        return false;
+    }
     if (settings_.PouzivatEET) {
-        return;
+        return true;
     }
     try {
         issue.number = AdvanceReceiptNumber(dataDir);
@@ -211,6 +226,7 @@ void SaleFinishing::beginIssue(Issue& issue) {
         // This run must not issue the same number twice even though the file keeps the old one.
         op_.error("Číslo příští účtenky nelze uložit do konfigurace.\r" + std::string(e.what()));
     }
+    return true;
 }
 
 // A receipt that was not composed took no number: the stored number goes back when nothing else
@@ -277,7 +293,7 @@ std::optional<ReceiptNumberStep> SaleFinishing::endIssue(const Issue& issue) {
 // Each line's quantity goes back to its card `times` over. A line without a card is told by
 // PriSkladnit2 and skipped; a card that cannot be saved is told with what to return by hand, and
 // the other lines go on, so that no line is ever returned twice.
-void SaleFinishing::restock(const std::filesystem::path& account, int times) {
+void SaleFinishing::restock(const std::filesystem::path& account, int times, bool allOrNothing) {
     const std::vector<RestockLine> lines = ReadRestockLines(ProfileFile(account));
     for (const RestockLine& line : lines) {
         Money quantity;
@@ -287,6 +303,9 @@ void SaleFinishing::restock(const std::filesystem::path& account, int times) {
         try {
             session_.PriSkladnit2(line.EAN, quantity);
         } catch (const WriteError& e) {
+            if (allOrNothing) {
+                throw;
+            }
             op_.error("Skladovou kartu " + line.EAN + " nelze uložit; množství " + formatMoney(quantity) +
                       " vraťte na sklad ručně.\r" + std::string(e.what()));
         }
@@ -299,7 +318,9 @@ FinishOutcome SaleFinishing::payAccount() {
         return out;
     }
     Issue issue;
-    beginIssue(issue);
+    if (!beginIssue(issue)) {
+        return out;
+    }
     const std::optional<Receipt> receipt = compose(false);
     if (!receipt) {
         cancelIssue(issue);
@@ -326,7 +347,9 @@ FinishOutcome SaleFinishing::stornoAccount() {
     // Every receipt issued without EET takes a number of its own, the storno included.
     Issue issue;
     issue.storno = true;
-    beginIssue(issue);
+    if (!beginIssue(issue)) {
+        return out;
+    }
     const std::optional<Receipt> receipt = compose(true);
     if (!receipt) {
         cancelIssue(issue);
@@ -349,6 +372,10 @@ bool SaleFinishing::emptyAccount() {
     if (!settleEarlier()) {
         return false;
     }
+    if (!SettleDataFolder(session_.dataDir())) {
+        op_.error(UnsettledReason(session_.dataDir()));
+        return false;
+    }
     const std::filesystem::path path = session_.accountPath();
     const bool hadLines = AccountLineCount(ProfileFile(path)) > 0;
     if (hadLines) {
@@ -362,12 +389,15 @@ bool SaleFinishing::emptyAccount() {
         record.account = RelativeToDataDir(session_.dataDir(), path);
         AddRestockWrites(session_.dataDir(), lines, 1, record);
         AddWrite(session_.dataDir(), path, emptied.serialize(), record);
-        const TransactionScope transaction(session_.dataDir(), record, record.writes.size() > 1);
-        restock(path, 1);
         try {
+            // All or nothing: a write that fails puts the cards and the account back.
+            const TransactionScope transaction(session_.dataDir(), record, record.writes.size() > 1);
+            restock(path, 1, true);
             emptied.save();
         } catch (const WriteError& e) {
-            op_.error("Účet nelze vyprázdnit.\r" + std::string(e.what()));
+            op_.error(WriteFailureText(e, "Zrušení účtu"));
+            session_.NacistUcet();
+            return false;
         }
     }
     session_.NacistUcet();

@@ -126,7 +126,8 @@ class SaleFinishing {
         std::string archiveProblem;
     };
 
-    void beginIssue(Issue& issue);
+    // False, after a message, when the intent cannot be recorded: nothing was changed.
+    bool beginIssue(Issue& issue);
     void cancelIssue(const Issue& issue);
     void recordIssued(Issue& issue);
     std::optional<ReceiptNumberStep> endIssue(const Issue& issue);
@@ -137,7 +138,8 @@ class SaleFinishing {
     int printByTheSliders(const std::vector<std::string>& lines);
     bool mailReceipt(const Receipt& receipt);
     void closeIssued(const Issue& issue, FinishOutcome& out);
-    void restock(const std::filesystem::path& account, int times);
+    // allOrNothing: a card that cannot be saved stops the restocking with its WriteError.
+    void restock(const std::filesystem::path& account, int times, bool allOrNothing = false);
 
     SalesSession& session_;
     Settings& settings_;

@@ -31,6 +31,21 @@ fs::path JournalPath(const fs::path& dataDir) {
     return dataDir / kReportsFolder / kJournalFile;
 }
 
+std::vector<std::string> SplitJournal(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+    }
+    return SplitLines(bytes);
+}
+
+std::vector<std::string> ReadJournalLines(const fs::path& journal) {
+    std::string bytes;
+    if (!ReadFileBytes(journal, bytes)) {
+        return {};
+    }
+    return SplitJournal(bytes);
+}
+
 std::string EmptyAccountBytes() {
     ProfileFile empty{fs::path()};
     empty.writeInteger("Data", "Polozek", 0);
@@ -111,7 +126,7 @@ ArchiveAttempt ArchiveReceiptAt(const fs::path& dataDir, const fs::path& name,
         out.problem = "Přehled tržeb " + journal.string() + " nelze přečíst.";
         return out;
     }
-    std::vector<std::string> lines = SplitLines(DecodeText(journalBytes));
+    std::vector<std::string> lines = SplitJournal(journalBytes);
     const std::string line = archived.account.string();
     if (std::find(lines.begin(), lines.end(), line) == lines.end()) {
         try {

@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view kDataDir = "--data-dir";
 constexpr std::string_view kDataDirEq = "--data-dir=";
 constexpr std::string_view kImportCards = "--import-cards";
+constexpr std::string_view kOverwriteStock = "--overwrite-stock";
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -35,6 +36,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             result.importFile = args[++i];
             continue;
         }
+        if (a == kOverwriteStock) {
+            result.overwriteStock = true;
+            continue;
+        }
         if (a == kDataDir) {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 result.action = CommandLine::Action::Error;
@@ -48,6 +53,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             return result;
         }
     }
+    if (result.overwriteStock && result.action != CommandLine::Action::ImportCards) {
+        result.action = CommandLine::Action::Error;
+        result.error = "volba --overwrite-stock patří k volbě --import-cards";
+    }
     return result;
 }
 
@@ -56,7 +65,7 @@ std::vector<std::string> UnknownArguments(const std::vector<std::string>& args) 
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == kDataDir || args[i] == kImportCards) {
             ++i;
-        } else if (!args[i].starts_with(kDataDirEq)) {
+        } else if (!args[i].starts_with(kDataDirEq) && args[i] != kOverwriteStock) {
             unknown.push_back(args[i]);
         }
     }
@@ -112,6 +121,8 @@ std::string UsageText() {
            "                     jednotka, kategorie, barva tlačítka, barva textu,\n"
            "                     požadovat množství) bez okna; s chybnými řádky nezapíše\n"
            "                     nic, vypíše je a skončí kódem 1\n"
+           "  --overwrite-stock  s --import-cards přepíše i stav skladu existujících karet\n"
+           "                     (bez ní jej import ponechá)\n"
            "  -h, --help         vypíše tuto nápovědu a skončí\n"
            "      --version      vypíše verzi a skončí\n"
            "\n"
