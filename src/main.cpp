@@ -73,9 +73,9 @@ int ImportCards(const std::filesystem::path& dataDir, const vendaro::ui::Command
         return kExitAlreadyRunning;
     }
     if (const std::string problem = vendaro::DataFolderProblem(dataDir, false); !problem.empty()) {
-        std::string line = "datová složka není k dispozici: " + problem;
+        std::string line = problem;
         std::replace(line.begin(), line.end(), '\r', '\n');
-        std::fprintf(stderr, "vendaro: %s\n", line.c_str());
+        std::fprintf(stderr, "vendaro: datová složka není k dispozici: %s\n", line.c_str());
         return kExitDataFolder;
     }
     const vendaro::CardImportRun run =
@@ -108,12 +108,22 @@ int main(int argc, char** argv) {
             break;
     }
 
+    // A data folder that cannot be used: on standard error, and on the screen where the register
+    // would have shown its windows.
+    const auto unavailable = [&](const std::string& problem) {
+        if (commandLine.action == CommandLine::Action::ImportCards) {
+            std::string line = problem;
+            std::replace(line.begin(), line.end(), '\r', '\n');
+            std::fprintf(stderr, "vendaro: datová složka není k dispozici: %s\n", line.c_str());
+            return kExitDataFolder;
+        }
+        return CannotStart(argc, argv, "Datová složka není k dispozici.\r" + problem, kExitDataFolder);
+    };
     std::filesystem::path dataDir;
     try {
         dataDir = PrepareDataFolder(DataFolderInputsFromProcess(argc, argv));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vendaro: datová složka není k dispozici: %s\n", e.what());
-        return 1;
+        return unavailable(e.what());
     }
 
     // Held for the whole run, taken before anything is written to the folder.
@@ -121,8 +131,7 @@ int main(int argc, char** argv) {
     try {
         instanceLock = std::make_unique<InstanceLock>(dataDir);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vendaro: datová složka není k dispozici: %s\n", e.what());
-        return 1;
+        return unavailable(std::string(e.what()) + kDataFolderAdvice);
     }
     if (commandLine.action == CommandLine::Action::ImportCards) {
         if (const auto unknown = UnknownArguments(Arguments(argc, argv)); !unknown.empty())
@@ -133,7 +142,7 @@ int main(int argc, char** argv) {
         return AlreadyRunning(argc, argv, AlreadyRunningMessage(dataDir, instanceLock->holderPid()));
     // A folder the register cannot write to would end the first sale; it is told before any window.
     if (const std::string problem = DataFolderProblem(dataDir); !problem.empty())
-        return CannotStart(argc, argv, "Datová složka není k dispozici.\r" + problem, kExitDataFolder);
+        return unavailable(problem);
 
     SystemClock clock;
     TraceLog trace(LogsFolder(dataDir), clock);

@@ -98,9 +98,7 @@ void CreateDataFolders(const std::filesystem::path& dataDir) {
 }
 
 std::string DataFolderProblem(const std::filesystem::path& dataDir, bool makeFolders) {
-    const std::string whatToDo =
-        "\rZkontrolujte, že disk není plný ani připojený jen pro čtení a že program smí do složky "
-        "zapisovat, a spusťte jej znovu.";
+    const std::string whatToDo = kDataFolderAdvice;
     try {
         if (makeFolders)
             CreateDataFolders(dataDir);

@@ -58,6 +58,10 @@ void CreateDataFolders(const std::filesystem::path& dataDir);
 // With makeFolders the missing start-up sub-folders are made on the way (the register); without,
 // only the folders that are there are looked at (the card import makes what it needs itself).
 std::string DataFolderProblem(const std::filesystem::path& dataDir, bool makeFolders = true);
+// What to do about a data folder that cannot be used (the second part of those messages).
+inline constexpr const char* kDataFolderAdvice =
+    "\rZkontrolujte, že disk není plný ani připojený jen pro čtení a že program smí do složky "
+    "zapisovat, a spusťte jej znovu.";
 
 // dataDir/Logs
 std::filesystem::path LogsFolder(const std::filesystem::path& dataDir);

@@ -114,7 +114,26 @@ bool SaleFinishing::complete(Unsettled& u, std::string& problem) {
 
 // Once the receipt is composed it is issued: the sale is registered and the receipt will be
 // printed. From here on the account is closed whatever fails.
-void SaleFinishing::closeIssued(const Issue& issue, FinishOutcome& out) {
+bool SaleFinishing::restockIssued(const Issue& issue, Unsettled& u, std::string& problem) {
+    if (u.restock == 0 || issue.finalWrites.empty()) {
+        return true;
+    }
+    try {
+        restock(u.account, u.restock, true);
+    } catch (const WriteError&) {
+        // Some cards may be back already: the recorded levels are the whole result.
+        TransactionRecord finish;
+        finish.writes = issue.finalWrites;
+        problem = RollForward(session_.dataDir(), finish);
+        if (!problem.empty()) {
+            return false;
+        }
+    }
+    u.restock = 0;
+    return true;
+}
+
+void SaleFinishing::closeIssued(Issue& issue, FinishOutcome& out) {
     const std::filesystem::path dataDir = session_.dataDir();
     const std::filesystem::path path = session_.accountPath();
     const bool storno = issue.storno;
@@ -151,6 +170,21 @@ void SaleFinishing::closeIssued(const Issue& issue, FinishOutcome& out) {
                   " a do archivu se uloží při příštím prodeji. Účet je uzavřen, znovu jej neúčtujte.");
     }
     std::string problem;
+    // The goods of a storno go back whole or as recorded. When not even that can be written and
+    // the receipt is archived under the recorded name, the record finishes the storno later (a
+    // receipt waiting in Nearchivovano keeps its restocking to the locked account, as before).
+    if (!restockIssued(issue, u, problem) && attempt.archived) {
+        // Cards partly back: only the record knows the levels they must reach. It stays, and the
+        // folder takes no other write until the repair has finished the storno.
+        issue.keepRecord = true;
+        const std::string reason =
+            "Přerušenou operaci STORNO se nepodařilo dokončit: " + problem +
+            "\rDokud se to nepodaří, nelze prodávat ani jinak měnit data. Uvolněte místo "
+            "na disku (nebo povolte zápis do datové složky) a stiskněte „Zkusit znovu“.";
+        RefuseWritesBelow(dataDir, reason);
+        op_.error(what + " je zaznamenána, ale zboží se nepodařilo vrátit na sklad.\r" + reason);
+        return;
+    }
     if (!complete(u, problem)) {
         unsettled_.push_back(std::move(u));
         op_.error(what + " je zaznamenána, ale účet se nepodařilo vyprázdnit.\r" + problem +
@@ -223,8 +257,13 @@ bool SaleFinishing::beginIssue(Issue& issue) {
         issue.number = AdvanceReceiptNumber(dataDir);
         settings_.ePor = issue.number->issued;
     } catch (const WriteError& e) {
-        // This run must not issue the same number twice even though the file keeps the old one.
-        op_.error("Číslo příští účtenky nelze uložit do konfigurace.\r" + std::string(e.what()));
+        // A number the file does not keep would be issued again after a restart: no receipt.
+        EndTransaction(dataDir);
+        op_.error(
+            "Číslo příští účtenky nelze uložit do konfigurace.\r" + std::string(e.what()) +
+            "\rÚčtenka nebyla vydána, účet zůstává otevřený. Uvolněte místo na disku nebo povolte zápis "
+            "do datové složky a zkuste to znovu.");
+        return false;
     }
     return true;
 }
@@ -271,12 +310,13 @@ void SaleFinishing::recordIssued(Issue& issue) {
         AddRestockWrites(dataDir, ReadRestockLines(ProfileFile(path)), 2, record);
     }
     AddWrite(dataDir, path, EmptyAccountBytes(), record);
+    issue.finalWrites = record.writes;
     issue.recorded = BeginTransaction(dataDir, record) || issue.recorded;
 }
 
 // The number shown afterwards: the next one.
 std::optional<ReceiptNumberStep> SaleFinishing::endIssue(const Issue& issue) {
-    if (issue.recorded) {
+    if (issue.recorded && !issue.keepRecord) {
         EndTransaction(session_.dataDir());
     }
     if (settings_.PouzivatEET) {

@@ -117,17 +117,18 @@ bool SalesSession::saleAmountFits(const std::string& ean, Money kusu) {
     return amountFits(account, kusu, ReadCardForSale(card).Cena);
 }
 
-void SalesSession::addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena,
+bool SalesSession::addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena,
                            Money kusu, std::int64_t sazbaDPH) {
     const ProfileFile before = account;
     AppendAccountLine(account, {ean, jmeno, cena, kusu, sazbaDPH, DatumNaUnix(clock_.nowDateTime())});
     if (!saveOrTell(account, "Položku účtu")) {
         account = before;
-        return;
+        return false;
     }
     PosledniPolozka = LastItemMarkup(kusu, jmeno);
     // The view is built from the lines just written; the file is not read again.
     showAccount(account, true);
+    return true;
 }
 
 bool SalesSession::writable() {
@@ -419,8 +420,7 @@ bool SalesSession::addDirectSale(const DirectSaleFields& dialog) {
     if (!CheckReadable(account, op_) || !amountFits(account, *quantity, *price)) {
         return false;
     }
-    addLine(account, std::string(kDirectCode), dialog.JmenoPolozky, *price, *quantity, rate);
-    return true;
+    return addLine(account, std::string(kDirectCode), dialog.JmenoPolozky, *price, *quantity, rate);
 }
 
 std::optional<bool> SalesSession::codeValidity(const std::string& code) const {

@@ -144,8 +144,9 @@ class SalesSession {
 
   private:
     bool sellFromCard(const std::string& ean, ProfileFile& card, Money kusu);
-    // PridatZbozi on an account already read and found readable.
-    void addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena,
+    // PridatZbozi on an account already read and found readable; false, after a message, when it
+    // cannot be written.
+    bool addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena,
                  Money kusu, std::int64_t sazbaDPH);
     // Lowers the card's stock and appends the line, both recorded first; then shows the account.
     // False, after a message, when a write failed: neither file changed.

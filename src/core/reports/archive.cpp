@@ -32,6 +32,10 @@ fs::path JournalPath(const fs::path& dataDir) {
 }
 
 std::vector<std::string> SplitJournal(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        // Saved again by an editor: its paths are text now, and read back as such.
+        return SplitLines(DecodeText(bytes));
+    }
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         bytes.remove_prefix(3);
     }

@@ -23,7 +23,8 @@ inline constexpr const char* kJournalFile = "NextReport.dat";
 std::filesystem::path JournalPath(const std::filesystem::path& dataDir);
 // The journal's lines as they are on disk: each names an archived account by its path, and a path
 // is bytes (a folder name need not be UTF-8), so nothing is decoded or converted. A leading UTF-8
-// mark is dropped. A missing journal has no lines.
+// mark is dropped; a journal an editor saved as UTF-16 (with its mark) is read as text. A missing
+// journal has no lines.
 std::vector<std::string> SplitJournal(std::string_view bytes);
 std::vector<std::string> ReadJournalLines(const std::filesystem::path& journal);
 

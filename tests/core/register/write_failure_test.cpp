@@ -11,6 +11,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/trace_log.h"
 #include "core/register/pending_receipts.h"
+#include "core/reports/closing.h"
 #include "core/reports/transaction.h"
 #include "finishing_fixture.h"
 
@@ -65,24 +66,21 @@ class WriteFailure : public FinishingTest {
 TEST_F(WriteFailure, EveryOperationStoppedByAFullDiskIsToldAndChangesNothing) {
     struct Row {
         const char* name;
-        std::function<void(WriteFailure&)> run;
+        std::function<void()> run;
         const char* told;
     };
     const Row rows[] = {
-        {"sale by code", [](WriteFailure& t) { t.session.sellCode("111", "2"); },
-         "Prodej se nepodařilo uložit"},
-        {"goods button", [](WriteFailure& t) { t.session.sellGoodsButton(1); },
-         "Prodej se nepodařilo uložit"},
+        {"sale by code", [this] { session.sellCode("111", "2"); }, "Prodej se nepodařilo uložit"},
+        {"goods button", [this] { session.sellGoodsButton(1); }, "Prodej se nepodařilo uložit"},
         {"direct sale",
-         [](WriteFailure& t) {
-             t.session.addDirectSale({"Káva", "30,00", "1,00", 0});
+         [this] {
+             session.addDirectSale({"Káva", "30,00", "1,00", 0});
          },
          "Položku účtu se nepodařilo uložit"},
-        {"removal", [](WriteFailure& t) { t.session.removeLine(0); },
-         "Odebrání položky se nepodařilo uložit"},
-        {"Zrušit", [](WriteFailure& t) { t.finishing.emptyAccount(); }, "Zrušení účtu se nepodařilo uložit"},
-        {"ZAPLACENO", [](WriteFailure& t) { t.finishing.payAccount(); }, "Účtenku nelze vydat"},
-        {"STORNO", [](WriteFailure& t) { t.finishing.stornoAccount(); }, "Storno účtenku nelze vydat"},
+        {"removal", [this] { session.removeLine(0); }, "Odebrání položky se nepodařilo uložit"},
+        {"Zrušit", [this] { finishing.emptyAccount(); }, "Zrušení účtu se nepodařilo uložit"},
+        {"ZAPLACENO", [this] { finishing.payAccount(); }, "Účtenku nelze vydat"},
+        {"STORNO", [this] { finishing.stornoAccount(); }, "Storno účtenku nelze vydat"},
     };
     sell("2");
     for (const Row& row : rows) {
@@ -91,7 +89,7 @@ TEST_F(WriteFailure, EveryOperationStoppedByAFullDiskIsToldAndChangesNothing) {
         // Full from the first write: the operation's record cannot be written.
         op.log.clear();
         diskFullFrom(1);
-        row.run(*this);
+        row.run();
         diskFreed();
         EXPECT_TRUE(toldThat(row.told)) << ::testing::PrintToString(op.log);
         EXPECT_TRUE(toldThat("nelze zapsat") || toldThat("nelze uložit")) << ::testing::PrintToString(op.log);
@@ -110,12 +108,12 @@ TEST_F(WriteFailure, AWriteFailingAfterTheRecordPutsBackWhatWasWritten) {
     sell("2");
     struct Row {
         const char* name;
-        std::function<void(WriteFailure&)> run;
+        std::function<void()> run;
     };
     const Row rows[] = {
-        {"sale", [](WriteFailure& t) { t.session.sellCode("111", "2"); }},
-        {"removal", [](WriteFailure& t) { t.session.removeLine(0); }},
-        {"Zrušit", [](WriteFailure& t) { t.finishing.emptyAccount(); }},
+        {"sale", [this] { session.sellCode("111", "2"); }},
+        {"removal", [this] { session.removeLine(0); }},
+        {"Zrušit", [this] { finishing.emptyAccount(); }},
     };
     for (const Row& row : rows) {
         for (int nth = 2; nth <= 3; ++nth) {
@@ -127,7 +125,7 @@ TEST_F(WriteFailure, AWriteFailingAfterTheRecordPutsBackWhatWasWritten) {
             gFailFrom = nth;
             SetWriteFailureInjector([](const fs::path&) { return ++gWritesSeen == gFailFrom; });
             op.log.clear();
-            row.run(*this);
+            row.run();
             SetWriteFailureInjector(&FailFromTheNth);
             diskFreed();
             EXPECT_EQ(files(), before);
@@ -176,7 +174,10 @@ TEST_F(WriteFailure, AFailedRepairRefusesEveryWriteUntilARetrySucceeds) {
     EXPECT_FALSE(finishing.emptyAccount());
     EXPECT_FALSE(finishing.payAccount().composed);
     EXPECT_FALSE(finishing.stornoAccount().composed);
-    EXPECT_EQ(op.log.size(), 6u) << ::testing::PrintToString(op.log);
+    // Nor is the day closed: the receipt belongs to this closing.
+    EXPECT_EQ(Uzavrit(ClosingContext{dir.path(), settings, clock, op, screens, printer, mail}).outcome,
+              ClosingOutcome::NotGenerated);
+    EXPECT_EQ(op.log.size(), 7u) << ::testing::PrintToString(op.log);
     for (const std::string& line : op.log) {
         EXPECT_EQ(line, "error: " + reason);
     }
@@ -209,6 +210,20 @@ TEST_F(WriteFailure, ALeftRecordIsFinishedBeforeTheNextOperation) {
     sell("1");
     EXPECT_EQ(ProfileFile(account(1)).readInteger("Data", "Polozek", -1), 1);
     EXPECT_FALSE(fs::exists(TransactionPath(dir.path())));
+}
+
+// An account linked to a file outside the data folder: the sale writes the shop's own account in
+// its place and the linked file keeps its bytes.
+TEST_F(WriteFailure, ASaleReplacesALinkedAccountAndLeavesItsTarget) {
+    sell("2");
+    const fs::path outside = dir / "elsewhere.dat";
+    fs::rename(account(1), outside);
+    const std::string outsideBytes = ReadAll(outside);
+    fs::create_symlink(outside, account(1));
+    sell("1");
+    EXPECT_FALSE(fs::is_symlink(account(1)));
+    EXPECT_EQ(ProfileFile(account(1)).readInteger("Data", "Polozek", -1), 2);
+    EXPECT_EQ(ReadAll(outside), outsideBytes);
 }
 
 }  // namespace

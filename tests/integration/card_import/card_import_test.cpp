@@ -156,11 +156,11 @@ TEST_F(ImportCards, FilesFromOtherProgramsAreReadOrRefusedAsAWhole) {
         {"separated by commas throughout", "8594001,Čaj,45.50,1\r\n8594002,Káva,20,1\r\n", 0, "", "8594001"},
         {"a NUL byte and a hidden name",
          "8594001;Čaj;45\r\nab\0c;Nula;1\r\n.x.~tmp-abcd;Skrytá;1\r\n8594004;Konec;x\r\n"s, 1,
-         "Řádek 2 (kód „ab\\x00c“): Kód zboží „ab\\x00c“ nelze použít jako název souboru skladové karty.\r"
+         "Řádek 2 (kód „ab\\x00c“): Kód zboží „ab\\x00c“ nelze použít jako název souboru skladové karty. "
          "Název souboru nesmí být prázdný, „.“, „..“ ani delší než 200 bajtů a nesmí obsahovat znaky / \\ : "
          "* ? "
          "\" < > | ani řídicí znaky.\n"
-         "Řádek 3 (kód „.x.~tmp-abcd“): Kód zboží „.x.~tmp-abcd“ začíná tečkou.\rNázev nesmí začínat tečkou "
+         "Řádek 3 (kód „.x.~tmp-abcd“): Kód zboží „.x.~tmp-abcd“ začíná tečkou. Název nesmí začínat tečkou "
          "(takové soubory jsou skryté).\n"
          "Řádek 4 (kód „8594004“): Cena „x“ neobsahuje žádnou číslici.\n",
          ""},

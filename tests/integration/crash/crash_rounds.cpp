@@ -9,8 +9,14 @@
 //     archived account is journalled;
 //   - no open account is a copy of an archived paid one (paid but still open);
 //   - no data file is empty or torn; no transaction record is left.
-// Usage: test_crash_rounds [--rounds N] [--seed S] [--keep]. Prints the seed and the counts; the
-// exit code is 0 only when every count of a fault is zero.
+// A disk that fills up is part of it: in a quarter of the rounds that need a repair the start is
+// on a full disk from a random step of the repair: the repair then fails, every operation tried
+// meanwhile must leave every file as it was, and the operator's retry once the disk has room
+// finishes it. With --child-full-disk, in a third of the rounds the child's writes also fail for a
+// while from a random write on before it is killed; a receipt whose closing meets the full disk
+// is then kept only in the running register's memory, which a kill loses (see the counts).
+// Usage: test_crash_rounds [--rounds N] [--seed S] [--keep] [--child-full-disk]. Prints the seed and the
+// counts; the exit code is 0 only when every count of a fault is zero.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,8 +102,42 @@ void MakeShop(const fs::path& dir) {
     WriteProfileString(ConfigFilePath(dir), "Global", "ePor", "1");
 }
 
+// Writes fail from the gFailAt-th on, gFailCount of them, as on a disk that filled up and was
+// freed again.
+int gWrites = 0;
+int gFailAt = 0;
+int gFailCount = 0;
+
+bool DiskFull(const fs::path&) {
+    ++gWrites;
+    return gWrites >= gFailAt && gWrites < gFailAt + gFailCount;
+}
+
+void FillDiskAt(int failAt, int failCount) {
+    gWrites = 0;
+    gFailAt = failAt;
+    gFailCount = failCount;
+    SetWriteFailureInjector(&DiskFull);
+}
+
+// Every data file with its bytes (the logs aside).
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string rel = it->path().lexically_relative(dir).string();
+        std::string bytes;
+        if (it->is_regular_file() && rel.rfind("Logs", 0) != 0 && ReadFileBytes(it->path(), bytes)) {
+            files[rel] = std::move(bytes);
+        }
+    }
+    return files;
+}
+
 // The child: operations for ever, until it is killed. Its clock starts a day after the previous
 // round's and moves one second per operation, so no two lines share a time.
+bool gChildFullDisk = false;
+
 [[noreturn]] void RunChild(const fs::path& dir, unsigned seed, int round) {
     std::mt19937 rng(seed);
     Settings settings;
@@ -114,6 +154,9 @@ void MakeShop(const fs::path& dir) {
     till::SaleFinishing finishing(session, settings, printer, mail, windows, windows, op, clock);
     settings.ePor = ReadReceiptNumber(dir);
     session.selectAccount(1);
+    if (gChildFullDisk && seed % 3 == 0) {
+        FillDiskAt(1 + static_cast<int>(rng() % 60), 1 + static_cast<int>(rng() % 8));
+    }
     for (;;) {
         clock.advance(std::chrono::seconds(1));
         const int pick = static_cast<int>(rng() % 100);
@@ -141,18 +184,45 @@ void MakeShop(const fs::path& dir) {
     }
 }
 
+// What a cashier would try at a register whose repair failed: every kind of operation once.
+void TryEveryOperation(const fs::path& dir, unsigned seed) {
+    std::mt19937 rng(seed);
+    Settings settings;
+    settings.PouzivatEET = false;
+    settings.TiskUctenky = true;
+    settings.ProdejMinus = true;
+    QuietOperator op;
+    FixedClock clock(Clock::TimePoint(std::chrono::seconds(1600000000LL)));
+    testing::RecordingPrinter printer;
+    NoWindows windows;
+    EmailModule mail(dir, clock);
+    till::SalesSession session(dir, settings, op, clock);
+    till::SaleFinishing finishing(session, settings, printer, mail, windows, windows, op, clock);
+    session.selectAccount(1 + static_cast<int>(rng() % 3));
+    session.sellCode(Code(1), "1");
+    session.Odskladnit(Code(2));
+    session.addDirectSale({"Prime", "25", "1", 0});
+    session.removeLine(0);
+    finishing.payAccount();
+    finishing.stornoAccount();
+    finishing.emptyAccount();
+}
+
 struct Counts {
     int rounds = 0;
-    int repaired = 0;           // rounds whose start found an interrupted operation
-    int receipts = 0;           // archived receipts at the end
-    int repeatedNumbers = 0;    // receipt numbers archived more than once
-    int numbersBehind = 0;      // stored next number not beyond the largest issued
-    int paidOpen = 0;           // open accounts equal to an archived paid account
-    int stockMismatches = 0;    // cards whose balance does not hold
-    int emptyArchiveFiles = 0;  // archive files with no content
-    int tornFiles = 0;          // data files that do not read whole
-    int journalFaults = 0;      // journal lines without their files, archived files not journalled
-    int recordsLeft = 0;        // transaction records a start left behind
+    int repaired = 0;              // rounds whose start found an interrupted operation
+    int receipts = 0;              // archived receipts at the end
+    int repeatedNumbers = 0;       // receipt numbers archived more than once
+    int numbersBehind = 0;         // stored next number not beyond the largest issued
+    int paidOpen = 0;              // open accounts equal to an archived paid account
+    int stockMismatches = 0;       // cards whose balance does not hold
+    int emptyArchiveFiles = 0;     // archive files with no content
+    int tornFiles = 0;             // data files that do not read whole
+    int journalFaults = 0;         // journal lines without their files, archived files not journalled
+    int recordsLeft = 0;           // transaction records a start left behind
+    int fullDiskRounds = 0;        // rounds whose child wrote on a disk that filled up
+    int failedRepairs = 0;         // starts on a full disk whose repair could not finish
+    int writesWhileUnsettled = 0;  // files changed while a failed repair refused writes
 };
 
 // A parsed archive file never changes once written (each is written whole into place).
@@ -368,8 +438,10 @@ int main(int argc, char** argv) {
             seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         } else if (std::strcmp(argv[i], "--keep") == 0) {
             keep = true;
+        } else if (std::strcmp(argv[i], "--child-full-disk") == 0) {
+            gChildFullDisk = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--rounds N] [--seed S] [--keep]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--rounds N] [--seed S] [--keep] [--child-full-disk]\n", argv[0]);
             return 2;
         }
     }
@@ -406,6 +478,28 @@ int main(int argc, char** argv) {
         int status = 0;
         ::waitpid(child, &status, 0);
 
+        if (gChildFullDisk && childSeed % 3 == 0) {
+            ++counts.fullDiskRounds;
+        }
+        // A start on a full disk: the repair fails from a random step on; the operations tried
+        // meanwhile change nothing; the operator's retry, once there is room, finishes it.
+        std::error_code ec;
+        if (fs::exists(TransactionPath(dir), ec) && rng() % 4 == 0) {
+            FillDiskAt(1 + static_cast<int>(rng() % 4), 1000000);
+            RepairDataFolder(dir, &trace);
+            ArchivePendingReceipts(dir);
+            if (!UnsettledReason(dir).empty()) {
+                ++counts.failedRepairs;
+                SetWriteFailureInjector(nullptr);  // space is freed, but nothing may write yet
+                const auto before = Snapshot(dir);
+                TryEveryOperation(dir, rng());
+                if (Snapshot(dir) != before) {
+                    ++counts.writesWhileUnsettled;
+                    std::printf("round %d: files changed while the repair was unfinished\n", round);
+                }
+            }
+            SetWriteFailureInjector(nullptr);
+        }
         // Start-up: the interrupted operation, then the receipts waiting for the archive.
         const std::string repaired = RepairDataFolder(dir, &trace);
         ArchivePendingReceipts(dir);
@@ -418,7 +512,8 @@ int main(int argc, char** argv) {
         checker.check(counts, true);
         ++counts.rounds;
         if (counts.stockMismatches != before.stockMismatches || counts.paidOpen != before.paidOpen ||
-            counts.repeatedNumbers != before.repeatedNumbers) {
+            counts.repeatedNumbers != before.repeatedNumbers ||
+            counts.writesWhileUnsettled != before.writesWhileUnsettled) {
             std::printf("round %d (child seed %u, delay %lld us): %s\n", round, childSeed,
                         static_cast<long long>(delay.count()), repaired.c_str());
             break;  // later rounds would count the same fault again
@@ -431,13 +526,16 @@ int main(int argc, char** argv) {
         "rounds %d, interrupted operations repaired %d, receipts archived %d\n"
         "repeated receipt numbers %d, next number behind %d, paid accounts left open %d, "
         "stock/line mismatches %d, empty archive files %d, torn files %d, journal faults %d, "
-        "records left %d\n",
+        "records left %d\n"
+        "rounds on a filling disk %d, starts whose repair failed on a full disk %d, files changed "
+        "meanwhile %d\n",
         counts.rounds, counts.repaired, counts.receipts, counts.repeatedNumbers, counts.numbersBehind,
         counts.paidOpen, counts.stockMismatches, counts.emptyArchiveFiles, counts.tornFiles,
-        counts.journalFaults, counts.recordsLeft);
+        counts.journalFaults, counts.recordsLeft, counts.fullDiskRounds, counts.failedRepairs,
+        counts.writesWhileUnsettled);
     const int faults = counts.repeatedNumbers + counts.numbersBehind + counts.paidOpen +
                        counts.stockMismatches + counts.emptyArchiveFiles + counts.tornFiles +
-                       counts.journalFaults + counts.recordsLeft;
+                       counts.journalFaults + counts.recordsLeft + counts.writesWhileUnsettled;
     if (keep || faults != 0) {
         std::printf("data folder kept: %s\n", dir.c_str());
     } else {
