@@ -111,19 +111,24 @@ int main(int argc, char** argv) {
     // A data folder that cannot be used: on standard error, and on the screen where the register
     // would have shown its windows.
     const auto unavailable = [&](const std::string& problem) {
-        if (commandLine.action == CommandLine::Action::ImportCards) {
-            std::string line = problem;
-            std::replace(line.begin(), line.end(), '\r', '\n');
-            std::fprintf(stderr, "vendaro: datová složka není k dispozici: %s\n", line.c_str());
-            return kExitDataFolder;
+        std::string line = problem;
+        std::replace(line.begin(), line.end(), '\r', '\n');
+        std::fprintf(stderr, "vendaro: datová složka není k dispozici: %s\n", line.c_str());
+        if (commandLine.action != CommandLine::Action::ImportCards &&
+            WindowsCanBeShown(Arguments(argc, argv), DisplayEnvironmentFromProcess())) {
+            QApplication app(argc, argv);
+            QApplication::setApplicationDisplayName(QStringLiteral("Vendaro"));
+            QApplication::setWindowIcon(VendaroIcon());
+            ApplyTouchStyle(app);
+            QtOperator().error("Datová složka není k dispozici.\r" + problem);
         }
-        return CannotStart(argc, argv, "Datová složka není k dispozici.\r" + problem, kExitDataFolder);
+        return kExitDataFolder;
     };
     std::filesystem::path dataDir;
     try {
         dataDir = PrepareDataFolder(DataFolderInputsFromProcess(argc, argv));
     } catch (const std::exception& e) {
-        return unavailable(e.what());
+        return unavailable(std::string(e.what()) + kDataFolderAdvice);
     }
 
     // Held for the whole run, taken before anything is written to the folder.

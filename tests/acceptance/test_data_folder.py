@@ -65,20 +65,17 @@ class OnItsOwnDisk(RegisterCase):
 
     def fill_disk(self):
         """Fills the data folder's disk to the last byte."""
-        with open(self.data.file(FILLER), "wb") as f:
-            block = b"\0" * 65536
-            try:
-                while True:
-                    f.write(block)
-                    f.flush()
-            except OSError as e:
-                self.assertEqual(e.errno, errno.ENOSPC)
-            try:
-                while True:
-                    f.write(b"\0")
-                    f.flush()
-            except OSError as e:
-                self.assertEqual(e.errno, errno.ENOSPC)
+        fd = os.open(self.data.file(FILLER), os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        try:
+            for size in (65536, 1):
+                block = b"\0" * size
+                try:
+                    while True:
+                        os.write(fd, block)
+                except OSError as e:
+                    self.assertEqual(e.errno, errno.ENOSPC)
+        finally:
+            os.close(fd)
 
     def free_disk(self):
         os.remove(self.data.file(FILLER))
@@ -164,9 +161,10 @@ class FailedRepair(OnItsOwnDisk):
         self.assertTrue(os.path.exists(journal[0]) and os.path.exists(journal[0][:-4] + ".txt"))
         self.assertEqual(self.stock(KOFOLA), stock)
         self.assertEqual(s.receipt_lines(), [])
-        # And the register sells again.
-        s.scan(VODA)
+        # And the register sells again: the refused code is still in the field, Enter sells it.
+        s.key("Return")
         s.wait_for_lines(1)
+        self.assertEqual([line[0] for line in self.data.account(1)], [VODA])
 
     def write_issued_record(self):
         with open(self.data.file("Ucet1.dat"), "rb") as f:
@@ -191,7 +189,7 @@ class ReadOnlyFolder(OnItsOwnDisk):
     def test_a_read_only_data_folder_is_told_on_screen_and_on_standard_error(self):
         def prepare(data):
             # A folder the register never ran in: no lock file, a start-up folder missing.
-            shutil.rmtree(data.file("SlideShow"))
+            shutil.rmtree(data.file("SlideShow"), ignore_errors=True)
             self.on_tmpfs(data, read_only=True)
 
         # The sales screen never comes: the start is told instead.
@@ -204,7 +202,7 @@ class ReadOnlyFolder(OnItsOwnDisk):
         self.assertIn("připojený jen pro čtení", text)
         poll_until(lambda: s.program.poll() is not None, STEP_LIMIT, "the register did not end")
         self.assertEqual(s.program.returncode, 1, s.output())
-        self.assertIn("vendaro: Datová složka není k dispozici.\n", s.output())
+        self.assertIn("vendaro: datová složka není k dispozici: ", s.output())
         self.assertIn("Zkontrolujte, že disk není plný ani připojený jen pro čtení", s.output())
 
 

@@ -111,14 +111,14 @@ ArchiveAttempt ArchiveReceiptAt(const fs::path& dataDir, const fs::path& name,
         WriteTextLines(archived.receipt, receiptLines, LineEnd::CrLf);
     } catch (const WriteError& e) {
         undo();
-        out.problem = "Účtenku nelze uložit do archivu.\r" + std::string(e.what());
+        out.problem = "Účtenku nelze uložit do archivu.\rSoubor " + e.path() + " nelze zapsat.";
         return out;
     }
     try {
         WriteFileAtomic(archived.account, accountBytes);
     } catch (const WriteError& e) {
         undo();
-        out.problem = "Účet nelze uložit do archivu.\r" + std::string(e.what());
+        out.problem = "Účet nelze uložit do archivu.\rSoubor " + e.path() + " nelze zapsat.";
         return out;
     }
 
@@ -139,7 +139,7 @@ ArchiveAttempt ArchiveReceiptAt(const fs::path& dataDir, const fs::path& name,
             WriteTextLines(journal, lines, LineEnd::CrLf);
         } catch (const WriteError& e) {
             undo();
-            out.problem = "Účet nelze zapsat do přehledu tržeb.\r" + std::string(e.what());
+            out.problem = "Účet nelze zapsat do přehledu tržeb.\rSoubor " + e.path() + " nelze zapsat.";
             return out;
         }
     }
