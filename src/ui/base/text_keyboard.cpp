@@ -10,13 +10,13 @@ namespace vendaro::ui {
 namespace {
 
 const QString kSpace = QStringLiteral("Mezera");
-const QString kBackspace = QStringLiteral("Smazat");
+const QString kBackspace = QStringLiteral("⌫");
 const QString kCaps = QStringLiteral("Velká písmena");
 
 // Czech keyboard order: digits, the accented letters of the Czech layout's top row, then QWERTZ.
 const char* const kRows[] = {
     "1 2 3 4 5 6 7 8 9 0",   "ě š č ř ž ý á í é ú ů", "q w e r t z u i o p @",
-    "a s d f g h j k l . -", "y x c v b n m , / & +",
+    "a s d f g h j k l . -", "y x c v b n m , / : +",
 };
 
 }  // namespace
@@ -55,9 +55,10 @@ TextKeyboard::TextKeyboard(QWidget* parent) : QWidget(parent) {
         }
         ++row;
     }
-    QPushButton* backspace = add(kBackspace, 0, 10);
-    backspace->setProperty("special", true);
-    backspace->setAutoRepeat(true);
+    backspace_ = add(kBackspace, 0, 10);
+    backspace_->setAccessibleName(QStringLiteral("Smazat"));
+    backspace_->setProperty("special", true);
+    backspace_->setAutoRepeat(true);
     caps_ = add(kCaps, row, 0, 3);
     caps_->setProperty("special", true);
     caps_->setCheckable(true);
@@ -67,7 +68,7 @@ TextKeyboard::TextKeyboard(QWidget* parent) : QWidget(parent) {
 
 QPushButton* TextKeyboard::key(const QString& text) const {
     for (QPushButton* b : keys_)
-        if (b->text() == text)
+        if (b->text() == text || b->accessibleName() == text)
             return b;
     return nullptr;
 }
@@ -96,7 +97,7 @@ void TextKeyboard::press(QPushButton* key) {
     QLineEdit* edit = target();
     if (edit == nullptr)
         return;
-    if (key->text() == kBackspace) {
+    if (key == backspace_) {
         edit->backspace();
         return;
     }

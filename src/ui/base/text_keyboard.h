@@ -17,7 +17,7 @@ class TextKeyboard : public QWidget {
     explicit TextKeyboard(QWidget* parent = nullptr);
 
     // The key that types this text (as its caption now reads), or a named key: "Mezera",
-    // "Smazat", "Velká písmena". Null for another text.
+    // "Smazat" (caption ⌫), "Velká písmena". Null for another text.
     QPushButton* key(const QString& text) const;
 
   private:
@@ -29,6 +29,7 @@ class TextKeyboard : public QWidget {
     QList<QPushButton*> letters_;
     QList<QPushButton*> keys_;
     QPushButton* caps_ = nullptr;
+    QPushButton* backspace_ = nullptr;
     Caps capsState_ = Caps::Off;
 };
 

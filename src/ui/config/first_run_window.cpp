@@ -61,20 +61,14 @@ FirstRunWindow::FirstRunWindow(CashRegister& cashRegister, QWidget* parent)
 
     printers_ = EnumeratePrinters(register_.printer());
 
-    auto* heading = new QLabel(this);
-    heading->setObjectName(QStringLiteral("Nadpis"));
+    Nadpis = new QLabel(this);
+    Nadpis->setObjectName(QStringLiteral("Nadpis"));
     Stranky = new QStackedWidget(this);
     Stranky->setObjectName(QStringLiteral("Stranky"));
     Stranky->addWidget(buildShopPage());
     Stranky->addWidget(buildVatPage());
     Stranky->addWidget(buildPrinterPage());
     Stranky->addWidget(buildEmailPage());
-    connect(Stranky, &QStackedWidget::currentChanged, heading, [heading](int index) {
-        heading->setText(QStringLiteral("%1/%2  %3")
-                             .arg(index + 1)
-                             .arg(kPages)
-                             .arg(QString::fromUtf8(kPageTitles[index])));
-    });
 
     Klavesnice = new TextKeyboard(this);
     Klavesnice->setFixedHeight(6 * 44 + 5 * 4 + 8);
@@ -111,13 +105,12 @@ FirstRunWindow::FirstRunWindow(CashRegister& cashRegister, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 10, 16, 10);
     column->setSpacing(8);
-    column->addWidget(heading);
+    column->addWidget(Nadpis);
     column->addWidget(Stranky, 1);
     column->addWidget(Klavesnice);
     column->addLayout(buttons);
 
     fill(ProposedAnswers(register_.settings(), register_.dataDir(), printers_));
-    Stranky->setCurrentIndex(-1);
     showPage(0);
 }
 
@@ -258,6 +251,8 @@ void FirstRunWindow::showPage(int index) {
     if (index < 0 || index >= kPages)
         return;
     Stranky->setCurrentIndex(index);
+    Nadpis->setText(
+        QStringLiteral("%1/%2  %3").arg(index + 1).arg(kPages).arg(QString::fromUtf8(kPageTitles[index])));
     Zpet->setEnabled(index > 0);
     Dalsi->setVisible(index + 1 < kPages);
     Dokoncit->setVisible(index + 1 == kPages);

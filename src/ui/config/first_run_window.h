@@ -34,6 +34,7 @@ class FirstRunWindow : public QDialog {
     // The answers as the pages hold them now.
     FirstRunAnswers answers() const;
 
+    QLabel* Nadpis = nullptr;  // the page's number and title
     QStackedWidget* Stranky = nullptr;
     QLineEdit* Nazev = nullptr;
     QLineEdit* Ulice = nullptr;
