@@ -189,6 +189,48 @@ class FirstDay(RegisterCase):
         s.wait_for_lines(before + 1)
 
 
+class FromTheSettingsScreen(RegisterCase):
+    def test_the_set_up_proposes_the_shops_values_and_saves_only_what_it_asks(self):
+        import pyatspi
+        s = self.start_register({"UcetHlavickaRadek4": "IČO: 25698711", "ePor": "17"})
+        before = read_profile(self.data.file("Kasomat.cfg"))["Global"]
+        s.tap("Nastavení", within=s.sales_screen())
+        settings = s.wait_for_window(lambda w: w.name == "Nastavení systému" and s.is_active(w), "settings screen")
+        s.tap("Nová prodejna", within=settings)
+        window = FirstDay.setup_window(self)
+        name = s.find_field("Název prodejny", within=window)
+        self.assertEqual(s.text_of(name), "Smíšené zboží U Lípy")
+        self.assertEqual(s.text_of(s.find_field("IČO", within=window)), "25698711")
+        keys = FirstDay.keyboard(self, window)
+        s.tap(name)
+        s.key("End")
+        for key in ("Mezera", "2"):
+            s.tap(keys[key])
+        poll_until(lambda: s.text_of(name) == "Smíšené zboží U Lípy 2", STEP_LIMIT,
+                   lambda: "the name reads %r" % s.text_of(name))
+        s.tap("Další", within=window)
+        # The shop's own rates are proposed, not the new ones.
+        self.assertEqual(s.text_of(s.find_field("Sazba 1 v procentech", within=window)), "12")
+        s.tap("Další", within=window)
+        s.tap("Další", within=window)
+        s.tap("Dokončit", within=window)
+        s.wait_gone(window)
+        poll_until(lambda: s.text_of(s.find_field("Hlavička účtenky řádek 1", settings)) == "Smíšené zboží U Lípy 2",
+                   STEP_LIMIT, lambda: "the settings screen shows the old header\n" + s.describe())
+
+        after = read_profile(self.data.file("Kasomat.cfg"))["Global"]
+        self.assertEqual(after["UcetHlavickaRadek1"], "Smíšené zboží U Lípy 2")
+        asked = {"UcetHlavickaRadek1", "UcetHlavickaRadek2", "UcetHlavickaRadek3", "UcetHlavickaRadek4",
+                 "PouzitDPH", "BezDPH", "DPHSazba1", "DPHSazba2", "DPHSazba3", "UseD1", "UseD2", "UseD3",
+                 "Koef1", "Koef2", "Koef3", "PouzivatEET", "EETDic", "Tiskarna", "TiskUctenky", "SMTPServer",
+                 "SMTPPort", "SMTPUserName", "SMTPPassWord"}
+        changed = {k for k in set(before) | set(after) if before.get(k) != after.get(k)}
+        # The save writes every key; the keys the set-up does not ask keep their values.
+        self.assertEqual({k for k in changed if k in before and k not in asked}, set())
+        self.assertEqual(after["ePor"], "17")
+        self.assertEqual(after["CharsPerLine"], before["CharsPerLine"])
+
+
 class Skipping(RegisterCase):
     def test_skip_saves_what_an_empty_folder_loads_and_the_smtp_question_follows(self):
         self.start_register(empty=True, wait=False)

@@ -51,11 +51,20 @@ std::string IdentityLine(const std::string& ico, const std::string& dic) {
     return line;
 }
 
-// The IČO and DIČ back from the header line written by IdentityLine; other text gives none.
+// "IČ" is the older name of the IČO, still seen on receipts.
+constexpr std::string_view kOldIcoLabel = "IČ: ";
+
+// A header line that holds the IČO or DIČ (written by IdentityLine or by hand in its form).
+bool IsIdentityLine(std::string_view line) {
+    return line.starts_with(kIcoLabel) || line.starts_with(kOldIcoLabel) || line.starts_with(kDicLabel);
+}
+
+// The IČO and DIČ back from an identity line; other text gives none.
 void ReadIdentityLine(const std::string& line, FirstRunAnswers& answers) {
     std::string_view rest = line;
-    if (rest.starts_with(kIcoLabel)) {
-        rest.remove_prefix(kIcoLabel.size());
+    const std::string_view label = rest.starts_with(kIcoLabel) ? kIcoLabel : kOldIcoLabel;
+    if (rest.starts_with(label)) {
+        rest.remove_prefix(label.size());
         const std::size_t end = rest.find(kSeparator);
         answers.ico = std::string(rest.substr(0, end));
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + kSeparator.size());
@@ -176,7 +185,11 @@ Settings ApplyFirstRunAnswers(Settings s, const FirstRunAnswers& a,
     s.UcetHlavickaRadek1 = Trimmed(a.shopName);
     s.UcetHlavickaRadek2 = Trimmed(a.street);
     s.UcetHlavickaRadek3 = Trimmed(a.town);
-    s.UcetHlavickaRadek4 = IdentityLine(ico, dic);
+    // Line 4 is the shop's IČO and DIČ; a line of another kind (a web address) stays unless they
+    // are given.
+    if (const std::string identity = IdentityLine(ico, dic);
+        !identity.empty() || IsIdentityLine(s.UcetHlavickaRadek4))
+        s.UcetHlavickaRadek4 = identity;
 
     s.PouzitDPH = true;
     s.BezDPH = !a.vatPayer;

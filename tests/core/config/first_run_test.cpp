@@ -90,6 +90,7 @@ TEST_F(FirstRunTest, AnswersChangeOnlyTheirOwnKeys) {
         const char* what;
         void (*change)(FirstRunAnswers&);
         void (*check)(const Settings&);
+        const char* line4 = "IČ: 11111111";  // as the shop had it before
     };
     const Case cases[] = {
         {"not a VAT payer, IČO only",
@@ -109,6 +110,16 @@ TEST_F(FirstRunTest, AnswersChangeOnlyTheirOwnKeys) {
              a.dic.clear();
          },
          [](const Settings& s) { EXPECT_EQ(s.UcetHlavickaRadek4, ""); }},
+        {"no IČO nor DIČ over a header line of another kind",
+         [](FirstRunAnswers& a) {
+             a.vatPayer = false;
+             a.ico.clear();
+             a.dic.clear();
+         },
+         [](const Settings& s) { EXPECT_EQ(s.UcetHlavickaRadek4, "www.pekarna.cz"); }, "www.pekarna.cz"},
+        {"an IČO over a header line of another kind", [](FirstRunAnswers&) {},
+         [](const Settings& s) { EXPECT_EQ(s.UcetHlavickaRadek4, "IČO: 25698711, DIČ: CZ25698711"); },
+         "www.pekarna.cz"},
         {"EET used", [](FirstRunAnswers& a) { a.useEet = true; },
          [](const Settings& s) {
              EXPECT_TRUE(s.PouzivatEET);
@@ -156,6 +167,7 @@ TEST_F(FirstRunTest, AnswersChangeOnlyTheirOwnKeys) {
         s.Zaokrouhlovat = true;
         s.UcetPatickaRadek1 = "Na shledanou";
         s.ePor = 41;
+        s.UcetHlavickaRadek4 = c.line4;
         const Settings after = ApplyFirstRunAnswers(s, a, kPrinters);
         c.check(after);
         EXPECT_TRUE(after.Zaokrouhlovat);
@@ -278,6 +290,11 @@ TEST_F(FirstRunTest, ProposalsForANewShopAndForOneSetUpBefore) {
     EXPECT_EQ(fresh.printer, 1);
     EXPECT_TRUE(fresh.printReceipts);
     EXPECT_EQ(fresh.smtpServer, "");
+
+    // A header written by hand with the older "IČ:" gives its number.
+    WriteAll(cfg(), "[Global]\r\nUcetHlavickaRadek1=Trafika\r\nUcetHlavickaRadek4=IČ: 25698711\r\n");
+    EXPECT_EQ(ProposedAnswers(loaded(), dir.path(), kChoice).ico, "25698711");
+    fs::remove(cfg());
 
     // Asked again later: the answers given before come back.
     FirstRunAnswers given = Bakery();
