@@ -1,6 +1,7 @@
 #include "ui/config/first_run_window.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/app/cash_register.h"
+#include "core/app/data_folder.h"
 #include "core/base/errors.h"
 #include "core/receipt/receipt_printing.h"
 #include "ui/base/text_keyboard.h"
@@ -285,6 +287,7 @@ void FirstRunWindow::DokoncitClick() {
         register_.op().error(std::string("Nastavení nelze uložit.\r") + e.what());
         return;
     }
+    CopyManualInto(register_.dataDir(), QCoreApplication::applicationDirPath().toStdString());
     accept();
 }
 
@@ -295,6 +298,7 @@ void FirstRunWindow::PreskocitClick() {
         register_.op().error(std::string("Nastavení nelze uložit.\r") + e.what());
         return;
     }
+    CopyManualInto(register_.dataDir(), QCoreApplication::applicationDirPath().toStdString());
     reject();
 }
 
