@@ -147,9 +147,10 @@ class Shell::Seams final : public StartHost,
         if (s_.Form2)
             s_.Form2->StartAutomaticUpdateCheck();
     }
-    // The owner's answers are saved by the window itself; start-up loads them next.
+    // The owner's answers are saved by the window itself; start-up loads them next. A register
+    // asked to end (SIGTERM) asks nothing: the set-up comes at the next start.
     void runFirstRun() override {
-        if (cashRegister == nullptr)
+        if (cashRegister == nullptr || cashRegister->ending())
             return;
         FirstRunWindow setUp(*cashRegister);
         setUp.exec();
