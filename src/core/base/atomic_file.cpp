@@ -213,6 +213,13 @@ bool IsAtomicTempName(std::string_view name) {
 }
 
 void RefuseWritesBelow(const fs::path& folder, std::string reason) {
+    // The reason is shown and carried as a C string: it may quote bytes of a damaged record.
+    for (char& c : reason) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\r' && c != '\n') || u == 0x7F) {
+            c = '?';
+        }
+    }
     const fs::path normal = Normal(folder);
     std::lock_guard lock(gRefusedMutex);
     for (auto& [f, r] : gRefused) {
