@@ -221,6 +221,19 @@ class MessageBoxes(RegisterCase):
         self.assertEqual([line[0] for line in self.data.account(1)], [VODA])
         self.assertNoErrorLog()
 
+    def test_a_scan_after_an_unknown_code_replaces_it_and_sells(self):
+        s = self.start_register()
+        s.scan("99999201")
+        title, texts = s.answer_message("OK")
+        self.assertIn("Dané zboží s EAN/PLU 99999201 nenalezeno!", texts)
+        # The refused code stays for the cashier to read; the next scan takes its place.
+        s.wait_for_sales_screen()
+        s.scan(VODA)
+        s.wait_for_lines(1)
+        s.wait_for_total(number_text(self.price(VODA)) + "Kč")
+        self.assertEqual([line[0] for line in self.data.account(1)], [VODA])
+        self.assertNoErrorLog()
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -70,6 +70,7 @@ void OpenCustomerDisplay(Screens& s, CashRegister& r) {
                 s.Form6->showSettings();
         };
     }
+    s.Form15->cashierWindow = s.Form2.get();
     s.Form15->applySettings();
     s.Form15->showAccount();
     s.Form15->show();
