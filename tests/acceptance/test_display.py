@@ -228,8 +228,8 @@ class CustomerDisplay(RegisterCase):
                 labels = s.labels(window)
                 return (self.qr(window) is not None) == code and (line is None or line in labels) and (
                     line is not None or not any(t and t.startswith("QR platba") for t in labels))
-            poll_until(check, STEP_LIMIT, lambda: "the display shows code=%s, %r\n%s"
-                       % (self.qr(window) is not None, s.labels(window), s.describe()))
+            poll_until(check, STEP_LIMIT, lambda: "the display shows code=%s, %r; requests %r\n%s"
+                       % (self.qr(window) is not None, s.labels(window), service.requests, s.describe()))
 
         s.scan(VODA)
         showing(True, None)

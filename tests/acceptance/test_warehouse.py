@@ -201,7 +201,8 @@ class Warehouse(RegisterCase):
         self.answer("Informace", "OK", "Není načtena žádná skladová karta")
 
         _, names = self.card_list(window)
-        self.assertEqual(len(names), len(os.listdir(self.data.file("SkladoveKarty"))))
+        cards = [n for n in os.listdir(self.data.file("SkladoveKarty")) if n.endswith(".dat")]
+        self.assertEqual(len(names), len(cards), (names, os.listdir(self.data.file("SkladoveKarty"))))
         # Czech order: "ch" after "h", a letter with a caron after its plain letter, case ignored.
         for before, after in (("Cibule žlutá", "Džus pomerančový 1 l"), ("Houska 50 g", "Chléb kmínový 1 kg"),
                               ("Chléb kmínový 1 kg", "Jablka Golden"), ("Máslo 250 g", "Mléko polotučné 1 l")):
@@ -211,7 +212,10 @@ class Warehouse(RegisterCase):
         # The list narrows as a name, then a code, is typed.
         for typed, expected in (("piv", ["Pivo ležák 0,5 l", "Pivo světlé výčepní 0,5 l"]),
                                 (BEER, ["Pivo světlé výčepní 0,5 l"])):
-            self.fill(window, "Hledat kartu", typed)
+            search = s.find_field("Hledat kartu", window)
+            s.tap(search)
+            s.key("ctrl+a")
+            s.type(typed)
             poll_until(lambda: self.card_list(window)[1] == expected, STEP_LIMIT,
                        lambda: "the card list shows %r for %r" % (self.card_list(window)[1], typed))
 

@@ -65,7 +65,7 @@ TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
         "QCheckBox, QRadioButton { spacing: 12px; }"
         // Down at the left, up at the right, each a finger's size, the value
         // between them.
-        "QSpinBox { padding: 0 48px 0 48px; background: white; border: 1px solid #A8A8A8;"
+        "QSpinBox { padding: 0 4px; background: white; border: 1px solid #A8A8A8;"
         " border-radius: 2px; }"
         "QSpinBox::up-button, QSpinBox::down-button { subcontrol-origin: border; width: 46px;"
         " height: 46px; background: #ECEFF1; border: 1px solid #90A4AE; }"

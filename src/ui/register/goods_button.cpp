@@ -76,34 +76,40 @@ CaptionLayout LayOutCaption(const QString& text, const QString& keepEnd, QFont f
             break;
     }
     if (size < smallest) {
-        // Even the smallest size does not hold it whole: split a word that is wider than a line,
-        // show the lines that fit, and cut the name (never the kept end) with an ellipsis.
+        // Even the smallest size does not hold it whole. The lines that fit are shown; a word wider
+        // than its line ends in an ellipsis rather than going on in the next line without a
+        // hyphen; the name (never the kept end) is cut after the last line that fits.
         size = smallest;
         font.setPixelSize(size);
-        t = Place(text, font, area, badge, QTextOption::WrapAtWordBoundaryOrAnywhere);
-        out.cut = t.height > area.height() + 0.5;
-        if (out.cut) {
-            const QFontMetricsF fm(font);
-            qsizetype shownChars = 0;
-            int last = 0;
-            for (int i = 0; i < t.lines.size(); ++i) {
-                if (t.lines[i].box.bottom() > area.bottom() + 0.5 && i > 0)
-                    break;
-                last = i;
-            }
-            for (int i = 0; i < last; ++i) shownChars += t.lines[i].text.size();
-            t.lines.resize(last + 1);
-            const QString name = text.left(text.size() - keepEnd.size());
-            const QString rest = name.mid(shownChars).trimmed();
-            const QString end = keepEnd.trimmed();
-            const qreal width = t.lines[last].box.width();
-            const qreal endWidth = end.isEmpty() ? 0 : fm.horizontalAdvance(QLatin1Char(' ') + end);
-            QString lastLine = fm.elidedText(rest, Qt::ElideRight, std::max<qreal>(0, width - endWidth));
-            if (!end.isEmpty())
-                lastLine = lastLine.isEmpty() ? end : lastLine + QLatin1Char(' ') + end;
-            t.lines[last].text = lastLine;
-            t.height = t.lines[last].box.bottom() - t.lines[0].box.top();
+        const QFontMetricsF fm(font);
+        // Under the badge the lines have the tile's whole width: fewer words are cut there.
+        const qreal below = badge.isEmpty() ? area.top() : badge.bottom();
+        const bool roomBelow = area.bottom() - below >= fm.height();
+        t = LayOut(text, font, area, badge, roomBelow ? below : area.top(), !roomBelow,
+                   QTextOption::WordWrap);
+        out.cut = true;
+        int last = 0;
+        for (int i = 0; i < t.lines.size(); ++i) {
+            if (t.lines[i].box.bottom() > area.bottom() + 0.5 && i > 0)
+                break;
+            last = i;
         }
+        qsizetype shownChars = 0;
+        for (int i = 0; i < last; ++i) shownChars += t.lines[i].text.size();
+        t.lines.resize(last + 1);
+        for (int i = 0; i < last; ++i)
+            t.lines[i].text =
+                fm.elidedText(t.lines[i].text.trimmed(), Qt::ElideRight, t.lines[i].box.width());
+        const QString name = text.left(text.size() - keepEnd.size());
+        const QString end = keepEnd.trimmed();
+        const QString rest = shownChars < name.size() ? name.mid(shownChars).trimmed() : QString();
+        const qreal endWidth = end.isEmpty() ? 0 : fm.horizontalAdvance(QLatin1Char(' ') + end);
+        QString lastLine =
+            fm.elidedText(rest, Qt::ElideRight, std::max<qreal>(0, t.lines[last].box.width() - endWidth));
+        if (!end.isEmpty())
+            lastLine = lastLine.isEmpty() ? end : lastLine + QLatin1Char(' ') + end;
+        t.lines[last].text = lastLine;
+        t.height = t.lines[last].box.bottom() - t.lines[0].box.top();
     }
     const qreal top = t.lines.isEmpty() ? area.top() : t.lines.front().box.top();
     const qreal shift = std::max<qreal>(0, (area.bottom() - top - t.height) / 2);
