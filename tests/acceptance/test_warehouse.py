@@ -229,6 +229,13 @@ class Warehouse(RegisterCase):
         self.assertEqual(rate.name, "21")
         before = self.card(BEER)
 
+        # Qt's own colour dialog speaks Czech; "Zrušit" leaves the colour as it was.
+        s.tap(s.find(lambda n: n.name == "Barva tlačítka:" and n.getRole() == pyatspi.ROLE_PUSH_BUTTON, window,
+                     what="colour panel"))
+        dialog = s.wait_for_window(lambda w: w.name == "Barva tlačítka" and s.is_active(w), "colour dialog")
+        s.press(s.wait_for_button("Zrušit", dialog))
+        s.wait_gone(dialog)
+
         # Closed and opened again: the editor still shows the card, with its own rate.
         s.press("Zavřít", within=window)
         s.wait_gone(window)
