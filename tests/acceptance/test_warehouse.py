@@ -7,7 +7,7 @@ import os
 import unittest
 
 from driver import SALES_TITLE, STEP_LIMIT, poll_until, read_profile
-from register_case import RegisterCase
+from register_case import RegisterCase, money
 
 VODA = "8594001021017"  # Minerální voda 1,5 l, in the demo shop
 NEW_CODE = "8590000000017"
@@ -250,8 +250,11 @@ class Warehouse(RegisterCase):
         # The card is written by a replace: a new file takes the name.
         poll_until(lambda: s.check_running() or os.stat(path).st_ino != written, STEP_LIMIT,
                    "\"Uložit změny\" did not write the card")
-        self.assertEqual(self.card(BEER), before)
-        self.assertEqual(self.card(BEER)["SazbaDPH"], "2")
+        after = self.card(BEER)
+        self.assertEqual(after["SazbaDPH"], "2")
+        # The rest as it was (the price in the editor's number text: "21,90" is saved as "21,9").
+        self.assertEqual(money(after.pop("Cena")), money(before.pop("Cena")))
+        self.assertEqual(after, before)
         self.assertNoErrorLog()
 
 
