@@ -4,11 +4,17 @@
 #include <QTimer>
 
 #include "ui/base/focus_keeper.h"
+#include "ui/base/input_gate.h"
 
 namespace vendaro::ui {
 
 VendaroApplication::VendaroApplication(int& argc, char** argv) : QApplication(argc, argv) {
     installEventFilter(new FocusKeeper(this));
+    InputGate::instance().setActive(true);
+}
+
+VendaroApplication::~VendaroApplication() {
+    InputGate::instance().setActive(false);
 }
 
 SenderInfo SenderInfoFor(QObject* receiver) {
@@ -30,7 +36,8 @@ SenderInfo SenderInfoFor(QObject* receiver) {
 
 bool VendaroApplication::notify(QObject* receiver, QEvent* event) {
     try {
-        return QApplication::notify(receiver, event);
+        return InputGate::instance().notify(receiver, event,
+                                            [&] { return QApplication::notify(receiver, event); });
     } catch (...) {
         if (TAppExceptionLogger* logger = AppExceptionLogger()) {
             const SenderInfo sender = SenderInfoFor(receiver);

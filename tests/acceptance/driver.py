@@ -243,8 +243,9 @@ class Session:
     """One desktop with the register on a data folder. Use start(), then the helpers; every
     process ends through the test's cleanups, also when the test fails."""
 
-    def __init__(self, test, binary, data, extra_env=None, home=None):
+    def __init__(self, test, binary, data, extra_env=None, home=None, screen=None):
         self.test = test
+        self.screen = screen or (SCREEN_WIDTH, SCREEN_HEIGHT)
         self.binary = binary
         self.data = data if isinstance(data, DataFolder) else DataFolder(data)
         self.extra_env = dict(extra_env or {})
@@ -260,7 +261,9 @@ class Session:
 
     # ---- bringing it up ----
 
-    def start(self):
+    def start(self, wait_for_sales=True):
+        """Brings the desktop and the register up; waits for the sales screen unless told not to
+        (the steps of a first start are then the test's)."""
         require_tools()
         self.test.addCleanup(self._sweep)
         self._start_x()
@@ -268,7 +271,7 @@ class Session:
         self._start_buses()
         self._start_window_manager()
         self._connect_accessibility()
-        self.start_program()
+        self.start_program(wait_for_sales)
         return self
 
     def _spawn(self, args, name, env=None, **kwargs):
@@ -285,7 +288,7 @@ class Session:
         base = dict(os.environ)
         base["VENDARO_ACCEPTANCE_SESSION"] = self.marker
         self.xvfb = self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                 "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT), "-nolisten", "tcp", "-noreset"],
+                                 "%dx%dx24" % self.screen, "-nolisten", "tcp", "-noreset"],
                                 "xvfb", env=base, pass_fds=(write_end,))
         os.close(write_end)
         number = b""
@@ -386,7 +389,7 @@ class Session:
         env.update(self.extra_env)
         return env
 
-    def start_program(self):
+    def start_program(self, wait_for_sales=True):
         """Starts the register and waits until the sales screen shows; the splash screen's
         "Pokračovat" is pressed when start-up leaves it in front."""
         self.program_out = os.path.join(self.root, "vendaro.out")
@@ -397,7 +400,8 @@ class Session:
         out.close()
         self.test.addCleanup(stop_process_group, self.program, signal.SIGKILL)
         self._app = None
-        self.wait_for_sales_screen(START_LIMIT)
+        if wait_for_sales:
+            self.wait_for_sales_screen(START_LIMIT)
 
     def wait_for_sales_screen(self, limit=STEP_LIMIT):
         def shown():
@@ -475,6 +479,57 @@ class Session:
 
     def click_at(self, x, y):
         self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+
+    def tap(self, target, within=None):
+        """A finger on a button (or an object given): a click at the middle of the place AT-SPI
+        gives for it. A covered button gets nothing, as on a touch screen."""
+        import pyatspi
+        obj = target if not isinstance(target, str) else self.wait_for_button(target, within)
+        box = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.click_at(box.x + box.width // 2, box.y + box.height // 2)
+
+    # ---- the window manager's view ----
+
+    def x_windows(self):
+        """The viewable windows the window manager keeps, bottom to top, as (title, (x, y, width,
+        height) of the frame, decorations included)."""
+        def run(*args):
+            r = subprocess.run(list(args), env=self.env, capture_output=True, text=True, timeout=STEP_LIMIT)
+            return r.stdout if r.returncode == 0 else ""
+
+        listing = run("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
+        ids = re.findall(r"0x[0-9a-fA-F]+", listing.split("#", 1)[-1]) if "#" in listing else []
+        found = []
+        for wid in ids:
+            info = run("xwininfo", "-id", wid)
+            if "IsViewable" not in info:
+                continue
+            title = re.search(r'xwininfo: Window id: \S+ "(.*)"', info)
+            fields = {k: int(v) for k, v in re.findall(
+                r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s*(-?\d+)", info, re.M)}
+            extents = re.findall(r"-?\d+", run("xprop", "-id", wid, "_NET_FRAME_EXTENTS").split("=", 1)[-1])
+            left, right, top, bottom = (list(map(int, extents)) + [0, 0, 0, 0])[:4]
+            name = title.group(1) if title else ""
+            # Qt adds the program's name to the title it gives the window manager.
+            name = re.sub(r" \u2014 Vendaro$", "", name)
+            found.append((name, (fields["Absolute upper-left X"] - left,
+                                                             fields["Absolute upper-left Y"] - top,
+                                                             fields["Width"] + left + right,
+                                                             fields["Height"] + top + bottom)))
+        return found
+
+    def in_front(self, title):
+        """True when the window of that title is shown and no other window lies over any part of it."""
+        stack = self.x_windows()
+        mine = [i for i, (t, _) in enumerate(stack) if t == title]
+        if not mine:
+            return False
+        i = mine[-1]
+        x, y, w, h = stack[i][1]
+        for _, (ox, oy, ow, oh) in stack[i + 1:]:
+            if ox < x + w and x < ox + ow and oy < y + h and y < oy + oh:
+                return False
+        return True
 
     def screenshot(self, name):
         path = os.path.join(self.root, name + ".ppm")

@@ -35,14 +35,16 @@ def number_text(value):
 class RegisterCase(unittest.TestCase):
     """A test with the register running on its own desktop and data folder."""
 
-    def start_register(self, settings=None, printer=False, extra_env=None, prepare=None):
+    def start_register(self, settings=None, printer=False, extra_env=None, prepare=None, screen=None,
+                       wait_for_sales=True):
         """Starts the register on the demo shop with these Kasomat.cfg keys. printer: receipts go
         to a capture queue of a private CUPS scheduler (self.cups). prepare(data) may change the
-        data folder before the start. Returns the session (also self.s)."""
+        data folder before the start. screen: (width, height) of the X screen. Returns the session
+        (also self.s)."""
         keys = {"TiskUctenky": "0", "KopieUctenky": "0", "CharsPerLine": str(CHARS_PER_LINE)}
         keys.update(settings or {})
         env = dict(extra_env or {})
-        session = Session(self, program(), None, env)
+        session = Session(self, program(), None, env, screen=screen)
         if printer:
             missing = [t for t in ("cupsd", "lpadmin", "lpoptions", "lpstat") if shutil.which(t) is None]
             if missing:
@@ -62,7 +64,7 @@ class RegisterCase(unittest.TestCase):
         session.data = self.data
         if prepare is not None:
             prepare(self.data)
-        self.s = session.start()
+        self.s = session.start(wait_for_sales)
         return session
 
     # ---- the demo shop's cards ----
