@@ -480,13 +480,18 @@ class Session:
     def click_at(self, x, y):
         self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
 
-    def tap(self, target, within=None):
-        """A finger on a button (or an object given): a click at the middle of the place AT-SPI
-        gives for it. A covered button gets nothing, as on a touch screen."""
+    def centre(self, target, within=None):
+        """The middle of the place AT-SPI gives for a button (or an object given), as (x, y)."""
         import pyatspi
         obj = target if not isinstance(target, str) else self.wait_for_button(target, within)
         box = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        self.click_at(box.x + box.width // 2, box.y + box.height // 2)
+        return box.x + box.width // 2, box.y + box.height // 2
+
+    def tap(self, target, within=None):
+        """A finger on a button (or an object given, or an (x, y) place found earlier, for a tap
+        while the program is busy and answers no questions): a click at the middle of the place
+        AT-SPI gives for it. A covered button gets nothing, as on a touch screen."""
+        self.click_at(*(target if isinstance(target, tuple) else self.centre(target, within)))
 
     # ---- the window manager's view ----
 

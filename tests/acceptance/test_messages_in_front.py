@@ -102,6 +102,8 @@ class MessagesInFront(RegisterCase):
         self.pay()
         self.cups.wait_for_jobs(QUEUE, 1)
         poll_until(lambda: s.check_running() or self.data.journal(), STEP_LIMIT, "the sale was not journalled")
+        # The payment is over once the screen shows the emptied account: keys from then on count.
+        s.wait_for_total("0Kč")
         s.wait_for_sales_screen()
         s.key("F3")
         return s.wait_for_window(lambda w: w.name == "Uzávěrka", "closing screen")

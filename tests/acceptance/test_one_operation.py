@@ -65,7 +65,8 @@ class OneOperationAtATime(RegisterCase):
         s = self.start_register({"PouzitDPH": "1", "BezDPH": "0"}, prepare=prepare)
         self.sell_three()
         s.press("Nápoje")
-        voda = s.find_goods("Minerální voda 1,5 l")
+        voda = s.centre(poll_until(lambda: s.check_running() or s.find_goods("Minerální voda 1,5 l", required=False),
+                                   STEP_LIMIT, lambda: "no goods button of the water\n" + s.describe()))
         s.key("F12")
         poll_until(lambda: s.check_running() or server.requests, STEP_LIMIT,
                    lambda: "no request reached the EET test server\n" + s.describe())
@@ -97,6 +98,9 @@ class OneOperationAtATime(RegisterCase):
         s.key("F12")
         self.cups.wait_for_jobs(QUEUE, 1)
         poll_until(lambda: s.check_running() or self.data.journal(), STEP_LIMIT, "the sale was not journalled")
+        # The payment is over once the screen shows the emptied account: keys from then on count.
+        s.wait_for_total("0Kč")
+        s.wait_for_sales_screen()
 
         s.key("F3")
         closing = s.wait_for_window(lambda w: w.name == "Uzávěrka", "closing screen")
@@ -108,6 +112,8 @@ class OneOperationAtATime(RegisterCase):
                                               None),
             STEP_LIMIT, lambda: "\"Tisk\" stayed disabled\n" + s.describe())
         close_button = s.find_button("Uzavřít", closing)
+        # Where the buttons are, found now: while the mail goes out the program answers nothing.
+        report_print_place, close_place = s.centre(report_print), s.centre(close_button)
         s.tap(close_button)
         self.answer("Potvrzení", "Ano", "Opravdu chcete provést uzávěrku?", limit=60)
         self.cups.wait_for_jobs(QUEUE, 2)
@@ -115,8 +121,8 @@ class OneOperationAtATime(RegisterCase):
         self.answer("Zadejte cílovou adresu:", "OK", limit=60)
         poll_until(lambda: s.check_running() or smtp.arrived.is_set(), STEP_LIMIT, "the mail did not start")
         # While the mail goes out: the report's print, the closing's buttons, F3 and F12.
-        s.tap(report_print)
-        s.tap(close_button)
+        s.tap(report_print_place)
+        s.tap(close_place)
         s.xdotool("key", "--delay", "5", "F3", "F12")
         smtp.release()
         self.answer("Informace", "OK", "Zpráva v pořádku odeslána.", limit=60)
