@@ -4,7 +4,7 @@ AT-SPI gives for its button; the sales screen comes up and a sale is made by tap
 
 import unittest
 
-from driver import SALES_TITLE, STEP_LIMIT, START_LIMIT, DataFolder, poll_until
+from driver import FIRST_RUN_TITLE, SALES_TITLE, STEP_LIMIT, START_LIMIT, DataFolder, poll_until
 from register_case import RegisterCase
 
 SCREEN = (1024, 768)
@@ -25,19 +25,23 @@ class FirstStart(RegisterCase):
         os.makedirs(data)
         self.data = session.data = DataFolder(data)
         session.extra_env = {"CUPS_SERVER": os.path.join(session.root, "no-cups.sock")}
-        self.s = session.start(wait_for_sales=False)
+        self.s = session.start(wait=False)
         return self.s
 
     def answer_start_up(self):
-        """Taps through whatever the start-up shows until the sales screen has the keyboard: each
-        question in front of every other window, then the splash screen's "Pokračovat" if it
-        stays. Returns the questions' texts in order."""
+        """Taps through whatever the start-up shows until the sales screen has the keyboard: the
+        set-up's "Přeskočit", each question in front of every other window, then the splash
+        screen's "Pokračovat" if it stays. Returns the questions' texts in order."""
         import pyatspi
         s = self.s
         asked = []
 
         def next_step():
             s.check_running()
+            # The set-up of a new shop (its own test fills it in) is passed over by a tap.
+            setup = s.window_showing(FIRST_RUN_TITLE)
+            if setup is not None and s.is_active(setup):
+                return s.find_button("Přeskočit", setup, required=False)
             for w in s.windows():
                 if w.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG) and s.is_active(w):
                     return w
@@ -57,7 +61,7 @@ class FirstStart(RegisterCase):
             if not hasattr(step, "getRole") or step.getRole() == pyatspi.ROLE_PUSH_BUTTON:
                 s.tap(step)
                 poll_until(lambda: s.check_running() or next_step() != step, STEP_LIMIT,
-                           lambda: "\"Pokračovat\" did not react\n" + s.describe())
+                           lambda: "\"%s\" did not react\n%s" % (step.name, s.describe()))
                 continue
             text = "\n".join(t for t in s.labels(step) if t)
             self.assertIn(text, ANSWERS, "an unexpected question at start-up:\n" + s.describe())
