@@ -1,6 +1,7 @@
 #include "ui/base/input_gate.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -20,9 +21,18 @@ bool CharacterForTextField(const QObject* receiver, const QEvent* event) {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return false;
     const auto* window = qobject_cast<const QWindow*>(receiver);
-    const auto* field = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
-    if (window == nullptr || field == nullptr || field->isReadOnly() ||
-        field->window()->windowHandle() != window)
+    if (window == nullptr)
+        return false;
+    // The window's own focus: the window manager may not have given it the keyboard back yet
+    // after a window shown during the operation.
+    const QWidget* focus = nullptr;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == window)
+            focus = w->focusWidget();
+    const auto* field = qobject_cast<const QLineEdit*>(focus);
+    if (const auto* combo = qobject_cast<const QComboBox*>(focus); field == nullptr && combo != nullptr)
+        field = combo->lineEdit();
+    if (field == nullptr || field->isReadOnly())
         return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
     if ((key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::NoModifier)
