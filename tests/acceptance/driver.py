@@ -238,6 +238,38 @@ def brightness(rgb):
     return (299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2]) // 1000
 
 
+def luminance(rgb):
+    """Relative luminance of an sRGB colour (WCAG 2)."""
+    def channel(c):
+        c = c / 255.0
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    """The WCAG contrast ratio of two colours (1 to 21)."""
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def text_contrast(picture, box):
+    """The contrast of a text drawn in box (x, y, width, height) of a screenshot: its ground is the
+    colour most pixels have, its ink the colour farthest from the ground (the middle of a stroke;
+    the edges are blended by antialiasing)."""
+    x0, y0, w, h = box
+    counts = {}
+    for y in range(max(0, y0), min(picture.height, y0 + h)):
+        for x in range(max(0, x0), min(picture.width, x0 + w)):
+            rgb = picture.at(x, y)
+            counts[rgb] = counts.get(rgb, 0) + 1
+    if not counts:
+        raise AssertionError("the box %r lies off the screenshot" % (box,))
+    ground = max(counts, key=counts.get)
+    ink = max(counts, key=lambda c: contrast(c, ground))
+    return contrast(ink, ground), ground, ink
+
+
 # ---------------------------------------------------------------------------------------------
 # The session
 
@@ -536,6 +568,12 @@ class Session:
             if ox < x + w and x < ox + ow and oy < y + h and y < oy + oh:
                 return False
         return True
+
+    def extents(self, obj):
+        """(x, y, width, height) of an accessible object on the screen."""
+        import pyatspi
+        box = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return box.x, box.y, box.width, box.height
 
     def screenshot(self, name):
         path = os.path.join(self.root, name + ".ppm")

@@ -41,7 +41,7 @@ class RegisterCase(unittest.TestCase):
         to a capture queue of a private CUPS scheduler (self.cups), the user's default printer.
         prepare(data) may change the data folder before the start. empty: an empty data folder
         instead of the demo shop (settings are not used). wait: until the sales screen shows
-        (else the test answers what start-up shows first). screen: (width, height) of the X screen.
+        (else the test answers what start-up shows first). screen: the X screen's (width, height).
         Returns the session (also self.s)."""
         keys = {"TiskUctenky": "0", "KopieUctenky": "0", "CharsPerLine": str(CHARS_PER_LINE)}
         keys.update(settings or {})

@@ -32,6 +32,10 @@ class EndingAwareOperator : public Operator {
         else
             op_.ask(text, std::move(answered));
     }
+    std::string promptNumber(const std::string& caption, const std::string& label,
+                             const std::string& value) override {
+        return ending ? value : op_.promptNumber(caption, label, value);
+    }
 
   private:
     Operator& op_;

@@ -17,6 +17,11 @@ class Operator {
     // Text prompt; returns the pre-filled value when cancelled.
     virtual std::string prompt(const std::string& caption, const std::string& label,
                                const std::string& value) = 0;
+    // A prompt for a number (a quantity, an amount): on a touch screen it brings a keypad.
+    virtual std::string promptNumber(const std::string& caption, const std::string& label,
+                                     const std::string& value) {
+        return prompt(caption, label, value);
+    }
     // A question that comes up on its own, not in answer to the cashier (the update offer): it
     // never takes the keyboard from the screen beneath and has no default answer, so a scanner's
     // Enter cannot answer it. answered(yes) runs once it is answered, possibly after ask()
