@@ -12,6 +12,11 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "ui/base/stacking.h"
 #include "ui/base/touch_style.h"
 #include "ui/register/keypad.h"
 
@@ -69,6 +74,7 @@ void ShowMessage(QMessageBox::Icon icon, const QString& title, const std::string
     LargeIcon(box, StandardPixmapFor(icon));
     ApplyDialogTouchStyle(box);
     Roomy(box);
+    const InFront inFront(box);
     box.exec();
 }
 
@@ -93,8 +99,48 @@ bool QtOperator::confirm(const std::string& text) {
     LargeIcon(box, QStyle::SP_MessageBoxQuestion);
     ApplyDialogTouchStyle(box);
     Roomy(box);
+    const InFront inFront(box);
     box.exec();
     return box.clickedButton() == yes;
+}
+
+QtOperator::~QtOperator() {
+    for (const QPointer<QMessageBox>& box : asked_) delete box.data();
+}
+
+void QtOperator::ask(const std::string& text, std::function<void(bool)> answered) {
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Potvrzení"), OperatorText(text),
+                                QMessageBox::NoButton);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // The keyboard stays with the code field: a scanner's keys never reach the question.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    QPushButton* yes = box->addButton(QStringLiteral("Ano"), QMessageBox::YesRole);
+    QPushButton* no = box->addButton(QStringLiteral("Ne"), QMessageBox::NoRole);
+    // No default: Enter answers nothing, even once a tap has given the box the keyboard.
+    for (QPushButton* b : {yes, no}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    box->setEscapeButton(no);
+    LargeIcon(*box, QStyle::SP_MessageBoxQuestion);
+    ApplyDialogTouchStyle(*box);
+    Roomy(*box);
+    auto once = std::make_shared<std::function<void(bool)>>(std::move(answered));
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [box, yes, once](QAbstractButton* clicked) {
+        if (!*once)
+            return;
+        const auto take = std::exchange(*once, {});
+        box->close();
+        take(clicked == yes);
+    });
+    asked_.erase(std::remove_if(asked_.begin(), asked_.end(), [](const auto& b) { return b.isNull(); }),
+                 asked_.end());
+    asked_.emplace_back(box);
+    box->show();
+    box->raise();
 }
 
 std::string QtOperator::prompt(const std::string& caption, const std::string& label,
@@ -108,6 +154,7 @@ std::string QtOperator::prompt(const std::string& caption, const std::string& la
     dialog.setCancelButtonText(QStringLiteral("Zrušit"));
     ApplyDialogTouchStyle(dialog);
     Roomy(dialog);
+    const InFront inFront(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return value;
     return dialog.textValue().toStdString();
@@ -140,6 +187,7 @@ std::string QtOperator::promptNumber(const std::string& caption, const std::stri
     ApplyDialogTouchStyle(dialog);
     Roomy(dialog);
     field->setFocus();
+    const InFront inFront(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return value;
     return field->text().toStdString();

@@ -6,12 +6,18 @@
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "ui/base/focus_keeper.h"
+#include "ui/base/input_gate.h"
 #include "ui/qt_operator.h"
 
 namespace vendaro::ui {
 
 VendaroApplication::VendaroApplication(int& argc, char** argv) : QApplication(argc, argv) {
     installEventFilter(new FocusKeeper(this));
+    InputGate::instance().setActive(true);
+}
+
+VendaroApplication::~VendaroApplication() {
+    InputGate::instance().setActive(false);
 }
 
 SenderInfo SenderInfoFor(QObject* receiver) {
@@ -33,7 +39,8 @@ SenderInfo SenderInfoFor(QObject* receiver) {
 
 bool VendaroApplication::notify(QObject* receiver, QEvent* event) {
     try {
-        return QApplication::notify(receiver, event);
+        return InputGate::instance().notify(receiver, event,
+                                            [&] { return QApplication::notify(receiver, event); });
     } catch (const WriteError& e) {
         // A full disk or a read-only folder is the shop's to mend, not a reason to end the
         // register: every file is replaced whole, so the one that failed is as it was. The operator

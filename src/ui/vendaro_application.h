@@ -12,7 +12,9 @@ namespace vendaro::ui {
 class VendaroApplication : public QApplication {
     Q_OBJECT
   public:
+    // Installs the input gate: no key or tap starts an operation while another one runs.
     VendaroApplication(int& argc, char** argv);
+    ~VendaroApplication() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
 };

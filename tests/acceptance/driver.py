@@ -519,6 +519,56 @@ class Session:
     def click_at(self, x, y):
         self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
 
+    def centre(self, target, within=None):
+        """The middle of the place AT-SPI gives for a button (or an object given), as (x, y)."""
+        import pyatspi
+        obj = target if not isinstance(target, str) else self.wait_for_button(target, within)
+        box = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return box.x + box.width // 2, box.y + box.height // 2
+
+    # ---- the window manager's view ----
+
+    def x_windows(self):
+        """The viewable windows the window manager keeps, bottom to top, as (title, (x, y, width,
+        height) of the frame, decorations included)."""
+        def run(*args):
+            r = subprocess.run(list(args), env=self.env, capture_output=True, text=True, timeout=STEP_LIMIT)
+            return r.stdout if r.returncode == 0 else ""
+
+        listing = run("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
+        ids = re.findall(r"0x[0-9a-fA-F]+", listing.split("#", 1)[-1]) if "#" in listing else []
+        found = []
+        for wid in ids:
+            info = run("xwininfo", "-id", wid)
+            if "IsViewable" not in info:
+                continue
+            title = re.search(r'xwininfo: Window id: \S+ "(.*)"', info)
+            fields = {k: int(v) for k, v in re.findall(
+                r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s*(-?\d+)", info, re.M)}
+            extents = re.findall(r"-?\d+", run("xprop", "-id", wid, "_NET_FRAME_EXTENTS").split("=", 1)[-1])
+            left, right, top, bottom = (list(map(int, extents)) + [0, 0, 0, 0])[:4]
+            name = title.group(1) if title else ""
+            # Qt adds the program's name to the title it gives the window manager.
+            name = re.sub(r" \u2014 Vendaro$", "", name)
+            found.append((name, (fields["Absolute upper-left X"] - left,
+                                                             fields["Absolute upper-left Y"] - top,
+                                                             fields["Width"] + left + right,
+                                                             fields["Height"] + top + bottom)))
+        return found
+
+    def in_front(self, title):
+        """True when the window of that title is shown and no other window lies over any part of it."""
+        stack = self.x_windows()
+        mine = [i for i, (t, _) in enumerate(stack) if t == title]
+        if not mine:
+            return False
+        i = mine[-1]
+        x, y, w, h = stack[i][1]
+        for _, (ox, oy, ow, oh) in stack[i + 1:]:
+            if ox < x + w and x < ox + ow and oy < y + h and y < oy + oh:
+                return False
+        return True
+
     def extents(self, obj):
         """(x, y, width, height) of an accessible object on the screen."""
         import pyatspi
@@ -679,11 +729,10 @@ class Session:
 
     def tap(self, target, within=None):
         """A finger on a button (by caption) or on an object: a click in its middle, where AT-SPI
-        says it is. A window over it takes the click, as on a touch screen."""
-        import pyatspi
-        obj = target if not isinstance(target, str) else self.wait_for_button(target, within)
-        box = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        point = (box.x + box.width // 2, box.y + box.height // 2)
+        says it is. A window over it takes the click, as on a touch screen. target may also be an
+        (x, y) place found earlier with centre(), for a tap while the program is busy and answers
+        no questions."""
+        point = target if isinstance(target, tuple) else self.centre(target, within)
         # Never the very point of the last tap (a key tapped twice): xdotool's synchronous move
         # would wait for a move that does not come.
         if point == getattr(self, "_last_tap", None):

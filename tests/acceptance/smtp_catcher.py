@@ -16,6 +16,10 @@ class _Handler(socketserver.StreamRequestHandler):
         self.wfile.flush()
 
     def handle(self):
+        catcher = self.server.catcher
+        catcher.arrived.set()
+        # A held server greets only once released: the client waits as for a slow server.
+        catcher.released.wait(60)
         self.reply("220 catcher ESMTP")
         sender, recipients = None, []
         while True:
@@ -67,9 +71,13 @@ class _Server(socketserver.ThreadingTCPServer):
 
 class SmtpCatcher:
     """start() listens on a free port of 127.0.0.1 (self.port); messages() are the caught ones
-    as email.message.EmailMessage objects with .envelope = (sender, recipients)."""
+    as email.message.EmailMessage objects with .envelope = (sender, recipients). hold() makes it a
+    slow server until release()."""
 
     def __init__(self):
+        self.arrived = threading.Event()
+        self.released = threading.Event()
+        self.released.set()
         self._lock = threading.Lock()
         self._messages = []
         self._server = None
@@ -82,7 +90,17 @@ class SmtpCatcher:
         threading.Thread(target=self._server.serve_forever, daemon=True).start()
         return self
 
+    def hold(self):
+        """From now on a connection waits for release() before the server greets it; arrived is
+        set when one comes."""
+        self.arrived.clear()
+        self.released.clear()
+
+    def release(self):
+        self.released.set()
+
     def stop(self):
+        self.released.set()
         if self._server is not None:
             self._server.shutdown()
             self._server.server_close()

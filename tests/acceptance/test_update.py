@@ -39,9 +39,10 @@ class UpdateServer:
     a while, within the register's time-outs, so that start-up is over when the question comes;
     silent: every request waits unanswered until the test ends."""
 
-    def __init__(self, test, certs, description, silent=False):
+    def __init__(self, test, certs, description, silent=False, delay=2.5):
         self.requests = []
         self.released = threading.Event()
+        self.answered = threading.Event()
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -50,12 +51,17 @@ class UpdateServer:
                 if silent:
                     server.released.wait(60)
                     return
-                time.sleep(2.5)
+                time.sleep(delay)
                 body = description.encode("utf-8")
-                self.send_response(200 if self.path == "/kasomat/UpDate.dat" else 404)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
+                try:
+                    self.send_response(200 if self.path == "/kasomat/UpDate.dat" else 404)
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
+                except OSError:
+                    pass  # the register gave up before the answer came
+                finally:
+                    server.answered.set()
 
             def log_message(self, *args):
                 pass
@@ -79,9 +85,9 @@ class UpdateServer:
 
 
 class UpdateCheck(RegisterCase):
-    def start_with_update(self, published, updater, silent=False):
+    def start_with_update(self, published, updater, silent=False, delay=2.5):
         certs = test_certificates(self)
-        self.server = UpdateServer(self, certs, "[UPDATE]\r\nVer=%s\r\n" % published, silent)
+        self.server = UpdateServer(self, certs, "[UPDATE]\r\nVer=%s\r\n" % published, silent, delay)
 
         def prepare(data):
             if updater:
@@ -95,10 +101,21 @@ class UpdateCheck(RegisterCase):
                                    prepare=prepare)
 
     def answer_question(self, s, caption):
-        title, texts = s.answer_message(caption)
-        self.assertEqual(title, "Potvrzení")
+        """The question comes up on its own: in front, but the keyboard stays with the code field,
+        so a scanner's code and its Enter go to the sale and answer nothing. A tap answers it."""
+        box = s.wait_for_window(lambda w: w.name == "Potvrzení", "update question", 60)
         self.assertIn("Existuje nová verze, přejete si aktualizovat nyní?\nMístní verze: 1.35\n"
-                      "Vzdálená verze: 1.36", "\n".join(texts))
+                      "Vzdálená verze: 1.36", "\n".join(t for t in s.labels(box) if t))
+        poll_until(lambda: s.check_running() or s.in_front("Potvrzení"), STEP_LIMIT,
+                   lambda: "the question is covered: %r" % s.x_windows())
+        self.assertTrue(s.code_field_has_focus(), s.describe())
+        lines = len(s.receipt_lines())
+        s.scan(VODA)
+        s.wait_for_lines(lines + 1)
+        self.assertIsNotNone(s.window_showing("Potvrzení"), "the scanner's Enter answered the question")
+        self.assertFalse(os.path.exists(self.data.file("updater-ran")))
+        s.tap(s.find_button(caption, box))
+        s.wait_gone(box)
 
     def test_yes_starts_the_updater_and_the_register_ends_in_order(self):
         s = self.start_with_update("1.36", updater=True)
@@ -121,7 +138,7 @@ class UpdateCheck(RegisterCase):
         self.assertIn("nebyl nalezen", " ".join(texts))
         s.wait_for_sales_screen()
         s.scan(VODA)
-        s.wait_for_lines(1)
+        s.wait_for_lines(2)  # the one scanned while the question was up, and this one
         s.check_running()
         self.assertNoErrorLog()
 
@@ -159,6 +176,24 @@ class UpdateCheck(RegisterCase):
         self.assertIsNone(s.window_showing("Potvrzení"))
         self.assertIsNone(s.window_showing("Chyba"))
         self.assertFalse(os.path.exists(self.data.file("updater-ran")))
+        self.assertNoErrorLog()
+
+    def test_a_server_that_answers_after_seven_seconds_is_given_up_without_a_question(self):
+        s = self.start_with_update("1.36", updater=True, delay=7)
+        trace = self.data.file("Logs", "startup_trace.log")
+
+        def gave_up():
+            s.check_running()
+            with open(trace, encoding="utf-8") as f:
+                return "Update check: failed: Server aktualizací neodpověděl včas (5 s)" in f.read()
+
+        poll_until(gave_up, 60, lambda: "the trace does not say the check gave up\n" + s.describe())
+        # The server's late answer changes nothing: no question, the register sells on.
+        poll_until(self.server.answered.is_set, 60, "the server did not finish its answer")
+        s.scan(VODA)
+        s.wait_for_lines(1)
+        self.assertIsNone(s.window_showing("Potvrzení"))
+        self.assertEqual(self.server.requests, ["/kasomat/UpDate.dat"])
         self.assertNoErrorLog()
 
 

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "sales_fixture.h"
 
@@ -231,7 +232,15 @@ class CustomerDisplayTest : public QObject {
         QVERIFY(red.save(QString::fromStdString((folder / "a.png").string())));
         QImage blue(100, 300, QImage::Format_RGB32);
         blue.fill(Qt::blue);
-        QVERIFY(blue.save(QString::fromStdString((folder / "b.jpg").string())));
+        // Encoded on a thread of its own, as the display decodes its pictures off the user
+        // interface thread: libjpeg, which Qt's JPEG plugin loads at run time, then never has a
+        // thread-local block on this thread, whose dynamic thread-local storage LeakSanitizer's
+        // check at exit cannot always read.
+        bool jpegSaved = false;
+        std::thread([&] {
+            jpegSaved = blue.save(QString::fromStdString((folder / "b.jpg").string()));
+        }).join();
+        QVERIFY(jpegSaved);
         vendaro::testing::WriteAll(folder / "c.png", "not a picture at all");
         vendaro::testing::WriteAll(folder / "notes.txt", "price list");
         std::filesystem::create_directories(folder / "sub.png");

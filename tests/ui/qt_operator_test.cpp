@@ -5,12 +5,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
+#include "ui/base/stacking.h"
 #include "ui/base/touch_style.h"
 #include "ui/qt_operator.h"
 
@@ -129,6 +132,63 @@ class QtOperatorTest : public QObject {
         QCOMPARE(QString::fromStdString(answer), expected);
         QCOMPARE(prefilled, QString("1"));
         QCOMPARE(caption, QString("Zadejte množství"));
+    }
+
+    // Every message is in front of the windows that stay on top, and a waiting window steps
+    // aside while it is up, then comes back for the work that goes on.
+    void aWaitingWindowStepsAsideForAMessageInFront() {
+        QWidget waiting(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        StepsAsideForMessages(waiting);
+        waiting.show();
+        bool hiddenDuring = false;
+        bool inFront = false;
+        whenModalOpens([&](QWidget* box) {
+            hiddenDuring = !waiting.isVisible();
+            inFront = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            button(box, "OK")->click();
+        });
+        QtOperator().error("Tisk se nezdařil.");
+        QVERIFY(hiddenDuring);
+        QVERIFY(inFront);
+        QVERIFY(waiting.isVisible());
+    }
+
+    // A question that comes up on its own: not modal, shown without taking the keyboard, with no
+    // default button, so Enter answers nothing; a tap answers it once; an operator that goes
+    // takes an open question with it.
+    void aQuestionOnItsOwnKeepsTheKeyboardAndHasNoDefault() {
+        const auto openQuestion = []() -> QMessageBox* {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b != nullptr && b->isVisible())
+                    return b;
+            return nullptr;
+        };
+        std::vector<bool> answers;
+        {
+            QtOperator op;
+            op.ask("Existuje nová verze, přejete si aktualizovat nyní?",
+                   [&](bool yes) { answers.push_back(yes); });
+            QPointer<QMessageBox> box = openQuestion();
+            QVERIFY(box != nullptr);
+            QCOMPARE(QApplication::activeModalWidget(), nullptr);
+            QVERIFY(box->testAttribute(Qt::WA_ShowWithoutActivating));
+            QVERIFY(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            for (QPushButton* b : box->findChildren<QPushButton*>()) {
+                QVERIFY(!b->isDefault() && !b->autoDefault());
+                QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+            }
+            QTest::keyClick(box, Qt::Key_Return);
+            QVERIFY(answers.empty());
+            QVERIFY(box->isVisible());
+            button(box, "Ano")->click();
+            QCOMPARE(answers, std::vector<bool>{true});
+            QTRY_VERIFY(box.isNull());
+
+            op.ask("Znovu?", [&](bool yes) { answers.push_back(yes); });
+            QVERIFY(openQuestion() != nullptr);
+        }
+        QCOMPARE(openQuestion(), nullptr);
+        QCOMPARE(answers, std::vector<bool>{true});
     }
 };
 

@@ -98,6 +98,9 @@ QStringList BadButtons(QWidget* root) {
     return bad;
 }
 
+// What a 1024 x 768 screen leaves a window inside a window manager's frame (title bar, edges).
+constexpr QSize kRoom(1020, 720);
+
 // Grid cells and headers below 13 pt or rows lower than their text with room around it, labels
 // below 13 pt, tabs below 15 pt.
 QStringList SmallText(QWidget* root) {
@@ -263,6 +266,18 @@ class ReportScreensTest : public QObject {
         s->UzavritButClick();
         QCOMPARE(f->op.log.size(), std::size_t(1));
         QCOMPARE(s->ReportZbozi->View->model()->rowCount(), 0);
+
+        // Nor on the screen: generated reports, their exports and the figures stay as they were.
+        s->VygenerovatButClick();
+        const int rows = s->ReportZbozi->View->model()->rowCount();
+        const QString takings = s->CelkovaCena->text();
+        QVERIFY(rows > 0);
+        QVERIFY(s->ReportZbozi->PrintBut->isEnabled());
+        f->op.confirmAnswers = {false};
+        s->UzavritButClick();
+        QCOMPARE(s->ReportZbozi->View->model()->rowCount(), rows);
+        QVERIFY(s->ReportZbozi->PrintBut->isEnabled());
+        QCOMPARE(s->CelkovaCena->text(), takings);
     }
 
     void unusableRateStopsGenerationWithItsName() {
@@ -347,6 +362,8 @@ class ReportScreensTest : public QObject {
 
     void screensFitTheirWindowWithLargeButtons() {
         TForm12* s = closing();
+        // At 1024 x 768 whatever the test platform's screen.
+        s->setWindowState(Qt::WindowNoState);
         s->resize(1024, 768);
         s->VygenerovatButClick();
         QVERIFY(QTest::qWaitForWindowExposed(s));
@@ -364,6 +381,12 @@ class ReportScreensTest : public QObject {
         }
         QVERIFY(s->PageControl->tabBar()->tabRect(0).height() >= kTouchTarget);
         QVERIFY(s->MalyReport->isVisible());
+        // The whole screen, small report included, fits 1024 x 768 with a window manager's frame.
+        QVERIFY2(
+            s->minimumSizeHint().height() <= kRoom.height() && s->minimumSizeHint().width() <= kRoom.width(),
+            qPrintable(QStringLiteral("%1 x %2")
+                           .arg(s->minimumSizeHint().width())
+                           .arg(s->minimumSizeHint().height())));
         QVERIFY(!s->MalyReport->verticalScrollBar()->isVisible());
         // Its longest lines are whole, with no sideways scrolling, in a font read at arm's length.
         QCOMPARE(s->MalyReport->horizontalScrollBar()->maximum(), 0);
@@ -398,12 +421,18 @@ class ReportScreensTest : public QObject {
         QVERIFY2(previewProblems.isEmpty(), qPrintable(previewProblems.join(", ")));
 
         TForm13* r = goodsReport();
+        r->setWindowState(Qt::WindowNoState);
         r->resize(1024, 768);
         r->VygenerovatButClick();
         QVERIFY(QTest::qWaitForWindowExposed(r));
         QVERIFY2(BadButtons(r).isEmpty(), qPrintable(BadButtons(r).join(", ")));
         QVERIFY2(SmallText(r).isEmpty(), qPrintable(SmallText(r).join(", ")));
         QVERIFY(r->Kategorie->font().pointSizeF() >= 15);
+        QVERIFY2(
+            r->minimumSizeHint().height() <= kRoom.height() && r->minimumSizeHint().width() <= kRoom.width(),
+            qPrintable(QStringLiteral("%1 x %2")
+                           .arg(r->minimumSizeHint().width())
+                           .arg(r->minimumSizeHint().height())));
         SaveShot(r, "goods_report.png");
     }
 };

@@ -68,6 +68,16 @@ class WarehouseScreenTest : public QObject {
     void init() { f_ = std::make_unique<SalesFixture>(); }
     void cleanup() { f_.reset(); }
 
+    // Both tabs fit a 1024 x 768 screen inside a window manager's frame (title bar and edges).
+    void fitsTheSmallestScreen() {
+        QVERIFY(f_->start());
+        TForm5* form = open();
+        QVERIFY(form != nullptr);
+        const QSize hint = form->minimumSizeHint();
+        QVERIFY2(hint.width() <= 1020 && hint.height() <= 720,
+                 qPrintable(QStringLiteral("%1 x %2").arg(hint.width()).arg(hint.height())));
+    }
+
     void previewIsTheGoodsButtonAndFollowsTheEditor() {
         f_->card("85", {{"Jmeno", "Čaj"}, {"Cena", "12,5"}, {"Barva", "00FF00"}, {"Pismo", "000000"}});
         QVERIFY(f_->start());

@@ -74,6 +74,10 @@ bool CashRegister::emailSmallReport(const GeneratedReports& reports,
     return EMailMalyReport(email_, operator_, waiting_, dataDir_, settings_, reports, smallReport, clock_);
 }
 
+bool CashRegister::emailClosing(const MailJob& closingMail) {
+    return SendMailJob(email_, operator_, waiting_, closingMail, MailReport::MessageBoxes);
+}
+
 bool CashRegister::emailReport(ReportKind kind, const Grid& grid) {
     return SendMailJob(email_, operator_, waiting_, ReportMailJob(dataDir_, settings_, kind, grid),
                        ReportMailStyle(kind));

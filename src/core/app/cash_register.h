@@ -110,6 +110,8 @@ class CashRegister {
     ClosingResult closeDay(const GenerationProgress& progress = {});
     bool printSmallReport(const std::vector<std::string>& smallReport);
     bool emailSmallReport(const GeneratedReports& reports, const std::vector<std::string>& smallReport);
+    // The mail of a closing again, with the files the closing kept (its own reports).
+    bool emailClosing(const MailJob& closingMail);
     bool emailReport(ReportKind kind, const Grid& grid);
 
   private:

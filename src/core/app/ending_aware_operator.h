@@ -26,6 +26,12 @@ class EndingAwareOperator : public Operator {
                        const std::string& value) override {
         return ending ? value : op_.prompt(caption, label, value);
     }
+    void ask(const std::string& text, std::function<void(bool)> answered) override {
+        if (ending)
+            answered(false);
+        else
+            op_.ask(text, std::move(answered));
+    }
     std::string promptNumber(const std::string& caption, const std::string& label,
                              const std::string& value) override {
         return ending ? value : op_.promptNumber(caption, label, value);

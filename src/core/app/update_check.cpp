@@ -1,5 +1,7 @@
 #include "core/app/update_check.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cstdlib>
 #include <utility>
@@ -95,8 +97,11 @@ UpdateCheckResult CheckForUpdate(const UpdateCheckRequest& request, TraceLog& tr
     // Zero would mean no limit: the check must always end.
     const long connectMs = request.connectTimeoutMs > 0 ? request.connectTimeoutMs : 5000;
     const long readMs = request.readTimeoutMs > 0 ? request.readTimeoutMs : 5000;
+    const long limitMs = request.totalTimeoutMs > 0 ? std::min(connectMs + readMs, request.totalTimeoutMs)
+                                                    : connectMs + readMs;
     const HttpsGetResult got =
-        HttpsGet({url, request.caFile, connectMs, readMs, kMaxDescriptionBytes}, std::move(stop));
+        HttpsGet({url, request.caFile, connectMs, readMs, kMaxDescriptionBytes, request.totalTimeoutMs},
+                 std::move(stop));
     switch (got.outcome) {
         case HttpsGetResult::Outcome::Stopped: {
             trace.write("Update check: cancelled");
@@ -105,8 +110,7 @@ UpdateCheckResult CheckForUpdate(const UpdateCheckRequest& request, TraceLog& tr
             return r;
         }
         case HttpsGetResult::Outcome::TimedOut:
-            return Fail(trace, "Server aktualizací neodpověděl včas (" +
-                                   std::to_string((connectMs + readMs) / 1000) +
+            return Fail(trace, "Server aktualizací neodpověděl včas (" + std::to_string(limitMs / 1000) +
                                    " s). Zkuste to prosím později.");
         case HttpsGetResult::Outcome::TooLarge:
             return Fail(trace, "Server aktualizací poslal místo popisu verze příliš velký soubor.");

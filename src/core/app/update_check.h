@@ -44,6 +44,7 @@ struct UpdateCheckRequest {
     std::filesystem::path caFile;   // trust anchors of the server; empty: the system's
     long connectTimeoutMs = 5000;
     long readTimeoutMs = 5000;  // after the connection, until the whole answer is in
+    long totalTimeoutMs = 0;    // positive: the check ends within it, whatever the server does
 };
 
 enum class UpdateStatus {

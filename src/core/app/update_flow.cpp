@@ -56,8 +56,11 @@ void UpdateFlow::startAutomatic() {
     joinWorker();
     const unsigned generation = ++generation_;
     busy_ = true;
+    // It runs unasked: whatever the server does, it ends within its limit.
+    UpdateCheckRequest req = request();
+    req.totalTimeoutMs = kBackgroundCheckLimitMs;
     // The worker copies everything it reads; only the download and the file run there.
-    worker_ = std::jthread([this, req = request(), generation](std::stop_token stop) {
+    worker_ = std::jthread([this, req = std::move(req), generation](std::stop_token stop) {
         const UpdateCheckResult result = CheckForUpdate(req, trace_, stop);
         if (result.status == UpdateStatus::UpdateOffered && !stop.stop_requested()) {
             std::weak_ptr<UpdateFlow*> flow = self_;
@@ -103,16 +106,24 @@ void UpdateFlow::checkNow() {
             op_.information("Používáte aktuální verzi " + req.localVersion + ".");
             break;
         case UpdateStatus::UpdateOffered:
-            offer(result, req.localVersion);
+            // Asked for: the answer is awaited.
+            if (op_.confirm(UpdateQuestion(req.localVersion, result.remoteVersion)))
+                startUpdater();
             break;
         case UpdateStatus::Cancelled:
             break;
     }
 }
 
+// The question comes up on its own, in the middle of a sale perhaps: it must not take the
+// scanner's keys, and it may be answered long after, when the register is ending already.
 void UpdateFlow::offer(const UpdateCheckResult& result, const std::string& localVersion) {
-    if (op_.confirm(UpdateQuestion(localVersion, result.remoteVersion)))
-        startUpdater();
+    std::weak_ptr<UpdateFlow*> flow = self_;
+    op_.ask(UpdateQuestion(localVersion, result.remoteVersion), [flow](bool yes) {
+        const auto alive = flow.lock();
+        if (yes && alive && !(*alive)->stopped_)
+            (*alive)->startUpdater();
+    });
 }
 
 bool UpdateFlow::startUpdater() {

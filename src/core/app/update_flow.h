@@ -25,6 +25,9 @@ struct Settings;
 
 inline constexpr std::string_view kUpdaterProgram = "UpDate";
 inline constexpr const char* kUpdateWaitingTitle = "Hledám aktualizace...";
+// The background check ends within this, whatever the server does (connecting, the handshake and
+// the answer together); the check on demand keeps its own time-outs.
+inline constexpr long kBackgroundCheckLimitMs = 5000;
 
 // What the update check needs of the running program.
 class UpdateHost {
@@ -70,7 +73,8 @@ class UpdateFlow {
 
   private:
     UpdateCheckRequest request() const;
-    // On the user interface thread: the question, and on Yes the updater.
+    // On the user interface thread: the question of the background check (it does not take the
+    // keyboard and may be answered later), and on Yes the updater.
     void offer(const UpdateCheckResult& result, const std::string& localVersion);
     void joinWorker();
 

@@ -1,5 +1,6 @@
 #include "core/base/https_get.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/base/curl_https.h"
@@ -91,8 +92,13 @@ HttpsGetResult HttpsGet(const HttpsGetRequest& request, std::stop_token stop) {
     download.maxBytes = request.maxBytes;
     download.stop = stop;
     // Zero would mean no limit to libcurl.
-    const long connectMs = request.connectTimeoutMs > 0 ? request.connectTimeoutMs : 5000;
+    long connectMs = request.connectTimeoutMs > 0 ? request.connectTimeoutMs : 5000;
     const long readMs = request.readTimeoutMs > 0 ? request.readTimeoutMs : 5000;
+    long totalMs = connectMs + readMs;
+    if (request.totalTimeoutMs > 0) {
+        totalMs = std::min(totalMs, request.totalTimeoutMs);
+        connectMs = std::min(connectMs, totalMs);
+    }
     SetVerifiedHttps(c, request.url, request.caFile, errorBuffer);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnWrite);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &download);
@@ -100,7 +106,7 @@ HttpsGetResult HttpsGet(const HttpsGetRequest& request, std::stop_token stop) {
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &download);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, connectMs + readMs);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, totalMs);
 
     const CURLcode rc = PerformStoppable(c, stop);
     if (rc == CURLE_ABORTED_BY_CALLBACK || stop.stop_requested()) {

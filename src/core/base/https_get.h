@@ -16,6 +16,7 @@ struct HttpsGetRequest {
     long connectTimeoutMs = 5000;  // zero or less: 5 s, so that the call always ends
     long readTimeoutMs = 5000;     // after the connection, until the whole body is in; same default
     std::size_t maxBytes = 0;      // a longer body is not read
+    long totalTimeoutMs = 0;       // positive: the whole call ends within it, whatever the phase
 };
 
 struct HttpsGetResult {

@@ -1,6 +1,7 @@
 #pragma once
 // The operator: modal messages and prompts. The screens supply a Qt implementation; tests
 // supply a scripted operator that answers and records what was asked.
+#include <functional>
 #include <string>
 
 namespace vendaro {
@@ -21,6 +22,11 @@ class Operator {
                                      const std::string& value) {
         return prompt(caption, label, value);
     }
+    // A question that comes up on its own, not in answer to the cashier (the update offer): it
+    // never takes the keyboard from the screen beneath and has no default answer, so a scanner's
+    // Enter cannot answer it. answered(yes) runs once it is answered, possibly after ask()
+    // returned, and not at all when the program ends first. By default asked as confirm().
+    virtual void ask(const std::string& text, std::function<void(bool)> answered) { answered(confirm(text)); }
 };
 
 }  // namespace vendaro

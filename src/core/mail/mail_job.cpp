@@ -57,14 +57,14 @@ bool SendMailJob(EmailModule& mail, Operator& op, WaitingWindow& waiting, const 
         WaitingShown shown(waiting, kMailWaitingTitle);
         sent = mail.PosliEmail(kMailSenderName, MailSenderAddress(mail.settings), job.subject, job.plainText,
                                job.htmlText, true);
-        if (report != MailReport::None) {
-            const char* space = report == MailReport::MessageBoxes ? " " : "";
-            if (sent) {
-                op.information(std::string("Zpráva v pořádku odeslána.") + space +
-                               "\rStav: " + mail.EmailStav);
-            } else {
-                op.error(std::string("Zpráva NEBYLA odeslána!") + space + "\rChyba: " + mail.EmailStav);
-            }
+    }
+    // The outcome once the waiting window has gone: nothing covers it.
+    if (report != MailReport::None) {
+        const char* space = report == MailReport::MessageBoxes ? " " : "";
+        if (sent) {
+            op.information(std::string("Zpráva v pořádku odeslána.") + space + "\rStav: " + mail.EmailStav);
+        } else {
+            op.error(std::string("Zpráva NEBYLA odeslána!") + space + "\rChyba: " + mail.EmailStav);
         }
     }
     return sent;

@@ -137,21 +137,26 @@ std::vector<std::string> MalyReport(const GeneratedReports& reports, const Local
 }
 
 bool TiskMalyReport(TextPrinter& printer, Operator& op, WaitingWindow& waiting, const Settings& settings,
-                    const std::vector<std::string>& smallReport) {
-    WaitingShown shown(waiting, kPrintWaitingTitle);
-    try {
-        // The job goes to the receipt printer by name rather than by making it the system's
-        // default, which would change the default for every other program.
-        auto job = printer.openJob(kSmallReportJobTitle, settings.receiptPrinterName());
-        for (const auto& line : WrapLines(smallReport, settings.CharsPerLine)) {
-            job->writeLine(line);
+                    const std::vector<std::string>& smallReport, std::string_view closingNotDone) {
+    std::string problem;
+    {
+        WaitingShown shown(waiting, kPrintWaitingTitle);
+        try {
+            // The job goes to the receipt printer by name rather than by making it the system's
+            // default, which would change the default for every other program.
+            auto job = printer.openJob(kSmallReportJobTitle, settings.receiptPrinterName());
+            for (const auto& line : WrapLines(smallReport, settings.CharsPerLine)) {
+                job->writeLine(line);
+            }
+            job->close();
+            return true;
+        } catch (const PrintError& e) {
+            problem = e.what();
         }
-        job->close();
-        return true;
-    } catch (const PrintError& e) {
-        op.error(std::string("Tisk se nezdařil.\r") + e.what());
-        return false;
     }
+    // Told once the waiting window has gone: nothing covers the message.
+    op.error(std::string("Tisk se nezdařil.\r").append(problem).append(closingNotDone));
+    return false;
 }
 
 fs::path ClosingFilesStem(const fs::path& dataDir, const LocalTime& t) {
@@ -260,13 +265,15 @@ ClosingResult Uzavrit(const ClosingContext& c) {
     const LocalTime predchozi = ReadPredchozi(c.dataDir, c.clock);
     result.smallReport = MalyReport(*result.reports, c.clock.localNow(), predchozi);
 
-    if (!TiskMalyReport(c.printer, c.op, c.waiting, c.settings, result.smallReport)) {
+    if (!TiskMalyReport(c.printer, c.op, c.waiting, c.settings, result.smallReport, kClosingNotDone)) {
         result.outcome = ClosingOutcome::NotPrinted;
         return result;
     }
-    // A mail that fails is told and the closing goes on.
-    result.mailed = EMailMalyReport(c.mail, c.op, c.waiting, c.dataDir, c.settings, *result.reports,
-                                    result.smallReport, c.clock);
+    // A mail that fails is told and the closing goes on. Its files stay under Reports, so the
+    // closing's own reports can be sent again after the journal is emptied.
+    result.mail = ClosingMailJob(ClosingFilesStem(c.dataDir, c.clock.localNow()), c.settings, *result.reports,
+                                 result.smallReport);
+    result.mailed = SendMailJob(c.mail, c.op, c.waiting, *result.mail, MailReport::MessageBoxes);
 
     // The time of the closing and the emptied journal belong together: recorded first, so that a
     // crash between them is finished at the next start (the journal then empty, never counted

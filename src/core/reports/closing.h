@@ -40,11 +40,17 @@ LocalTime ReadPredchozi(const std::filesystem::path& dataDir, const Clock& clock
 std::vector<std::string> MalyReport(const GeneratedReports& reports, const LocalTime& now,
                                     const LocalTime& predchozi);
 
+// Added to the print failure's message when the closing's own print fails.
+inline constexpr const char* kClosingNotDone =
+    "\r\rUzávěrka NEBYLA provedena: přehled tržeb zůstává a čas uzávěrky se nezměnil.\r"
+    "Po opravě tiskárny stiskněte znovu „Uzavřít“.";
+
 // TiskMalyReportButClick: the waiting window shows "Probíhá tisk..."; the lines, wrapped at
 // CharsPerLine as receipt lines are, go as one job to the receipt printer (the default printer
-// when none is chosen). False after "Tisk se nezdařil." with the reason when the printer refuses.
+// when none is chosen). False after "Tisk se nezdařil." with the reason (and closingNotDone after
+// it), told once the waiting window has closed, when the printer refuses.
 bool TiskMalyReport(TextPrinter& printer, Operator& op, WaitingWindow& waiting, const Settings& settings,
-                    const std::vector<std::string>& smallReport);
+                    const std::vector<std::string>& smallReport, std::string_view closingNotDone = {});
 
 // Reports/yyyy/mm/dd/hh-nn-ss for the moment: the stem of the closing's files.
 std::filesystem::path ClosingFilesStem(const std::filesystem::path& dataDir, const LocalTime& moment);
@@ -94,6 +100,7 @@ struct ClosingResult {
     ClosingOutcome outcome = ClosingOutcome::Cancelled;
     std::vector<std::string> smallReport;     // composed (from NotPrinted on), printable and sendable again
     std::optional<GeneratedReports> reports;  // the latest generation (after the closing: the empty one)
+    std::optional<MailJob> mail;              // the closing's mail, its files under Reports (once printed)
     bool mailed = false;
 };
 

@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "ui/base/stacking.h"
+
 namespace vendaro::ui {
 
 TForm10::TForm10(QWidget* parent)
@@ -15,6 +17,8 @@ TForm10::TForm10(QWidget* parent)
     setFixedSize(kWidth, kHeight);
     // It only informs: the keyboard stays with the screen beneath.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // A message about its work is never under it.
+    StepsAsideForMessages(*this);
     setAutoFillBackground(true);
     // Dark with a bright edge: it stands out from the light screens it covers, read from afar.
     setAttribute(Qt::WA_StyledBackground, true);

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "ui/base/input_gate.h"
+
 namespace vendaro::ui {
 
 namespace {
@@ -17,6 +19,8 @@ constexpr int kExposeWaitMs = 1000;
 }  // namespace
 
 void ShowAtOnce(QWidget& window) {
+    // Keys and taps that the window system hands over meanwhile start nothing.
+    const InputGate::Hold hold;
     window.show();
     window.raise();
     const QDeadlineTimer deadline(kExposeWaitMs);
@@ -26,7 +30,8 @@ void ShowAtOnce(QWidget& window) {
         if ((handle != nullptr && handle->isExposed()) || deadline.hasExpired() || !window.isVisible())
             break;
     }
-    // Paint synchronously, then push the drawing to the display server before blocking.
+    // Paint synchronously, then push the drawing to the display server before blocking; the
+    // round trip reads the window system's queue, whose input the hold keeps from running.
     window.repaint();
     QGuiApplication::sync();
 }

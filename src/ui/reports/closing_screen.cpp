@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/app/cash_register.h"
+#include "ui/base/input_gate.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
 #include "ui/reports/report_panel.h"
@@ -49,6 +50,8 @@ TForm12::TForm12(CashRegister& cashRegister, Navigator& navigator)
     setObjectName(QStringLiteral("Form12"));
     setWindowTitle(QStringLiteral("Uzávěrka"));
     resize(1024, 768);
+    // Instead of the sales screen, as large as it: the screen less the window manager's frame.
+    setWindowState(Qt::WindowMaximized);
     setStyleSheet(ReportStyleSheet());
 
     PageControl = new QTabWidget(this);
@@ -102,6 +105,10 @@ TForm12::TForm12(CashRegister& cashRegister, Navigator& navigator)
         MalyReport->fontMetrics().horizontalAdvance(QString(kSmallReportColumns, QLatin1Char('M'))) +
         2 * static_cast<int>(MalyReport->document()->documentMargin()) + 2 * MalyReport->frameWidth() + 4);
     MalyReport->hide();
+    // What the last closing came to, above the small report.
+    Stav = Label(CelkovaPanel, "Stav");
+    Stav->setWordWrap(true);
+    Stav->hide();
 
     VygenerovatBut = Button(CelkovaPanel, QStringLiteral("Vygenerovat"), "VygenerovatBut");
     ResetBut = Button(CelkovaPanel, QStringLiteral("Reset"), "ResetBut");
@@ -135,6 +142,7 @@ TForm12::TForm12(CashRegister& cashRegister, Navigator& navigator)
     smallReportButtons->addWidget(TiskMalyReportBut);
     smallReportButtons->addWidget(EMailMalyReportBut);
     auto* smallReport = new QVBoxLayout;
+    smallReport->addWidget(Stav);
     smallReport->addWidget(MalyReport, 1);
     smallReport->addLayout(smallReportButtons);
     smallReport->setAlignment(smallReportButtons, Qt::AlignBottom);  // level with "Zrušit" before a closing
@@ -177,6 +185,8 @@ void TForm12::closeEvent(QCloseEvent* event) {
 
 GenerationProgress TForm12::progress() {
     return [this](std::size_t done, std::size_t total) {
+        // Generation holds the user interface thread: a key or tap meanwhile starts nothing.
+        InputGate::noteBlockingWork();
         const int max = static_cast<int>(std::max<std::size_t>(total, 1));
         const int value = static_cast<int>(std::min(done, total));
         // Drawn at once: generation holds the event loop. A step of a hundredth is enough.
@@ -213,6 +223,8 @@ void TForm12::ResetButClick() {
     smallReport_.clear();
     MalyReport->clear();
     MalyReport->hide();
+    Stav->hide();
+    closingMail_.reset();
     TiskMalyReportBut->setEnabled(false);
     EMailMalyReportBut->setEnabled(false);
     ResetReports(register_.dataDir());
@@ -229,10 +241,33 @@ void TForm12::UzavritButClick() {
         return;
     closing_ = true;
     EnableAll({UzavritBut, VygenerovatBut, ResetBut, ZrusitUcet}, false);
-    clearReports();
+    // The bar shows this closing's generation; "Ne" puts back what it showed.
+    const int progressBefore = Prubeh->value();
+    Prubeh->setValue(0);
     ClosingResult result = register_.closeDay(progress());
+    EnableAll({UzavritBut, VygenerovatBut, ResetBut, ZrusitUcet}, true);
+    closing_ = false;
+    // "Ne": the screen stays as it was.
+    if (result.outcome == ClosingOutcome::Cancelled) {
+        Prubeh->setValue(progressBefore);
+        return;
+    }
     if (result.reports)
         showReports(*result.reports);
+    else
+        clearReports();
+    closingMail_ = std::move(result.mail);
+    const bool closed = result.outcome == ClosingOutcome::Closed;
+    EnableAll({TiskMalyReportBut, EMailMalyReportBut}, closed);
+    if (result.outcome == ClosingOutcome::NotPrinted || closed) {
+        Stav->setText(closed ? QStringLiteral("Uzávěrka provedena.")
+                             : QStringLiteral("Uzávěrka NEBYLA provedena: tisk se nezdařil."));
+        Stav->setStyleSheet(closed ? QStringLiteral("color: #1B7F4B; font-weight: bold;")
+                                   : QStringLiteral("color: #C62828; font-weight: bold;"));
+        Stav->show();
+    } else {
+        Stav->hide();
+    }
     if (!result.smallReport.empty()) {
         // The small report stays on the screen, so the cashier sees what was printed and sent.
         smallReport_ = std::move(result.smallReport);
@@ -246,10 +281,6 @@ void TForm12::UzavritButClick() {
                                      2 * MalyReport->frameWidth() + 4);
         MalyReport->show();
     }
-    if (result.outcome == ClosingOutcome::Closed)
-        EnableAll({TiskMalyReportBut, EMailMalyReportBut}, true);
-    EnableAll({UzavritBut, VygenerovatBut, ResetBut, ZrusitUcet}, true);
-    closing_ = false;
 }
 
 void TForm12::TiskMalyReportButClick() {
@@ -257,8 +288,12 @@ void TForm12::TiskMalyReportButClick() {
         register_.printSmallReport(smallReport_);
 }
 
+// After a closing its own reports go again (the copies it kept), not the empty ones generated
+// after it.
 void TForm12::EMailMalyReportButClick() {
-    if (!smallReport_.empty() && reports_)
+    if (closingMail_)
+        register_.emailClosing(*closingMail_);
+    else if (!smallReport_.empty() && reports_)
         register_.emailSmallReport(*reports_, smallReport_);
 }
 

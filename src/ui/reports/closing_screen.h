@@ -52,6 +52,7 @@ class TForm12 : public QWidget {
     QLabel* CelkovaCena = nullptr;
     std::array<QLabel*, 5> DPHLabel{};
     QProgressBar* Prubeh = nullptr;
+    QLabel* Stav = nullptr;  // whether the last closing was done
     QPlainTextEdit* MalyReport = nullptr;
     QPushButton* VygenerovatBut = nullptr;
     QPushButton* ResetBut = nullptr;
@@ -75,6 +76,7 @@ class TForm12 : public QWidget {
     Navigator& navigator_;
     std::optional<GeneratedReports> reports_;
     std::vector<std::string> smallReport_;
+    std::optional<MailJob> closingMail_;
     bool closing_ = false;
 };
 

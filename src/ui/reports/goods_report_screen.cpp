@@ -32,6 +32,8 @@ TForm13::TForm13(CashRegister& cashRegister, Navigator& navigator)
     setObjectName(QStringLiteral("Form13"));
     setWindowTitle(QStringLiteral("Report"));
     resize(1024, 768);
+    // Instead of the sales screen, as large as it: the screen less the window manager's frame.
+    setWindowState(Qt::WindowMaximized);
     setStyleSheet(ReportStyleSheet());
 
     auto* caption = new QLabel(QStringLiteral("Kategorie:"), this);

@@ -304,6 +304,9 @@ QWidget* TForm5::buildCardTab() {
     KategorieVyber->setCompleter(nullptr);
     KatPomocny = List("KatPomocny", page);
     KatPomocny->setSelectionMode(QAbstractItemView::NoSelection);
+    // It takes the room the editor leaves, at least two lines: its finger-sized scroll bar alone
+    // would make the card tab taller than a 1024 x 768 screen.
+    KatPomocny->setMinimumHeight(96);
     ZaplacenoBut = Button(QStringLiteral("Uložit změny"), "ZaplacenoBut", page);
 
     auto* form = new QGridLayout;

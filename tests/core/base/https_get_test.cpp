@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
 #include "support/https_file_server.h"
 
 namespace vendaro {
@@ -43,6 +49,28 @@ TEST(HttpsGet, BodyUpToTheCapIsReadOneByteMoreIsTooLarge) {
             EXPECT_EQ(r.body, body) << name;
         }
     }
+}
+
+// A server that takes the request and then says nothing: the total limit ends the call although
+// the connect and read time-outs would wait far longer. (A stop after a minute keeps a broken
+// limit from hanging the test: the call then ends as stopped, not timed out.)
+TEST(HttpsGet, TotalLimitEndsTheCallWhateverTheServerDoes) {
+    HttpsFileServer server;
+    server.beSilent();
+    std::stop_source safety;
+    std::jthread guard([&safety](std::stop_token done) {
+        std::mutex m;
+        std::condition_variable_any cv;
+        std::unique_lock lock(m);
+        cv.wait_for(lock, done, std::chrono::minutes(1), [] { return false; });
+        if (!done.stop_requested()) {
+            safety.request_stop();
+        }
+    });
+    HttpsGetRequest request{server.baseUrl() + "/f", HttpsFileServer::caFile(), 600000, 600000, 1024};
+    request.totalTimeoutMs = 300;
+    const HttpsGetResult r = HttpsGet(request, safety.get_token());
+    EXPECT_EQ(r.outcome, HttpsGetResult::Outcome::TimedOut) << r.error;
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(MailJobTest, CallersRowsAskSendAndReportInOrder) {
          TestMailJob(mail_.settings),
          "jiny@example.cz",
          false,
-         {ask + "obchod@example.cz", "wait: Probíhá odesílání e-mailu...", info + "0", "wait closed"},
+         {ask + "obchod@example.cz", "wait: Probíhá odesílání e-mailu...", "wait closed", info + "0"},
          "jiny@example.cz",
          "Vendaro - TEST",
          "Zkušební test pro ověření správnosti nastavení SMTP.",
@@ -85,7 +85,7 @@ TEST_F(MailJobTest, CallersRowsAskSendAndReportInOrder) {
          TestMailJob(mail_.settings),
          std::nullopt,
          false,
-         {ask + "obchod@example.cz", "wait: Probíhá odesílání e-mailu...", info + "0", "wait closed"},
+         {ask + "obchod@example.cz", "wait: Probíhá odesílání e-mailu...", "wait closed", info + "0"},
          "obchod@example.cz",
          "Vendaro - TEST",
          "Zkušební test pro ověření správnosti nastavení SMTP.",
@@ -95,7 +95,7 @@ TEST_F(MailJobTest, CallersRowsAskSendAndReportInOrder) {
          ReceiptMailJob(dir_.path(), "uctenky@example.cz"),
          std::nullopt,
          true,
-         {"wait: Probíhá odesílání e-mailu...", info + "1", "wait closed"},
+         {"wait: Probíhá odesílání e-mailu...", "wait closed", info + "1"},
          "uctenky@example.cz",
          "Vendaro - ÚČTENKA",
          "Účtenka",
@@ -105,7 +105,7 @@ TEST_F(MailJobTest, CallersRowsAskSendAndReportInOrder) {
          AccountMailJob(dir_.path(), "uctenky@example.cz", "Firma, s.r.o."),
          std::nullopt,
          false,
-         {ask + "uctenky@example.cz", "wait: Probíhá odesílání e-mailu...", info + "0", "wait closed"},
+         {ask + "uctenky@example.cz", "wait: Probíhá odesílání e-mailu...", "wait closed", info + "0"},
          "uctenky@example.cz",
          "Firma, s.r.o.",
          "Vendaro - Účet - Firma, s.r.o.",
@@ -115,7 +115,7 @@ TEST_F(MailJobTest, CallersRowsAskSendAndReportInOrder) {
          AccountMailJob(dir_.path(), "uctenky@example.cz", "Potraviny U Nováků"),
          "majitel@example.cz",
          true,
-         {ask + "uctenky@example.cz", "wait: Probíhá odesílání e-mailu...", info + "1", "wait closed"},
+         {ask + "uctenky@example.cz", "wait: Probíhá odesílání e-mailu...", "wait closed", info + "1"},
          "majitel@example.cz",
          "Potraviny U Nováků",
          "Vendaro - Účet - Potraviny U Nováků",
@@ -174,9 +174,10 @@ TEST_F(MailJobTest, FailureIsReportedAndTheWindowStillCloses) {
             EXPECT_EQ(rec_.events,
                       (std::vector<std::string>{"wait: Probíhá odesílání e-mailu...", "wait closed"}));
         } else {
+            // The outcome comes once the waiting window has gone, so that nothing covers it.
             ASSERT_EQ(rec_.events.size(), 3u);
-            EXPECT_EQ(rec_.events[1].rfind(c.box, 0), 0u) << rec_.events[1];
-            EXPECT_EQ(rec_.events[2], "wait closed");
+            EXPECT_EQ(rec_.events[1], "wait closed");
+            EXPECT_EQ(rec_.events[2].rfind(c.box, 0), 0u) << rec_.events[2];
         }
     }
     // The receipt mail's button shows the outcome instead of a box.
@@ -195,7 +196,7 @@ TEST_F(MailJobTest, SuccessBoxWithoutSpaceForTheGoodsReports) {
     WriteAll(dir_ / "Report.rtf", "{\\rtf1}");
     EXPECT_TRUE(SendMailJob(mail_, rec_, rec_, job, MailReport::MessageBoxesNoSpace));
     // Only files that exist are listed, so the count is theirs.
-    EXPECT_EQ(rec_.events.at(1), "info: Zpráva v pořádku odeslána.\rStav: OK: Příjemců: 1 Příloh: 2");
+    EXPECT_EQ(rec_.events.at(2), "info: Zpráva v pořádku odeslána.\rStav: OK: Příjemců: 1 Příloh: 2");
     const auto m = server_->lastMessage();
     const auto leaves = m.leaves();
     ASSERT_EQ(leaves.size(), 4u);

@@ -37,11 +37,20 @@ using testing::TempDir;
 // 05.03.2024 20:15:00 in Prague.
 const Clock::TimePoint kEvening = sys_days{year{2024} / 3 / 5} + hours{19} + minutes{15};
 
+// Each close notes how many messages the operator had seen by then.
 class RecordingWaiting final : public WaitingWindow {
   public:
+    explicit RecordingWaiting(const std::vector<std::string>& messages) : messages_(messages) {}
     std::vector<std::string> events;
+    std::vector<std::size_t> closedAfter;
     void show(const std::string& title) override { events.push_back("show: " + title); }
-    void close() override { events.push_back("close"); }
+    void close() override {
+        events.push_back("close");
+        closedAfter.push_back(messages_.size());
+    }
+
+  private:
+    const std::vector<std::string>& messages_;
 };
 
 class ClosingTest : public ::testing::Test {
@@ -68,7 +77,7 @@ class ClosingTest : public ::testing::Test {
     FixedClock clock_;
     Settings settings_;
     ScriptedOperator op_;
-    RecordingWaiting waiting_;
+    RecordingWaiting waiting_{op_.log};
     RecordingPrinter printer_;
     EmailModule mail_;
 };
@@ -104,6 +113,13 @@ TEST_F(ClosingTest, ClosesInTheOrderOfItsSteps) {
                 << name << ext;
         }
     }
+
+    // The closing's mail names the files it kept: sent again after the closing, it carries the
+    // closing's reports, not the empty ones generated after it.
+    ASSERT_TRUE(result.mail);
+    ASSERT_EQ(result.mail->attachments.size(), 10u);
+    for (const fs::path& file : result.mail->attachments) EXPECT_EQ(file.parent_path(), Stem().parent_path());
+    EXPECT_EQ(CrLfLines(result.mail->attachments.front()), Golden("MalyReportTisk.txt", dir_.path()));
 
     // The time recorded, the journal emptied and the reports generated again from nothing; the
     // archive untouched; no transaction left.
@@ -147,10 +163,14 @@ TEST_F(ClosingTest, PrintFailureStopsBeforeTheTimeAndTheJournal) {
     printer_.closeFailure = "Tiskárna neodpovídá.";
     const ClosingResult failed = Close();
     EXPECT_EQ(failed.outcome, ClosingOutcome::NotPrinted);
-    EXPECT_EQ(op_.log.back(), "error: Tisk se nezdařil.\rTiskárna neodpovídá.");
+    // Told once the waiting window has gone, and that the closing was not done.
+    EXPECT_EQ(op_.log.back(),
+              std::string("error: Tisk se nezdařil.\rTiskárna neodpovídá.") + kClosingNotDone);
+    EXPECT_EQ(waiting_.closedAfter, std::vector<std::size_t>{op_.log.size() - 1});
     EXPECT_EQ(Predchozi(), "04.03.2024 18:30:00");
     EXPECT_EQ(ReadAll(JournalPath(dir_.path())), journal);
     EXPECT_FALSE(fs::exists(Stem().parent_path()));  // nothing mailed
+    EXPECT_FALSE(failed.mail);
     EXPECT_EQ(waiting_.events, (std::vector<std::string>{"show: Probíhá tisk...", "close"}));
     // The reports stay generated from the journal.
     EXPECT_EQ(CrLfLines(dir_ / kSalesReportFile), Golden("Grid3.csv", dir_.path()));
