@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/base/clock.h"
+#include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/waiting_window.h"
 #include "core/config/config_file.h"
@@ -66,6 +67,9 @@ bool RegisterEetStep::initialiseTaxpayer(const Settings& settings) {
     const std::string validTo = ShortDate(eet_.UserCertValidTo());
     mInfo = {"Init OK", "UserCertValidFrom: " + ShortDate(eet_.UserCertValidFrom()),
              "UserCertValidTo: " + validTo};
+    if (const std::string missing = eet_.MissingTrustFile(); !missing.empty()) {
+        mInfo.push_back(TrustFileMissingMessage(missing));
+    }
     if (progress)
         progress();
     // The certificate's time is UTC taken as is; a few hours do not matter to a month's notice.
@@ -76,13 +80,31 @@ bool RegisterEetStep::initialiseTaxpayer(const Settings& settings) {
 }
 
 void RegisterEetStep::sendReceipt(Settings& settings, ReceiptSums& sums, bool storno) {
-    const WaitingShown waiting(waiting_);
-    initialiseTaxpayer(settings);
+    std::string trustMissing;
+    {
+        const WaitingShown waiting(waiting_);
+        send(settings, sums, storno);
+        trustMissing = eet_.MissingTrustFile();
+    }
+    // Told once the waiting window is gone: the receipt goes out with its codes, unconfirmed.
+    if (!trustMissing.empty()) {
+        op_.error(TrustFileMissingMessage(trustMissing));
+    }
+}
+
+void RegisterEetStep::send(Settings& settings, ReceiptSums& sums, bool storno) {
+    if (!initialiseTaxpayer(settings)) {
+        // Nothing can be signed: no receipt is issued without its codes.
+        throw Error(mInfo.empty() ? "Inicializace EET selhala." : mInfo.front());
+    }
     setResult("sending...");
 
     // The number is taken before anything is sent: it is used up whatever the outcome.
     const ReceiptNumberStep number = AdvanceReceiptNumber(dataDir_);
     settings.ePor = number.issued;
+    if (!number.repair.empty()) {
+        op_.error(number.repair);
+    }
 
     if (settings.BezDPH) {
         sums.Zakl_dan1 = sums.Dan1 = 0;
@@ -125,9 +147,17 @@ void RegisterEetStep::sendReceipt(Settings& settings, ReceiptSums& sums, bool st
 }
 
 EetCodes RegisterEetStep::registerSale(Settings& settings, ReceiptSums& sums, bool storno) {
-    initialiseTaxpayer(settings);
+    if (!initialiseTaxpayer(settings)) {
+        throw Error(mInfo.empty() ? "Inicializace EET selhala." : mInfo.front());
+    }
     sendReceipt(settings, sums, storno);
     return codes();
+}
+
+std::string TrustFileMissingMessage(const std::string& file) {
+    return "Chybí soubor důvěryhodných certifikátů EET „" + file +
+           "“.\rOdpověď EET nelze ověřit: účtenka nese kódy BKP a PKP, ale tržba není potvrzena (bez FIK). "
+           "Doplňte soubor do složky Cert.";
 }
 
 void RegisterEetStep::setResult(const char* text) {

@@ -125,8 +125,9 @@ void SaleFinishing::closeIssued(const Issue& issue, FinishOutcome& out) {
         return;
     }
     const std::string& bytes = *issue.accountBytes;
-    // A storno archives the account emptied: its goods go back to stock, they were not sold.
-    const PendingReceipt entry{storno ? EmptyAccountBytes() : bytes, lines, issue.moment};
+    // A storno archives its lines with the quantities negated: its goods go back to stock, and
+    // every report counts the refund as the negative of what it takes back.
+    const PendingReceipt entry{storno ? StornoAccountBytes(bytes) : bytes, lines, issue.moment};
     Unsettled u{path, bytes, std::nullopt, storno ? 2 : 0};
     const ArchiveAttempt attempt =
         issue.archiveName ? ArchiveReceiptAt(dataDir, *issue.archiveName, entry.accountBytes, lines)
@@ -193,7 +194,7 @@ int SaleFinishing::printByTheSliders(const std::vector<std::string>& lines) {
 // The intent is recorded before anything changes; without EET the receipt's number is taken now,
 // before the receipt is composed, printed or sent, so that a crash can leave a gap in the numbers
 // but never a number printed twice. (With EET the step takes it before sending.)
-void SaleFinishing::beginIssue(Issue& issue) {
+bool SaleFinishing::beginIssue(Issue& issue) {
     const std::filesystem::path dataDir = session_.dataDir();
     TransactionRecord record;
     record.operation = issue.storno ? "STORNO" : "ZAPLACENO";
@@ -202,15 +203,23 @@ void SaleFinishing::beginIssue(Issue& issue) {
     record.receiptNumber = ReadReceiptNumber(dataDir);  // the number this receipt takes
     issue.recorded = BeginTransaction(dataDir, record);
     if (settings_.PouzivatEET) {
-        return;
+        return true;
     }
     try {
         issue.number = AdvanceReceiptNumber(dataDir);
         settings_.ePor = issue.number->issued;
+        if (!issue.number->repair.empty()) {
+            op_.error(issue.number->repair);
+        }
+    } catch (const ReceiptNumbersExhausted& e) {
+        op_.error(e.what());
+        cancelIssue(issue);
+        return false;
     } catch (const WriteError& e) {
         // This run must not issue the same number twice even though the file keeps the old one.
         op_.error("Číslo příští účtenky nelze uložit do konfigurace.\r" + std::string(e.what()));
     }
+    return true;
 }
 
 // A receipt that was not composed took no number: the stored number goes back when nothing else
@@ -249,7 +258,7 @@ void SaleFinishing::recordIssued(Issue& issue) {
     if (issue.archiveName) {
         record.archiveName = RelativeToDataDir(dataDir, *issue.archiveName);
     }
-    record.archiveAccount = issue.storno ? EmptyAccountBytes() : *issue.accountBytes;
+    record.archiveAccount = issue.storno ? StornoAccountBytes(*issue.accountBytes) : *issue.accountBytes;
     record.receiptLines = issue.lines;
     if (issue.storno) {
         AddRestockWrites(dataDir, ReadRestockLines(ProfileFile(path)), 2, record);
@@ -269,7 +278,9 @@ std::optional<ReceiptNumberStep> SaleFinishing::endIssue(const Issue& issue) {
     if (issue.number) {
         settings_.ePor = issue.number->next;
     } else {
-        settings_.ePor = settings_.ePor >= 1 && settings_.ePor < INT_MAX ? settings_.ePor + 1 : 1;
+        // The number could not be stored: this run goes on from the one it issued, never back to 1.
+        settings_.ePor =
+            settings_.ePor >= 1 && settings_.ePor < INT_MAX ? settings_.ePor + 1 : settings_.ePor;
     }
     return issue.number;
 }
@@ -293,13 +304,30 @@ void SaleFinishing::restock(const std::filesystem::path& account, int times) {
     }
 }
 
+// A damaged line would print one amount and register another: the account is finished only once
+// the line is removed.
+bool SaleFinishing::damagedLines() {
+    const ProfileFile account(session_.accountPath());
+    if (account.unreadable()) {
+        return false;  // refused with its own message when the receipt reads it
+    }
+    const std::string message = DamagedLinesMessage(account);
+    if (message.empty()) {
+        return false;
+    }
+    op_.error(message);
+    return true;
+}
+
 FinishOutcome SaleFinishing::payAccount() {
     FinishOutcome out;
-    if (eetMissing() || !settleEarlier()) {
+    if (eetMissing() || !settleEarlier() || damagedLines()) {
         return out;
     }
     Issue issue;
-    beginIssue(issue);
+    if (!beginIssue(issue)) {
+        return out;
+    }
     const std::optional<Receipt> receipt = compose(false);
     if (!receipt) {
         cancelIssue(issue);
@@ -320,13 +348,15 @@ FinishOutcome SaleFinishing::payAccount() {
 
 FinishOutcome SaleFinishing::stornoAccount() {
     FinishOutcome out;
-    if (eetMissing() || !settleEarlier()) {
+    if (eetMissing() || !settleEarlier() || damagedLines()) {
         return out;
     }
     // Every receipt issued without EET takes a number of its own, the storno included.
     Issue issue;
     issue.storno = true;
-    beginIssue(issue);
+    if (!beginIssue(issue)) {
+        return out;
+    }
     const std::optional<Receipt> receipt = compose(true);
     if (!receipt) {
         cancelIssue(issue);

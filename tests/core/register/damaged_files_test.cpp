@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         AccountCase{{"no Data section", Kind::Bytes, Line(1, "1", "111", "3,5")}, true},
         AccountCase{
             {"garbage quantity", Kind::Bytes, "[Data]\r\nPolozek=1\r\n" + Line(1, "hodně", "111", "3,5")},
-            true},
+            false},
         AccountCase{{"huge quantity and price", Kind::Bytes,
                      "[Data]\r\nPolozek=2\r\n" + Line(1, "1E300", "111", "9E300") +
                          Line(2, "922337203685477", "111", "922337203685477")},
@@ -367,7 +367,8 @@ TEST_P(UnreadableConfig, PaymentGoesThroughAndTheNumberStillAdvancesInMemory) {
     EXPECT_TRUE(outcome.composed);
     EXPECT_TRUE(outcome.archived);
     EXPECT_FALSE(outcome.number);
-    EXPECT_EQ(settings.ePor, 1);  // the largest number has no successor
+    // The largest number has no successor, and the numbering never starts again at 1.
+    EXPECT_EQ(settings.ePor, std::numeric_limits<int>::max());
     ASSERT_EQ(op.log.size(), 1u);
     EXPECT_EQ(op.log[0].rfind("error: Číslo příští účtenky nelze uložit do konfigurace.", 0), 0u)
         << op.log[0];
