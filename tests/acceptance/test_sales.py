@@ -105,6 +105,9 @@ class StartAndScan(RegisterCase):
         self.assertEqual(len(self.data.account(1)), 1)
         self.assertEqual(self.stock(BANANY), bananas)
 
+        # The refused sale kept its code in the field: scanned again over it.
+        poll_until(s.code_field_has_focus, STEP_LIMIT, "the code field did not get the keyboard back")
+        s.key("ctrl+a")
         s.scan(BANANY)
         question = s.wait_for_window(lambda w: w.name == "Zadejte množství" and s.is_active(w),
                                      "quantity question")
