@@ -279,8 +279,10 @@ void Generator::readReceipt(const fs::path& file, const ProfileFile& account) {
 
         // One row per code and rate: lines of one code at two rates (direct sales) are two rows,
         // each with the VAT of its own rate. Lines without a rate share one row of the code.
-        auto [it, added] = codeIndex_.try_emplace(
-            LowerAscii(code) + '\n' + std::to_string(HasRate(r) ? r : 0), codes_.size());
+        std::string key = LowerAscii(code);
+        key += '\n';
+        key += static_cast<char>('0' + (HasRate(r) ? r : 0));
+        auto [it, added] = codeIndex_.try_emplace(std::move(key), codes_.size());
         if (added) {
             codes_.push_back(CodeSummary{std::move(code), r, quantity, price, std::move(name), vat});
         } else {
