@@ -80,19 +80,24 @@ bool RegisterEetStep::initialiseTaxpayer(const Settings& settings) {
 }
 
 void RegisterEetStep::sendReceipt(Settings& settings, ReceiptSums& sums, bool storno) {
+    std::string numberRepaired;
     std::string trustMissing;
     {
         const WaitingShown waiting(waiting_);
-        send(settings, sums, storno);
+        numberRepaired = send(settings, sums, storno);
         trustMissing = eet_.MissingTrustFile();
     }
-    // Told once the waiting window is gone: the receipt goes out with its codes, unconfirmed.
+    // Told once the waiting window is gone: a receipt number taken after a damaged one, a receipt
+    // that goes out with its codes but unconfirmed.
+    if (!numberRepaired.empty()) {
+        op_.error(numberRepaired);
+    }
     if (!trustMissing.empty()) {
         op_.error(TrustFileMissingMessage(trustMissing));
     }
 }
 
-void RegisterEetStep::send(Settings& settings, ReceiptSums& sums, bool storno) {
+std::string RegisterEetStep::send(Settings& settings, ReceiptSums& sums, bool storno) {
     if (!initialiseTaxpayer(settings)) {
         // Nothing can be signed: no receipt is issued without its codes.
         throw Error(mInfo.empty() ? "Inicializace EET selhala." : mInfo.front());
@@ -102,9 +107,6 @@ void RegisterEetStep::send(Settings& settings, ReceiptSums& sums, bool storno) {
     // The number is taken before anything is sent: it is used up whatever the outcome.
     const ReceiptNumberStep number = AdvanceReceiptNumber(dataDir_);
     settings.ePor = number.issued;
-    if (!number.repair.empty()) {
-        op_.error(number.repair);
-    }
 
     if (settings.BezDPH) {
         sums.Zakl_dan1 = sums.Dan1 = 0;
@@ -144,6 +146,7 @@ void RegisterEetStep::send(Settings& settings, ReceiptSums& sums, bool storno) {
         progress();
     if (codesTaken)
         codesTaken();
+    return number.repair;
 }
 
 EetCodes RegisterEetStep::registerSale(Settings& settings, ReceiptSums& sums, bool storno) {

@@ -89,7 +89,9 @@ class RegisterEetStep final : public EetStep {
     EetCodes registerSale(Settings& settings, ReceiptSums& sums, bool storno) override;
 
   private:
-    void send(Settings& settings, ReceiptSums& sums, bool storno);
+    // The sending itself, behind the waiting window; returns the notice of a repaired receipt
+    // number (empty when the stored one was sound).
+    std::string send(Settings& settings, ReceiptSums& sums, bool storno);
     void setResult(const char* text);
 
     TEET_Comp& eet_;

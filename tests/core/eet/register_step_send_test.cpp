@@ -92,6 +92,7 @@ TEST_F(RegisterStepSend, EachSendingTakesTheStoredNumberAndStoresTheNext) {
         const char* porad_cis;  // sent; nullptr when nothing reaches the server
         int shown;
         int stored;
+        const char* told = nullptr;  // the operator's message, after the waiting window
     };
     const Case cases[] = {
         {"stored 57", [](StepWorld&) {}, "57", 57, 58},
@@ -101,6 +102,16 @@ TEST_F(RegisterStepSend, EachSendingTakesTheStoredNumberAndStoresTheNext) {
          [](StepWorld& w) { std::filesystem::remove(ConfigFilePath(w.data.path())); }, "1", 1, 2},
         {"not a number",
          [](StepWorld& w) { WriteAll(ConfigFilePath(w.data.path()), "[Global]\r\nePor=x7\r\n"); }, "1", 1, 2},
+        // A damaged number never restarts the numbering: the archive's highest is 40.
+        {"damaged after archived receipts",
+         [](StepWorld& w) {
+             WriteAll(ConfigFilePath(w.data.path()), "[Global]\r\nePor=2147483647\r\n");
+             WriteAll(w.data / "Archiv/2017/02/28/180000.txt", "Číslo účtenky: 40\r\n");
+         },
+         "41", 41, 42,
+         "error: Pořadové číslo účtenky v konfiguraci („2147483647“) je poškozené. Číslování pokračuje "
+         "číslem "
+         "41, následujícím po nejvyšším čísle v archivu účtenek."},
         // The number is used up also when the sale does not get through.
         {"service error", [](StepWorld& w) { w.playground.setScenario(Scenario::ErrorKod4); }, "57", 57, 58},
         // Settings the component refuses stop the receipt before the number is taken (the live
@@ -119,6 +130,10 @@ TEST_F(RegisterStepSend, EachSendingTakesTheStoredNumberAndStoresTheNext) {
         }
         EXPECT_EQ(w.settings.ePor, c.shown);
         EXPECT_EQ(w.storedReceiptNumber(), c.stored);
+        if (c.told != nullptr) {
+            EXPECT_EQ(w.op.log, std::vector<std::string>{c.told});
+            EXPECT_EQ(w.waiting.log, kShownAndClosed);
+        }
         if (c.porad_cis) {
             ASSERT_EQ(w.sent().size(), 1u);
             EXPECT_EQ(w.lastData("porad_cis"), c.porad_cis);
