@@ -16,7 +16,7 @@ PACKAGES="
   fonts-dejavu-core xauth xvfb
   openbox xdotool x11-utils x11-xserver-utils imagemagick
   dbus dbus-x11 at-spi2-core python3-pyatspi
-  libreoffice-calc-nogui libreoffice-writer-nogui poppler-utils
+  libreoffice-calc-nogui libreoffice-writer-nogui poppler-utils weasyprint
 "
 
 if [ "$(id -u)" -eq 0 ]; then

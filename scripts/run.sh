@@ -7,7 +7,7 @@ cd "$ROOT"
 
 "$ROOT/scripts/install-deps.sh"
 cmake --preset release >/dev/null
-cmake --build --preset release --target vendaro
+cmake --build --preset release --target vendaro manual
 
 BIN="$ROOT/build/release/src/vendaro"
 case " $* " in

@@ -9,6 +9,7 @@
 
 #include <QMetaObject>
 
+#include "core/app/backup.h"
 #include "core/app/crash_handler.h"
 #include "core/app/data_folder.h"
 #include "core/app/exception_logger.h"
@@ -57,15 +58,45 @@ int AlreadyRunning(int argc, char** argv, const std::string& message) {
     return kExitAlreadyRunning;
 }
 
+// A command without a window refused because a register works on the folder.
+int Refused(std::string line) {
+    std::replace(line.begin(), line.end(), '\r', '\n');
+    std::fprintf(stderr, "vendaro: %s\n", line.c_str());
+    return kExitAlreadyRunning;
+}
+
+int Report(const vendaro::BackupRun& run) {
+    std::fputs(run.out.c_str(), stdout);
+    if (!run.err.empty())
+        std::fprintf(stderr, "vendaro: %s", run.err.c_str());
+    return run.exitCode;
+}
+
+// --backup: an existing data folder only (nothing is created for it). Its lock is taken when no
+// register holds it, so that none starts meanwhile; a running register keeps selling.
+int Backup(int argc, char** argv, const std::string& file) {
+    const std::filesystem::path dir =
+        vendaro::ResolveDataFolder(vendaro::DataFolderInputsFromProcess(argc, argv));
+    std::error_code ec;
+    if (dir.empty() || !std::filesystem::is_directory(dir, ec)) {
+        std::fprintf(stderr, "vendaro: datová složka %s neexistuje; není co zálohovat.\n", dir.c_str());
+        return vendaro::BackupRun::kFailed;
+    }
+    const std::filesystem::path dataDir = std::filesystem::absolute(dir, ec).lexically_normal();
+    try {
+        const vendaro::InstanceLock lock(dataDir);
+        return Report(vendaro::BackupCommand(dataDir, file, lock.held()));
+    } catch (const std::exception&) {
+        // A folder whose lock cannot be opened (read-only medium) is read without it.
+        return Report(vendaro::BackupCommand(dataDir, file, false));
+    }
+}
+
 // --import-cards: the cards go in without a window, and never while a register works on the folder.
 int ImportCards(const std::filesystem::path& dataDir, const std::string& file,
                 const vendaro::InstanceLock& instanceLock) {
-    if (!instanceLock.held()) {
-        std::string line = vendaro::AlreadyRunningMessage(dataDir, instanceLock.holderPid());
-        std::replace(line.begin(), line.end(), '\r', '\n');
-        std::fprintf(stderr, "vendaro: %s\n", line.c_str());
-        return kExitAlreadyRunning;
-    }
+    if (!instanceLock.held())
+        return Refused(vendaro::AlreadyRunningMessage(dataDir, instanceLock.holderPid()));
     const vendaro::CardImportRun run = vendaro::ImportCardsCommand(dataDir, file);
     std::fputs(run.out.c_str(), stdout);
     std::fputs(run.err.c_str(), stderr);
@@ -91,7 +122,12 @@ int main(int argc, char** argv) {
             return UsageError(commandLine.error);
         case CommandLine::Action::Run:
         case CommandLine::Action::ImportCards:
+        case CommandLine::Action::Restore:
             break;
+        case CommandLine::Action::Backup:
+            if (const auto unknown = UnknownArguments(Arguments(argc, argv)); !unknown.empty())
+                return UsageError("neznámá volba: " + unknown.front());
+            return Backup(argc, argv, commandLine.archiveFile);
     }
 
     std::filesystem::path dataDir;
@@ -109,6 +145,13 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vendaro: datová složka není k dispozici: %s\n", e.what());
         return 1;
+    }
+    if (commandLine.action == CommandLine::Action::Restore) {
+        if (const auto unknown = UnknownArguments(Arguments(argc, argv)); !unknown.empty())
+            return UsageError("neznámá volba: " + unknown.front());
+        if (!instanceLock->held())
+            return Refused(AlreadyRunningMessage(dataDir, instanceLock->holderPid()));
+        return Report(RestoreCommand(dataDir, commandLine.archiveFile));
     }
     if (commandLine.action == CommandLine::Action::ImportCards) {
         if (const auto unknown = UnknownArguments(Arguments(argc, argv)); !unknown.empty())

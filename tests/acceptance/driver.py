@@ -41,6 +41,9 @@ POLL = 0.02
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 800
 SALES_TITLE = "Talvora - Vendaro - EET"
+# The set-up a data folder without Kasomat.cfg shows first; start-up presses its "Přeskočit"
+# unless the test asks to answer it (Session.start(wait=False)).
+FIRST_RUN_TITLE = "Nová prodejna"
 
 AT_SPI_LAUNCHERS = ["/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher"]
 AT_SPI_REGISTRYDS = ["/usr/libexec/at-spi2-registryd", "/usr/lib/at-spi2-core/at-spi2-registryd"]
@@ -260,7 +263,8 @@ class Session:
 
     # ---- bringing it up ----
 
-    def start(self):
+    def start(self, wait=True):
+        """Brings up the desktop and the register; with wait, until the sales screen shows."""
         require_tools()
         self.test.addCleanup(self._sweep)
         self._start_x()
@@ -268,7 +272,7 @@ class Session:
         self._start_buses()
         self._start_window_manager()
         self._connect_accessibility()
-        self.start_program()
+        self.start_program(wait)
         return self
 
     def _spawn(self, args, name, env=None, **kwargs):
@@ -386,9 +390,10 @@ class Session:
         env.update(self.extra_env)
         return env
 
-    def start_program(self):
-        """Starts the register and waits until the sales screen shows; the splash screen's
-        "Pokračovat" is pressed when start-up leaves it in front."""
+    def start_program(self, wait=True):
+        """Starts the register and, with wait, waits until the sales screen shows; the splash
+        screen's "Pokračovat" is pressed when start-up leaves it in front, and the set-up of a new
+        shop is skipped."""
         self.program_out = os.path.join(self.root, "vendaro.out")
         out = open(self.program_out, "wb")
         self.program = subprocess.Popen([self.binary, "--data-dir", self.data.path], env=self.program_env(),
@@ -397,11 +402,16 @@ class Session:
         out.close()
         self.test.addCleanup(stop_process_group, self.program, signal.SIGKILL)
         self._app = None
-        self.wait_for_sales_screen(START_LIMIT)
+        if wait:
+            self.wait_for_sales_screen(START_LIMIT)
 
     def wait_for_sales_screen(self, limit=STEP_LIMIT):
         def shown():
             self.check_running()
+            setup = self.window_showing(FIRST_RUN_TITLE)
+            if setup is not None and self.is_active(setup):
+                self.press("Přeskočit", within=setup)
+                self.wait_gone(setup)
             splash = self.find_button("Pokračovat", required=False)
             if splash is not None and self.window_showing(SALES_TITLE) is None:
                 self.press(splash)
@@ -627,6 +637,20 @@ class Session:
         if action.nActions == 0:
             raise AssertionError("%s \"%s\" has no action" % (obj.getRoleName(), obj.name))
         action.doAction(0)
+
+    def tap(self, target, within=None):
+        """A finger on a button (by caption) or on an object: a click in its middle, where AT-SPI
+        says it is. A window over it takes the click, as on a touch screen."""
+        import pyatspi
+        obj = target if not isinstance(target, str) else self.wait_for_button(target, within)
+        box = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        point = (box.x + box.width // 2, box.y + box.height // 2)
+        # Never the very point of the last tap (a key tapped twice): xdotool's synchronous move
+        # would wait for a move that does not come.
+        if point == getattr(self, "_last_tap", None):
+            point = (point[0] + 1, point[1])
+        self._last_tap = point
+        self.click_at(*point)
 
     def find_field(self, name, within=None, required=True):
         """An input (text field, combo box, spin box) by its accessible name."""

@@ -8,7 +8,7 @@ import unittest
 from decimal import Decimal
 
 from cups import Cups
-from driver import STEP_LIMIT, Session, make_demo_shop, read_profile
+from driver import STEP_LIMIT, DataFolder, Session, make_demo_shop, read_profile
 
 QUEUE = "Pokladna"
 CHARS_PER_LINE = 40
@@ -35,10 +35,12 @@ def number_text(value):
 class RegisterCase(unittest.TestCase):
     """A test with the register running on its own desktop and data folder."""
 
-    def start_register(self, settings=None, printer=False, extra_env=None, prepare=None):
+    def start_register(self, settings=None, printer=False, extra_env=None, prepare=None, empty=False, wait=True):
         """Starts the register on the demo shop with these Kasomat.cfg keys. printer: receipts go
-        to a capture queue of a private CUPS scheduler (self.cups). prepare(data) may change the
-        data folder before the start. Returns the session (also self.s)."""
+        to a capture queue of a private CUPS scheduler (self.cups), the user's default printer.
+        prepare(data) may change the data folder before the start. empty: an empty data folder
+        instead of the demo shop (settings are not used). wait: until the sales screen shows
+        (else the test answers what start-up shows first). Returns the session (also self.s)."""
         keys = {"TiskUctenky": "0", "KopieUctenky": "0", "CharsPerLine": str(CHARS_PER_LINE)}
         keys.update(settings or {})
         env = dict(extra_env or {})
@@ -58,11 +60,15 @@ class RegisterCase(unittest.TestCase):
             # No printer at all: the register must not reach the machine's own scheduler.
             env.update({"CUPS_SERVER": os.path.join(session.root, "no-cups.sock")})
         session.extra_env = env
-        self.data = make_demo_shop(session.root, keys)
+        if empty:
+            self.data = DataFolder(os.path.join(session.root, "obchod"))
+            os.makedirs(self.data.path)
+        else:
+            self.data = make_demo_shop(session.root, keys)
         session.data = self.data
         if prepare is not None:
             prepare(self.data)
-        self.s = session.start()
+        self.s = session.start(wait)
         return session
 
     # ---- the demo shop's cards ----

@@ -19,6 +19,7 @@
 #include "sales_fixture.h"
 
 #include "ui/app/shell.h"
+#include "ui/config/first_run_window.h"
 #include "ui/qt_operator.h"
 #include "ui/register/sales_screen.h"
 
@@ -98,6 +99,14 @@ class AccessibleNamesTest : public QObject {
         for (QWidget* window : QApplication::topLevelWidgets()) unnamed << UnnamedInputs(window);
         QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("inputs without an accessible name:\n  ") +
                                                unnamed.join(QStringLiteral("\n  "))));
+    }
+
+    // The set-up of a new shop, every page of it.
+    void setUpInputsAreNamed() {
+        QVERIFY(f_->start());
+        FirstRunWindow setUp(f_->shell->cashRegister());
+        const QStringList unnamed = UnnamedInputs(&setUp);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("\n  "))));
     }
 
     // The operator's prompts (the quantity question, the e-mail address) name their field by

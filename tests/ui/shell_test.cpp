@@ -34,6 +34,7 @@
 #include "ui/app/waiting_window.h"
 #include "ui/base/toggle_switch.h"
 #include "ui/base/touch_style.h"
+#include "ui/config/first_run_window.h"
 #include "ui/config/settings_screen.h"
 #include "ui/qt_operator.h"
 #include "ui/receipt/receipt_window.h"
@@ -81,6 +82,18 @@ class ShellTest : public QObject {
     TForm6* settingsScreen() { return shell_->screens().Form6.get(); }
     // One tick of the state machine, without waiting for its timer.
     void tick() { splash()->SystemovyTimerTimer(); }
+    // The set-up of a new shop that the next tick shows on a folder without configuration is
+    // closed without an answer (nothing saved); true once it was.
+    std::shared_ptr<bool> closeSetUp() {
+        auto closed = std::make_shared<bool>(false);
+        QTimer::singleShot(0, splash(), [closed] {
+            if (auto* setUp = qobject_cast<FirstRunWindow*>(QApplication::activeModalWidget())) {
+                setUp->close();
+                *closed = true;
+            }
+        });
+        return closed;
+    }
 
     std::vector<std::string> traceLines() const {
         std::vector<std::string> lines;
@@ -184,7 +197,9 @@ class ShellTest : public QObject {
         settingsScreen()->showSettings();
         op_->confirmAnswers = {answer};
 
+        const auto setUpClosed = closeSetUp();
         tick();
+        QVERIFY(*setUpClosed);
 
         QCOMPARE(op_->log,
                  std::vector<std::string>{"confirm: Není nastaven SMTP server. Chcete jej nyní nastavit?"});
@@ -404,7 +419,8 @@ class ShellTest : public QObject {
         makeShell(nullptr);
         splash()->requestOrderlyEnd();
         QCOMPARE(splash()->StavSystemu(), std::string("START"));
-        tick();
+        tick();  // nor the set-up of a new shop: it comes at the next start
+        QVERIFY(!std::filesystem::exists(dir_->path() / "Kasomat.cfg"));
         QVERIFY(op_->log.empty());
         QCOMPARE(splash()->StavSystemu(), std::string("KONEC"));
         QVERIFY(!sales()->isVisible());

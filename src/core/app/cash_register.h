@@ -83,6 +83,7 @@ class CashRegister {
 
     // SIGTERM or SIGINT: from now on no message box is shown.
     void beginOrderlyEnd() { operator_.ending = true; }
+    bool ending() const { return operator_.ending; }
     // The update check in the background and on demand, and the updater's start.
     UpdateFlow& updates() { return updates_; }
 

@@ -100,4 +100,21 @@ std::filesystem::path LogsFolder(const std::filesystem::path& dataDir) {
     return dataDir / "Logs";
 }
 
+std::filesystem::path BundledManual(const std::filesystem::path& programDir) {
+    std::error_code ec;
+    for (const std::filesystem::path& candidate :
+         {programDir / kManualFile, programDir / ".." / "share" / "vendaro" / kManualFile})
+        if (!programDir.empty() && std::filesystem::is_regular_file(candidate, ec))
+            return candidate.lexically_normal();
+    return {};
+}
+
+bool CopyManualInto(const std::filesystem::path& dataDir, const std::filesystem::path& programDir) {
+    const std::filesystem::path manual = BundledManual(programDir);
+    std::error_code ec;
+    if (manual.empty() || std::filesystem::exists(std::filesystem::symlink_status(dataDir / kManualFile, ec)))
+        return false;
+    return std::filesystem::copy_file(manual, dataDir / kManualFile, ec) && !ec;
+}
+
 }  // namespace vendaro

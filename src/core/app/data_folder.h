@@ -55,4 +55,12 @@ void CreateDataFolders(const std::filesystem::path& dataDir);
 // dataDir/Logs
 std::filesystem::path LogsFolder(const std::filesystem::path& dataDir);
 
+// The manual the program comes with and F1 opens from the data folder.
+inline constexpr const char* kManualFile = "Manual.pdf";
+// Manual.pdf beside the program file, else in its ../share/vendaro; empty when neither exists.
+std::filesystem::path BundledManual(const std::filesystem::path& programDir);
+// Copies the bundled manual into dataDir unless the folder has one; true when it was copied. A
+// manual that cannot be copied is no reason to stop anything.
+bool CopyManualInto(const std::filesystem::path& dataDir, const std::filesystem::path& programDir);
+
 }  // namespace vendaro

@@ -4,6 +4,7 @@
 
 #include "core/app/data_folder.h"
 #include "core/base/text_file.h"
+#include "core/config/first_run.h"
 #include "core/config/maker_defaults.h"
 #include "core/reports/transaction.h"
 
@@ -63,6 +64,13 @@ void StartMachine::tick() {
 }
 
 void StartMachine::runStart() {
+    // Before the splash screen and every other question: the shop's own values decide what
+    // start-up asks and loads.
+    if (FirstRunNeeded(dataDir_)) {
+        trace_.write("START: no Kasomat.cfg; first-run set-up");
+        host_.runFirstRun();
+        trace_.write("START: first-run set-up done");
+    }
     host_.show(StartWindow::Splash);
     host_.hide(StartWindow::Sales);
     host_.hide(StartWindow::CustomerDisplay);

@@ -11,6 +11,8 @@ namespace {
 constexpr std::string_view kDataDir = "--data-dir";
 constexpr std::string_view kDataDirEq = "--data-dir=";
 constexpr std::string_view kImportCards = "--import-cards";
+constexpr std::string_view kBackup = "--backup";
+constexpr std::string_view kRestore = "--restore";
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -35,6 +37,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             result.importFile = args[++i];
             continue;
         }
+        if (a == kBackup || a == kRestore) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                result.action = CommandLine::Action::Error;
+                result.error = "volba " + a + " potřebuje soubor zálohy";
+                return result;
+            }
+            result.action = a == kBackup ? CommandLine::Action::Backup : CommandLine::Action::Restore;
+            result.archiveFile = args[++i];
+            continue;
+        }
         if (a == kDataDir) {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 result.action = CommandLine::Action::Error;
@@ -54,7 +66,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::vector<std::string> UnknownArguments(const std::vector<std::string>& args) {
     std::vector<std::string> unknown;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == kDataDir || args[i] == kImportCards) {
+        if (args[i] == kDataDir || args[i] == kImportCards || args[i] == kBackup || args[i] == kRestore) {
             ++i;
         } else if (!args[i].starts_with(kDataDirEq)) {
             unknown.push_back(args[i]);
@@ -112,6 +124,9 @@ std::string UsageText() {
            "                     jednotka, kategorie, barva tlačítka, barva textu,\n"
            "                     požadovat množství) bez okna; s chybnými řádky nezapíše\n"
            "                     nic, vypíše je a skončí kódem 1\n"
+           "  --backup SOUBOR    uloží celou datovou složku do jednoho archivu (tar.gz)\n"
+           "                     bez okna; smí běžet i vedle běžící pokladny\n"
+           "  --restore SOUBOR   obnoví zálohu do prázdné datové složky bez okna\n"
            "  -h, --help         vypíše tuto nápovědu a skončí\n"
            "      --version      vypíše verzi a skončí\n"
            "\n"

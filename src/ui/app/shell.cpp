@@ -21,6 +21,7 @@
 #include "ui/app/system_components_window.h"
 #include "ui/app/waiting_window.h"
 #include "ui/base/show_at_once.h"
+#include "ui/config/first_run_window.h"
 #include "ui/config/settings_screen.h"
 #include "ui/display/customer_display.h"
 #include "ui/receipt/receipt_window.h"
@@ -145,6 +146,14 @@ class Shell::Seams final : public StartHost,
     void startUpdateCheck() override {
         if (s_.Form2)
             s_.Form2->StartAutomaticUpdateCheck();
+    }
+    // The owner's answers are saved by the window itself; start-up loads them next. A register
+    // asked to end (SIGTERM) asks nothing: the set-up comes at the next start.
+    void runFirstRun() override {
+        if (cashRegister == nullptr || cashRegister->ending())
+            return;
+        FirstRunWindow setUp(*cashRegister);
+        setUp.exec();
     }
     void clearScreenLists() override {
         if (s_.Form6)

@@ -28,6 +28,7 @@
 #include "core/config/config_keys.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
+#include "ui/config/first_run_window.h"
 
 namespace vendaro::ui {
 
@@ -111,6 +112,12 @@ TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
     bold.setBold(true);
     UlozitKonfiguraci->setFont(bold);
     connect(UlozitKonfiguraci, &QPushButton::clicked, this, &TForm6::UlozitKonfiguraciClick);
+    NovaProdejna = new QPushButton(QStringLiteral("Nová prodejna…"), bottom);
+    NovaProdejna->setObjectName(QStringLiteral("NovaProdejna"));
+    NovaProdejna->setAccessibleName(QStringLiteral("Nová prodejna"));
+    NovaProdejna->setMinimumSize(200, kTouchTarget + 4);
+    connect(NovaProdejna, &QPushButton::clicked, this, &TForm6::NovaProdejnaClick);
+    bottomRow->addWidget(NovaProdejna);
     bottomRow->addWidget(HTMLabel1, 1);
     bottomRow->addWidget(UlozitKonfiguraci);
 
@@ -293,6 +300,12 @@ void TForm6::UlozitKonfiguraciClick() {
     showSettings();
     hide();
     navigator_.show(Screen::Sales);
+}
+
+void TForm6::NovaProdejnaClick() {
+    FirstRunWindow setUp(register_, this);
+    if (setUp.exec() == QDialog::Accepted)
+        FormShow();
 }
 
 void TForm6::showEvent(QShowEvent* event) {

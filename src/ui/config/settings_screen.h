@@ -133,6 +133,7 @@ class TForm6 : public QWidget {
 
     QPlainTextEdit* mInfo = nullptr;  // working memo of the EET page, never shown
     QLabel* HTMLabel1 = nullptr;
+    QPushButton* NovaProdejna = nullptr;
     QPushButton* UlozitKonfiguraci = nullptr;
 
     // Every control redrawn from the live settings (also after the customer display moved).
@@ -147,6 +148,9 @@ class TForm6 : public QWidget {
     // used, is refused with a message and nothing is written; otherwise the settings are saved,
     // loaded again, and the sales screen comes back.
     void UlozitKonfiguraciClick();
+    // "Nová prodejna": the set-up of a new shop over this screen; once it saved, the screen shows
+    // the saved settings (edits not saved before are dropped, as at every showing).
+    void NovaProdejnaClick();
 
     // lRes, mInfo and the code labels from the register's EET step.
     void showEetStep(const RegisterEetStep& step);

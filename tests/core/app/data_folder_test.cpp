@@ -150,3 +150,40 @@ TEST(DataFolder, AStartUpFolderThatCannotBeMadeIsAnInOutError) {
 
 }  // namespace
 }  // namespace vendaro
+
+namespace vendaro {
+namespace {
+
+TEST(DataFolder, TheSetUpCopiesTheManualTheProgramComesWith) {
+    struct Case {
+        const char* what;
+        const char* manualAt;  // below the installation, or nullptr for none
+        bool alreadyInFolder;
+        const char* expected;  // the folder's manual afterwards, or nullptr for none
+    };
+    const Case cases[] = {
+        {"beside the program", "bin/Manual.pdf", false, "bin"},
+        {"installed in share", "share/vendaro/Manual.pdf", false, "share"},
+        {"none bundled", nullptr, false, nullptr},
+        {"the folder's own stays", "bin/Manual.pdf", true, "own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempDir install, data;
+        std::filesystem::create_directories(install / "bin");
+        if (c.manualAt != nullptr)
+            testing::WriteAll(install / c.manualAt,
+                              std::string(c.manualAt).substr(0, c.manualAt[0] == 'b' ? 3 : 5));
+        if (c.alreadyInFolder)
+            testing::WriteAll(data / "Manual.pdf", "own");
+        const bool copied = CopyManualInto(data.path(), install / "bin");
+        EXPECT_EQ(copied, c.expected != nullptr && !c.alreadyInFolder);
+        if (c.expected != nullptr)
+            EXPECT_EQ(testing::ReadAll(data / "Manual.pdf"), c.expected);
+        else
+            EXPECT_FALSE(std::filesystem::exists(data / "Manual.pdf"));
+    }
+}
+
+}  // namespace
+}  // namespace vendaro

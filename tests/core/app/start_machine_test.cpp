@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,6 +44,12 @@ class RecordingHost : public StartHost, public RegisterChanges {
     void selectSettingsEmailPage() override { record("selectSettingsEmailPage"); }
     void startUpdateCheck() override { record("startUpdateCheck"); }
     void clearScreenLists() override { record("clearScreenLists"); }
+    void runFirstRun() override {
+        record("runFirstRun");
+        if (firstRunAnswer)
+            firstRunAnswer();
+    }
+    std::function<void()> firstRunAnswer;  // what the owner's set-up leaves in the folder
 
     void accountChanged() override { record("accountChanged"); }
     void goodsChanged() override { record("goodsChanged"); }
@@ -164,6 +171,39 @@ TEST_F(StartMachineTest, StartBringsTheRegisterUpInOrderAndSwitchesToRun) {
 
     for (const char* folder : {"SkladoveKarty", "Kategorie", "Archiv", "SlideShow"})
         EXPECT_TRUE(std::filesystem::is_directory(dir / folder)) << folder;
+}
+
+TEST_F(StartMachineTest, AFolderWithoutConfigurationIsSetUpBeforeAnythingElseAndStartLoadsTheAnswers) {
+    host.firstRunAnswer = [this] {
+        WriteAll(dir / "Kasomat.cfg", "[Global]\r\nSMTPServer=\r\nUcetHlavickaRadek1=Pekárna\r\n");
+    };
+
+    machine.tick();
+
+    ASSERT_GE(host.calls.size(), 3u);
+    EXPECT_EQ(host.calls[1], "runFirstRun");
+    EXPECT_EQ(host.calls[2], "showSplash") << "the set-up comes before the splash screen";
+    EXPECT_EQ(settings.UcetHlavickaRadek1, "Pekárna");
+    EXPECT_TRUE(op.log.empty()) << "a set-up without a mail server answered the SMTP question";
+    EXPECT_EQ(machine.StavSystemu(), "RUN");
+
+    // The next start has the file: no set-up.
+    host.calls.clear();
+    machine.setStavSystemu(kStateStart);
+    machine.tick();
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "runFirstRun"), 0);
+}
+
+TEST_F(StartMachineTest, ASetUpClosedWithoutAnswersLeavesTheDefaultsAndComesAgain) {
+    op.confirmAnswers = {false, false};
+    machine.tick();
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "runFirstRun"), 1);
+    EXPECT_EQ(settings.UcetHlavickaRadek1, "Firma, s.r.o.");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Kasomat.cfg"));
+
+    machine.setStavSystemu(kStateStart);
+    machine.tick();
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "runFirstRun"), 2);
 }
 
 struct SmtpCase {

@@ -51,7 +51,7 @@ TEST(DemoData, CardsAreComplete) {
 
 TEST(DemoData, CategoriesListExistingCards) {
     const auto categories = ListCategories(kDemo);
-    EXPECT_EQ(categories.size(), 4u);
+    EXPECT_EQ(categories.size(), 5u);
     for (const auto& name : categories) {
         const auto codes = ReadCategory(CategoryPath(kDemo, name));
         EXPECT_FALSE(codes.empty()) << name;

@@ -288,15 +288,26 @@ INSTANTIATE_TEST_SUITE_P(Signals, OrderlyEndTest, ::testing::Values(SIGTERM, SIG
                              return std::string(p.param == SIGTERM ? "SIGTERM" : "SIGINT");
                          });
 
-// A first start asks for the SMTP server with a modal box; a SIGTERM then answers it No, lets
-// start-up finish and ends the register the orderly way without saving any configuration.
-TEST(FirstStart, SigtermWhileTheSmtpQuestionIsOpenStillEndsInOrder) {
+// A first start asks with a modal window: the set-up of a new shop on an empty folder, the SMTP
+// server on a folder without one. A SIGTERM then closes it unanswered, lets start-up finish and
+// ends the register the orderly way without saving any configuration.
+struct FirstQuestion {
+    const char* name;
+    const char* config;  // Kasomat.cfg before the start; nullptr for none
+    const char* shown;   // the trace line written as the question comes
+};
+
+class FirstStartTest : public ::testing::TestWithParam<FirstQuestion> {};
+
+TEST_P(FirstStartTest, SigtermWhileTheFirstQuestionIsOpenStillEndsInOrder) {
+    const FirstQuestion& q = GetParam();
     TempDir dir;
     const auto data = dir / "prvni";
+    if (q.config != nullptr)
+        WriteAll(data / "Kasomat.cfg", q.config);
     Child child({"--data-dir", data.string()}, dir.path());
-    ASSERT_TRUE(WaitForTrace(child, data, [](const auto& lines) {
-        return Count(lines, "START: smtp config read") == 1;
-    })) << child.err();
+    ASSERT_TRUE(WaitForTrace(child, data, [&q](const auto& lines) { return Count(lines, q.shown) == 1; }))
+        << child.err();
     child.signal(SIGTERM);
     EXPECT_EQ(child.wait(), 0) << child.err();
 
@@ -305,11 +316,21 @@ TEST(FirstStart, SigtermWhileTheSmtpQuestionIsOpenStillEndsInOrder) {
     ASSERT_NE(at("START: state switched to RUN"), lines.end());
     EXPECT_LT(at("START: state switched to RUN"), at("timer: enter state=KONEC"));
     EXPECT_EQ(lines.back(), "timer: enter state=HALT");
-    EXPECT_FALSE(std::filesystem::exists(data / "Kasomat.cfg"));
+    if (q.config == nullptr)
+        EXPECT_FALSE(std::filesystem::exists(data / "Kasomat.cfg"));
+    else
+        EXPECT_EQ(ReadAll(data / "Kasomat.cfg"), q.config);
     EXPECT_TRUE(std::filesystem::exists(data / "LastReceipt.txt"));
     for (const char* folder : {"SkladoveKarty", "Kategorie", "Archiv", "SlideShow"})
         EXPECT_TRUE(std::filesystem::is_directory(data / folder)) << folder;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstStart, FirstStartTest,
+    ::testing::Values(FirstQuestion{"SetUpOfANewShop", nullptr, "START: no Kasomat.cfg; first-run set-up"},
+                      FirstQuestion{"SmtpQuestion", "[Global]\r\nSMTPServer=localhost\r\n",
+                                    "START: smtp config read"}),
+    [](const ::testing::TestParamInfo<FirstQuestion>& p) { return p.param.name; });
 
 // Every entry below a folder with its bytes and modification time.
 std::map<std::string, std::string> FolderState(const std::filesystem::path& dir) {

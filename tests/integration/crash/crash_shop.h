@@ -1,0 +1,365 @@
+#pragma once
+// A small shop for tests that kill or copy a data folder while it sells, and the checks that the
+// folder holds together afterwards:
+//   - stock: each card's level + its quantities in open accounts + in archived accounts (a
+//     storno archives its lines negated; one archived empty counts minus its receipt's goods)
+//     equals the level it started with;
+//   - every receipt number archived is unique and below the stored next number;
+//   - every journal line names an archived account with its receipt text beside it, and every
+//     archived account is journalled;
+//   - no open account is a copy of an archived paid one (paid but still open);
+//   - no data file is empty or torn; no transaction record is left.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/account/account_file.h"
+#include "core/base/atomic_file.h"
+#include "core/base/clock.h"
+#include "core/base/decimal_text.h"
+#include "core/base/money.h"
+#include "core/base/operator_seam.h"
+#include "core/base/profile_file.h"
+#include "core/base/text_file.h"
+#include "core/base/trace_log.h"
+#include "core/base/waiting_window.h"
+#include "core/config/config_file.h"
+#include "core/config/settings.h"
+#include "core/mail/email_module.h"
+#include "core/register/finishing.h"
+#include "core/register/pending_receipts.h"
+#include "core/register/sales_session.h"
+#include "core/reports/archive.h"
+#include "core/reports/pending_archive.h"
+#include "core/reports/transaction.h"
+#include "core/stock/stock_card.h"
+#include "support/recording_printer.h"
+
+namespace vendaro::crash_shop {
+
+namespace fs = std::filesystem;
+
+constexpr int kCards = 3;
+constexpr std::int64_t kStartStock = 1000000;
+
+class QuietOperator final : public Operator {
+  public:
+    void information(const std::string&) override {}
+    void error(const std::string&) override {}
+    bool confirm(const std::string&) override { return true; }
+    std::string prompt(const std::string&, const std::string&, const std::string& value) override {
+        return value;
+    }
+};
+
+class NoWindows final : public till::ReceiptWindow, public WaitingWindow {
+  public:
+    void showReceipt(const std::vector<std::string>&) override {}
+    void hideReceipt() override {}
+    void show(const std::string&) override {}
+    void close() override {}
+};
+
+inline std::string Code(int i) {
+    return "C" + std::to_string(i);
+}
+inline std::string Name(int i) {
+    return "Zbozi" + std::to_string(i);
+}
+
+inline void MakeShop(const fs::path& dir) {
+    fs::create_directories(dir / "SkladoveKarty");
+    fs::create_directories(dir / "Kategorie");
+    for (int i = 1; i <= kCards; ++i) {
+        ProfileFile card(dir / "SkladoveKarty" / (Code(i) + ".dat"));
+        card.writeString(kCardSection, "Jmeno", Name(i));
+        card.writeString(kCardSection, "Cena", std::to_string(i * 10));
+        card.writeInteger(kCardSection, "SazbaDPH", 1);
+        card.writeString(kCardSection, "Skladem", std::to_string(kStartStock));
+        card.save();
+    }
+    WriteProfileString(ConfigFilePath(dir), "Global", "ePor", "1");
+}
+
+// The child: operations for ever, until it is killed. Its clock starts a day after the previous
+// round's and moves one second per operation, so no two lines share a time.
+// pause: a rest after every burst operations, as between a cashier's sales (none: as fast as it
+// goes).
+[[noreturn]] inline void RunChild(const fs::path& dir, unsigned seed, int round,
+                                  std::chrono::microseconds pause = std::chrono::microseconds(0),
+                                  int burst = 1) {
+    std::mt19937 rng(seed);
+    Settings settings;
+    settings.PouzivatEET = false;
+    settings.TiskUctenky = true;
+    settings.ProdejMinus = true;
+    settings.PoProdejiVracetMnozstvi = true;
+    QuietOperator op;
+    FixedClock clock(Clock::TimePoint(std::chrono::seconds(1700000000LL + round * 86400LL)));
+    testing::RecordingPrinter printer;
+    NoWindows windows;
+    EmailModule mail(dir, clock);
+    till::SalesSession session(dir, settings, op, clock);
+    till::SaleFinishing finishing(session, settings, printer, mail, windows, windows, op, clock);
+    settings.ePor = ReadReceiptNumber(dir);
+    session.selectAccount(1);
+    for (;;) {
+        clock.advance(std::chrono::seconds(1));
+        const int pick = static_cast<int>(rng() % 100);
+        const int card = 1 + static_cast<int>(rng() % kCards);
+        const std::string quantity = std::to_string(1 + rng() % 3);
+        if (pick < 10) {
+            session.selectAccount(1 + static_cast<int>(rng() % 3));
+        } else if (pick < 30) {
+            session.sellCode(Code(card), quantity);
+        } else if (pick < 42) {
+            session.Odskladnit(Code(card));  // goods button: the card's default quantity
+        } else if (pick < 48) {
+            session.addDirectSale({"Prime", "25", quantity, 0});
+        } else if (pick < 58) {
+            const auto n = session.account().items.size();
+            session.removeLine(n == 0 ? -1 : static_cast<int>(rng() % n));
+        } else if (pick < 80) {
+            finishing.payAccount();
+        } else if (pick < 90) {
+            finishing.stornoAccount();
+        } else {
+            finishing.emptyAccount();
+        }
+        printer.jobs.clear();
+        if (pause.count() > 0 && rng() % static_cast<unsigned>(burst) == 0)
+            ::usleep(static_cast<useconds_t>(pause.count()));
+    }
+}
+
+struct Counts {
+    int rounds = 0;
+    int repaired = 0;           // rounds whose start found an interrupted operation
+    int receipts = 0;           // archived receipts at the end
+    int repeatedNumbers = 0;    // receipt numbers archived more than once
+    int numbersBehind = 0;      // stored next number not beyond the largest issued
+    int paidOpen = 0;           // open accounts equal to an archived paid account
+    int stockMismatches = 0;    // cards whose balance does not hold
+    int emptyArchiveFiles = 0;  // archive files with no content
+    int tornFiles = 0;          // data files that do not read whole
+    int journalFaults = 0;      // journal lines without their files, archived files not journalled
+    int recordsLeft = 0;        // transaction records a start left behind
+};
+
+// A parsed archive file never changes once written (each is written whole into place).
+struct ArchivedReceipt {
+    bool paidAccountRead = false;
+    // code -> quantity (raw money) in the archived account; a storno archives its lines negated
+    std::map<std::string, std::int64_t> paid;
+    // code -> quantity on a storno receipt whose archived account holds no lines (the older form)
+    std::map<std::string, std::int64_t> storno;
+    bool isStorno = false;
+    int number = 0;
+    std::string accountBytes;
+};
+
+inline std::map<std::string, std::int64_t> LinesByCode(const ProfileFile& account) {
+    std::map<std::string, std::int64_t> out;
+    for (const till::RestockLine& l : till::ReadRestockLines(account)) {
+        out[l.EAN] += l.Kusu.raw();
+    }
+    return out;
+}
+
+class Checker {
+  public:
+    explicit Checker(fs::path dir) : dir_(std::move(dir)) {
+        for (int i = 1; i <= kCards; ++i) {
+            codeOfName_[Name(i)] = Code(i);
+        }
+    }
+
+    void check(Counts& c, bool verbose) {
+        std::error_code ec;
+        if (fs::exists(TransactionPath(dir_), ec)) {
+            ++c.recordsLeft;
+        }
+        // Archive: every pair read once.
+        std::set<std::string> datFiles;
+        for (fs::recursive_directory_iterator it(dir_ / "Archiv", ec), end; !ec && it != end;
+             it.increment(ec)) {
+            const fs::path p = it->path();
+            if (!it->is_regular_file() || p.filename().string().front() == '.') {
+                continue;
+            }
+            if (p.extension() == ".dat") {
+                datFiles.insert(p.string());
+            }
+            if (fs::file_size(p, ec) == 0) {
+                ++c.emptyArchiveFiles;
+                if (verbose)
+                    std::printf("  empty archive file %s\n", p.c_str());
+            }
+        }
+        std::map<int, int> numbers;
+        std::map<std::string, std::int64_t> paid, storno;
+        std::set<std::string> paidAccounts;
+        for (const std::string& dat : datFiles) {
+            ArchivedReceipt& r = cache_[dat];
+            if (!r.paidAccountRead) {
+                read(dat, r, c, verbose);
+            }
+            if (r.number > 0)
+                ++numbers[r.number];
+            for (const auto& [code, q] : r.paid) paid[code] += q;
+            for (const auto& [code, q] : r.storno) storno[code] += q;
+            if (!r.paid.empty() && !r.isStorno)
+                paidAccounts.insert(r.accountBytes);
+        }
+        c.receipts = static_cast<int>(datFiles.size());
+        int largest = 0;
+        for (const auto& [n, times] : numbers) {
+            largest = std::max(largest, n);
+            if (times > 1) {
+                ++c.repeatedNumbers;
+                if (verbose)
+                    std::printf("  receipt number %d archived %d times\n", n, times);
+            }
+        }
+        if (!numbers.empty() && ReadReceiptNumber(dir_) <= largest) {
+            ++c.numbersBehind;
+            if (verbose)
+                std::printf("  next number %d, issued up to %d\n", ReadReceiptNumber(dir_), largest);
+        }
+        // Journal.
+        std::set<std::string> journalled;
+        for (const std::string& line : ReadTextLines(JournalPath(dir_))) {
+            fs::path txt = line;
+            txt.replace_extension(".txt");
+            if (!journalled.insert(line).second || !fs::is_regular_file(line, ec) ||
+                !fs::is_regular_file(txt, ec)) {
+                ++c.journalFaults;
+                if (verbose)
+                    std::printf("  journal line %s without its files or twice\n", line.c_str());
+            }
+        }
+        for (const std::string& dat : datFiles) {
+            if (journalled.count(fs::absolute(dat).lexically_normal().string()) == 0) {
+                ++c.journalFaults;
+                if (verbose)
+                    std::printf("  archived %s is not journalled\n", dat.c_str());
+            }
+        }
+        // Pending receipts (none unless writes fail) count as archived.
+        for (fs::directory_iterator it(dir_ / kPendingArchiveFolder, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            if (it->path().extension() == ".dat") {
+                ArchivedReceipt r;
+                read(it->path().string(), r, c, verbose);
+                for (const auto& [code, q] : r.paid) paid[code] += q;
+                for (const auto& [code, q] : r.storno) storno[code] += q;
+            }
+        }
+        // Open accounts.
+        std::map<std::string, std::int64_t> open;
+        for (int n = 1; n <= 3; ++n) {
+            const fs::path path = till::AccountPath(dir_, std::to_string(n));
+            if (!fs::exists(path, ec))
+                continue;
+            std::string bytes;
+            ReadFileBytes(path, bytes);
+            const ProfileFile account(path);
+            if (bytes.empty() || !account.hasSection("Data")) {
+                ++c.tornFiles;
+                if (verbose)
+                    std::printf("  account %s torn\n", path.c_str());
+            }
+            if (till::AccountLineCount(account) > 0 && paidAccounts.count(bytes) != 0) {
+                ++c.paidOpen;
+                if (verbose)
+                    std::printf("  account %s is paid and still open\n", path.c_str());
+            }
+            for (const auto& [code, q] : LinesByCode(account)) open[code] += q;
+        }
+        // Stock balance.
+        for (int i = 1; i <= kCards; ++i) {
+            const fs::path path = dir_ / "SkladoveKarty" / (Code(i) + ".dat");
+            const ProfileFile card(path);
+            const auto level = card.value(kCardSection, "Skladem");
+            const auto stock = level ? ParseCzechMoney(*level) : std::nullopt;
+            if (!stock) {
+                ++c.tornFiles;
+                if (verbose)
+                    std::printf("  card %s torn\n", path.c_str());
+                continue;
+            }
+            const std::string code = Code(i);
+            const std::int64_t balance = stock->raw() + open[code] + paid[code] - storno[code];
+            if (balance != kStartStock * Money::kScale) {
+                ++c.stockMismatches;
+                if (verbose)
+                    std::printf("  card %s: stock %lld open %lld paid %lld storno %lld\n", code.c_str(),
+                                static_cast<long long>(stock->raw()), static_cast<long long>(open[code]),
+                                static_cast<long long>(paid[code]), static_cast<long long>(storno[code]));
+            }
+        }
+    }
+
+  private:
+    void read(const std::string& dat, ArchivedReceipt& r, Counts& c, bool verbose) {
+        fs::path txt = dat;
+        txt.replace_extension(".txt");
+        std::string bytes, text;
+        const bool whole = ReadFileBytes(dat, bytes) && ReadFileBytes(txt, text) && !bytes.empty() &&
+                           text.size() > 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
+        const ProfileFile account = ProfileFile::FromBytes(dat, bytes);
+        if (!whole || !account.hasSection("Data")) {
+            ++c.tornFiles;
+            if (verbose)
+                std::printf("  archive %s torn\n", dat.c_str());
+            r.paidAccountRead = true;
+            return;
+        }
+        r.accountBytes = bytes;
+        r.paid = LinesByCode(account);
+        const std::vector<std::string> lines = SplitLines(DecodeText(text));
+        static const std::regex number("^Číslo účtenky: ([0-9]+)$");
+        static const std::regex goods("^([0-9]+(,[0-9]+)?)x(\\S+) .*");
+        for (const std::string& line : lines) {
+            r.isStorno = r.isStorno || line.find("STORNO") != std::string::npos;
+        }
+        // A storno archived with its lines counts through them; one archived empty counts the
+        // goods its receipt lists.
+        const bool countReceiptLines = r.isStorno && r.paid.empty();
+        for (const std::string& line : lines) {
+            std::smatch m;
+            if (std::regex_match(line, m, number)) {
+                r.number = std::atoi(m[1].str().c_str());
+            } else if (countReceiptLines && std::regex_match(line, m, goods)) {
+                const auto code = codeOfName_.find(m[3].str());
+                const auto q = ParseCzechMoney(m[1].str());
+                if (code != codeOfName_.end() && q)
+                    r.storno[code->second] += q->raw();
+            }
+        }
+        if (r.number == 0) {
+            ++c.tornFiles;
+            if (verbose)
+                std::printf("  receipt %s has no number\n", txt.c_str());
+        }
+        r.paidAccountRead = true;
+    }
+
+    fs::path dir_;
+    std::map<std::string, std::string> codeOfName_;
+    std::map<std::string, ArchivedReceipt> cache_;
+};
+
+}  // namespace vendaro::crash_shop
