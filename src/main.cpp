@@ -22,6 +22,7 @@
 #include "ui/app/shell.h"
 #include "ui/app/splash_screen.h"
 #include "ui/app/termination_signals.h"
+#include "ui/base/qt_czech.h"
 #include "ui/base/touch_style.h"
 #include "ui/qt_operator.h"
 #include "ui/vendaro_application.h"
@@ -187,6 +188,7 @@ int main(int argc, char** argv) {
     // The splash screen's close ends the program, not the last visible window's.
     QApplication::setQuitOnLastWindowClosed(false);
     ApplyTouchStyle(app);
+    InstallQtCzech(app, {});
 
     int exitCode = 1;
     {

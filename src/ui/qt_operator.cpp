@@ -1,13 +1,19 @@
 #include "ui/qt_operator.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include "ui/base/touch_style.h"
+#include "ui/register/keypad.h"
 
 namespace vendaro::ui {
 
@@ -105,6 +111,38 @@ std::string QtOperator::prompt(const std::string& caption, const std::string& la
     if (dialog.exec() != QDialog::Accepted)
         return value;
     return dialog.textValue().toStdString();
+}
+
+std::string QtOperator::promptNumber(const std::string& caption, const std::string& label,
+                                     const std::string& value) {
+    QDialog dialog(DialogParent());
+    dialog.setWindowTitle(OperatorText(caption));
+    auto* column = new QVBoxLayout(&dialog);
+    auto* text = new QLabel(OperatorText(label), &dialog);
+    auto* field = new QLineEdit(QString::fromStdString(value), &dialog);
+    field->setObjectName(QStringLiteral("PromptValue"));
+    text->setBuddy(field);
+    field->setAccessibleName(text->text());
+    field->selectAll();
+    auto* keypad = new Keypad(&dialog);
+    keypad->setFields({field});
+    keypad->setMinimumHeight(keypad->sizeHint().height());
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Zrušit"), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    column->addWidget(text);
+    column->addWidget(field);
+    column->addWidget(keypad);
+    column->addWidget(buttons);
+    ApplyDialogTouchStyle(dialog);
+    Roomy(dialog);
+    field->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return value;
+    return field->text().toStdString();
 }
 
 }  // namespace vendaro::ui

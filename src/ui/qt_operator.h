@@ -14,6 +14,9 @@ class QtOperator : public Operator {
     bool confirm(const std::string& text) override;
     std::string prompt(const std::string& caption, const std::string& label,
                        const std::string& value) override;
+    // The same with an on-screen keypad under the field.
+    std::string promptNumber(const std::string& caption, const std::string& label,
+                             const std::string& value) override;
 };
 
 // "\r\n" and "\r" become "\n".

@@ -238,6 +238,38 @@ def brightness(rgb):
     return (299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2]) // 1000
 
 
+def luminance(rgb):
+    """Relative luminance of an sRGB colour (WCAG 2)."""
+    def channel(c):
+        c = c / 255.0
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    """The WCAG contrast ratio of two colours (1 to 21)."""
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def text_contrast(picture, box):
+    """The contrast of a text drawn in box (x, y, width, height) of a screenshot: its ground is the
+    colour most pixels have, its ink the colour farthest from the ground (the middle of a stroke;
+    the edges are blended by antialiasing)."""
+    x0, y0, w, h = box
+    counts = {}
+    for y in range(max(0, y0), min(picture.height, y0 + h)):
+        for x in range(max(0, x0), min(picture.width, x0 + w)):
+            rgb = picture.at(x, y)
+            counts[rgb] = counts.get(rgb, 0) + 1
+    if not counts:
+        raise AssertionError("the box %r lies off the screenshot" % (box,))
+    ground = max(counts, key=counts.get)
+    ink = max(counts, key=lambda c: contrast(c, ground))
+    return contrast(ink, ground), ground, ink
+
+
 # ---------------------------------------------------------------------------------------------
 # The session
 
@@ -246,8 +278,9 @@ class Session:
     """One desktop with the register on a data folder. Use start(), then the helpers; every
     process ends through the test's cleanups, also when the test fails."""
 
-    def __init__(self, test, binary, data, extra_env=None, home=None):
+    def __init__(self, test, binary, data, extra_env=None, home=None, screen=None):
         self.test = test
+        self.screen = screen or (SCREEN_WIDTH, SCREEN_HEIGHT)
         self.binary = binary
         self.data = data if isinstance(data, DataFolder) else DataFolder(data)
         self.extra_env = dict(extra_env or {})
@@ -289,7 +322,7 @@ class Session:
         base = dict(os.environ)
         base["VENDARO_ACCEPTANCE_SESSION"] = self.marker
         self.xvfb = self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                 "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT), "-nolisten", "tcp", "-noreset"],
+                                 "%dx%dx24" % self.screen, "-nolisten", "tcp", "-noreset"],
                                 "xvfb", env=base, pass_fds=(write_end,))
         os.close(write_end)
         number = b""
@@ -485,6 +518,12 @@ class Session:
 
     def click_at(self, x, y):
         self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+
+    def extents(self, obj):
+        """(x, y, width, height) of an accessible object on the screen."""
+        import pyatspi
+        box = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return box.x, box.y, box.width, box.height
 
     def screenshot(self, name):
         path = os.path.join(self.root, name + ".ppm")

@@ -35,16 +35,18 @@ def number_text(value):
 class RegisterCase(unittest.TestCase):
     """A test with the register running on its own desktop and data folder."""
 
-    def start_register(self, settings=None, printer=False, extra_env=None, prepare=None, empty=False, wait=True):
+    def start_register(self, settings=None, printer=False, extra_env=None, prepare=None, empty=False, wait=True,
+                       screen=None):
         """Starts the register on the demo shop with these Kasomat.cfg keys. printer: receipts go
         to a capture queue of a private CUPS scheduler (self.cups), the user's default printer.
         prepare(data) may change the data folder before the start. empty: an empty data folder
         instead of the demo shop (settings are not used). wait: until the sales screen shows
-        (else the test answers what start-up shows first). Returns the session (also self.s)."""
+        (else the test answers what start-up shows first). screen: the X screen's (width, height).
+        Returns the session (also self.s)."""
         keys = {"TiskUctenky": "0", "KopieUctenky": "0", "CharsPerLine": str(CHARS_PER_LINE)}
         keys.update(settings or {})
         env = dict(extra_env or {})
-        session = Session(self, program(), None, env)
+        session = Session(self, program(), None, env, screen=screen)
         if printer:
             missing = [t for t in ("cupsd", "lpadmin", "lpoptions", "lpstat") if shutil.which(t) is None]
             if missing:

@@ -137,8 +137,60 @@ class StartAndScan(RegisterCase):
         self.assertEqual(self.stock(BANANY), before - Decimal("2.5"))
         self.assertEqual(self.data.account(1), [(BANANY, "2,5", "Banány")])
 
+    def test_the_quantity_question_answered_by_taps_on_its_keypad(self):
+        s = self.start_register(screen=(1024, 768))
+        before = self.stock(BANANY)
+        s.scan(BANANY)
+        question = s.wait_for_window(lambda w: w.name == "Zadejte množství" and s.is_active(w),
+                                     "quantity question")
+        x, y, w, h = s.extents(question)
+        self.assertTrue(x >= 0 and y >= 0 and x + w <= 1024 and y + h <= 768, (x, y, w, h))
+        field = s.find_field("Zadejte množství (včetně desetinné čásky):", question)
+        s.screenshot("quantity-keypad")
+        for key in ("C", "3", ",", "5"):
+            s.tap(s.find_button(key, question))
+        poll_until(lambda: s.text_of(field) == "3,5", STEP_LIMIT, lambda: "the field holds %r" % s.text_of(field))
+        s.tap(s.find_button("Enter", question))
+        s.wait_gone(question)
+        s.wait_for_lines(1)
+        self.assertEqual(self.data.account(1), [(BANANY, "3,5", "Banány")])
+        self.assertEqual(self.stock(BANANY), before - Decimal("3.5"))
+
+
+LONG_NAMES = {"9001": "Brambory", "9002": "Káva zrnková 250 g", "9003": "Čokoláda hořká 70 % s lískovými oříšky",
+              "9004": "Minerální voda perlivá 1,5 l", "9005": "Kuřecí prsní řízky chlazené vakuově balené 500 g",
+              "9006": "Rohlík"}
+
+
+def long_names_category(data):
+    """A category "Dlouhé názvy" of cards with short and long names."""
+    for code, name in LONG_NAMES.items():
+        with open(data.file("SkladoveKarty", code + ".dat"), "w", encoding="utf-8", newline="") as f:
+            f.write("[Global]\r\nJmeno=%s\r\nCena=129,9\r\nSazbaDPH=1\r\nSkladem=1234,5\r\n" % name)
+    with open(data.file("Kategorie", "Dlouhé názvy.dat"), "w", encoding="utf-8", newline="") as f:
+        f.write("".join(code + "\r\n" for code in LONG_NAMES))
+
 
 class GoodsAndAccounts(RegisterCase):
+    def test_long_goods_names_at_1024_by_768_with_the_stock_level(self):
+        import pyatspi
+        s = self.start_register({"ZobrazitStavSkladu": "1"}, prepare=long_names_category, screen=(1024, 768))
+        s.tap("Dlouhé názvy")
+        for name in LONG_NAMES.values():
+            button = poll_until(lambda n=name: s.check_running() or s.find_goods(n, required=False), STEP_LIMIT,
+                                lambda: "no goods button \"%s\"\n%s" % (name, s.describe()))
+            self.assertTrue(button.name.endswith(" [1234,5]"), button.name)
+        window = s.sales_screen()
+        # Every control of the sales screen lies on the screen; the paging arrows take a finger.
+        for node in s.descendants(window, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON):
+            x, y, w, h = s.extents(node)
+            self.assertTrue(x >= 0 and y >= 0 and x + w <= 1024 and y + h <= 768, (node.name, x, y, w, h))
+            if node.name in ("<", ">"):
+                self.assertGreaterEqual(h, 44, node.name)
+        s.screenshot("goods-long-names")
+        s.tap_goods("Káva zrnková 250 g")
+        s.wait_for_total("129,9Kč")
+
     def test_category_then_goods_button(self):
         s = self.start_register()
         before = self.stock(VODA)
@@ -263,6 +315,19 @@ class MessageBoxes(RegisterCase):
         s.wait_for_sales_screen()
         self.assertEqual(len(s.receipt_lines()), 1)
         self.assertEqual(self.stock(VODA), stock)
+        self.assertEqual([line[0] for line in self.data.account(1)], [VODA])
+        self.assertNoErrorLog()
+
+    def test_a_scan_after_an_unknown_code_replaces_it_and_sells(self):
+        s = self.start_register()
+        s.scan("99999201")
+        title, texts = s.answer_message("OK")
+        self.assertIn("Dané zboží s EAN/PLU 99999201 nenalezeno!", texts)
+        # The refused code stays for the cashier to read; the next scan takes its place.
+        s.wait_for_sales_screen()
+        s.scan(VODA)
+        s.wait_for_lines(1)
+        s.wait_for_total(number_text(self.price(VODA)) + "Kč")
         self.assertEqual([line[0] for line in self.data.account(1)], [VODA])
         self.assertNoErrorLog()
 

@@ -7,10 +7,11 @@ import os
 import unittest
 
 from driver import SALES_TITLE, STEP_LIMIT, poll_until, read_profile
-from register_case import RegisterCase
+from register_case import RegisterCase, money
 
 VODA = "8594001021017"  # Minerální voda 1,5 l, in the demo shop
 NEW_CODE = "8590000000017"
+BEER = "8594001021031"  # Pivo světlé výčepní 0,5 l, the second rate
 
 
 class Warehouse(RegisterCase):
@@ -207,6 +208,79 @@ class Warehouse(RegisterCase):
         s.press("Přidat do kategorie", within=window)
         poll_until(lambda: self.data.read_text("Kategorie", "Šperky.dat") == code + "\r\n", STEP_LIMIT,
                    lambda: "the category holds %r" % self.data.read_text("Kategorie", "Šperky.dat"))
+        self.assertNoErrorLog()
+
+    def card_list(self, window):
+        import pyatspi
+        cards = self.s.find(lambda n: n.getRole() == pyatspi.ROLE_LIST and n.name == "Všechny karty:", window,
+                            what="card list")
+        return cards, [cards.getChildAtIndex(i).name for i in range(cards.childCount)]
+
+    def test_card_list_in_czech_order_narrowed_and_the_rate_kept_on_reopening(self):
+        import pyatspi
+        s = self.start_register(settings={"DPHSazba2": "21"})
+        window = self.open_warehouse()
+        self.tab(window, "Skladové Karty")
+
+        # Nothing loaded yet: "Uložit změny" says why it saves nothing.
+        s.press("Uložit změny", within=window)
+        self.answer("Informace", "OK", "Není načtena žádná skladová karta")
+
+        _, names = self.card_list(window)
+        cards = [n for n in os.listdir(self.data.file("SkladoveKarty")) if n.endswith(".dat")]
+        self.assertEqual(len(names), len(cards), (names, os.listdir(self.data.file("SkladoveKarty"))))
+        # Czech order: "ch" after "h", a letter with a caron after its plain letter, case ignored.
+        for before, after in (("Cibule žlutá", "Džus pomerančový 1 l"), ("Houska 50 g", "Chléb kmínový 1 kg"),
+                              ("Chléb kmínový 1 kg", "Jablka Golden"), ("Máslo 250 g", "Mléko polotučné 1 l")):
+            self.assertLess(names.index(before), names.index(after), names)
+        self.assertEqual(names[-1], "Žvýkačky")
+
+        # The list narrows as a name, then a code, is typed.
+        for typed, expected in (("piv", ["Pivo ležák 0,5 l", "Pivo světlé výčepní 0,5 l"]),
+                                (BEER, ["Pivo světlé výčepní 0,5 l"])):
+            search = s.find_field("Hledat kartu", window)
+            s.tap(search)
+            s.key("ctrl+a")
+            s.type(typed)
+            poll_until(lambda: self.card_list(window)[1] == expected, STEP_LIMIT,
+                       lambda: "the card list shows %r for %r" % (self.card_list(window)[1], typed))
+
+        # The card of the second rate (21 %), tapped in the list.
+        cards, _ = self.card_list(window)
+        box = cards.getChildAtIndex(0).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        s.click_at(box.x + box.width // 2, box.y + box.height // 2)
+        rate = self.field(window, "DPH sazba:")
+        poll_until(lambda: self.value(self.field(window, "Název položky:")) == "Pivo světlé výčepní 0,5 l",
+                   STEP_LIMIT, "the tapped card was not loaded")
+        self.assertEqual(rate.name, "21")
+        before = self.card(BEER)
+
+        # Qt's own colour dialog speaks Czech; "Zrušit" leaves the colour as it was.
+        s.tap(s.find(lambda n: n.name == "Barva tlačítka:" and n.getRole() == pyatspi.ROLE_PUSH_BUTTON, window,
+                     what="colour panel"))
+        dialog = s.wait_for_window(lambda w: w.name == "Barva tlačítka" and s.is_active(w), "colour dialog")
+        s.press(s.wait_for_button("Zrušit", dialog))
+        s.wait_gone(dialog)
+
+        # Closed and opened again: the editor still shows the card, with its own rate.
+        s.press("Zavřít", within=window)
+        s.wait_gone(window)
+        s.wait_for_sales_screen()
+        window = self.open_warehouse()
+        self.tab(window, "Skladové Karty")
+        self.assertEqual(self.value(self.field(window, "Název položky:")), "Pivo světlé výčepní 0,5 l")
+        self.assertEqual(self.field(window, "DPH sazba:").name, "21")
+        path = self.data.file("SkladoveKarty", BEER + ".dat")
+        written = os.stat(path).st_ino
+        s.press("Uložit změny", within=window)
+        # The card is written by a replace: a new file takes the name.
+        poll_until(lambda: s.check_running() or os.stat(path).st_ino != written, STEP_LIMIT,
+                   "\"Uložit změny\" did not write the card")
+        after = self.card(BEER)
+        self.assertEqual(after["SazbaDPH"], "2")
+        # The rest as it was (the price in the editor's number text: "21,90" is saved as "21,9").
+        self.assertEqual(money(after.pop("Cena")), money(before.pop("Cena")))
+        self.assertEqual(after, before)
         self.assertNoErrorLog()
 
 

@@ -1,15 +1,22 @@
-// The customer display on the running register's windows: it mirrors the selected account, keeps
-// the QR code for the total current (made here or fetched from a service off the user interface
-// thread), shows only the pictures of its folder, and hands its place and size to the settings.
+// The customer display on the running register's windows, under the application's own style: it
+// mirrors the selected account, shows a QR code only for the total it was made for (made here or
+// fetched from a service off the user interface thread), shows only the pictures of its folder,
+// stays on a screen, and hands its place and size to the settings.
 // VENDARO_SCREENSHOTS=<folder> also saves the display at the two screen sizes for a look by eye.
 #include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "sales_fixture.h"
@@ -19,6 +26,7 @@
 #include "core/register/sales_session.h"
 #include "support/https_file_server.h"
 #include "ui/base/navigator.h"
+#include "ui/base/touch_style.h"
 #include "ui/display/customer_display.h"
 #include "ui/display/slide_show.h"
 
@@ -33,6 +41,38 @@ constexpr const char* kIban = "CZ6508000000192000145399";
 
 std::string Png(const std::string& text) {
     return QrPngBytes(*EncodeQr(text), 2);
+}
+
+double Luminance(QColor c) {
+    const auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double Contrast(QColor a, QColor b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of the text drawn in a label: the colour most of its pixels have against the one
+// farthest from it.
+double TextContrast(const QImage& picture) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y)];
+    QRgb ground = 0;
+    int most = -1;
+    for (const auto& [rgb, n] : counts)
+        if (n > most) {
+            ground = rgb;
+            most = n;
+        }
+    double best = 1;
+    for (const auto& [rgb, n] : counts) best = std::max(best, Contrast(QColor(rgb), QColor(ground)));
+    return best;
 }
 
 }  // namespace
@@ -62,6 +102,8 @@ class CustomerDisplayTest : public QObject {
     void initTestCase() {
         QVERIFY(userSettings_.isValid());
         vendaro::testing::UseTemporaryUserSettings(userSettings_);
+        // As the program runs: the style sheet takes over the colours of every widget.
+        ApplyTouchStyle(*qApp);
     }
     void init() {
         QSettings(QStringLiteral("Vendaro"), QStringLiteral("Vendaro")).clear();
@@ -135,7 +177,7 @@ class CustomerDisplayTest : public QObject {
         QCOMPARE(d->PosledniPolozka->accessibleName(), QStringLiteral("1 x Káva"));
     }
 
-    void aFetchedCodeReplacesTheOldOneAndAFailedFetchKeepsIt() {
+    void aFetchedCodeShowsOnlyWithItsTotal() {
         HttpsFileServer slow;
         slow.beSilent();
         HttpsFileServer good;
@@ -153,7 +195,11 @@ class CustomerDisplayTest : public QObject {
         f_->settings().AdresaQRSluzby = good.baseUrl();
         sell("222");
         QVERIFY(d->qrFetching());
+        // Nothing for the customer to scan while the code for the new total is on its way.
+        QVERIFY(!d->QRKod->isVisible());
+        QCOMPARE(d->QRNapoveda->text(), TForm15::qrPreparingText());
         QTRY_VERIFY_WITH_TIMEOUT(!d->qrFetching(), 10000);
+        QVERIFY(!d->QRNapoveda->isVisible());
         QVERIFY(d->QRKod->isVisible());
         const QImage first = d->QRKod->pixmap().toImage();
         QVERIFY(!first.isNull());
@@ -163,12 +209,16 @@ class CustomerDisplayTest : public QObject {
                 .arg(QLatin1String(kIban)));
         QCOMPARE(d->Label1->text(), QString::fromStdString(good.baseUrl() + good.lastTarget()));
 
-        // A failing service: no message, the code on the screen stays, no stale file stays.
+        // A failing service: no message box and no code (the one on the screen was for the total
+        // before), a line saying so instead; no stale file stays.
         f_->settings().AdresaQRSluzby = failing.baseUrl();
         sell("111");
+        QVERIFY(!d->QRKod->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(failing.requestsAnswered() == 1 && !d->qrFetching(), 10000);
-        QVERIFY(d->QRKod->isVisible());
-        QCOMPARE(d->QRKod->pixmap().toImage(), first);
+        QVERIFY(!d->QRKod->isVisible());
+        QVERIFY(d->QRKod->pixmap().isNull());
+        QVERIFY(d->QRNapoveda->isVisible());
+        QCOMPARE(d->QRNapoveda->text(), TForm15::qrUnavailableText());
         QVERIFY(!std::filesystem::exists(qrFile()));
         QVERIFY(f_->op.log.empty());
     }
@@ -245,15 +295,64 @@ class CustomerDisplayTest : public QObject {
         d->move(40, 30);
         QTRY_COMPARE(s.ZakaznickyDisplejVlevo, d->x());
         QCOMPARE(s.ZakaznickyDisplejShora, d->y());
-        // A size from a damaged file stops at the largest screen instead of asking for gigabytes.
+        // A size from a damaged file stops at the screen instead of asking for gigabytes.
         s.ZakaznickyDisplejSirkaOkna = 1000000;
         s.ZakaznickyDisplejVyskaOkna = 1000000;
         d->applySettings();
-        QCOMPARE(d->size(), QSize(7680, 4320));
+        const QRect area = d->screen()->availableGeometry();
+        QVERIFY(area.contains(d->frameGeometry()));
+        QCOMPARE(d->size(), area.size() - (d->frameGeometry().size() - d->size()));
         // Turned off, the display stays where it is.
         s.PouzitZakaznickyDisplej = false;
         f_->shell->cashRegister().changes().customerDisplayRule(s);
         QVERIFY(d->isVisible());
+    }
+
+    void aPlaceOffEveryScreenComesOntoTheNearest_data() {
+        QTest::addColumn<QRect>("stored");
+        QTest::newRow("right of the screen") << QRect(1025, 0, 1024, 768);
+        QTest::newRow("left of and above it") << QRect(-5000, -300, 640, 480);
+        QTest::newRow("far below it") << QRect(100, 1000000, 640, 480);
+        QTest::newRow("half off it") << QRect(1700, 900, 640, 480);
+    }
+    void aPlaceOffEveryScreenComesOntoTheNearest() {
+        QFETCH(QRect, stored);
+        Settings& s = f_->settings();
+        s.ZakaznickyDisplejVlevo = stored.x();
+        s.ZakaznickyDisplejShora = stored.y();
+        s.ZakaznickyDisplejSirkaOkna = stored.width();
+        s.ZakaznickyDisplejVyskaOkna = stored.height();
+        TForm15* d = open();
+        QVERIFY(d != nullptr);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.contains(d->frameGeometry()),
+                 qPrintable(
+                     QStringLiteral("%1,%2 %3x%4").arg(d->x()).arg(d->y()).arg(d->width()).arg(d->height())));
+        // A size that fits is kept, the frame around it.
+        QCOMPARE(d->size(), stored.size());
+        // On the only screen, the cashier's: beneath every window, never covering the sales screen.
+        QVERIFY(d->sharesTheCashiersScreen());
+        QVERIFY(d->windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
+        QVERIFY(d->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        QVERIFY(d->testAttribute(Qt::WA_ShowWithoutActivating));
+    }
+
+    void captionsInHighContrastAndTheCodeAtItsSize() {
+        Settings& s = f_->settings();
+        s.ZakaznickyDisplejSirkaOkna = 800;
+        s.ZakaznickyDisplejVyskaOkna = 600;
+        s.QRVelikostKodu = 180;
+        TForm15* d = open();
+        sell("111");
+        QVERIFY(d->QRKod->isVisible());
+        QCOMPARE(d->QRKod->size(), QSize(180, 180));
+        const QImage window = d->grab().toImage();
+        for (QLabel* caption : {d->CelkovaNadpis, d->UctenkaNadpis, d->PosledniNadpis, d->CelkovaCena}) {
+            const QRect box(caption->mapTo(d, QPoint(0, 0)), caption->size());
+            const double ratio = TextContrast(window.copy(box));
+            QVERIFY2(ratio >= 4.5,
+                     qPrintable(QStringLiteral("%1: %2").arg(caption->objectName()).arg(ratio)));
+        }
     }
 
     void legibleAtBothScreenSizes_data() {
@@ -280,7 +379,10 @@ class CustomerDisplayTest : public QObject {
         QTRY_COMPARE(d->SlideShow->current(), 0);
         sell("111", "3");
         sell("222");
-        QCOMPARE(d->size(), size);
+        // The size asked for, unless the window and its frame would then leave the screen.
+        const QRect area = d->screen()->availableGeometry();
+        QVERIFY(area.contains(d->frameGeometry()));
+        QCOMPARE(d->size(), size.boundedTo(area.size() - (d->frameGeometry().size() - d->size())));
         // Large type: the total at least 60 pixels, every other text at least 20.
         QVERIFY(d->CelkovaCena->font().pixelSize() >= 60);
         for (QLabel* label : {d->CelkovaNadpis, d->UctenkaNadpis, d->PosledniNadpis, d->PosledniPolozka})
@@ -302,5 +404,20 @@ class CustomerDisplayTest : public QObject {
     }
 };
 
-QTEST_MAIN(CustomerDisplayTest)
+// One screen of 1920 x 1080 (the offscreen platform's own is 800 x 600): the display's sizes
+// under test fit on it, and a place beyond it is one that is off every screen.
+int main(int argc, char** argv) {
+    QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("screens.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(R"({"screens": [{"name": "Pokladna", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+                   R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0)
+        return 2;
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+    QApplication app(argc, argv);
+    CustomerDisplayTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "customer_display_test.moc"

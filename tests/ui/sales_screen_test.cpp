@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -198,6 +199,13 @@ class SalesScreenTest : public QObject {
         QCOMPARE(p()->UctenkaViditelna->count(), 2);
         QCOMPARE(p()->CelkovaCena->text(), totalBefore);
         QCOMPARE(p()->EAN->currentText(), code);  // the code stays for a correction
+        // ... selected, so that the next scan replaces it instead of being appended to it.
+        if (!code.isEmpty()) {
+            QCOMPARE(p()->EAN->lineEdit()->selectedText(), code);
+            QTest::keyClicks(p()->EAN->lineEdit(), QStringLiteral("77"));
+            QCOMPARE(p()->EAN->currentText(), QStringLiteral("77"));
+            p()->EAN->setEditText(code);
+        }
         QCOMPARE(p()->ProdejKusu->text(), quantity);
         QCOMPARE(p()->EAN->count(), 0);  // nothing sold, nothing remembered
     }
@@ -310,6 +318,15 @@ class SalesScreenTest : public QObject {
         };
         QCOMPARE(selected(), QStringLiteral("*--"));
         QCOMPARE(p()->UctenkaViditelna->count(), 2);
+        // Each button shows whether its account holds goods.
+        auto holding = [&] {
+            QString marks;
+            for (QPushButton* b : buttons) marks += b->icon().isNull() ? QLatin1Char('-') : QLatin1Char('o');
+            return marks;
+        };
+        QCOMPARE(holding(), QStringLiteral("oo-"));
+        QCOMPARE(p()->Ucet3But->accessibleDescription(), QStringLiteral("Účet je prázdný"));
+        QCOMPARE(p()->Ucet2But->accessibleDescription(), QStringLiteral("Účet obsahuje zboží"));
 
         Tap(p()->Ucet2But);
         QCOMPARE(selected(), QStringLiteral("-*-"));
@@ -326,11 +343,15 @@ class SalesScreenTest : public QObject {
         QCOMPARE(f_->bytes(f_->account(3)), std::string("(missing)"));
 
         // A sale goes into the selected account only.
+        Tap(p()->Ucet3But);
+        typeCode("12");
+        QCOMPARE(holding(), QStringLiteral("ooo"));
+        QCOMPARE(p()->UctenkaViditelna->count(), 1);
+        Tap(p()->Ucet2But);
         typeCode("12");
         QCOMPARE(p()->UctenkaViditelna->count(), 4);
         QCOMPARE(f_->lineKey(2, 4, "EAN"), "12");
         QCOMPARE(f_->bytes(f_->account(1)), one);
-        QCOMPARE(f_->bytes(f_->account(3)), std::string("(missing)"));
     }
 
     void categoryOf51GoodsPagesToASecondPageOfOneButton() {
@@ -395,14 +416,61 @@ class SalesScreenTest : public QObject {
         QCOMPARE(p()->Zbozi[0]->toolTip(), QStringLiteral("G%1").arg(p()->Kat[0]->text().mid(1).toInt()));
     }
 
+    // A goods caption wraps between words, shrinks its font before a word is split or the text cut,
+    // and when even the smallest size cannot hold it, cuts the name but never the stock level.
+    void goodsCaptionsWrapAtWordsShrinkAndKeepTheStock_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<QSize>("tile");
+        QTest::addColumn<bool>("whole");  // every word shown, none split
+        QTest::newRow("fits as it is") << QStringLiteral("Rohlík") << QString() << QSize(128, 43) << true;
+        QTest::newRow("a long word in a narrow tile")
+            << QStringLiteral("Brambory") << QString() << QSize(72, 43) << true;
+        QTest::newRow("name and stock")
+            << QStringLiteral("Káva zrnková 250 g [12]") << QStringLiteral(" [12]") << QSize(128, 43) << true;
+        QTest::newRow("too long even when small")
+            << QStringLiteral("Čokoláda hořká s celými lískovými ořechy a mandlemi 100 g [7]")
+            << QStringLiteral(" [7]") << QSize(110, 36) << false;
+    }
+    void goodsCaptionsWrapAtWordsShrinkAndKeepTheStock() {
+        QFETCH(QString, caption);
+        QFETCH(QString, stock);
+        QFETCH(QSize, tile);
+        QFETCH(bool, whole);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setBold(true);
+        const QRectF area(4, 0, tile.width() - 8, tile.height());
+        const QRectF badge(tile.width() - 44, 2, 42, 14);
+        const CaptionLayout layout = LayOutCaption(caption, stock, font, 12, area, badge);
+        QVERIFY(!layout.lines.isEmpty());
+        QVERIFY(layout.pixels <= 12 && layout.pixels >= 10);
+        font.setPixelSize(layout.pixels);
+        const QFontMetricsF fm(font);
+        QStringList shown;
+        for (const CaptionLayout::Line& line : layout.lines) {
+            QVERIFY2(fm.horizontalAdvance(line.text) <= line.box.width() + 0.5, qPrintable(line.text));
+            QVERIFY2(area.contains(line.box) || line.box.height() > area.height(), qPrintable(line.text));
+            shown << line.text;
+        }
+        QCOMPARE(layout.cut, !whole);
+        if (whole)
+            QCOMPARE(shown.join(QLatin1Char(' ')), caption);
+        else
+            QVERIFY(shown.join(QLatin1Char(' ')).contains(QStringLiteral("…")));
+        if (!stock.isEmpty())
+            QVERIFY2(shown.back().endsWith(stock.trimmed()), qPrintable(shown.join(QLatin1Char('|'))));
+        if (caption == QStringLiteral("Brambory"))
+            QVERIFY(layout.pixels < 12);  // shrunk rather than split
+    }
+
     void layoutRuleOfTheGoodsAndCategoryButtons_data() {
         QTest::addColumn<QSize>("goodsArea");
         QTest::addColumn<QSize>("goodsButton");
         QTest::addColumn<int>("categoryHeight");
         QTest::addColumn<int>("captionPixels");
-        QTest::newRow("designed area") << QSize(669, 526) << QSize(128, 45) << 42 << 12;
-        QTest::newRow("wide enough for the large caption") << QSize(1125, 826) << QSize(220, 75) << 72 << 16;
-        QTest::newRow("one pixel too narrow") << QSize(1124, 826) << QSize(219, 75) << 72 << 12;
+        QTest::newRow("designed area") << QSize(669, 526) << QSize(128, 43) << 40 << 12;
+        QTest::newRow("wide enough for the large caption") << QSize(1125, 826) << QSize(220, 73) << 70 << 16;
+        QTest::newRow("one pixel too narrow") << QSize(1124, 826) << QSize(219, 73) << 70 << 12;
     }
     void layoutRuleOfTheGoodsAndCategoryButtons() {
         QFETCH(QSize, goodsArea);
@@ -428,12 +496,14 @@ class SalesScreenTest : public QObject {
         QCOMPARE(p()->Kat[0]->height(), categoryHeight);
         QCOMPARE(p()->Kat[9]->y(), 34 + 9 * (categoryHeight + 3));
 
-        const int pagingTop = goodsArea.height() - SalesPanel::kPagingHeight - 15;
-        for (QWidget* b : {p()->KatLEFT, p()->KatRIGHT, p()->ZboziLEFT, p()->ZboziRIGHT})
+        const int pagingTop = goodsArea.height() - SalesPanel::kPagingHeight - SalesPanel::kPagingMargin;
+        for (QWidget* b : {p()->KatLEFT, p()->KatRIGHT, p()->ZboziLEFT, p()->ZboziRIGHT}) {
             QCOMPARE(b->y(), pagingTop);
+            QVERIFY(b->height() >= 44);  // a finger's
+        }
         QCOMPARE(p()->ZboziRIGHT->x(), goodsArea.width() - p()->ZboziRIGHT->width() - 15);
         QCOMPARE(p()->ZboziLEFT->x(), p()->ZboziRIGHT->x() - p()->ZboziRIGHT->width() - 3);
-        QCOMPARE(p()->ZboziInfo->y(), pagingTop + 6);
+        QCOMPARE(p()->ZboziInfo->y(), pagingTop);
         // The paging row stays clear of the last rows of buttons.
         QVERIFY(p()->Zbozi[49]->geometry().bottom() < pagingTop);
         QVERIFY(p()->Kat[9]->geometry().bottom() < pagingTop);

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTest>
 
@@ -124,6 +126,38 @@ class SettingsScreenTest : public QObject {
         QVERIFY(!form()->isVisible());
         QCOMPARE(ReadAll(cfg()), full);
         QVERIFY2(f_->op.log.empty(), messages().c_str());
+    }
+
+    // Every check box and every step of a number field takes a finger (44 px), on every page.
+    void checkBoxesAndNumberStepsTakeAFinger() {
+        QVERIFY(f_->start({1024, 768}));
+        showForm();
+        QStringList small;
+        for (int page = 0; page < form()->findChild<QTabWidget*>()->count(); ++page) {
+            form()->findChild<QTabWidget*>()->setCurrentIndex(page);
+            for (QCheckBox* box : form()->findChildren<QCheckBox*>()) {
+                QStyleOptionButton option;
+                option.initFrom(box);
+                const QRect r = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+                if (r.width() < 44 || r.height() < 44)
+                    small << QStringLiteral("%1 %2x%3").arg(box->objectName()).arg(r.width()).arg(r.height());
+            }
+            for (QSpinBox* spin : form()->findChildren<QSpinBox*>()) {
+                QStyleOptionSpinBox option;
+                option.initFrom(spin);
+                option.subControls = QStyle::SC_All;
+                option.frame = spin->hasFrame();
+                for (const auto control : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+                    const QRect r = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, control, spin);
+                    if (r.width() < 44 || r.height() < 44)
+                        small << QStringLiteral("%1 %2x%3")
+                                     .arg(spin->objectName())
+                                     .arg(r.width())
+                                     .arg(r.height());
+                }
+            }
+        }
+        QVERIFY2(small.isEmpty(), qPrintable(small.join(QStringLiteral(", "))));
     }
 
     void editsActAtOnceAndShowingDropsThemUnsaved() {

@@ -12,7 +12,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QAbstractItemView>
+
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "sales_fixture.h"
@@ -223,6 +227,116 @@ class WarehouseScreenTest : public QObject {
         QTRY_VERIFY(f_->form()->isVisible());
         QVERIFY(!f_->panel()->Zbozi[1]->isHidden());
         QCOMPARE(f_->panel()->Zbozi[1]->text(), QStringLiteral("Chléb"));
+    }
+
+    // Opening the warehouse again refills the rate list; the card in the editor keeps its rate,
+    // and "Uložit změny" writes the rate the card had.
+    void reopeningKeepsTheShownCardsRate() {
+        f_->card("7", {{"Jmeno", "Pivo"}, {"Cena", "25"}, {"SazbaDPH", "2"}});
+        QVERIFY(f_->start());
+        f_->settings().DPHSazba2 = "21";
+        f_->shell->screens().Form4->fillRates(f_->settings());
+        TForm5* form = open();
+        QVERIFY(form != nullptr);
+        enterCode(form, QStringLiteral("7"));
+        QCOMPARE(form->DPHSazbaPolozky->currentIndex(), 1);
+        form->close();
+        form = open();
+        QVERIFY(form != nullptr);
+        QCOMPARE(form->DPHSazbaPolozky->currentIndex(), 1);
+        form->ZaplacenoButClick();
+        QCOMPARE(vendaro::ProfileFile(f_->dir / "SkladoveKarty/7.dat").readString("Global", "SazbaDPH", ""),
+                 std::string("2"));
+    }
+
+    // "Uložit změny" without a card in the editor says why nothing is saved.
+    void savingWithoutACardSaysWhy() {
+        QVERIFY(f_->start());
+        TForm5* form = open();
+        QVERIFY(form != nullptr);
+        form->EAN->setEditText(QString());
+        form->ZaplacenoButClick();
+        QCOMPARE(f_->op.log.size(), std::size_t{1});
+        QVERIFY2(f_->op.log[0].find("Není načtena žádná skladová karta") != std::string::npos,
+                 f_->op.log[0].c_str());
+        QVERIFY(vendaro::ListStockCards(f_->dir.path()).empty());
+    }
+
+    // The card list by name in Czech order, narrowed to the cards whose code or name holds the
+    // searched text; a tap loads the card of the entry, whatever its place.
+    void cardListInCzechOrderNarrowedByCodeOrName_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("all") << QString()
+                             << QStringList{"cukr", "Čaj", "hrách", "chléb", "Šunka", "Žvýkačky"};
+        QTest::newRow("part of a name, any case") << QStringLiteral("CH") << QStringList{"hrách", "chléb"};
+        QTest::newRow("part of a code") << QStringLiteral("859") << QStringList{"chléb", "Šunka"};
+        QTest::newRow("nothing") << QStringLiteral("xyz") << QStringList{};
+    }
+    void cardListInCzechOrderNarrowedByCodeOrName() {
+        QFETCH(QString, search);
+        QFETCH(QStringList, names);
+        f_->card("1", {{"Jmeno", "Šunka"}});
+        f_->card("2", {{"Jmeno", "Čaj"}});
+        f_->card("3", {{"Jmeno", "hrách"}});
+        f_->card("4", {{"Jmeno", "Žvýkačky"}});
+        f_->card("5", {{"Jmeno", "cukr"}});
+        f_->card("8590001", {{"Jmeno", "chléb"}});
+        f_->card("8591", {{"Jmeno", "Šunka"}});
+        QVERIFY(f_->start());
+        TForm5* form = open();
+        QVERIFY(form != nullptr);
+        form->HledatKartu->setText(search);
+        QStringList shown;
+        for (int i = 0; i < form->Zbozi->count(); ++i)
+            if (shown.isEmpty() || shown.back() != form->Zbozi->item(i)->text())
+                shown << form->Zbozi->item(i)->text();
+        QCOMPARE(shown, names);
+        if (names.isEmpty())
+            return;
+        form->Zbozi->setCurrentRow(form->Zbozi->count() - 1);
+        form->ZboziClick();
+        QCoreApplication::processEvents();
+        QCOMPARE(form->Jmeno->text(), names.back());
+        // A refresh (after a save) keeps the list narrowed.
+        form->FormShow();
+        QCOMPARE(form->Zbozi->item(form->Zbozi->count() - 1)->text(), names.back());
+    }
+
+    // The highlighted row of an open drop-down list is legible (the style sheet's white ground
+    // once met the palette's white text).
+    void highlightedRowOfADropDownIsLegible() {
+        QVERIFY(f_->start());
+        TForm5* form = open();
+        QVERIFY(form != nullptr);
+        QComboBox* rates = form->DPHSazbaPolozky;
+        rates->setCurrentIndex(1);
+        rates->showPopup();
+        QAbstractItemView* view = rates->view();
+        QTRY_VERIFY(view->isVisible());
+        // The row under the finger is the highlighted one.
+        const QModelIndex second = view->model()->index(1, 0);
+        view->setCurrentIndex(second);
+        view->selectionModel()->select(second, QItemSelectionModel::ClearAndSelect);
+        const QRect row = view->visualRect(second);
+        const QImage picture = view->viewport()->grab(row).toImage();
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y)];
+        QVERIFY(counts.size() > 1);  // some text is drawn at all
+        const auto ground = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                return a.second < b.second;
+                            })->first;
+        int farthest = 0;
+        for (const auto& [rgb, n] : counts)
+            farthest = std::max(farthest, std::abs(qGray(rgb) - qGray(ground)));
+        if (!qEnvironmentVariableIsEmpty("VENDARO_SCREENSHOTS"))
+            picture.save(qEnvironmentVariable("VENDARO_SCREENSHOTS") +
+                         QStringLiteral("/warehouse-drop-down-row.png"));
+        QVERIFY2(farthest >= 120, qPrintable(QStringLiteral("ground %1, text at most %2 grey levels apart")
+                                                 .arg(QColor(ground).name())
+                                                 .arg(farthest)));
+        rates->hidePopup();
     }
 };
 

@@ -26,6 +26,10 @@ class EndingAwareOperator : public Operator {
                        const std::string& value) override {
         return ending ? value : op_.prompt(caption, label, value);
     }
+    std::string promptNumber(const std::string& caption, const std::string& label,
+                             const std::string& value) override {
+        return ending ? value : op_.promptNumber(caption, label, value);
+    }
 
   private:
     Operator& op_;

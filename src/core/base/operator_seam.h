@@ -16,6 +16,11 @@ class Operator {
     // Text prompt; returns the pre-filled value when cancelled.
     virtual std::string prompt(const std::string& caption, const std::string& label,
                                const std::string& value) = 0;
+    // A prompt for a number (a quantity, an amount): on a touch screen it brings a keypad.
+    virtual std::string promptNumber(const std::string& caption, const std::string& label,
+                                     const std::string& value) {
+        return prompt(caption, label, value);
+    }
 };
 
 }  // namespace vendaro

@@ -91,6 +91,16 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// Ten-thousandths to hundredths, halves to even, as every money value of the register rounds.
+std::uint64_t HundredthsHalfEven(std::uint64_t tenThousandths) {
+    const std::uint64_t whole = tenThousandths / 100;
+    const std::uint64_t rest = tenThousandths % 100;
+    if (rest > 50 || (rest == 50 && whole % 2 == 1)) {
+        return whole + 1;
+    }
+    return whole;
+}
+
 std::string PadLeft(std::string_view digits, std::size_t width) {
     return std::string(width - digits.size(), '0') + std::string(digits);
 }
@@ -220,8 +230,7 @@ std::string SpaydAmount(Money total) {
     const std::int64_t raw = total.raw();
     const std::uint64_t magnitude =
         raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
-    // Ten-thousandths to hundredths, halves away from zero.
-    const std::uint64_t cents = magnitude / 100 + (magnitude % 100 >= 50 ? 1 : 0);
+    const std::uint64_t cents = HundredthsHalfEven(magnitude);
     std::string text = raw < 0 ? "-" : "";
     text += std::to_string(cents / 100);
     text += '.';
@@ -280,7 +289,12 @@ std::string UrlEncode(std::string_view text) {
 
 std::string QrServiceUrl(std::string_view baseAddress, std::string_view account, Money total,
                          std::string_view message) {
-    std::string cena = formatMoney(total);
+    // The amount asked of the payer: hundredths, rounded as the code's own amount is.
+    const std::int64_t raw = total.raw();
+    const std::uint64_t magnitude =
+        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    const auto cents = static_cast<std::int64_t>(HundredthsHalfEven(magnitude));
+    std::string cena = formatMoney(Money::fromRaw((raw < 0 ? -cents : cents) * 100));
     for (char& c : cena) {
         if (c == ',') {
             c = '.';

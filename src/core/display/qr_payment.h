@@ -36,8 +36,8 @@ struct QrAccount {
 };
 QrAccount ResolveQrAccount(std::string_view setting);
 
-// "AM" of a total: two decimals and a full stop ("123.50"), rounded half away from zero as the
-// receipt rounds its total.
+// "AM" of a total: two decimals and a full stop ("123.50"), rounded to hundredths with halves
+// to even, as every money value of the register.
 std::string SpaydAmount(Money total);
 // The largest amount the AM field holds (10 characters: 9999999.99).
 inline constexpr Money kSpaydMaxAmount = Money::fromRaw(99999999900);
@@ -64,8 +64,8 @@ std::string UrlEncode(std::string_view text);
 
 // The request address of a QR picture service: the base address (a "/" added when it has none at
 // its end), then "?ucet=", "&cena=", "&mena=CZK", "&okamzita=1", "&msg=", each value URL-encoded
-// (an "&" or a blank in the message would otherwise break the request). cena is the total's number
-// text with a full stop ("123.5", "100").
+// (an "&" or a blank in the message would otherwise break the request). cena is the number text of
+// the total rounded to hundredths (halves to even), with a full stop ("123.5", "100").
 std::string QrServiceUrl(std::string_view baseAddress, std::string_view account, Money total,
                          std::string_view message);
 

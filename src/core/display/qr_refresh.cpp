@@ -19,6 +19,14 @@ QrRefresh RefreshQrPicture(const Settings& settings, Money total, const std::fil
     const auto file = QrPicturePath(dataDir);
     const std::string_view service = Trim(settings.AdresaQRSluzby, kLineBlanks);
     if (!service.empty()) {
+        // Nothing to pay (between customers, a storno): no code to ask the service for, and no
+        // code of an earlier total left in the file.
+        if (total <= Money{}) {
+            std::error_code ec;
+            std::filesystem::remove(file, ec);
+            r.kind = QrRefresh::Kind::NoCode;
+            return r;
+        }
         r.kind = QrRefresh::Kind::Fetch;
         r.address = QrServiceUrl(service, settings.QRUcet, total, settings.QRText);
         r.download.url = r.address;

@@ -56,6 +56,15 @@ std::filesystem::path SalesSession::accountPath() const {
     return AccountPath(dataDir_, vybranyucet);
 }
 
+std::array<bool, 3> SalesSession::accountsHoldingGoods() const {
+    std::array<bool, 3> held{};
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        const ProfileFile account(AccountPath(dataDir_, std::to_string(i + 1)));
+        held[i] = AccountLineCount(account) > 0;
+    }
+    return held;
+}
+
 // ---- Accounts ----
 
 void SalesSession::selectAccount(int n) {
@@ -155,8 +164,8 @@ bool SalesSession::stockAllows(Money skladem) {
 }
 
 std::optional<Money> SalesSession::askQuantity(Money proposal) {
-    const std::string answer =
-        op_.prompt("Zadejte množství", "Zadejte množství (včetně desetinné čásky):", MoneyText(proposal));
+    const std::string answer = op_.promptNumber(
+        "Zadejte množství", "Zadejte množství (včetně desetinné čásky):", MoneyText(proposal));
     return ReadEntered(answer, MoneyField::Quantity, op_);
 }
 

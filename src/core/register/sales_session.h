@@ -73,6 +73,8 @@ class SalesSession {
     // ---- What the screen draws ----
     const AccountView& account() const { return account_; }
     std::array<ButtonColours, 3> accountButtons() const { return AccountButtonColours(vybranyucet); }
+    // For accounts 1..3: the account file holds at least one line.
+    std::array<bool, 3> accountsHoldingGoods() const;
     const CategoryPage& categoryPage() const { return categoryPage_; }
     const GoodsPage& goodsPage() const { return goodsPage_; }
     // The hidden lists: all category names, and the codes of the selected category.

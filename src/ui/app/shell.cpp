@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "core/app/exception_logger.h"
+#include "core/app/update_check.h"
 #include "core/mail/mail_job.h"
 #include "core/receipt/receipt_printing.h"
 #include "ui/app/auxiliary_window.h"
@@ -66,11 +67,14 @@ class ReturnToSales final : public QObject {
 void OpenCustomerDisplay(Screens& s, CashRegister& r) {
     if (!s.Form15) {
         s.Form15 = std::make_unique<TForm15>(r);
+        // The QR picture service is trusted as the other HTTPS services are (SSL_CERT_FILE).
+        s.Form15->qrServiceCaFile = UpdateServerTrustFile();
         s.Form15->placeChanged = [&s] {
             if (s.Form6)
                 s.Form6->showSettings();
         };
     }
+    s.Form15->cashierWindow = s.Form2.get();
     s.Form15->applySettings();
     s.Form15->showAccount();
     s.Form15->show();

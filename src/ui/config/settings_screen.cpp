@@ -57,27 +57,38 @@ TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
     resize(1000, 700);
     // Tabs, check marks, spin arrows and scroll bars drawn for a mouse are too small for a finger
     // (a page taller than the window scrolls by its wide bar).
-    setStyleSheet(
-        QStringLiteral("QTabBar::tab { min-height: 48px; padding: 0 16px; margin-right: 3px; color: #263238;"
-                       " background: #DDE3E7; border: 1px solid #90A4AE; border-bottom: none;"
-                       " border-top-left-radius: 6px; border-top-right-radius: 6px; }"
-                       "QTabBar::tab:selected { background: #FAFAFA; border-top: 4px solid #2E7D32; }"
-                       "QCheckBox::indicator, QRadioButton::indicator { width: 28px; height: 28px; }"
-                       "QCheckBox, QRadioButton { spacing: 12px; }"
-                       "QSpinBox { padding: 0 48px 0 4px; background: white; border: 1px solid #A8A8A8;"
-                       " border-radius: 2px; }"
-                       "QSpinBox::up-button, QSpinBox::down-button { width: 48px; }"
-                       "QScrollBar:vertical { width: 40px; background: #ECEFF1; margin: 40px 0 40px 0; }"
-                       "QScrollBar::handle:vertical { background: #78909C; min-height: 60px; margin: 3px;"
-                       " border-radius: 4px; }"
-                       "QScrollBar::add-line:vertical { height: 40px; subcontrol-position: bottom;"
-                       " subcontrol-origin: margin; background: #CFD8DC; }"
-                       "QScrollBar::sub-line:vertical { height: 40px; subcontrol-position: top;"
-                       " subcontrol-origin: margin; background: #CFD8DC; }"
-                       "QScrollBar::up-arrow:vertical, QScrollBar::down-arrow:vertical { width: 14px;"
-                       " height: 14px; background: #455A64; }"
-                       "QGroupBox { font-weight: bold; margin-top: 14px; padding-top: 8px; }"
-                       "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; }"));
+    setStyleSheet(QStringLiteral(
+        "QTabBar::tab { min-height: 48px; padding: 0 16px; margin-right: 3px; color: #263238;"
+        " background: #DDE3E7; border: 1px solid #90A4AE; border-bottom: none;"
+        " border-top-left-radius: 6px; border-top-right-radius: 6px; }"
+        "QTabBar::tab:selected { background: #FAFAFA; border-top: 4px solid #2E7D32; }"
+        "QCheckBox::indicator, QRadioButton::indicator { width: 44px; height: 44px; }"
+        "QCheckBox, QRadioButton { spacing: 12px; }"
+        // Down at the left, up at the right, each a finger's size, the value
+        // between them.
+        "QSpinBox { padding: 0 4px; background: white; border: 1px solid #A8A8A8;"
+        " border-radius: 2px; }"
+        "QSpinBox::up-button, QSpinBox::down-button { subcontrol-origin: border; width: 46px;"
+        " height: 46px; background: #ECEFF1; border: 1px solid #90A4AE; }"
+        "QSpinBox::up-button { subcontrol-position: center right; }"
+        "QSpinBox::down-button { subcontrol-position: center left; }"
+        "QSpinBox::up-button:pressed, QSpinBox::down-button:pressed { background: #90CAF9; }"
+        "QSpinBox::up-arrow { image: url(:/qt-project.org/styles/commonstyle/images/up-32.png);"
+        " width: 20px; height: 20px; }"
+        "QSpinBox::down-arrow { image: url(:/qt-project.org/styles/commonstyle/images/down-32.png);"
+        " width: 20px; height: 20px; }"
+        "QSpinBox::up-arrow:disabled, QSpinBox::down-arrow:disabled { image: none; }"
+        "QScrollBar:vertical { width: 40px; background: #ECEFF1; margin: 40px 0 40px 0; }"
+        "QScrollBar::handle:vertical { background: #78909C; min-height: 60px; margin: 3px;"
+        " border-radius: 4px; }"
+        "QScrollBar::add-line:vertical { height: 40px; subcontrol-position: bottom;"
+        " subcontrol-origin: margin; background: #CFD8DC; }"
+        "QScrollBar::sub-line:vertical { height: 40px; subcontrol-position: top;"
+        " subcontrol-origin: margin; background: #CFD8DC; }"
+        "QScrollBar::up-arrow:vertical, QScrollBar::down-arrow:vertical { width: 14px;"
+        " height: 14px; background: #455A64; }"
+        "QGroupBox { font-weight: bold; margin-top: 14px; padding-top: 8px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; }"));
 
     TABPager = new QTabWidget(this);
     TABPager->setObjectName(QStringLiteral("TABPager"));

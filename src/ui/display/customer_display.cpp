@@ -2,9 +2,11 @@
 
 #include <QAccessible>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
@@ -47,6 +49,34 @@ void SetPixelSize(QWidget* w, int pixels, bool bold) {
     w->setFont(f);
 }
 
+// The screen nearest to a point: the one holding it, else the one whose edge is closest.
+QScreen* NearestScreen(const QPoint& point) {
+    if (QScreen* at = QGuiApplication::screenAt(point))
+        return at;
+    QScreen* best = QGuiApplication::primaryScreen();
+    long long bestDistance = -1;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        const long long dx = std::max({g.left() - point.x(), 0, point.x() - g.right()});
+        const long long dy = std::max({g.top() - point.y(), 0, point.y() - g.bottom()});
+        const long long distance = dx * dx + dy * dy;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = screen;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// A rectangle moved (and shrunk when it must) to lie within area.
+QRect Within(QRect r, const QRect& area) {
+    r.setWidth(std::min(r.width(), area.width()));
+    r.setHeight(std::min(r.height(), area.height()));
+    r.moveLeft(std::clamp(r.left(), area.left(), area.right() - r.width() + 1));
+    r.moveTop(std::clamp(r.top(), area.top(), area.bottom() - r.height() + 1));
+    return r;
+}
+
 QLabel* Caption(const QString& text, const char* name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -66,6 +96,15 @@ TForm15::TForm15(CashRegister& cashRegister, QWidget* parent)
     // The markup of the last item names "Arial Black"; the receipt lines name "Courier".
     QFont::insertSubstitution(QStringLiteral("Arial Black"), QStringLiteral("DejaVu Sans"));
     Paint(this, Qt::black, Qt::white);
+    // The application's style sheet makes Qt's style sheet engine polish every widget, and a
+    // label then takes its colours from the application, not from the panel it lies on: each
+    // text colour is named here, where that engine reads it.
+    setStyleSheet(
+        QStringLiteral("QLabel { color: white; }"
+                       "QLabel#CelkovaCena { color: #FFE040; }"
+                       "#AdvSmoothPanel2 QLabel { color: black; }"
+                       "QLabel#QRNapoveda { color: #FFE040; background: #303030; }"
+                       "QLabel#QRKod { background: white; }"));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(8, 6, 8, 8);
@@ -103,6 +142,8 @@ TForm15::TForm15(CashRegister& cashRegister, QWidget* parent)
     auto* left = new QVBoxLayout(AdvPanel1);
     left->setContentsMargins(0, 0, 0, 0);
     SlideShow = new vendaro::ui::SlideShow(AdvPanel1);
+    // The code lies on the slide show: placed again whenever the show gets its size.
+    SlideShow->installEventFilter(this);
     left->addWidget(SlideShow);
     QRKod = new QLabel(SlideShow);
     QRKod->setObjectName(QStringLiteral("QRKod"));
@@ -148,26 +189,79 @@ TForm15::TForm15(CashRegister& cashRegister, QWidget* parent)
 
     setLastItem(kNoItemYet);
     connect(&fetcher_, &QrFetcher::finished, this, [this](bool ok, const QString&) {
-        // A failed download says nothing and keeps the code shown before.
-        if (ok)
-            showQrPicture();
+        // The result of the newest request only (the fetcher drops older ones): its code, or a
+        // line saying there is none. A code made for another total is never left on the screen.
+        if (!ok || !showQrPicture())
+            showNoCode(qrUnavailableText());
     });
     resize(1024, 768);
     scaleFonts();
     NacistSlideShow();
 }
 
+QString TForm15::qrPreparingText() {
+    return QStringLiteral("QR platba se připravuje");
+}
+
+QString TForm15::qrUnavailableText() {
+    return QStringLiteral("QR platba není k dispozici");
+}
+
 void TForm15::applySettings() {
     const Settings& s = register_.settings();
-    applying_ = true;
-    move(s.ZakaznickyDisplejVlevo, s.ZakaznickyDisplejShora);
     // The file allows sizes far beyond any screen; such a window would need a backing store of
     // gigabytes. It is kept within an 8K screen, the largest a customer display could be.
-    resize(std::clamp(s.ZakaznickyDisplejSirkaOkna, 1, kLargestDisplay.width()),
-           std::clamp(s.ZakaznickyDisplejVyskaOkna, 1, kLargestDisplay.height()));
+    wanted_ = QRect(QPoint(s.ZakaznickyDisplejVlevo, s.ZakaznickyDisplejShora),
+                    QSize(std::clamp(s.ZakaznickyDisplejSirkaOkna, 1, kLargestDisplay.width()),
+                          std::clamp(s.ZakaznickyDisplejVyskaOkna, 1, kLargestDisplay.height())));
+    QScreen* cashier = cashierWindow != nullptr && cashierWindow->screen() != nullptr
+                           ? cashierWindow->screen()
+                           : QGuiApplication::primaryScreen();
+    QScreen* own = nullptr;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != cashier) {
+            own = screen;
+            break;
+        }
+    }
+    QScreen* target = NearestScreen(wanted_.center());
+    fillScreen_ = own != nullptr && target == cashier;
+    if (fillScreen_)
+        target = own;  // the customer's own screen, whole: the stored place named the cashier's
+    if (target == nullptr)
+        return;  // no screen at all
+    screenArea_ = target->availableGeometry();
+    const bool sharing = target == cashier;
+    if (sharing != sharing_ || windowFlags().testFlag(Qt::WindowStaysOnBottomHint) != sharing) {
+        sharing_ = sharing;
+        // Beneath every other window: the sales screen's buttons stay free for the cashier's
+        // finger. (Changing the flag takes the window off the screen; the caller shows it.)
+        setWindowFlag(Qt::WindowStaysOnBottomHint, sharing);
+    }
+    applying_ = true;
+    fitting_ = true;
+    fitFrame();
     applying_ = false;
     NacistSlideShow();
     SlideShow->setPicturesShown(s.ZakaznickyDisplejObrazky);
+}
+
+void TForm15::fitFrame() {
+    // The stored place is the frame's, the stored size the window's inside it (as Qt's pos() and
+    // size() give them). The window manager adds the frame once it manages the window; only then
+    // are its margins known, and the window is fitted again.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QSize client =
+        fillScreen_ ? screenArea_.size().shrunkBy(frame) : wanted_.size().expandedTo(minimumSizeHint());
+    const QPoint corner = fillScreen_ ? screenArea_.topLeft() : wanted_.topLeft();
+    chosen_ = Within(QRect(corner, client.grownBy(frame)), screenArea_);
+    move(chosen_.topLeft());
+    resize(chosen_.size().shrunkBy(frame).expandedTo(QSize(1, 1)));
+    if (!frame.isNull())
+        fitting_ = false;
 }
 
 void TForm15::NacistSlideShow() {
@@ -201,8 +295,10 @@ void TForm15::ReloadQRButClick() {
             return;
         case QrRefresh::Kind::Made:
             fetcher_.cancel();
-            setHint({});
-            showQrPicture();
+            if (showQrPicture())
+                setHint({});
+            else
+                showNoCode(qrUnavailableText());
             return;
         case QrRefresh::Kind::NoCode:
             fetcher_.cancel();
@@ -211,8 +307,8 @@ void TForm15::ReloadQRButClick() {
             setHint(Q(r.hint));
             return;
         case QrRefresh::Kind::Fetch:
-            setHint({});
-            QRKod->setVisible(QRKod->pixmap().isNull() == false);
+            // The code on the screen was made for the total shown before: it goes at once.
+            showNoCode(qrPreparingText());
             QrDownloadRequest request = r.download;
             request.caFile = qrServiceCaFile;
             fetcher_.fetch(std::move(request));
@@ -220,14 +316,22 @@ void TForm15::ReloadQRButClick() {
     }
 }
 
-void TForm15::showQrPicture() {
+bool TForm15::showQrPicture() {
     const QPixmap picture(Q(QrPicturePath(register_.dataDir()).string()));
     if (picture.isNull())
-        return;  // the previous code stays
+        return false;
     QRKod->setPixmap(picture);
+    setHint({});
     placeQr();
     QRKod->show();
     QRKod->raise();
+    return true;
+}
+
+void TForm15::showNoCode(const QString& hint) {
+    QRKod->clear();
+    QRKod->hide();
+    setHint(hint);
 }
 
 void TForm15::setHint(const QString& hint) {
@@ -279,7 +383,18 @@ void TForm15::resizeEvent(QResizeEvent* event) {
 
 void TForm15::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
+    if (fitting_ && frameGeometry() != geometry()) {
+        applying_ = true;
+        fitFrame();
+        applying_ = false;
+    }
     FormResize();
+}
+
+bool TForm15::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == SlideShow && event->type() == QEvent::Resize)
+        placeQr();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm15::FormResize() {

@@ -10,7 +10,9 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QRect>
 #include <QWidget>
 
 #include "ui/display/qr_fetcher.h"
@@ -29,8 +31,22 @@ class TForm15 : public QWidget {
     explicit TForm15(CashRegister& cashRegister, QWidget* parent = nullptr);
 
     // The display part of PouzitZakaznickyDisplejClick: place and size from the settings, the
-    // slide show reloaded, the pictures shown when ZakaznickyDisplejObrazky is on.
+    // slide show reloaded, the pictures shown when ZakaznickyDisplejObrazky is on. The window is
+    // always put on a screen: on a screen of its own when there is one besides the sales screen's
+    // (filling it), else at the stored place moved onto the nearest screen. Sharing the sales
+    // screen's screen, it stays beneath the sales screen and never covers its buttons.
     void applySettings();
+
+    // The window the cashier works in (the sales screen); its screen is the one the display
+    // leaves to it. Unset: the primary screen.
+    QPointer<QWidget> cashierWindow;
+    // The place applySettings chose (frame included once the window manager framed the window).
+    QRect chosenPlace() const { return chosen_; }
+    bool sharesTheCashiersScreen() const { return sharing_; }
+
+    // The Czech lines shown instead of a code while it is fetched and after a failed fetch.
+    static QString qrPreparingText();
+    static QString qrUnavailableText();
     // (Re)loads the slide show from ZakaznickyDisplejSlozka.
     void NacistSlideShow();
     // The selected account was shown: its lines and total (when the display is in use), the last
@@ -65,19 +81,29 @@ class TForm15 : public QWidget {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // FormResize: the window's height, width, left and top into the live settings.
     void FormResize();
     void scaleFonts();
     void placeQr();
-    void showQrPicture();
+    bool showQrPicture();
+    void showNoCode(const QString& hint);
+    // The chosen place once the window's frame is known: the frame kept within the screen.
+    void fitFrame();
     void setHint(const QString& hint);
     void setLastItem(const QString& markup);
 
     CashRegister& register_;
     QrFetcher fetcher_;
     bool applying_ = false;  // the window is being placed from the settings
+    bool fitting_ = false;   // the frame is not known yet: fitFrame runs when it is
+    bool sharing_ = false;
+    bool fillScreen_ = false;  // on a screen of its own, which it fills
+    QRect wanted_;             // the stored place and size
+    QRect chosen_;
+    QRect screenArea_;
 };
 
 }  // namespace vendaro::ui

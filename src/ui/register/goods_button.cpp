@@ -13,60 +13,114 @@ namespace vendaro::ui {
 
 namespace {
 
-// The caption word-wrapped and centred. It goes below the badge when it fits there; otherwise it
-// starts at the top with the lines beside the badge made narrower; what still does not fit ends
-// in an ellipsis rather than in half a line.
-void DrawCaption(QPainter& p, const QString& text, const QFont& font, const QRectF& area,
-                 const QRectF& badge) {
-    struct Placed {
-        int start = 0;
-        int length = 0;
-        QRectF box;
-    };
+// Smallest caption size still read at arm's length.
+constexpr int kSmallestCaptionPixels = 10;
+
+struct Trial {
+    QVector<CaptionLayout::Line> lines;
+    qreal height = 0;
+    bool wordSplit = false;  // a word is wider than its line
+};
+
+Trial LayOut(const QString& text, const QFont& font, const QRectF& area, const QRectF& badge, qreal top,
+             bool besideBadge, QTextOption::WrapMode wrap) {
+    Trial t;
     const QFontMetricsF fm(font);
-    auto layOut = [&](qreal top, bool besideBadge, std::vector<Placed>& lines) {
-        lines.clear();
-        QTextLayout layout(text, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        qreal y = top;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            const bool narrow = besideBadge && !badge.isEmpty() && y < badge.bottom();
-            const qreal w = narrow ? badge.left() - 2 - area.left() : area.width();
-            line.setLineWidth(std::max<qreal>(w, 1));
-            lines.push_back({line.textStart(), line.textLength(), QRectF(area.left(), y, w, line.height())});
-            y += line.height();
-        }
-        layout.endLayout();
-        return y - top;
-    };
-    std::vector<Placed> lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(wrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = top;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        const bool narrow = besideBadge && !badge.isEmpty() && y < badge.bottom();
+        const qreal w = std::max<qreal>(narrow ? badge.left() - 2 - area.left() : area.width(), 1);
+        line.setLineWidth(w);
+        const QString piece = text.mid(line.textStart(), line.textLength());
+        if (fm.horizontalAdvance(piece.trimmed()) > w + 0.5)
+            t.wordSplit = true;
+        t.lines.push_back({piece, QRectF(area.left(), y, w, line.height())});
+        y += line.height();
+    }
+    layout.endLayout();
+    t.height = y - top;
+    return t;
+}
+
+// Below the badge when it fits there, else from the top beside it.
+Trial Place(const QString& text, const QFont& font, const QRectF& area, const QRectF& badge,
+            QTextOption::WrapMode wrap) {
     const qreal below = badge.isEmpty() ? area.top() : badge.bottom();
-    qreal height = layOut(below, false, lines);
-    qreal top = below;
-    if (height > area.bottom() - below) {
-        top = area.top();
-        height = layOut(top, true, lines);
-    }
-    const qreal shift = std::max<qreal>(0, (area.bottom() - top - height) / 2);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        QRectF box = lines[i].box.translated(0, shift);
-        const bool lastThatFits =
-            i + 1 < lines.size() && lines[i + 1].box.bottom() + shift > area.bottom() + 0.5;
-        if (box.bottom() > area.bottom() + 0.5 && i > 0)
-            break;
-        QString piece = text.mid(lines[i].start, lines[i].length).trimmed();
-        if (lastThatFits)
-            piece = fm.elidedText(text.mid(lines[i].start).trimmed(), Qt::ElideRight, box.width());
-        p.drawText(box, Qt::AlignHCenter | Qt::AlignVCenter, piece);
-        if (lastThatFits)
-            break;
-    }
+    Trial t = LayOut(text, font, area, badge, below, false, wrap);
+    if (t.height <= area.bottom() - below + 0.5 && !t.wordSplit)
+        return t;
+    return LayOut(text, font, area, badge, area.top(), true, wrap);
+}
+
+bool Fits(const Trial& t, const QRectF& area) {
+    return !t.wordSplit && t.height <= area.height() + 0.5;
 }
 
 }  // namespace
+
+CaptionLayout LayOutCaption(const QString& text, const QString& keepEnd, QFont font, int pixels,
+                            const QRectF& area, const QRectF& badge) {
+    CaptionLayout out;
+    Trial t;
+    const int smallest = std::min(pixels, kSmallestCaptionPixels);
+    int size = pixels;
+    for (; size >= smallest; --size) {
+        font.setPixelSize(size);
+        t = Place(text, font, area, badge, QTextOption::WordWrap);
+        if (Fits(t, area))
+            break;
+    }
+    if (size < smallest) {
+        // Even the smallest size does not hold it whole. The lines that fit are shown; a word wider
+        // than its line ends in an ellipsis rather than going on in the next line without a
+        // hyphen; the name (never the kept end) is cut after the last line that fits.
+        size = smallest;
+        font.setPixelSize(size);
+        const QFontMetricsF fm(font);
+        // Under the badge the lines have the tile's whole width: fewer words are cut there.
+        const qreal below = badge.isEmpty() ? area.top() : badge.bottom();
+        const bool roomBelow = area.bottom() - below >= fm.height();
+        t = LayOut(text, font, area, badge, roomBelow ? below : area.top(), !roomBelow,
+                   QTextOption::WordWrap);
+        out.cut = true;
+        int last = 0;
+        for (int i = 0; i < t.lines.size(); ++i) {
+            if (t.lines[i].box.bottom() > area.bottom() + 0.5 && i > 0)
+                break;
+            last = i;
+        }
+        qsizetype shownChars = 0;
+        for (int i = 0; i < last; ++i) shownChars += t.lines[i].text.size();
+        t.lines.resize(last + 1);
+        for (int i = 0; i < last; ++i)
+            t.lines[i].text =
+                fm.elidedText(t.lines[i].text.trimmed(), Qt::ElideRight, t.lines[i].box.width());
+        const QString name = text.left(text.size() - keepEnd.size());
+        const QString end = keepEnd.trimmed();
+        const QString rest = shownChars < name.size() ? name.mid(shownChars).trimmed() : QString();
+        const qreal endWidth = end.isEmpty() ? 0 : fm.horizontalAdvance(QLatin1Char(' ') + end);
+        QString lastLine =
+            fm.elidedText(rest, Qt::ElideRight, std::max<qreal>(0, t.lines[last].box.width() - endWidth));
+        if (!end.isEmpty())
+            lastLine = lastLine.isEmpty() ? end : lastLine + QLatin1Char(' ') + end;
+        t.lines[last].text = lastLine;
+        t.height = t.lines[last].box.bottom() - t.lines[0].box.top();
+    }
+    const qreal top = t.lines.isEmpty() ? area.top() : t.lines.front().box.top();
+    const qreal shift = std::max<qreal>(0, (area.bottom() - top - t.height) / 2);
+    for (CaptionLayout::Line& line : t.lines) {
+        line.text = line.text.trimmed();
+        line.box.translate(0, shift);
+    }
+    out.lines = t.lines;
+    out.pixels = size;
+    return out;
+}
 
 QColor ToQColor(Color bbggrr) {
     return QColor(static_cast<int>(bbggrr & 0xFF), static_cast<int>((bbggrr >> 8) & 0xFF),
@@ -88,6 +142,13 @@ void GoodsButton::setBadge(const QString& badge) {
 void GoodsButton::setColours(const QColor& button, const QColor& text) {
     button_ = button;
     text_ = text;
+    update();
+}
+
+void GoodsButton::setKeptEnd(const QString& end) {
+    if (end == keptEnd_)
+        return;
+    keptEnd_ = end;
     update();
 }
 
@@ -141,10 +202,12 @@ void GoodsButton::paintEvent(QPaintEvent*) {
 
     QFont captionFont = font();
     captionFont.setBold(true);
-    captionFont.setPixelSize(captionPixels_);
+    caption_ = LayOutCaption(text(), keptEnd_, captionFont, captionPixels_, area, pill);
+    captionFont.setPixelSize(caption_.pixels);
     p.setFont(captionFont);
     p.setPen(text_);
-    DrawCaption(p, text(), captionFont, area, pill);
+    for (const CaptionLayout::Line& line : caption_.lines)
+        p.drawText(line.box, Qt::AlignHCenter | Qt::AlignVCenter, line.text);
 }
 
 }  // namespace vendaro::ui

@@ -4,6 +4,9 @@
 // keyboard focus, so a scanner keeps typing into the code field while the cashier taps.
 #include <QAbstractButton>
 #include <QColor>
+#include <QRectF>
+#include <QString>
+#include <QVector>
 
 #include "core/base/common_routines.h"
 
@@ -11,6 +14,24 @@ namespace vendaro::ui {
 
 // A colour of the data files (0x00BBGGRR) as a QColor.
 QColor ToQColor(Color bbggrr);
+
+// How a caption is drawn on a tile: its lines and their boxes, at the font size that lets it fit.
+struct CaptionLayout {
+    struct Line {
+        QString text;
+        QRectF box;
+    };
+    QVector<Line> lines;
+    int pixels = 0;    // the caption font's pixel height used
+    bool cut = false;  // the caption did not fit whole even at the smallest size
+};
+
+// The caption wrapped at word boundaries and centred in area. It goes below the badge when it fits
+// there, else it starts at the top with the lines beside the badge narrower. The font shrinks from
+// pixels down to a smallest legible size before a word is split or the text cut; the end that must
+// stay (the stock level) is never cut: what is cut is the name before it, with an ellipsis.
+CaptionLayout LayOutCaption(const QString& text, const QString& keepEnd, QFont font, int pixels,
+                            const QRectF& area, const QRectF& badge);
 
 class GoodsButton : public QAbstractButton {
     Q_OBJECT
@@ -25,6 +46,12 @@ class GoodsButton : public QAbstractButton {
     QColor buttonColour() const { return button_; }
     QColor textColour() const { return text_; }
 
+    // The end of the caption that is always shown whole (" [12]": the stock level).
+    void setKeptEnd(const QString& end);
+    QString keptEnd() const { return keptEnd_; }
+    // The caption as the last paint laid it out.
+    const CaptionLayout& captionLayout() const { return caption_; }
+
     // Pixel height of the caption font.
     void setCaptionPixelSize(int pixels);
     int captionPixelSize() const { return captionPixels_; }
@@ -36,6 +63,8 @@ class GoodsButton : public QAbstractButton {
 
   private:
     QString badge_;
+    QString keptEnd_;
+    CaptionLayout caption_;
     QColor button_{Qt::blue};
     QColor text_{Qt::white};
     int captionPixels_ = 12;

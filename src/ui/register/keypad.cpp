@@ -34,14 +34,15 @@ void SendKey(QWidget* to, int key, const QString& text = {}) {
 Keypad::Keypad(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TouchKeyboard1"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral(
-        "#TouchKeyboard1 { background: #CFD8DC; border-radius: 6px; }"
-        "QPushButton { font-size: 20pt; font-weight: bold; min-height: 40px; border-radius: 6px;"
-        " background: #FAFAFA; border: 1px solid #90A4AE; color: #263238; }"
-        "QPushButton:pressed { background: #90CAF9; }"
-        "QPushButton#KeyEnter { background: #2E7D32; color: white; font-size: 16pt; }"
-        "QPushButton#KeyEnter:pressed { background: #1B5E20; }"
-        "QPushButton#KeyClear, QPushButton#KeyBackspace { background: #ECEFF1; }"));
+    setStyleSheet(
+        QStringLiteral("#TouchKeyboard1 { background: #CFD8DC; border-radius: 6px; }"
+                       "QPushButton { font-size: 20pt; font-weight: bold; min-height: 40px; min-width: 0; "
+                       "border-radius: 6px;"
+                       " background: #FAFAFA; border: 1px solid #90A4AE; color: #263238; }"
+                       "QPushButton:pressed { background: #90CAF9; }"
+                       "QPushButton#KeyEnter { background: #2E7D32; color: white; font-size: 16pt; }"
+                       "QPushButton#KeyEnter:pressed { background: #1B5E20; }"
+                       "QPushButton#KeyClear, QPushButton#KeyBackspace { background: #ECEFF1; }"));
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 4, 4, 4);

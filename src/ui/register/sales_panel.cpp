@@ -4,9 +4,12 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -14,6 +17,7 @@
 #include <algorithm>
 
 #include "core/app/cash_register.h"
+#include "core/base/money.h"
 #include "core/register/sales_session.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
@@ -66,6 +70,18 @@ void PaintAccountButton(QPushButton* b, const till::ButtonColours& colours) {
     b->setProperty("selectedAccount", selected);
 }
 
+// The mark of an account button whose account holds goods: a red dot with a white rim.
+QIcon HoldsGoodsMark() {
+    QPixmap dot(16, 16);
+    dot.fill(Qt::transparent);
+    QPainter p(&dot);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(QColor(0xD3, 0x2F, 0x2F));
+    p.drawEllipse(QRectF(1, 1, 14, 14));
+    return QIcon(dot);
+}
+
 constexpr int kAccountButtonHeight = 56;
 constexpr int kPayButtonHeight = 60;
 constexpr int kFinishButtonHeight = 52;
@@ -92,7 +108,8 @@ SalesPanel::SalesPanel(CashRegister& cashRegister, Navigator& navigator, QWidget
             "#EAN::drop-down { width: 40px; border: none; border-left: 1px solid #CFD8DC; background: "
             "#ECEFF1; }"
             "#EAN::down-arrow { image: none; width: 0; height: 0; }"
-            "#EAN QAbstractItemView { font-size: 18pt; }"
+            "#EAN QAbstractItemView { font-size: 18pt; color: #263238; background: white;"
+            " selection-background-color: #FFCA28; selection-color: #263238; }"
             "#EAN QAbstractItemView::item { min-height: 48px; }"
             "#PridatDoUctuBut, #TouchBut { font-size: 12pt; font-weight: bold; min-height: 52px; padding: 0 "
             "10px;"
@@ -359,6 +376,12 @@ void SalesPanel::showCodeSale(const till::CodeSale& sale, const QString& code) {
         EAN->setEditText(Q(sale.code));
     if (ProdejKusu->text() != Q(sale.quantity))
         ProdejKusu->setText(Q(sale.quantity));
+    if (!sale.sold && !sale.code.empty()) {
+        // A refused or unknown code stays for the cashier to read, selected: the next scan
+        // replaces it instead of being appended to it.
+        EAN->setFocus();
+        EAN->lineEdit()->selectAll();
+    }
 }
 
 // ---- Handlers ----
@@ -500,8 +523,13 @@ void SalesPanel::FormResize() {
     TouchKeyboard1->setGeometry(UctenkaViditelna->x() + 2, UctenkaViditelna->y() + listHeight + 5,
                                 UctenkaViditelna->width() - 5, keypadHeight);
 
+    // The paging buttons at the foot of the panels take a finger's height; the rows above share
+    // the rest, 3 above the paging row.
+    const int pagingTop = KatPanel->height() - kPagingHeight - kPagingMargin;
+    const int rowsHeight = pagingTop - 3 - 34;
+
     // 4. Category buttons: ten rows, 3 apart, from the top 34.
-    const int katHeight = (KatPanel->height() - 75) / 10 - 3;
+    const int katHeight = rowsHeight / 10 - 3;
     const int katWidth = KatPanel->width() - 12;
     int top = 34;
     for (GoodsButton* b : Kat) {
@@ -510,7 +538,7 @@ void SalesPanel::FormResize() {
     }
 
     // 5. Goods buttons: five columns 3 apart, ten rows without a gap.
-    const int goodsHeight = (ZboziPanel->height() - 45) / 10 - 3;
+    const int goodsHeight = rowsHeight / 10;
     const int goodsWidth = (ZboziPanel->width() - 25) / 5;
     for (int k = 0; k < 50; ++k) {
         const int row = k / 5;
@@ -520,8 +548,7 @@ void SalesPanel::FormResize() {
     }
     ZboziNadpis->setGeometry(6, 4, std::max(0, ZboziPanel->width() - 12), 26);
 
-    // 6. Paging buttons at the foot of the panels, the information label 6 below their top.
-    const int pagingTop = KatPanel->height() - kPagingHeight - 15;
+    // 6. Paging buttons at the foot of the panels, the information label beside them.
     const int katPagingWidth = (katWidth - 3) / 2;
     KatLEFT->setGeometry(6, pagingTop, katPagingWidth, kPagingHeight);
     KatRIGHT->setGeometry(6 + katPagingWidth + 3, pagingTop, katWidth - katPagingWidth - 3, kPagingHeight);
@@ -529,7 +556,7 @@ void SalesPanel::FormResize() {
     const int rightLeft = ZboziPanel->width() - goodsPagingWidth - 15;
     ZboziRIGHT->setGeometry(rightLeft, pagingTop, goodsPagingWidth, kPagingHeight);
     ZboziLEFT->setGeometry(rightLeft - goodsPagingWidth - 3, pagingTop, goodsPagingWidth, kPagingHeight);
-    ZboziInfo->setGeometry(6, pagingTop + 6, std::max(0, ZboziLEFT->x() - 12), kPagingHeight - 6);
+    ZboziInfo->setGeometry(6, pagingTop, std::max(0, ZboziLEFT->x() - 12), kPagingHeight);
 
     // 7. Goods captions: 16 pixels on wide buttons, 12 otherwise.
     const int captionPixels = goodsWidth >= 220 ? 16 : 12;
@@ -540,9 +567,15 @@ void SalesPanel::FormResize() {
 
 void SalesPanel::showAccount() {
     const auto colours = session_.accountButtons();
-    PaintAccountButton(Ucet1But, colours[0]);
-    PaintAccountButton(Ucet2But, colours[1]);
-    PaintAccountButton(Ucet3But, colours[2]);
+    const auto held = session_.accountsHoldingGoods();
+    const std::array<QPushButton*, 3> buttons{Ucet1But, Ucet2But, Ucet3But};
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        PaintAccountButton(buttons[i], colours[i]);
+        // A dot beside the number: the account holds goods (a customer is waiting on it).
+        buttons[i]->setIcon(held[i] ? HoldsGoodsMark() : QIcon());
+        buttons[i]->setAccessibleDescription(held[i] ? QStringLiteral("Účet obsahuje zboží")
+                                                     : QStringLiteral("Účet je prázdný"));
+    }
     const till::AccountView& view = session_.account();
     UctenkaViditelna->setNotes(view.items);
     CelkovaCena->setText(view.CelkovaCena.empty() ? QStringLiteral("0") + Q(register_.settings().Mena)
@@ -571,6 +604,10 @@ void SalesPanel::showGoods() {
             b->setBadge(Q(model.badge));
             b->setToolTip(Q(model.hint));
             b->setText(Q(model.caption));
+            // The stock level at the caption's end is shown whole whatever the name's length.
+            const QString stock = QStringLiteral(" [%1]").arg(Q(formatNumber(model.Skladem)));
+            b->setKeptEnd(register_.settings().ZobrazitStavSkladu && b->text().endsWith(stock) ? stock
+                                                                                               : QString());
             b->setColours(ToQColor(model.colours.button), ToQColor(model.colours.text));
         }
         b->setVisible(model.visible);

@@ -121,8 +121,10 @@ class SalesPanel : public QWidget {
 
     // The colour of a code field that holds a character a code may not hold.
     static QColor invalidCodeColour();
-    // Height of the paging buttons: the rule puts them under the last rows, in what is left.
-    static constexpr int kPagingHeight = 26;
+    // Height of the paging buttons, a finger's: the rows of buttons above share what is left.
+    static constexpr int kPagingHeight = 44;
+    // Below the paging buttons.
+    static constexpr int kPagingMargin = 6;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -31,6 +31,7 @@
 #include "core/stock/card_csv.h"
 #include "core/stock/category_file.h"
 #include "core/stock/category_tab.h"
+#include "core/stock/czech_order.h"
 #include "core/stock/stock_card.h"
 #include "ui/base/navigator.h"
 #include "ui/register/field_history.h"
@@ -146,7 +147,10 @@ TForm5::TForm5(CashRegister& cashRegister, Navigator& navigator, QWidget* parent
         "QComboBox::drop-down { width: 40px; border: none; border-left: 1px solid #CFD8DC; background: "
         "#ECEFF1; }"
         "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
-        "QComboBox QAbstractItemView { font-size: 15pt; }"
+        // The open list draws its rows as a menu, from the palette: the highlighted row's colours
+        // are named here, or the white ground of the fields above meets white highlighted text.
+        "QComboBox QAbstractItemView { font-size: 15pt; color: #263238; background: white;"
+        " selection-background-color: #FFCA28; selection-color: #263238; }"
         "QComboBox QAbstractItemView::item { min-height: 44px; }"
         "#EAN { font-family: monospace; font-size: 20pt; font-weight: bold; min-height: 52px; }"
         "#EAN[codeValid=\"false\"] { background: #FF8A80; }"
@@ -225,6 +229,11 @@ QWidget* TForm5::buildCardTab() {
     Zbozi = List("Zbozi", page);
     auto* zboziTitle = Caption(QStringLiteral("Všechny karty:"), Zbozi, page);
     zboziTitle->setProperty("panelTitle", true);
+    HledatKartu = new QLineEdit(page);
+    HledatKartu->setObjectName(QStringLiteral("HledatKartu"));
+    HledatKartu->setAccessibleName(QStringLiteral("Hledat kartu"));
+    HledatKartu->setPlaceholderText(QStringLiteral("hledat kód nebo název"));
+    HledatKartu->setClearButtonEnabled(true);
     ImportBut = Button(QStringLiteral("Import CSV…"), "ImportBut", page);
     ExportBut = Button(QStringLiteral("Export CSV…"), "ExportBut", page);
 
@@ -237,6 +246,7 @@ QWidget* TForm5::buildCardTab() {
     codeButtons->addWidget(SmazatEAN);
     left->addLayout(codeButtons);
     left->addWidget(zboziTitle);
+    left->addWidget(HledatKartu);
     left->addWidget(Zbozi, 1);
     auto* csvButtons = new QHBoxLayout;
     csvButtons->addWidget(ImportBut);
@@ -357,6 +367,7 @@ QWidget* TForm5::buildCardTab() {
     connect(PridatNovyEAN, &QPushButton::clicked, this, &TForm5::PridatNovyEANClick);
     connect(SmazatEAN, &QPushButton::clicked, this, &TForm5::SmazatEANClick);
     connect(Zbozi, &QListWidget::itemClicked, this, &TForm5::ZboziClick);
+    connect(HledatKartu, &QLineEdit::textChanged, this, &TForm5::fillCardList);
     connect(ZaplacenoBut, &QPushButton::clicked, this, &TForm5::ZaplacenoButClick);
     connect(Jmeno, &QLineEdit::textChanged, this, &TForm5::JmenoChange);
     connect(CenaPolozky, &QLineEdit::textChanged, this, &TForm5::CenaPolozkyChange);
@@ -457,9 +468,15 @@ QWidget* TForm5::buildCategoryTab() {
 }
 
 void TForm5::setRates(const QStringList& rates) {
+    // The rate is stored as its place in the list: a card shown in the editor keeps its place when
+    // the list is refilled at the next opening, or "Uložit změny" would give it another rate.
+    const int shown = DPHSazbaPolozky->currentIndex();
     DPHSazbaPolozky->clear();
     DPHSazbaPolozky->addItems(rates);
-    DPHSazbaPolozky->setCurrentIndex(rates.isEmpty() ? -1 : 0);
+    if (rates.isEmpty())
+        DPHSazbaPolozky->setCurrentIndex(-1);
+    else
+        DPHSazbaPolozky->setCurrentIndex(shown >= 0 && shown < rates.size() ? shown : 0);
 }
 
 void TForm5::showEvent(QShowEvent* event) {
@@ -507,7 +524,7 @@ void TForm5::showCategoryTab() {
     Fill(Kategorie, tab_->Kategorie, tab_->KategorieIndex);
     Fill(ZboziKategorie, tab_->ZboziKategorie, tab_->ZboziKategorieIndex);
     Fill(ZboziProPridani, tab_->ZboziProPridani, tab_->ZboziProPridaniIndex);
-    Fill(Zbozi, tab_->ZboziProPridani, -1);
+    fillCardList();
     ZmenaPoziceLeft->setEnabled(tab_->ZmenaPoziceLeftEnabled);
     ZmenaPoziceRight->setEnabled(tab_->ZmenaPoziceRightEnabled);
     showingLists_ = false;
@@ -626,11 +643,46 @@ void TForm5::EANChange(const QString& text) {
     EAN->style()->polish(EAN);
 }
 
+void TForm5::fillCardList() {
+    // The cards by name in Czech order (the same name by code), narrowed to those whose code or
+    // name holds the searched text; each entry carries its code.
+    struct Entry {
+        const std::string* name;
+        const std::string* code;
+    };
+    const QString wanted = HledatKartu->text().trimmed();
+    std::vector<Entry> entries;
+    const std::size_t count = std::min(tab_->ZboziSoubory.size(), tab_->ZboziProPridani.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& name = tab_->ZboziProPridani[i];
+        const std::string& code = tab_->ZboziSoubory[i];
+        if (!wanted.isEmpty() && !Q(name).contains(wanted, Qt::CaseInsensitive) &&
+            !Q(code).contains(wanted, Qt::CaseInsensitive))
+            continue;
+        entries.push_back({&name, &code});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (CzechLess(*a.name, *b.name))
+            return true;
+        if (CzechLess(*b.name, *a.name))
+            return false;
+        return *a.code < *b.code;
+    });
+    const bool wasShowing = std::exchange(showingLists_, true);
+    Zbozi->clear();
+    for (const Entry& e : entries) {
+        auto* item = new QListWidgetItem(Q(*e.name), Zbozi);
+        item->setData(Qt::UserRole, Q(*e.code));
+    }
+    Zbozi->clearSelection();
+    showingLists_ = wasShowing;
+}
+
 void TForm5::ZboziClick() {
-    const int row = Zbozi->currentRow();
-    if (showingLists_ || row < 0 || row >= static_cast<int>(tab_->ZboziSoubory.size()))
+    const QListWidgetItem* item = Zbozi->currentItem();
+    if (showingLists_ || item == nullptr)
         return;
-    loadCode(Q(tab_->ZboziSoubory[static_cast<std::size_t>(row)]));
+    loadCode(item->data(Qt::UserRole).toString());
 }
 
 void TForm5::ZboziProPridaniDblClick() {
@@ -669,8 +721,13 @@ void TForm5::SmazatEANClick() {
 
 void TForm5::ZaplacenoButClick() {
     const QString code = EAN->currentText();
-    if (!code.isEmpty())
-        UlozKartu(code);
+    if (code.isEmpty()) {
+        register_.op().information(
+            "Není načtena žádná skladová karta, není co uložit. Zadejte nebo načtěte kód zboží "
+            "a stiskněte ENTER, nebo vyberte kartu v seznamu „Všechny karty:“.");
+        return;
+    }
+    UlozKartu(code);
     FormShow();
 }
 

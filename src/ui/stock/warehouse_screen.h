@@ -60,6 +60,7 @@ class TForm5 : public QWidget {
     QPushButton* PridatNovyEAN = nullptr;
     QPushButton* SmazatEAN = nullptr;
     QListWidget* Zbozi = nullptr;
+    QLineEdit* HledatKartu = nullptr;  // narrows Zbozi to the cards whose code or name holds the text
     QLineEdit* Jmeno = nullptr;
     MoneyEdit* CenaPolozky = nullptr;
     QLabel* Mena = nullptr;
@@ -140,6 +141,7 @@ class TForm5 : public QWidget {
     // The category tab's lists and the card list from core, selections included.
     void showCategoryTab();
     void fillChoiceList();
+    void fillCardList();
     // Puts the code into the code field (and its history) and loads the card.
     void loadCode(const QString& code);
     // Enter and a pick from the history may both ask for one code in one event: it loads once.

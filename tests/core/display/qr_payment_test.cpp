@@ -84,7 +84,7 @@ TEST(QrAccountSetting, IsAnIbanOrAnAccountNumberOrAHintInCzech) {
     EXPECT_NE(empty.problem.find("není zadáno číslo účtu"), std::string::npos) << empty.problem;
 }
 
-TEST(Spayd, AmountHasTwoDecimalsAndAFullStopRoundedHalfAwayFromZero) {
+TEST(Spayd, AmountHasTwoDecimalsAndAFullStopRoundedHalvesToEven) {
     struct Case {
         Money total;
         const char* text;
@@ -96,7 +96,10 @@ TEST(Spayd, AmountHasTwoDecimalsAndAFullStopRoundedHalfAwayFromZero) {
         {Units(0, 5000), "0.50"},
         {Units(1234567, 8900), "1234567.89"},
         {Units(1, 49), "1.00"},
-        {Units(1, 50), "1.01"},
+        {Units(1, 50), "1.00"},  // a half: to the even hundredth
+        {Units(1, 51), "1.01"},
+        {Units(1, 150), "1.02"},
+        {Units(1, 250), "1.02"},
         {Units(2, 9950), "3.00"},
         {Units(9999999, 9949), "9999999.99"},
     };
@@ -186,6 +189,13 @@ TEST(QrService, RequestCarriesEveryValueUrlEncoded) {
          "&msg=K%C3%A1va%20%26%20%C4%8Daj%20%3D%202%2A"},
         {"https://qr.example.cz/", Units(99, 9000), "CZ65 0800", "a+b#c?d",
          "https://qr.example.cz/?ucet=CZ65%200800&cena=99.9&mena=CZK&okamzita=1&msg=a%2Bb%23c%3Fd"},
+        // The amount asked of the payer is in hundredths, halves to even as the code's amount.
+        {"https://qr.example.cz/", Units(10, 1250), "CZ65", "x",
+         "https://qr.example.cz/?ucet=CZ65&cena=10.12&mena=CZK&okamzita=1&msg=x"},
+        {"https://qr.example.cz/", Units(10, 1350), "CZ65", "x",
+         "https://qr.example.cz/?ucet=CZ65&cena=10.14&mena=CZK&okamzita=1&msg=x"},
+        {"https://qr.example.cz/", Units(10, 1251), "CZ65", "x",
+         "https://qr.example.cz/?ucet=CZ65&cena=10.13&mena=CZK&okamzita=1&msg=x"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(QrServiceUrl(c.base, c.account, c.total, c.message), c.url);

@@ -161,5 +161,21 @@ TEST(QrRefreshDecision, LocalCodeHintOrNothing) {
     EXPECT_EQ(RefreshQrPicture(s, Money::fromUnits(100), dir.path()).kind, QrRefresh::Kind::Made);
 }
 
+// With a service: a fetch for a total to pay; nothing to pay asks the service for nothing and
+// leaves no picture of an earlier total.
+TEST(QrRefreshDecision, ServiceOnlyForATotalToPay) {
+    TempDir dir;
+    const auto file = dir / "QRKod.png";
+    const Settings s = QrSettings("https://127.0.0.1:9/");
+    EXPECT_EQ(RefreshQrPicture(s, Money::fromUnits(1), dir.path()).kind, QrRefresh::Kind::Fetch);
+    for (const Money total : {Money{}, -Money::fromUnits(10)}) {
+        WriteAll(file, kOldPicture);
+        const QrRefresh r = RefreshQrPicture(s, total, dir.path());
+        EXPECT_EQ(r.kind, QrRefresh::Kind::NoCode) << total.raw();
+        EXPECT_EQ(r.hint, "");
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+}
+
 }  // namespace
 }  // namespace vendaro
