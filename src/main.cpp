@@ -31,6 +31,7 @@ namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kExitAlreadyRunning = 3;
+constexpr int kExitDataFolder = 1;  // as for a data folder that cannot be made
 
 std::vector<std::string> Arguments(int argc, char** argv) {
     std::vector<std::string> args;
@@ -43,9 +44,9 @@ int UsageError(const std::string& message) {
     return kExitUsage;
 }
 
-// Another register works on the data folder: say so on standard error and, where a window can
-// be shown, in a message box; nothing in the folder is touched.
-int AlreadyRunning(int argc, char** argv, const std::string& message) {
+// Says why the register cannot start on standard error and, where a window can be shown, in a
+// message box; nothing in the folder is touched.
+int CannotStart(int argc, char** argv, const std::string& message, int exitCode) {
     std::string line = message;
     std::replace(line.begin(), line.end(), '\r', '\n');
     std::fprintf(stderr, "vendaro: %s\n", line.c_str());
@@ -56,7 +57,12 @@ int AlreadyRunning(int argc, char** argv, const std::string& message) {
         vendaro::ui::ApplyTouchStyle(app);
         vendaro::ui::QtOperator().error(message);
     }
-    return kExitAlreadyRunning;
+    return exitCode;
+}
+
+// Another register works on the data folder.
+int AlreadyRunning(int argc, char** argv, const std::string& message) {
+    return CannotStart(argc, argv, message, kExitAlreadyRunning);
 }
 
 // A command without a window refused because a register works on the folder.
@@ -94,13 +100,21 @@ int Backup(int argc, char** argv, const std::string& file) {
 }
 
 // --import-cards: the cards go in without a window, and never while a register works on the folder.
-int ImportCards(const std::filesystem::path& dataDir, const std::string& file,
+int ImportCards(const std::filesystem::path& dataDir, const vendaro::ui::CommandLine& commandLine,
                 const vendaro::InstanceLock& instanceLock) {
     if (!instanceLock.held())
         return Refused(vendaro::AlreadyRunningMessage(dataDir, instanceLock.holderPid()));
-    const vendaro::CardImportRun run = vendaro::ImportCardsCommand(dataDir, file);
-    std::fputs(run.out.c_str(), stdout);
-    std::fputs(run.err.c_str(), stderr);
+    if (const std::string problem = vendaro::DataFolderProblem(dataDir, false); !problem.empty()) {
+        std::string line = problem;
+        std::replace(line.begin(), line.end(), '\r', '\n');
+        std::fprintf(stderr, "vendaro: datová složka není k dispozici: %s\n", line.c_str());
+        return kExitDataFolder;
+    }
+    const vendaro::CardImportRun run =
+        vendaro::ImportCardsCommand(dataDir, commandLine.importFile, commandLine.overwriteStock);
+    // Written whole: a line may quote a byte a C string would end at.
+    std::fwrite(run.out.data(), 1, run.out.size(), stdout);
+    std::fwrite(run.err.data(), 1, run.err.size(), stderr);
     return run.exitCode;
 }
 
@@ -131,12 +145,27 @@ int main(int argc, char** argv) {
             return Backup(argc, argv, commandLine.archiveFile);
     }
 
+    // A data folder that cannot be used: on standard error, and on the screen where the register
+    // would have shown its windows.
+    const auto unavailable = [&](const std::string& problem) {
+        std::string line = problem;
+        std::replace(line.begin(), line.end(), '\r', '\n');
+        std::fprintf(stderr, "vendaro: datová složka není k dispozici: %s\n", line.c_str());
+        if (commandLine.action == CommandLine::Action::Run &&
+            WindowsCanBeShown(Arguments(argc, argv), DisplayEnvironmentFromProcess())) {
+            QApplication app(argc, argv);
+            QApplication::setApplicationDisplayName(QStringLiteral("Vendaro"));
+            QApplication::setWindowIcon(VendaroIcon());
+            ApplyTouchStyle(app);
+            QtOperator().error("Datová složka není k dispozici.\r" + problem);
+        }
+        return kExitDataFolder;
+    };
     std::filesystem::path dataDir;
     try {
         dataDir = PrepareDataFolder(DataFolderInputsFromProcess(argc, argv));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vendaro: datová složka není k dispozici: %s\n", e.what());
-        return 1;
+        return unavailable(std::string(e.what()) + kDataFolderAdvice);
     }
 
     // Held for the whole run, taken before anything is written to the folder.
@@ -144,8 +173,7 @@ int main(int argc, char** argv) {
     try {
         instanceLock = std::make_unique<InstanceLock>(dataDir);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vendaro: datová složka není k dispozici: %s\n", e.what());
-        return 1;
+        return unavailable(std::string(e.what()) + kDataFolderAdvice);
     }
     if (commandLine.action == CommandLine::Action::Restore) {
         if (const auto unknown = UnknownArguments(Arguments(argc, argv)); !unknown.empty())
@@ -157,10 +185,13 @@ int main(int argc, char** argv) {
     if (commandLine.action == CommandLine::Action::ImportCards) {
         if (const auto unknown = UnknownArguments(Arguments(argc, argv)); !unknown.empty())
             return UsageError("neznámá volba: " + unknown.front());
-        return ImportCards(dataDir, commandLine.importFile, *instanceLock);
+        return ImportCards(dataDir, commandLine, *instanceLock);
     }
     if (!instanceLock->held())
         return AlreadyRunning(argc, argv, AlreadyRunningMessage(dataDir, instanceLock->holderPid()));
+    // A folder the register cannot write to would end the first sale; it is told before any window.
+    if (const std::string problem = DataFolderProblem(dataDir); !problem.empty())
+        return unavailable(problem);
 
     SystemClock clock;
     TraceLog trace(LogsFolder(dataDir), clock);

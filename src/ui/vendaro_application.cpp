@@ -3,7 +3,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "core/base/atomic_file.h"
+#include "core/base/errors.h"
 #include "ui/base/focus_keeper.h"
+#include "ui/qt_operator.h"
 
 namespace vendaro::ui {
 
@@ -31,6 +34,17 @@ SenderInfo SenderInfoFor(QObject* receiver) {
 bool VendaroApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const WriteError& e) {
+        // A full disk or a read-only folder is the shop's to mend, not a reason to end the
+        // register: every file is replaced whole, so the one that failed is as it was. The operator
+        // is told once the event is done.
+        if (TAppExceptionLogger* logger = AppExceptionLogger()) {
+            const SenderInfo sender = SenderInfoFor(receiver);
+            logger->LogHandled(&sender, e);
+        }
+        const std::string message = WriteFailureText(e, "Změnu");
+        QTimer::singleShot(0, this, [message] { QtOperator().error(message); });
+        return false;
     } catch (...) {
         if (TAppExceptionLogger* logger = AppExceptionLogger()) {
             const SenderInfo sender = SenderInfoFor(receiver);

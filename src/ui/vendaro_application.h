@@ -1,7 +1,8 @@
 #pragma once
 // The register's QApplication. Qt does not carry exceptions through its event loop, so notify()
 // catches whatever escapes an event handler and hands it to the process-wide exception logger,
-// which logs it and ends the program.
+// which logs it and ends the program; a write error is told to the operator instead and the
+// program goes on.
 #include <QApplication>
 
 #include "core/app/exception_logger.h"

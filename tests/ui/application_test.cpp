@@ -1,6 +1,7 @@
 // Exceptions that escape an event handler: the application's notify() hands them to the real
 // exception logger, which writes the daily error log, stops a timer that raised and asks the
-// program to end.
+// program to end; a write error is told to the operator and logged, and the program goes on.
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -67,10 +68,9 @@ class ApplicationTest : public QObject {
                                                      "- Sender class: QPushButton, name: PridatDoUctuBut";
         QTest::newRow("timer, standard exception with Czech text")
             << "timer" << 1 << " - chyba čtení účtu - Sender class: QTimer, name: SystemovyTimer";
-        QTest::newRow("application, write error")
+        QTest::newRow("application, range error")
             << "application" << 2
-            << " : EIniFileException - Unable to write to /data/Ucet1.dat - Sender class: "
-               "vendaro::ui::VendaroApplication";
+            << " : ERangeError - mimo rozsah - Sender class: vendaro::ui::VendaroApplication";
     }
     void escapedExceptionsAreLoggedWithTheirSender() {
         QFETCH(QString, sender);
@@ -88,7 +88,7 @@ class ApplicationTest : public QObject {
                 throw ConversionError("'abc' is not a valid integer value");
             if (kind == 1)
                 throw std::runtime_error("chyba čtení účtu");
-            throw WriteError("/data/Ucet1.dat");
+            throw RangeError("mimo rozsah");
         };
 
         const IgnoreLeaksOfUnwinding ignore;
@@ -120,6 +120,46 @@ class ApplicationTest : public QObject {
         const auto lines = SplitLines(ReadTextFile(logger.FileFor(clock.localNow())));
         QCOMPARE(lines.size(), std::size_t{1});
         QVERIFY2(QString::fromStdString(lines[0]).endsWith(lineEnd), lines[0].c_str());
+    }
+
+    // A full disk or a read-only folder: the operator is told what failed and what to do, the log
+    // keeps the line, and the program goes on.
+    void aWriteErrorIsToldAndLoggedAndTheProgramGoesOn() {
+        TempDir dir;
+        SystemClock clock;
+        int terminateRequests = 0;
+        TAppExceptionLogger logger(dir.path() / "Logs", clock, [&terminateRequests] { ++terminateRequests; });
+        SetAppExceptionLogger(&logger);
+        QString shown;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, &answer, [&shown] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->done(0);
+            }
+        });
+        answer.start(10);
+
+        const IgnoreLeaksOfUnwinding ignore;
+        QPushButton button("Přidat do účtu");
+        button.setObjectName("PridatDoUctuBut");
+        connect(&button, &QPushButton::clicked, &button, [] { throw WriteError("/data/Ucet1.dat"); });
+        button.show();
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QTRY_VERIFY(!shown.isEmpty());
+        SetAppExceptionLogger(nullptr);
+
+        QVERIFY2(shown.contains(QStringLiteral("soubor /data/Ucet1.dat nelze zapsat (plný disk")),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("Uvolněte místo na disku")), qPrintable(shown));
+        QCOMPARE(logger.ExceptionCount(), 0);
+        QCOMPARE(terminateRequests, 0);
+        const auto lines = SplitLines(ReadTextFile(logger.FileFor(clock.localNow())));
+        QCOMPARE(lines.size(), std::size_t{1});
+        QVERIFY2(QString::fromStdString(lines[0]).endsWith(QStringLiteral(
+                     " : EIniFileException - Unable to write to /data/Ucet1.dat - Sender class: QPushButton, "
+                     "name: PridatDoUctuBut")),
+                 lines[0].c_str());
     }
 };
 

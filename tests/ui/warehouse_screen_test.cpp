@@ -3,6 +3,7 @@
 // from the direct sale dialog; the category choices in Czech order; the code history between runs;
 // a CSV import written only on the operator's word; and a card filed in a category shows on the
 // sales screen's goods page once the warehouse closes.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -203,6 +204,39 @@ class WarehouseScreenTest : public QObject {
         QCOMPARE(buttons.contains(QStringLiteral("Zapsat")), !press.isEmpty());
         QCOMPARE(static_cast<int>(vendaro::ListStockCards(f_->dir.path()).size()), written);
         QCOMPARE(form->Zbozi->count(), written);
+    }
+
+    // An old export read back: the dialog says per card what changes, old → new, and keeps the
+    // stock levels sold since until the operator chooses "Přepsat stav skladu".
+    void importKeepsTheStockUnlessTheOperatorOverwritesIt() {
+        f_->card("7001", {{"Jmeno", "Káva"}, {"Cena", "99"}, {"Skladem", "4"}});
+        QVERIFY(f_->start());
+        TForm5* form = open();
+        QVERIFY(form != nullptr);
+        vendaro::testing::WriteAll(f_->dir / "karty.csv", "7001;Káva;105;1;1;10\n");
+        QString kept, overwritten;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || dialog->objectName() != QStringLiteral("ImportDialog"))
+                return;
+            auto* details = dialog->findChild<QPlainTextEdit*>(QStringLiteral("ImportDetails"));
+            kept = details->toPlainText();
+            auto* overwrite = dialog->findChild<QCheckBox*>(QStringLiteral("PrepsatStavSkladu"));
+            overwrite->click();
+            overwritten = details->toPlainText();
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("Zapsat"))
+                    b->click();
+        });
+        form->importCards(QString::fromStdString((f_->dir / "karty.csv").string()));
+        QVERIFY2(kept.contains(QStringLiteral("Řádek 1: 7001 – Káva\n    Cena: 99 → 105\n")),
+                 qPrintable(kept));
+        QVERIFY2(kept.contains(QStringLiteral("Stav skladu existujících karet zůstává")), qPrintable(kept));
+        QVERIFY2(!kept.contains(QStringLiteral("Skladem:")), qPrintable(kept));
+        QVERIFY2(overwritten.contains(QStringLiteral("    Skladem: 4 → 10\n")), qPrintable(overwritten));
+        const vendaro::ProfileFile card(f_->dir / "SkladoveKarty/7001.dat");
+        QCOMPARE(card.readString("Global", "Skladem", ""), std::string("10"));
+        QCOMPARE(card.readString("Global", "Cena", ""), std::string("105"));
     }
 
     // A card saved into a category is on the sales screen's goods page as soon as the warehouse

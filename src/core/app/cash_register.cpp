@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "core/register/pending_receipts.h"
+#include "core/reports/transaction.h"
+
 namespace vendaro {
 
 CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& seams)
@@ -28,6 +31,22 @@ CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& s
     session_.accountShown = [this](const till::AccountView&) { changes_.accountShown(); };
     finishing_.setEetStep(&eetStep_);
     finishing_.receiptMailSent = [this](bool sent) { changes_.receiptMailed(sent); };
+}
+
+std::string CashRegister::dataFolderProblem() const {
+    return UnsettledReason(dataDir_);
+}
+
+bool CashRegister::retryRepair() {
+    RepairDataFolder(dataDir_, &trace_);
+    const bool settled = UnsettledReason(dataDir_).empty();
+    if (settled) {
+        // Receipts the repair left waiting for the archive go there now.
+        ArchivePendingReceipts(dataDir_);
+    }
+    session_.NacistUcet();
+    changes_.accountChanged();
+    return settled;
 }
 
 bool CashRegister::addDirectSale(const till::DirectSaleFields& fields) {

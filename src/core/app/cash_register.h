@@ -81,6 +81,13 @@ class CashRegister {
     // START, RUN, KONEC, HALT.
     StartMachine& machine() { return machine_; }
 
+    // Why the data folder refuses writes (an interrupted operation that could not be finished:
+    // what failed and what to do, Czech); empty while it takes them.
+    std::string dataFolderProblem() const;
+    // The operator asks to try the repair again; the account is shown again. True when the folder
+    // takes writes again.
+    bool retryRepair();
+
     // SIGTERM or SIGINT: from now on no message box is shown.
     void beginOrderlyEnd() { operator_.ending = true; }
     bool ending() const { return operator_.ending; }

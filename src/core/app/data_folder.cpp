@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace vendaro {
 
@@ -94,6 +95,27 @@ void CreateDataFolders(const std::filesystem::path& dataDir) {
         if (!std::filesystem::is_directory(dir, ec))
             throw InOutError("Nelze vytvořit složku " + dir.string());
     }
+}
+
+std::string DataFolderProblem(const std::filesystem::path& dataDir, bool makeFolders) {
+    const std::string whatToDo = kDataFolderAdvice;
+    try {
+        if (makeFolders)
+            CreateDataFolders(dataDir);
+    } catch (const InOutError& e) {
+        return std::string(e.what()) + "." + whatToDo;
+    }
+    // The folder and each sub-folder the register replaces files in.
+    std::vector<std::filesystem::path> folders{dataDir};
+    for (const char* name : kStartupFolders) folders.push_back(dataDir / name);
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        if (!makeFolders && !std::filesystem::exists(folder, ec))
+            continue;
+        if (::access(folder.c_str(), W_OK | X_OK) != 0)
+            return "Do složky " + folder.string() + " nelze zapisovat." + whatToDo;
+    }
+    return {};
 }
 
 std::filesystem::path LogsFolder(const std::filesystem::path& dataDir) {

@@ -52,6 +52,17 @@ inline constexpr const char* kStartupFolders[] = {"SkladoveKarty", "Kategorie", 
 // Creates them; InOutError naming the first folder that cannot be created.
 void CreateDataFolders(const std::filesystem::path& dataDir);
 
+// What keeps the register from working in the data folder at start, for the screen and standard
+// error (Czech: what failed and what to do): a start-up sub-folder that cannot be made, or a
+// folder the register cannot write to (read-only, no permission). Empty when it can be used.
+// With makeFolders the missing start-up sub-folders are made on the way (the register); without,
+// only the folders that are there are looked at (the card import makes what it needs itself).
+std::string DataFolderProblem(const std::filesystem::path& dataDir, bool makeFolders = true);
+// What to do about a data folder that cannot be used (the second part of those messages).
+inline constexpr const char* kDataFolderAdvice =
+    "\rZkontrolujte, že disk není plný ani připojený jen pro čtení a že program smí do složky "
+    "zapisovat, a spusťte jej znovu.";
+
 // dataDir/Logs
 std::filesystem::path LogsFolder(const std::filesystem::path& dataDir);
 

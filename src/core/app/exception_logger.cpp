@@ -176,6 +176,14 @@ void TAppExceptionLogger::HandleException(const SenderInfo* sender, const std::e
     finish(sender);
 }
 
+void TAppExceptionLogger::LogHandled(const SenderInfo* sender, const std::exception& error) noexcept {
+    try {
+        const DescribedError d{ClassNameOf(error), error.what()};
+        append(sender, &d);
+    } catch (...) {
+    }
+}
+
 void HandleCurrentException(TAppExceptionLogger& logger, const SenderInfo* sender) noexcept {
     logger.HandleException(sender, std::current_exception());
 }

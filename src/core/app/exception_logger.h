@@ -55,6 +55,10 @@ class TAppExceptionLogger {
         HandleException(sender, std::exception_ptr());
     }
 
+    // Logs the exception like HandleException, without counting it or ending anything: for an
+    // error the program has told the operator about and goes on after (a write that failed).
+    void LogHandled(const SenderInfo* sender, const std::exception& error) noexcept;
+
     // Exceptions handed over since start.
     int ExceptionCount() const noexcept { return FExceptionCount.load(); }
 

@@ -141,7 +141,12 @@ void StartMachine::runEnd() {
     host_.show(StartWindow::Splash);
     intervalMs_ = kEndIntervalMs;
 
-    WriteTextLines(lastReceiptFile(), session_.lastReceiptLines(), LineEnd::CrLf);
+    if (const std::string refused = UnsettledReason(dataDir_); refused.empty()) {
+        WriteTextLines(lastReceiptFile(), session_.lastReceiptLines(), LineEnd::CrLf);
+    } else {
+        // A folder holding an unfinished operation takes no other write; the program still ends.
+        trace_.write("KONEC: poslední účtenka neuložena, datová složka čeká na opravu");
+    }
     session_.setLastReceiptLines({});
 
     host_.clearScreenLists();

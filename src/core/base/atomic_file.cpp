@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/base/errors.h"
 
@@ -24,6 +27,10 @@ namespace fs = std::filesystem;
 // file nobody holds a lock on was left by a writer that died, and the first write into that folder
 // by a later process removes it.
 const std::string_view kAtomicTempMarker = ".~tmp-";
+
+namespace {
+constexpr std::size_t kSuffixLength = 8;
+}  // namespace
 
 namespace {
 
@@ -53,17 +60,15 @@ std::string RandomSuffix() {
         seededFor = ::getpid();
         rng.seed(std::random_device{}() ^ (static_cast<std::uint64_t>(seededFor) << 32u));
     }
-    std::string s(8, ' ');
+    std::string s(kSuffixLength, ' ');
     for (char& c : s) {
         c = kLetters[rng() % (sizeof kLetters - 1)];
     }
     return s;
 }
 
-bool IsOurTemp(const std::string& name) {
-    return name.size() > kAtomicTempMarker.size() + 9 && name[0] == '.' &&
-           name.find(kAtomicTempMarker) != std::string::npos &&
-           name.size() - name.rfind(kAtomicTempMarker) == kAtomicTempMarker.size() + 8;
+bool IsSuffixLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 // Removes temporary files of dead writers in dir. A file is removed only while we hold its lock
@@ -75,7 +80,7 @@ void SweepStaleTemps(const fs::path& dir) {
     }
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (!IsOurTemp(name)) {
+        if (!IsAtomicTempName(name)) {
             continue;
         }
         const fs::path p = dir / name;
@@ -150,7 +155,8 @@ Attempt TryWrite(const fs::path& target, std::string_view bytes, unsigned mode) 
     ::flock(fd.get(), LOCK_EX);
     bool ok = true;
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    // lstat: a link under the name is replaced, and what it points to lends nothing to the file.
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         // The replacement keeps the old file's owner where we may set it (as root) and its mode.
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
             [[maybe_unused]] const int ignored = ::fchown(fd.get(), old.st_uid, old.st_gid);
@@ -172,26 +178,105 @@ Attempt TryWrite(const fs::path& target, std::string_view bytes, unsigned mode) 
     return SyncDirectory(dir) ? Attempt::Done : Attempt::Failed;
 }
 
+fs::path Normal(const fs::path& p) {
+    std::error_code ec;
+    return fs::absolute(p, ec).lexically_normal();
+}
+
+bool IsBelow(const fs::path& file, const fs::path& folder) {
+    auto f = file.begin();
+    for (auto d = folder.begin(); d != folder.end(); ++d, ++f) {
+        if (d->empty() && std::next(d) == folder.end()) {
+            return true;  // a trailing separator
+        }
+        if (f == file.end() || *f != *d) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::mutex gRefusedMutex;
+std::vector<std::pair<fs::path, std::string>> gRefused;  // folder, reason
+
+DurableWriteObserver gDurableWriteObserver = nullptr;
+WriteFailureInjector gWriteFailureInjector = nullptr;
+
 }  // namespace
 
-namespace {
-DurableWriteObserver gDurableWriteObserver = nullptr;
-}  // namespace
+bool IsAtomicTempName(std::string_view name) {
+    const std::size_t at = name.rfind(kAtomicTempMarker);
+    // "." + a target name of at least one byte + the marker + the suffix, nothing after it.
+    return at != std::string_view::npos && at >= 2 && name[0] == '.' &&
+           name.size() == at + kAtomicTempMarker.size() + kSuffixLength &&
+           std::all_of(name.end() - kSuffixLength, name.end(), IsSuffixLetter);
+}
+
+void RefuseWritesBelow(const fs::path& folder, std::string reason) {
+    // The reason is shown and carried as a C string: it may quote bytes of a damaged record.
+    for (char& c : reason) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\r' && c != '\n') || u == 0x7F) {
+            c = '?';
+        }
+    }
+    const fs::path normal = Normal(folder);
+    std::lock_guard lock(gRefusedMutex);
+    for (auto& [f, r] : gRefused) {
+        if (f == normal) {
+            r = std::move(reason);
+            return;
+        }
+    }
+    gRefused.emplace_back(normal, std::move(reason));
+}
+
+void AllowWritesBelow(const fs::path& folder) {
+    const fs::path normal = Normal(folder);
+    std::lock_guard lock(gRefusedMutex);
+    std::erase_if(gRefused, [&](const auto& entry) { return entry.first == normal; });
+}
+
+std::string WritesRefusedReason(const fs::path& file) {
+    std::lock_guard lock(gRefusedMutex);
+    if (gRefused.empty()) {
+        return {};
+    }
+    const fs::path normal = Normal(file);
+    for (const auto& [folder, reason] : gRefused) {
+        if (IsBelow(normal, folder)) {
+            return reason;
+        }
+    }
+    return {};
+}
+
+std::string WriteFailureText(const WriteError& e, std::string_view what) {
+    if (dynamic_cast<const WritesRefused*>(&e) != nullptr) {
+        return e.what();
+    }
+    return std::string(what) + " se nepodařilo uložit: soubor " + e.path() +
+           " nelze zapsat (plný disk, nebo datová složka jen pro čtení).\rData zůstala beze změny. "
+           "Uvolněte místo na disku nebo povolte zápis do datové složky a zkuste to znovu.";
+}
 
 void SetDurableWriteObserver(DurableWriteObserver observer) {
     gDurableWriteObserver = observer;
 }
 
+void SetWriteFailureInjector(WriteFailureInjector injector) {
+    gWriteFailureInjector = injector;
+}
+
 void WriteFileAtomic(const fs::path& file, std::string_view bytes, unsigned mode) {
-    // Writing through a symbolic link replaces the file it points to, not the link.
-    fs::path target = file;
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(file, ec))) {
-        const fs::path resolved = fs::weakly_canonical(file, ec);
-        if (!ec) {
-            target = resolved;
-        }
+    if (std::string reason = WritesRefusedReason(file); !reason.empty()) {
+        throw WritesRefused(file.string(), std::move(reason));
     }
+    if (gWriteFailureInjector != nullptr && gWriteFailureInjector(file)) {
+        throw WriteError(file.string());
+    }
+    // The name itself is replaced: a symbolic link there becomes the file, its target is left alone.
+    const fs::path& target = file;
     SweepOnce(target.parent_path());
     for (int attempt = 0; attempt < 3; ++attempt) {
         switch (TryWrite(target, bytes, mode)) {

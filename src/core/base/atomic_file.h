@@ -5,17 +5,51 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "core/base/errors.h"
 
 namespace vendaro {
 
 // Throws WriteError("Unable to write to <path>") on failure; the old file is left as it was.
 // mode is the permission of a newly created file (an existing file keeps its own).
+// A symbolic link under the file's name is replaced by the file, never written through: a data
+// file linked to a place outside the data folder must not change that place.
 void WriteFileAtomic(const std::filesystem::path& file, std::string_view bytes, unsigned mode = 0644);
 
-// Temporary files are "." + file name + kAtomicTempMarker + 8 random characters. One left by a
+// While a data folder holds an operation that could not be finished, nothing else may change
+// in it: every WriteFileAtomic below `folder` throws WritesRefused with `reason` (Czech, what
+// failed and what to do) until AllowWritesBelow. Process-wide.
+void RefuseWritesBelow(const std::filesystem::path& folder, std::string reason);
+void AllowWritesBelow(const std::filesystem::path& folder);
+// The reason writes below the file's folder are refused; empty when they are not.
+std::string WritesRefusedReason(const std::filesystem::path& file);
+
+class WritesRefused : public WriteError {
+  public:
+    WritesRefused(const std::string& path, std::string reason)
+        : WriteError(path), reason_(std::move(reason)) {}
+    const char* what() const noexcept override { return reason_.c_str(); }
+
+  private:
+    std::string reason_;
+};
+
+// The operator's message for an operation (`what`, e.g. "Prodej") stopped by a write error: what
+// failed and what to do; the reason itself for WritesRefused.
+std::string WriteFailureText(const WriteError& e, std::string_view what);
+
+// Decides, before each WriteFileAtomic, whether it fails as on a full disk (nothing written);
+// null (the default) for none. Tests make a disk full at a chosen write with it.
+using WriteFailureInjector = bool (*)(const std::filesystem::path& file);
+void SetWriteFailureInjector(WriteFailureInjector injector);
+
+// Temporary files are "." + file name + kAtomicTempMarker + 8 random letters or digits. One left by a
 // writer that was killed is never read as data (hidden, no data extension) and is removed by the
 // first write into its folder in a later process.
 extern const std::string_view kAtomicTempMarker;
+// True for a name WriteFileAtomic gives its temporary files, and only for such a name.
+bool IsAtomicTempName(std::string_view name);
 
 // Called after each file written by WriteFileAtomic is durably in place; null (the default) for
 // none. Crash tests stop the process there to leave the folder as a kill at that moment would.

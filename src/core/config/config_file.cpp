@@ -1,6 +1,8 @@
 #include "core/config/config_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -135,10 +137,18 @@ void Commit(const ProfileFile& f) {
     if (f.unreadable()) {
         throw WriteError(f.path().string());
     }
-    const char* path = f.path().c_str();
-    ::chmod(path, kOwnerOnly);
+    // Only the data folder's own file: a link there is replaced by the write, its target is not
+    // touched.
+    const auto ownerOnly = [&f] {
+        const int fd = ::open(f.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            ::fchmod(fd, kOwnerOnly);
+            ::close(fd);
+        }
+    };
+    ownerOnly();
     WriteFileAtomic(f.path(), f.serialize(), kOwnerOnly);
-    ::chmod(path, kOwnerOnly);
+    ownerOnly();
 }
 
 int SelectIn(const std::vector<std::string>& list, int index) {

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "core/account/account_file.h"
+#include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
@@ -113,7 +114,26 @@ bool SaleFinishing::complete(Unsettled& u, std::string& problem) {
 
 // Once the receipt is composed it is issued: the sale is registered and the receipt will be
 // printed. From here on the account is closed whatever fails.
-void SaleFinishing::closeIssued(const Issue& issue, FinishOutcome& out) {
+bool SaleFinishing::restockIssued(const Issue& issue, Unsettled& u, std::string& problem) {
+    if (u.restock == 0 || issue.finalWrites.empty()) {
+        return true;
+    }
+    try {
+        restock(u.account, u.restock, true);
+    } catch (const WriteError&) {
+        // Some cards may be back already: the recorded levels are the whole result.
+        TransactionRecord finish;
+        finish.writes = issue.finalWrites;
+        problem = RollForward(session_.dataDir(), finish);
+        if (!problem.empty()) {
+            return false;
+        }
+    }
+    u.restock = 0;
+    return true;
+}
+
+void SaleFinishing::closeIssued(Issue& issue, FinishOutcome& out) {
     const std::filesystem::path dataDir = session_.dataDir();
     const std::filesystem::path path = session_.accountPath();
     const bool storno = issue.storno;
@@ -151,6 +171,21 @@ void SaleFinishing::closeIssued(const Issue& issue, FinishOutcome& out) {
                   " a do archivu se uloží při příštím prodeji. Účet je uzavřen, znovu jej neúčtujte.");
     }
     std::string problem;
+    // The goods of a storno go back whole or as recorded. When not even that can be written and
+    // the receipt is archived under the recorded name, the record finishes the storno later (a
+    // receipt waiting in Nearchivovano keeps its restocking to the locked account, as before).
+    if (!restockIssued(issue, u, problem) && attempt.archived) {
+        // Cards partly back: only the record knows the levels they must reach. It stays, and the
+        // folder takes no other write until the repair has finished the storno.
+        issue.keepRecord = true;
+        const std::string reason =
+            "Přerušenou operaci STORNO se nepodařilo dokončit: " + problem +
+            "\rDokud se to nepodaří, nelze prodávat ani jinak měnit data. Uvolněte místo "
+            "na disku (nebo povolte zápis do datové složky) a stiskněte „Zkusit znovu“.";
+        RefuseWritesBelow(dataDir, reason);
+        op_.error(what + " je zaznamenána, ale zboží se nepodařilo vrátit na sklad.\r" + reason);
+        return;
+    }
     if (!complete(u, problem)) {
         unsettled_.push_back(std::move(u));
         op_.error(what + " je zaznamenána, ale účet se nepodařilo vyprázdnit.\r" + problem +
@@ -196,12 +231,26 @@ int SaleFinishing::printByTheSliders(const std::vector<std::string>& lines) {
 // but never a number printed twice. (With EET the step takes it before sending.)
 bool SaleFinishing::beginIssue(Issue& issue) {
     const std::filesystem::path dataDir = session_.dataDir();
+    // An operation left unfinished is finished first; a folder that cannot take the intent
+    // cannot take the receipt either: nothing is numbered, printed or sent.
+    if (!SettleDataFolder(dataDir)) {
+        op_.error(UnsettledReason(dataDir));
+        return false;
+    }
     TransactionRecord record;
     record.operation = issue.storno ? "STORNO" : "ZAPLACENO";
     record.account = RelativeToDataDir(dataDir, session_.accountPath());
     record.issued = false;
     record.receiptNumber = ReadReceiptNumber(dataDir);  // the number this receipt takes
     issue.recorded = BeginTransaction(dataDir, record);
+    if (!issue.recorded) {
+        op_.error(
+            std::string(issue.storno ? "Storno účtenku" : "Účtenku") +
+            " nelze vydat: do datové složky nelze zapisovat (soubor " + TransactionPath(dataDir).string() +
+            " nelze uložit; plný disk, nebo složka jen pro čtení).\rÚčet zůstává otevřený. Uvolněte místo "
+            "na disku nebo povolte zápis do datové složky a zkuste to znovu.");
+        return false;
+    }
     if (settings_.PouzivatEET) {
         return true;
     }
@@ -216,8 +265,13 @@ bool SaleFinishing::beginIssue(Issue& issue) {
         cancelIssue(issue);
         return false;
     } catch (const WriteError& e) {
-        // This run must not issue the same number twice even though the file keeps the old one.
-        op_.error("Číslo příští účtenky nelze uložit do konfigurace.\r" + std::string(e.what()));
+        // A number the file does not keep would be issued again after a restart: no receipt.
+        EndTransaction(dataDir);
+        op_.error(
+            "Číslo příští účtenky nelze uložit do konfigurace.\r" + std::string(e.what()) +
+            "\rÚčtenka nebyla vydána, účet zůstává otevřený. Uvolněte místo na disku nebo povolte zápis "
+            "do datové složky a zkuste to znovu.");
+        return false;
     }
     return true;
 }
@@ -264,12 +318,13 @@ void SaleFinishing::recordIssued(Issue& issue) {
         AddRestockWrites(dataDir, ReadRestockLines(ProfileFile(path)), 2, record);
     }
     AddWrite(dataDir, path, EmptyAccountBytes(), record);
+    issue.finalWrites = record.writes;
     issue.recorded = BeginTransaction(dataDir, record) || issue.recorded;
 }
 
 // The number shown afterwards: the next one.
 std::optional<ReceiptNumberStep> SaleFinishing::endIssue(const Issue& issue) {
-    if (issue.recorded) {
+    if (issue.recorded && !issue.keepRecord) {
         EndTransaction(session_.dataDir());
     }
     if (settings_.PouzivatEET) {
@@ -288,7 +343,7 @@ std::optional<ReceiptNumberStep> SaleFinishing::endIssue(const Issue& issue) {
 // Each line's quantity goes back to its card `times` over. A line without a card is told by
 // PriSkladnit2 and skipped; a card that cannot be saved is told with what to return by hand, and
 // the other lines go on, so that no line is ever returned twice.
-void SaleFinishing::restock(const std::filesystem::path& account, int times) {
+void SaleFinishing::restock(const std::filesystem::path& account, int times, bool allOrNothing) {
     const std::vector<RestockLine> lines = ReadRestockLines(ProfileFile(account));
     for (const RestockLine& line : lines) {
         Money quantity;
@@ -298,6 +353,9 @@ void SaleFinishing::restock(const std::filesystem::path& account, int times) {
         try {
             session_.PriSkladnit2(line.EAN, quantity);
         } catch (const WriteError& e) {
+            if (allOrNothing) {
+                throw;
+            }
             op_.error("Skladovou kartu " + line.EAN + " nelze uložit; množství " + formatMoney(quantity) +
                       " vraťte na sklad ručně.\r" + std::string(e.what()));
         }
@@ -379,6 +437,10 @@ bool SaleFinishing::emptyAccount() {
     if (!settleEarlier()) {
         return false;
     }
+    if (!SettleDataFolder(session_.dataDir())) {
+        op_.error(UnsettledReason(session_.dataDir()));
+        return false;
+    }
     const std::filesystem::path path = session_.accountPath();
     const bool hadLines = AccountLineCount(ProfileFile(path)) > 0;
     if (hadLines) {
@@ -392,12 +454,15 @@ bool SaleFinishing::emptyAccount() {
         record.account = RelativeToDataDir(session_.dataDir(), path);
         AddRestockWrites(session_.dataDir(), lines, 1, record);
         AddWrite(session_.dataDir(), path, emptied.serialize(), record);
-        const TransactionScope transaction(session_.dataDir(), record, record.writes.size() > 1);
-        restock(path, 1);
         try {
+            // All or nothing: a write that fails puts the cards and the account back.
+            const TransactionScope transaction(session_.dataDir(), record, record.writes.size() > 1);
+            restock(path, 1, true);
             emptied.save();
         } catch (const WriteError& e) {
-            op_.error("Účet nelze vyprázdnit.\r" + std::string(e.what()));
+            op_.error(WriteFailureText(e, "Zrušení účtu"));
+            session_.NacistUcet();
+            return false;
         }
     }
     session_.NacistUcet();

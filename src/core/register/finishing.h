@@ -125,9 +125,13 @@ class SaleFinishing {
         std::optional<std::string> accountBytes;  // the account as the receipt was issued
         std::optional<std::filesystem::path> archiveName;
         std::string archiveProblem;
+        // What the cards and the account hold once the receipt is closed, as recorded.
+        std::vector<std::pair<std::string, std::string>> finalWrites;
+        bool keepRecord = false;  // the record stays for the repair: closing could not finish
     };
 
-    // False, after a message, when no receipt number is left.
+    // False, after a message, when the intent cannot be recorded or no receipt number is left:
+    // nothing was changed.
     bool beginIssue(Issue& issue);
     void cancelIssue(const Issue& issue);
     void recordIssued(Issue& issue);
@@ -139,8 +143,12 @@ class SaleFinishing {
     std::optional<Receipt> compose(bool storno);
     int printByTheSliders(const std::vector<std::string>& lines);
     bool mailReceipt(const Receipt& receipt);
-    void closeIssued(const Issue& issue, FinishOutcome& out);
-    void restock(const std::filesystem::path& account, int times);
+    void closeIssued(Issue& issue, FinishOutcome& out);
+    // The goods of a storno back to stock: all of them or, after a failed write, the recorded
+    // levels (safe to write again). False with the reason when even those cannot be written.
+    bool restockIssued(const Issue& issue, Unsettled& u, std::string& problem);
+    // allOrNothing: a card that cannot be saved stops the restocking with its WriteError.
+    void restock(const std::filesystem::path& account, int times, bool allOrNothing = false);
 
     SalesSession& session_;
     Settings& settings_;

@@ -17,8 +17,11 @@ namespace fs = std::filesystem;
 
 PendingRun ArchivePendingReceipts(const fs::path& dataDir) {
     PendingRun run;
-    // An interrupted operation first: its archive name may not be written yet.
-    RepairDataFolder(dataDir, AppTrace());
+    // An interrupted operation first: its archive name may not be written yet. While it cannot be
+    // finished nothing else is written (tried again when the operator asks).
+    if (!SettleDataFolder(dataDir)) {
+        return run;
+    }
     const fs::path folder = dataDir / kPendingArchiveFolder;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {

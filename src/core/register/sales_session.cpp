@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/base/atomic_file.h"
 #include "core/base/clock.h"
 #include "core/base/common_routines.h"
 #include "core/base/decimal_text.h"
@@ -92,6 +93,9 @@ void SalesSession::showAccount(const ProfileFile& account, bool exists) {
 
 void SalesSession::PridatZbozi(const std::string& ean, const std::string& jmeno, Money cena, Money kusu,
                                std::int64_t sazbaDPH) {
+    if (!writable()) {
+        return;
+    }
     ProfileFile account(accountPath());
     if (CheckReadable(account, op_) && amountFits(account, kusu, cena)) {
         addLine(account, ean, jmeno, cena, kusu, sazbaDPH);
@@ -122,13 +126,36 @@ bool SalesSession::saleAmountFits(const std::string& ean, Money kusu) {
     return amountFits(account, kusu, ReadCardForSale(card).Cena);
 }
 
-void SalesSession::addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena,
+bool SalesSession::addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena,
                            Money kusu, std::int64_t sazbaDPH) {
+    const ProfileFile before = account;
     AppendAccountLine(account, {ean, jmeno, cena, kusu, sazbaDPH, DatumNaUnix(clock_.nowDateTime())});
-    account.save();
+    if (!saveOrTell(account, "Položku účtu")) {
+        account = before;
+        return false;
+    }
     PosledniPolozka = LastItemMarkup(kusu, jmeno);
     // The view is built from the lines just written; the file is not read again.
     showAccount(account, true);
+    return true;
+}
+
+bool SalesSession::writable() {
+    if (SettleDataFolder(dataDir_)) {
+        return true;
+    }
+    op_.error(UnsettledReason(dataDir_));
+    return false;
+}
+
+bool SalesSession::saveOrTell(ProfileFile& file, std::string_view what) {
+    try {
+        file.save();
+        return true;
+    } catch (const WriteError& e) {
+        op_.error(WriteFailureText(e, what));
+        return false;
+    }
 }
 
 // ---- Adding and removing items ----
@@ -179,13 +206,12 @@ bool SalesSession::sellFromCard(const std::string& ean, ProfileFile& card, Money
     if (!amountFits(account, kusu, c.Cena)) {
         return false;
     }
-    commitSale(card, account, ean, c.Jmeno, c.Cena, kusu, c.SazbaDPH);
-    return true;
+    return commitSale(card, account, ean, c.Jmeno, c.Cena, kusu, c.SazbaDPH);
 }
 
 // The card and the account change together: both new contents are recorded before either file
 // is written, so that a crash between the two is finished at the next start.
-void SalesSession::commitSale(ProfileFile& card, ProfileFile& account, const std::string& ean,
+bool SalesSession::commitSale(ProfileFile& card, ProfileFile& account, const std::string& ean,
                               const std::string& jmeno, Money cena, Money kusu, std::int64_t sazbaDPH) {
     const ProfileFile cardBefore = card;
     MoveStock(card, -kusu, op_);
@@ -197,23 +223,19 @@ void SalesSession::commitSale(ProfileFile& card, ProfileFile& account, const std
     record.account = RelativeToDataDir(dataDir_, accountPath());
     AddWrite(dataDir_, card.path(), card.serialize(), record);
     AddWrite(dataDir_, after.path(), after.serialize(), record);
-    {
+    try {
+        // A write that fails puts both files back as they were (see TransactionScope).
         const TransactionScope transaction(dataDir_, record);
         card.save();
-        try {
-            after.save();
-        } catch (const WriteError&) {
-            // Neither file changes when one of them cannot be written.
-            try {
-                ProfileFile restore = cardBefore;
-                restore.save();
-            } catch (const WriteError&) {
-            }
-            throw;
-        }
+        after.save();
+    } catch (const WriteError& e) {
+        card = cardBefore;
+        op_.error(WriteFailureText(e, "Prodej"));
+        return false;
     }
     PosledniPolozka = LastItemMarkup(kusu, jmeno);
     showAccount(after, true);
+    return true;
 }
 
 void SalesSession::sellGoodsButton(int k) {
@@ -227,6 +249,9 @@ void SalesSession::sellGoodsButton(int k) {
 }
 
 void SalesSession::Odskladnit(const std::string& ean) {
+    if (!writable()) {
+        return;
+    }
     const auto found = cardOf(ean);
     if (!found) {
         NacistKategorii();
@@ -269,6 +294,9 @@ void SalesSession::Odskladnit(const std::string& ean) {
 
 CodeSale SalesSession::sellCode(const std::string& code, const std::string& quantityText) {
     CodeSale out{false, code, quantityText};
+    if (!writable()) {
+        return out;
+    }
     const auto path = cardOf(code);
     if (!path) {
         return out;
@@ -308,6 +336,9 @@ CodeSale SalesSession::sellCode(const std::string& code, const std::string& quan
 
 CodeSale SalesSession::addCode(const std::string& code, const std::string& quantityText) {
     CodeSale out{false, code, quantityText};
+    if (!writable()) {
+        return out;
+    }
     const auto quantity = ReadEntered(quantityText, MoneyField::Quantity, op_);
     if (!quantity || !saleAmountFits(code, *quantity)) {
         return out;
@@ -349,6 +380,9 @@ void SalesSession::removeLine(int selectedIndex) {
         op_.error(kNothingSelectedToRemove);
         return;
     }
+    if (!writable()) {
+        return;
+    }
     ProfileFile account(accountPath());
     if (!CheckReadable(account, op_)) {
         return;
@@ -363,18 +397,25 @@ void SalesSession::removeLine(int selectedIndex) {
         AddRestockWrites(dataDir_, {*removed}, 1, record);
     }
     AddWrite(dataDir_, account.path(), account.serialize(), record);
-    {
+    try {
         const TransactionScope transaction(dataDir_, record, record.writes.size() > 1);
         if (removed) {
             PriSkladnit2(removed->EAN, removed->Kusu);
         }
         account.save();
+    } catch (const WriteError& e) {
+        op_.error(WriteFailureText(e, "Odebrání položky"));
+        NacistUcet();
+        return;
     }
     showAccount(account, true);
     NacistKategorii();
 }
 
 bool SalesSession::addDirectSale(const DirectSaleFields& dialog) {
+    if (!writable()) {
+        return false;
+    }
     const auto price = ReadEntered(dialog.CenaPolozky, MoneyField::Price, op_);
     if (!price) {
         return false;
@@ -388,8 +429,7 @@ bool SalesSession::addDirectSale(const DirectSaleFields& dialog) {
     if (!CheckReadable(account, op_) || !amountFits(account, *quantity, *price)) {
         return false;
     }
-    addLine(account, std::string(kDirectCode), dialog.JmenoPolozky, *price, *quantity, rate);
-    return true;
+    return addLine(account, std::string(kDirectCode), dialog.JmenoPolozky, *price, *quantity, rate);
 }
 
 std::optional<bool> SalesSession::codeValidity(const std::string& code) const {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/account/account_file.h"
@@ -145,12 +146,20 @@ class SalesSession {
 
   private:
     bool sellFromCard(const std::string& ean, ProfileFile& card, Money kusu);
-    // PridatZbozi on an account already read and found readable.
-    void addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena,
+    // PridatZbozi on an account already read and found readable; false, after a message, when it
+    // cannot be written.
+    bool addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena,
                  Money kusu, std::int64_t sazbaDPH);
     // Lowers the card's stock and appends the line, both recorded first; then shows the account.
-    void commitSale(ProfileFile& card, ProfileFile& account, const std::string& ean, const std::string& jmeno,
+    // False, after a message, when a write failed: neither file changed.
+    bool commitSale(ProfileFile& card, ProfileFile& account, const std::string& ean, const std::string& jmeno,
                     Money cena, Money kusu, std::int64_t sazbaDPH);
+    // An operation left unfinished in the data folder is finished before an operation that writes
+    // reads anything; false, after telling why, while it cannot be.
+    bool writable();
+    // Saves one file of an operation (`what`, for the message); false after a message when it
+    // cannot be written.
+    bool saveOrTell(ProfileFile& file, std::string_view what);
     bool stockAllows(Money skladem);
     // The line amount check (LineAmountFits) with its message.
     bool amountFits(const ProfileFile& account, Money kusu, Money cena);

@@ -33,6 +33,25 @@ fs::path JournalPath(const fs::path& dataDir) {
     return dataDir / kReportsFolder / kJournalFile;
 }
 
+std::vector<std::string> SplitJournal(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        // Saved again by an editor: its paths are text now, and read back as such.
+        return SplitLines(DecodeText(bytes));
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+    }
+    return SplitLines(bytes);
+}
+
+std::vector<std::string> ReadJournalLines(const fs::path& journal) {
+    std::string bytes;
+    if (!ReadFileBytes(journal, bytes)) {
+        return {};
+    }
+    return SplitJournal(bytes);
+}
+
 std::string EmptyAccountBytes() {
     ProfileFile empty{fs::path()};
     empty.writeInteger("Data", "Polozek", 0);
@@ -107,14 +126,14 @@ ArchiveAttempt ArchiveReceiptAt(const fs::path& dataDir, const fs::path& name,
         WriteTextLines(archived.receipt, receiptLines, LineEnd::CrLf);
     } catch (const WriteError& e) {
         undo();
-        out.problem = "Účtenku nelze uložit do archivu.\r" + std::string(e.what());
+        out.problem = "Účtenku nelze uložit do archivu.\rSoubor " + e.path() + " nelze zapsat.";
         return out;
     }
     try {
         WriteFileAtomic(archived.account, accountBytes);
     } catch (const WriteError& e) {
         undo();
-        out.problem = "Účet nelze uložit do archivu.\r" + std::string(e.what());
+        out.problem = "Účet nelze uložit do archivu.\rSoubor " + e.path() + " nelze zapsat.";
         return out;
     }
 
@@ -126,7 +145,7 @@ ArchiveAttempt ArchiveReceiptAt(const fs::path& dataDir, const fs::path& name,
         out.problem = "Přehled tržeb " + journal.string() + " nelze přečíst.";
         return out;
     }
-    std::vector<std::string> lines = SplitLines(DecodeText(journalBytes));
+    std::vector<std::string> lines = SplitJournal(journalBytes);
     const std::string line = archived.account.string();
     if (std::find(lines.begin(), lines.end(), line) == lines.end()) {
         try {
@@ -135,7 +154,7 @@ ArchiveAttempt ArchiveReceiptAt(const fs::path& dataDir, const fs::path& name,
             WriteTextLines(journal, lines, LineEnd::CrLf);
         } catch (const WriteError& e) {
             undo();
-            out.problem = "Účet nelze zapsat do přehledu tržeb.\r" + std::string(e.what());
+            out.problem = "Účet nelze zapsat do přehledu tržeb.\rSoubor " + e.path() + " nelze zapsat.";
             return out;
         }
     }

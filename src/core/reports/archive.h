@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vendaro {
@@ -20,6 +21,12 @@ inline constexpr const char* kJournalFile = "NextReport.dat";
 
 // dataDir/Reports/NextReport.dat
 std::filesystem::path JournalPath(const std::filesystem::path& dataDir);
+// The journal's lines as they are on disk: each names an archived account by its path, and a path
+// is bytes (a folder name need not be UTF-8), so nothing is decoded or converted. A leading UTF-8
+// mark is dropped; a journal an editor saved as UTF-16 (with its mark) is read as text. A missing
+// journal has no lines.
+std::vector<std::string> SplitJournal(std::string_view bytes);
+std::vector<std::string> ReadJournalLines(const std::filesystem::path& journal);
 
 struct ArchivedAccount {
     std::filesystem::path account;  // full path of the archived account file, as journalled

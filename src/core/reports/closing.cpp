@@ -243,6 +243,12 @@ MailReport ReportMailStyle(ReportKind kind) {
 
 ClosingResult Uzavrit(const ClosingContext& c) {
     ClosingResult result;
+    // A receipt an interrupted operation has not yet archived belongs to this closing.
+    if (!SettleDataFolder(c.dataDir)) {
+        c.op.error(UnsettledReason(c.dataDir));
+        result.outcome = ClosingOutcome::NotGenerated;
+        return result;
+    }
     if (!c.op.confirm(kClosingQuestion)) {
         return result;
     }

@@ -44,7 +44,7 @@ std::string KeepPendingReceipt(const fs::path& dataDir, const PendingReceipt& en
         } catch (const WriteError& e) {
             RemoveQuietly(account);
             RemoveQuietly(text);
-            return e.what();
+            return "Soubor " + e.path() + " nelze zapsat.";
         }
         return {};
     }

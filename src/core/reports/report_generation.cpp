@@ -304,7 +304,7 @@ void Generator::readJournal(const GenerationProgress& progress) {
     fs::create_directories(journal.parent_path(), ec);
     std::vector<std::string> lines;
     if (fs::exists(journal, ec)) {
-        lines = ReadTextLines(journal);
+        lines = ReadJournalLines(journal);
     } else {
         WriteTextLines(journal, {}, LineEnd::CrLf);
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
@@ -108,6 +109,16 @@ std::string What(const TransactionRecord& r) {
         what += ", účtenka č. " + std::to_string(r.receiptNumber);
     }
     return what;
+}
+
+std::string WriteProblem(const WriteError& e) {
+    return "Soubor " + e.path() + " nelze zapsat.";
+}
+
+std::string UnsettledMessage(const std::string& what, const std::string& problem) {
+    return "Přerušenou operaci " + what + " se nepodařilo dokončit: " + problem +
+           "\rDokud se to nepodaří, nelze prodávat ani jinak měnit data. Uvolněte místo na disku "
+           "(nebo povolte zápis do datové složky) a stiskněte „Zkusit znovu“.";
 }
 
 fs::path Base(const fs::path& dataDir) {
@@ -236,11 +247,88 @@ bool BeginTransaction(const fs::path& dataDir, const TransactionRecord& record) 
     }
 }
 
-void EndTransaction(const fs::path& dataDir) {
+bool EndTransaction(const fs::path& dataDir) {
     std::error_code ec;
     if (fs::remove(TransactionPath(dataDir), ec)) {
         SyncFolder(dataDir);
+        return true;
     }
+    return !fs::exists(fs::symlink_status(TransactionPath(dataDir), ec));
+}
+
+bool SettleDataFolder(const fs::path& dataDir) {
+    if (!UnsettledReason(dataDir).empty()) {
+        return false;  // tried again only when the operator asks
+    }
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(TransactionPath(dataDir), ec))) {
+        RepairDataFolder(dataDir, AppTrace());
+    }
+    return UnsettledReason(dataDir).empty();
+}
+
+std::string UnsettledReason(const fs::path& dataDir) {
+    return WritesRefusedReason(TransactionPath(dataDir));
+}
+
+TransactionScope::TransactionScope(fs::path dataDir, const TransactionRecord& record, bool wanted)
+    : dataDir_(std::move(dataDir)), exceptionsBefore_(std::uncaught_exceptions()), what_(What(record)) {
+    if (!wanted) {
+        return;
+    }
+    if (!SettleDataFolder(dataDir_)) {
+        throw WritesRefused(TransactionPath(dataDir_).string(), UnsettledReason(dataDir_));
+    }
+    const fs::path base = Base(dataDir_);
+    for (const auto& [path, bytes] : record.writes) {
+        std::string old;
+        std::error_code ec;
+        if (ReadFileBytes(base / path, old)) {
+            before_.emplace_back(base / path, std::move(old));
+        } else if (!fs::exists(fs::symlink_status(base / path, ec))) {
+            before_.emplace_back(base / path, std::nullopt);
+        } else {
+            // What cannot be read cannot be put back; the operation's own checks refuse it anyway.
+            throw WriteError((base / path).string());
+        }
+    }
+    if (!BeginTransaction(dataDir_, record)) {
+        // No record, no change: an operation across files never runs without its safety.
+        throw WriteError(TransactionPath(dataDir_).string());
+    }
+    recorded_ = true;
+}
+
+TransactionScope::~TransactionScope() {
+    if (!recorded_) {
+        return;
+    }
+    if (std::uncaught_exceptions() <= exceptionsBefore_) {
+        EndTransaction(dataDir_);
+        return;
+    }
+    std::string problem;
+    for (const auto& [file, bytes] : before_) {
+        try {
+            if (bytes) {
+                WriteFileAtomic(file, *bytes);
+            } else {
+                std::error_code ec;
+                fs::remove(file, ec);
+                if (ec) {
+                    problem = "Soubor " + file.string() + " nelze odstranit.";
+                }
+            }
+        } catch (const WriteError& e) {
+            problem = WriteProblem(e);
+        }
+    }
+    if (problem.empty() && EndTransaction(dataDir_)) {
+        return;
+    }
+    // The record still says what the files must hold: finished once the folder takes writes.
+    RefuseWritesBelow(
+        dataDir_, UnsettledMessage(what_, problem.empty() ? "záznam transakce nelze odstranit." : problem));
 }
 
 std::string RollForward(const fs::path& dataDir, const TransactionRecord& r) {
@@ -277,7 +365,7 @@ std::string RollForward(const fs::path& dataDir, const TransactionRecord& r) {
         try {
             WriteFileAtomic(base / path, bytes);
         } catch (const WriteError& e) {
-            return e.what();
+            return WriteProblem(e);
         }
     }
     return {};
@@ -286,10 +374,14 @@ std::string RollForward(const fs::path& dataDir, const TransactionRecord& r) {
 std::string RepairDataFolder(const fs::path& dataDir, TraceLog* trace) {
     const fs::path file = TransactionPath(dataDir);
     std::error_code ec;
-    if (!fs::exists(file, ec)) {
+    if (!fs::exists(fs::symlink_status(file, ec))) {
+        AllowWritesBelow(dataDir);
         return {};
     }
+    // The repair is the one writer of a folder that refuses writes.
+    AllowWritesBelow(dataDir);
     std::string text;
+    std::string unsettled;  // why the folder must refuse writes after this repair
     std::string bytes;
     std::optional<TransactionRecord> record;
     if (ReadFileBytes(file, bytes)) {
@@ -301,24 +393,35 @@ std::string RepairDataFolder(const fs::path& dataDir, TraceLog* trace) {
         fs::rename(file, fs::path(file).concat(".poskozeny"), ec);
         text = "Oprava dat: záznam transakce " + file.string() +
                " nelze přečíst; odložen jako Transakce.dat.poskozeny, data ponechána beze změny";
+        if (ec) {
+            unsettled = "Záznam transakce " + file.string() + " nelze přečíst ani odložit.";
+        }
     } else if (!record->issued) {
-        EndTransaction(dataDir);
+        if (!EndTransaction(dataDir)) {
+            unsettled = UnsettledMessage(What(*record), "záznam transakce nelze odstranit.");
+        }
         text = "Oprava dat: přerušeno vydávání účtenky: " + What(*record) +
                "; účtenka nebyla vydána, účet zůstává otevřený" +
                (record->receiptNumber > 0 ? ", číslo " + std::to_string(record->receiptNumber) +
                                                 " může zůstat nevyužité (mezera v číslování)"
                                           : std::string());
     } else {
-        const std::string problem = RollForward(dataDir, *record);
+        std::string problem = RollForward(dataDir, *record);
+        if (problem.empty() && !EndTransaction(dataDir)) {
+            problem = "záznam transakce nelze odstranit.";
+        }
         if (problem.empty()) {
-            EndTransaction(dataDir);
             text = "Oprava dat: dokončena přerušená operace " + What(*record);
             if (!record->archiveName.empty()) {
                 text += "; účtenka archivována";
             }
         } else {
             text = "Oprava dat: přerušenou operaci " + What(*record) + " nelze dokončit: " + problem;
+            unsettled = UnsettledMessage(What(*record), problem);
         }
+    }
+    if (!unsettled.empty()) {
+        RefuseWritesBelow(dataDir, unsettled);
     }
     if (trace != nullptr) {
         trace->write(text);

@@ -50,29 +50,39 @@ std::string RelativeToDataDir(const std::filesystem::path& dataDir, const std::f
 void AddWrite(const std::filesystem::path& dataDir, const std::filesystem::path& file, std::string bytes,
               TransactionRecord& record);
 
-// Writes the record durably. False when it cannot be written: the operation then goes on without
-// one, as it would without this safety (the folder is failing writes anyway).
+// Writes the record durably. False when it cannot be written (the folder is failing writes).
 bool BeginTransaction(const std::filesystem::path& dataDir, const TransactionRecord& record);
-// Removes the record durably (quiet: a record that cannot be removed is replaced by the next).
-void EndTransaction(const std::filesystem::path& dataDir);
+// Removes the record durably. False when a record is still there afterwards.
+bool EndTransaction(const std::filesystem::path& dataDir);
 
-// The record of one operation for the life of a scope: written on construction when `wanted`, removed
-// when the scope ends, whether the operation finished or a write error escaped it.
+// Before a new operation: an operation left unfinished in the folder is finished first (the
+// start-up repair). False while it cannot be: writes below the folder are then refused (see
+// RefuseWritesBelow) with the reason, until a repair succeeds.
+bool SettleDataFolder(const std::filesystem::path& dataDir);
+// The reason, for the screen, while the folder holds an operation that cannot be finished;
+// empty otherwise.
+std::string UnsettledReason(const std::filesystem::path& dataDir);
+
+// The record of one operation for the life of a scope. When `wanted`, an operation left in the
+// folder is settled first and the record is written on construction; either failing throws
+// WriteError before anything changed. When the scope ends normally the record is removed. When a
+// write error escapes the scope, every file of the record gets back the bytes it had before (a
+// file that was missing is removed again) and the record is removed; when even that fails, the
+// record stays and the folder refuses writes until it is settled.
 class TransactionScope {
   public:
-    TransactionScope(std::filesystem::path dataDir, const TransactionRecord& record, bool wanted = true)
-        : dataDir_(std::move(dataDir)), recorded_(wanted && BeginTransaction(dataDir_, record)) {}
-    ~TransactionScope() {
-        if (recorded_) {
-            EndTransaction(dataDir_);
-        }
-    }
+    TransactionScope(std::filesystem::path dataDir, const TransactionRecord& record, bool wanted = true);
+    ~TransactionScope();
     TransactionScope(const TransactionScope&) = delete;
     TransactionScope& operator=(const TransactionScope&) = delete;
 
   private:
     std::filesystem::path dataDir_;
-    bool recorded_;
+    bool recorded_ = false;
+    int exceptionsBefore_ = 0;
+    std::string what_;
+    // Each file of the record as it was before: its bytes, or nothing when it was missing.
+    std::vector<std::pair<std::filesystem::path, std::optional<std::string>>> before_;
 };
 
 // Runs the steps of the record (all of them again; each is safe to repeat). An archive step that

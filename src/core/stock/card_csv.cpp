@@ -12,6 +12,7 @@
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
+#include "core/base/utf8.h"
 #include "core/stock/category_file.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
@@ -119,19 +120,160 @@ std::vector<Record> SplitRecords(std::string_view text) {
     return records;
 }
 
+// The lines of the bytes as a person counts them (CR LF, LF or CR end one), from 1.
+std::vector<std::string_view> PhysicalLines(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
+            lines.push_back(bytes.substr(start, i - start));
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                ++i;
+            }
+            start = i + 1;
+        }
+    }
+    if (start < bytes.size()) {
+        lines.push_back(bytes.substr(start));
+    }
+    return lines;
+}
+
+bool HasHighByte(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The file as UTF-8 text. A file that is UTF-8 in some lines and not in others (one line pasted
+// from another program) has no single right reading: the lines that do not fit are given back in
+// misfits and the text is not used. A file without any UTF-8 line is Windows-1250 throughout.
+std::string DecodeCsv(std::string_view bytes, std::vector<std::size_t>& misfits) {
+    misfits.clear();
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        return DecodeText(bytes);
+    }
+    bool marked = false;
+    while (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+        marked = true;
+    }
+    if (IsValidUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    const std::vector<std::string_view> lines = PhysicalLines(bytes);
+    bool someUtf8 = marked;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!IsValidUtf8(lines[i])) {
+            misfits.push_back(i + 1);
+        } else if (HasHighByte(lines[i])) {
+            someUtf8 = true;
+        }
+    }
+    if (someUtf8) {
+        return {};
+    }
+    misfits.clear();
+    return Cp1250ToUtf8(bytes);
+}
+
+std::string LineList(const std::vector<std::size_t>& lines) {
+    constexpr std::size_t kShown = 20;
+    std::string out;
+    for (std::size_t i = 0; i < lines.size() && i < kShown; ++i) {
+        out += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
+    }
+    if (lines.size() > kShown) {
+        out += " a " + std::to_string(lines.size() - kShown) + " dalších";
+    }
+    return out;
+}
+
+// No ";" outside quotes anywhere, but commas: a file a spreadsheet saved with commas.
+bool CommaSeparated(std::string_view text) {
+    bool quoted = false;
+    bool comma = false;
+    for (const char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == ';') {
+            return false;
+        } else if (!quoted && c == ',') {
+            comma = true;
+        }
+    }
+    return comma;
+}
+
+// The text with its separating commas turned into ";", when that reading is certain: every
+// non-empty line has the same number of fields and no field holds a comma or a ";" of its own.
+std::optional<std::string> FromCommaSeparated(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool quoted = false;
+    std::size_t fields = 1;
+    std::optional<std::size_t> width;
+    bool lineEmpty = true;
+    const auto endLine = [&]() {
+        if (!lineEmpty) {
+            if (width && *width != fields) {
+                return false;
+            }
+            width = fields;
+        }
+        fields = 1;
+        lineEmpty = true;
+        return true;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (quoted && (c == ',' || c == ';')) {
+            return std::nullopt;
+        } else if (!quoted && c == ',') {
+            ++fields;
+            out += ';';
+            lineEmpty = false;
+            continue;
+        } else if (!quoted && (c == '\r' || c == '\n')) {
+            if (!endLine()) {
+                return std::nullopt;
+            }
+            out += c;
+            continue;
+        }
+        if (c != ' ' && c != '\t') {
+            lineEmpty = false;
+        }
+        out += c;
+    }
+    if (!endLine() || !width || *width < 2) {
+        return std::nullopt;
+    }
+    return out;
+}
+
 bool IsEmptyRecord(const Record& r) {
     return std::all_of(r.fields.begin(), r.fields.end(), [](const std::string& f) { return f.empty(); });
 }
 
-bool IsHeader(const Record& r) {
-    std::string first = r.fields.empty() ? std::string() : r.fields[0];
-    for (char& c : first) {
+std::string LowerAscii(std::string text) {
+    for (char& c : text) {
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
         }
     }
-    return first == "kód" || first == "kÓd" || first == "kod" || first == "ean" || first == "code" ||
-           first == "plu";
+    return text;
+}
+
+bool PriceIsNumber(const std::string& text);
+
+// A header names its columns: its first field is one of the names of the code column and its
+// price column is not a number ("PLU;Rohlík;3,50" is a card called PLU).
+bool IsHeader(const Record& r) {
+    const std::string first = LowerAscii(r.fields.empty() ? std::string() : r.fields[0]);
+    const bool named = first == "kód" || first == "kÓd" || first == "kod" || first == "ean" ||
+                       first == "code" || first == "plu";
+    return named && !PriceIsNumber(r.fields.size() > 2 ? r.fields[2] : std::string());
 }
 
 // ---- values ----
@@ -211,6 +353,11 @@ std::optional<std::string> ParseAmount(const std::string& text, Amount kind, std
         return std::nullopt;
     }
     return MoneyText(*value);
+}
+
+bool PriceIsNumber(const std::string& text) {
+    std::string reason;
+    return !text.empty() && ParseAmount(text, Amount::Price, reason).has_value();
 }
 
 std::optional<std::string> ParseColour(std::string text, const char* what, std::string& reason) {
@@ -336,15 +483,55 @@ std::optional<CardCsvValues> ParseValues(const std::vector<std::string>& f, bool
     return v;
 }
 
-bool SameAsCard(const std::filesystem::path& file, const CardCsvValues& v) {
-    const ProfileFile card(file);
+// The column names of the keys, as the header and the preview call them.
+std::string_view ColumnOf(std::string_view key) {
+    static constexpr std::pair<std::string_view, std::string_view> kColumns[] = {
+        {"Jmeno", "Název"},
+        {"Cena", "Cena"},
+        {"DefaultKusu", "Prodejní množství"},
+        {"SazbaDPH", "Sazba DPH"},
+        {"Pismo", "Barva textu"},
+        {"Barva", "Barva tlačítka"},
+        {"Skladem", "Skladem"},
+        {"Jednotka", "Jednotka"},
+        {"PozadovatMnozstvi", "Požadovat množství"},
+        {"KategorieVyber", "Kategorie"},
+    };
+    for (const auto& [k, column] : kColumns) {
+        if (k == key) {
+            return column;
+        }
+    }
+    return key;
+}
+
+// What the line would change on the card, key by key, in the order the card keeps them.
+std::vector<CardValueChange> ChangesTo(const ProfileFile& card, const CardCsvValues& v) {
+    std::vector<CardValueChange> changes;
     for (const KeyRef& k : kKeys) {
         const auto& value = v.*k.member;
         if (value && card.value(S, k.key) != *value) {
-            return false;
+            changes.push_back({std::string(ColumnOf(k.key)), card.value(S, k.key).value_or(""), *value});
         }
     }
-    return true;
+    return changes;
+}
+
+// Codes and reasons may quote bytes a terminal or a C string would cut or hide.
+std::string Visible(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            out += "\\x";
+            out += kHex[u >> 4u];
+            out += kHex[u & 0xFu];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 // ---- writing CSV ----
@@ -406,22 +593,52 @@ std::string CardImportPlan::refusalReport() const {
     for (const CardImportRefusal& r : refused) {
         out += r.line == 0 ? std::string("Soubor") : "Řádek " + std::to_string(r.line);
         if (!r.code.empty()) {
-            out += " (kód „" + r.code + "“)";
+            out += " (kód „" + Visible(r.code) + "“)";
         }
-        out += ": " + r.reason + "\n";
+        out += ": " + Visible(r.reason) + "\n";
     }
     return out;
 }
 
-CardImportPlan CheckCardImport(const std::filesystem::path& dataDir, std::string_view csvBytes) {
+std::string CardImportPlan::stockNote() const {
+    if (keptStock == 0) {
+        return {};
+    }
+    return "Stav skladu existujících karet zůstává (u " + std::to_string(keptStock) +
+           " karet se v souboru liší); přepíše jej volba „Přepsat stav skladu“.";
+}
+
+CardImportPlan CheckCardImport(const std::filesystem::path& dataDir, std::string_view csvBytes,
+                               const CardImportOptions& options) {
     CardImportPlan plan;
+    std::vector<std::size_t> misfits;
+    std::string text = DecodeCsv(csvBytes, misfits);
+    if (!misfits.empty()) {
+        plan.refused.push_back({0, "",
+                                "Soubor není celý v jednom kódování: je v UTF-8, ale " +
+                                    std::string(misfits.size() == 1 ? "řádek " : "řádky ") +
+                                    LineList(misfits) +
+                                    " ne. Uložte celý soubor v UTF-8 a načtěte ho znovu."});
+        return plan;
+    }
+    if (CommaSeparated(text)) {
+        if (auto converted = FromCommaSeparated(text)) {
+            text = std::move(*converted);
+        } else {
+            plan.refused.push_back(
+                {0, "",
+                 "Sloupce souboru jsou odděleny čárkou; oddělovačem je středník „;“. Uložte soubor jako "
+                 "CSV oddělený středníkem a načtěte ho znovu."});
+            return plan;
+        }
+    }
     const std::vector<std::string> cards = ListStockCards(dataDir);
     const std::unordered_set<std::string> existing(cards.begin(), cards.end());
     const std::vector<std::string> categories = ListCategories(dataDir);
     std::unordered_set<std::string> knownCategories(categories.begin(), categories.end());
     std::unordered_map<std::string, std::size_t> firstLine;  // code -> line
 
-    const std::vector<Record> records = SplitRecords(DecodeText(csvBytes));
+    const std::vector<Record> records = SplitRecords(text);
     bool first = true;
     for (const Record& rec : records) {
         if (IsEmptyRecord(rec)) {
@@ -461,9 +678,20 @@ CardImportPlan CheckCardImport(const std::filesystem::path& dataDir, std::string
         CardImportLine line;
         line.line = rec.line;
         line.code = code;
-        line.kind = isNew                                               ? CardImportLine::Kind::Create
-                    : SameAsCard(StockCardPath(dataDir, code), *values) ? CardImportLine::Kind::Unchanged
-                                                                        : CardImportLine::Kind::Change;
+        if (isNew) {
+            line.kind = CardImportLine::Kind::Create;
+        } else {
+            const ProfileFile card(StockCardPath(dataDir, code));
+            // An export read back later must not undo the sales made since.
+            if (!options.overwriteStock && values->Skladem) {
+                if (card.value(S, "Skladem").value_or("") != *values->Skladem) {
+                    ++plan.keptStock;
+                }
+                values->Skladem.reset();
+            }
+            line.changes = ChangesTo(card, *values);
+            line.kind = line.changes.empty() ? CardImportLine::Kind::Unchanged : CardImportLine::Kind::Change;
+        }
         if (const auto& cat = values->KategorieVyber;
             cat && *cat != kNoCategory && knownCategories.insert(*cat).second) {
             plan.newCategories.push_back(*cat);
@@ -474,14 +702,15 @@ CardImportPlan CheckCardImport(const std::filesystem::path& dataDir, std::string
     return plan;
 }
 
-CardImportPlan CheckCardImportFile(const std::filesystem::path& dataDir, const std::filesystem::path& csv) {
+CardImportPlan CheckCardImportFile(const std::filesystem::path& dataDir, const std::filesystem::path& csv,
+                                   const CardImportOptions& options) {
     std::string bytes;
     if (!ReadFileBytes(csv, bytes)) {
         CardImportPlan plan;
         plan.refused.push_back({0, "", "Soubor " + csv.string() + " nelze přečíst."});
         return plan;
     }
-    return CheckCardImport(dataDir, bytes);
+    return CheckCardImport(dataDir, bytes, options);
 }
 
 CardImportResult ApplyCardImport(const std::filesystem::path& dataDir, const CardImportPlan& plan,

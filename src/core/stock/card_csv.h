@@ -10,7 +10,11 @@
 // (1 to 5); default quantity; stock; unit; category ("-" for none); button colour; text colour
 // (RRGGBB, "#" allowed); ask quantity (1/0, ano/ne). Money values take a decimal comma or a full
 // stop, blanks between digits are ignored ("1 234,50"). A first line whose first field is "Kód",
-// "Kod", "EAN" or "code" is a header.
+// "Kod", "EAN", "PLU" or "code" and whose price column is not a number is a header.
+//
+// A file that is UTF-8 in some lines and not in others is refused with the lines that do not fit.
+// A file separated by commas instead is read when that is certain (every line has as many fields,
+// no field holds a comma); otherwise it is refused once, naming the separator.
 //
 // An empty field keeps what the card holds; for a new card it takes what the card editor gives a
 // new card (name = the code, default quantity 1, stock 1, rate 1, unit "ks", blue button with white
@@ -47,12 +51,27 @@ struct CardCsvValues {
     std::optional<std::string> KategorieVyber;
 };
 
+// One value a line changes on an existing card, as the card file holds it.
+struct CardValueChange {
+    std::string column;  // the column's name in the header ("Cena")
+    std::string before;
+    std::string after;
+};
+
 struct CardImportLine {
     enum class Kind { Create, Change, Unchanged };
     std::size_t line = 0;  // in the file, from 1
     std::string code;
     Kind kind = Kind::Create;
     CardCsvValues values;
+    std::vector<CardValueChange> changes;  // of a Change, in the card's key order
+};
+
+struct CardImportOptions {
+    // The stock column also replaces the level of an existing card ("Přepsat stav skladu",
+    // --overwrite-stock). Off, only new cards take it: an old export read back must not undo the
+    // sales made since it was written.
+    bool overwriteStock = false;
 };
 
 struct CardImportRefusal {
@@ -65,20 +84,26 @@ struct CardImportPlan {
     std::vector<CardImportLine> lines;  // in file order, refused lines left out
     std::vector<CardImportRefusal> refused;
     std::vector<std::string> newCategories;  // category files the import creates, first use order
+    std::size_t keptStock = 0;  // existing cards whose stock level in the file differs and is kept
 
     std::size_t count(CardImportLine::Kind kind) const;
     // Nothing is refused and something would be written.
     bool canApply() const;
     // One Czech line: "Nové karty: 3, změněné: 2, beze změny: 1, odmítnuté řádky: 0."
     std::string summary() const;
-    // The refused lines, one per line: "Řádek 7 (kód „X“): <reason>".
+    // The refused lines, one per line: "Řádek 7 (kód „X“): <reason>". A control character (a NUL
+    // too) is written as \xNN, so the report is one readable text.
     std::string refusalReport() const;
+    // The sentence about stock levels kept; empty when none was.
+    std::string stockNote() const;
 };
 
 // Reads the file's bytes against the cards of the data folder. Writes nothing.
-CardImportPlan CheckCardImport(const std::filesystem::path& dataDir, std::string_view csvBytes);
+CardImportPlan CheckCardImport(const std::filesystem::path& dataDir, std::string_view csvBytes,
+                               const CardImportOptions& options = {});
 // The same for a file; one whole-file refusal when it cannot be read.
-CardImportPlan CheckCardImportFile(const std::filesystem::path& dataDir, const std::filesystem::path& csv);
+CardImportPlan CheckCardImportFile(const std::filesystem::path& dataDir, const std::filesystem::path& csv,
+                                   const CardImportOptions& options = {});
 
 struct CardImportResult {
     std::size_t written = 0;  // card files written

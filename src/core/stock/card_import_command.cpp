@@ -4,9 +4,19 @@
 
 namespace vendaro {
 
-CardImportRun ImportCardsCommand(const std::filesystem::path& dataDir, const std::filesystem::path& csv) {
+namespace {
+
+std::string StockSentence(const CardImportPlan& plan) {
+    const std::string note = plan.stockNote();
+    return note.empty() ? note : " " + note;
+}
+
+}  // namespace
+
+CardImportRun ImportCardsCommand(const std::filesystem::path& dataDir, const std::filesystem::path& csv,
+                                 bool overwriteStock) {
     CardImportRun run;
-    const CardImportPlan plan = CheckCardImportFile(dataDir, csv);
+    const CardImportPlan plan = CheckCardImportFile(dataDir, csv, CardImportOptions{overwriteStock});
     if (!plan.refused.empty()) {
         run.exitCode = CardImportRun::kRefused;
         run.out = plan.summary() + " Nic nebylo zapsáno.\n";
@@ -21,7 +31,8 @@ CardImportRun ImportCardsCommand(const std::filesystem::path& dataDir, const std
         run.err = result.error + "\n";
         return run;
     }
-    run.out = plan.summary() + " Zapsáno karet: " + std::to_string(result.written) + ".\n";
+    run.out = plan.summary() + " Zapsáno karet: " + std::to_string(result.written) + "." +
+              StockSentence(plan) + "\n";
     return run;
 }
 

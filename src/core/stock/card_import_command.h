@@ -15,7 +15,9 @@ struct CardImportRun {
     static constexpr int kWriteFailed = 4;  // a card or category could not be written
 };
 
-// Checks the whole file first; writes only when no line is refused.
-CardImportRun ImportCardsCommand(const std::filesystem::path& dataDir, const std::filesystem::path& csv);
+// Checks the whole file first; writes only when no line is refused. The stock levels of existing
+// cards are kept unless overwriteStock.
+CardImportRun ImportCardsCommand(const std::filesystem::path& dataDir, const std::filesystem::path& csv,
+                                 bool overwriteStock = false);
 
 }  // namespace vendaro

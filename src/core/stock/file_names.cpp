@@ -16,6 +16,10 @@ constexpr std::string_view kRule =
     "Název souboru nesmí být prázdný, „.“, „..“ ani delší než 200 bajtů a nesmí obsahovat znaky "
     "/ \\ : * ? \" < > | ani řídicí znaky.";
 
+// A name that begins with a dot is a hidden file, which the register keeps for its own unfinished
+// writes: a card or category under such a name could be taken for one and removed.
+constexpr std::string_view kHiddenRule = "Název nesmí začínat tečkou (takové soubory jsou skryté).";
+
 // A blank at either end does not survive a profile value, a prompt or a scanner the same way
 // in every place a name is kept: such a name would end up meaning two files.
 bool HasOuterBlank(std::string_view name) {
@@ -50,6 +54,9 @@ std::optional<std::string> GoodsCodeProblem(std::string_view code) {
         return "Kód zboží „" + std::string(code) +
                "“ začíná nebo končí mezerou.\rOdstraňte mezery na začátku a na konci kódu.";
     }
+    if (code.front() == '.') {
+        return "Kód zboží „" + std::string(code) + "“ začíná tečkou.\r" + std::string(kHiddenRule);
+    }
     return std::nullopt;
 }
 
@@ -64,6 +71,9 @@ std::optional<std::string> CategoryNameProblem(std::string_view name) {
     if (HasOuterBlank(name)) {
         return "Jméno kategorie „" + std::string(name) +
                "“ začíná nebo končí mezerou.\rOdstraňte mezery na začátku a na konci jména.";
+    }
+    if (name.front() == '.') {
+        return "Jméno kategorie „" + std::string(name) + "“ začíná tečkou.\r" + std::string(kHiddenRule);
     }
     return std::nullopt;
 }

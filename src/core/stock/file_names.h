@@ -27,10 +27,10 @@ bool FileExists(const std::filesystem::path& path) noexcept;
 
 // The Czech message that refuses a goods code, or nothing when the code can name a card file.
 // A code that starts or ends with a blank is refused too: "A " and "A" would be one code in some
-// places and two cards in others.
+// places and two cards in others. So is a code that begins with a dot (a hidden file name).
 std::optional<std::string> GoodsCodeProblem(std::string_view code);
 // The Czech message that refuses a new category name (the empty text, "-" and a name with a blank
-// at either end included), or nothing when the name can be used.
+// at either end and a name beginning with a dot included), or nothing when the name can be used.
 std::optional<std::string> CategoryNameProblem(std::string_view name);
 
 // Shows the problem of the code as an error and answers false, or answers true.

@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view kDataDir = "--data-dir";
 constexpr std::string_view kDataDirEq = "--data-dir=";
 constexpr std::string_view kImportCards = "--import-cards";
+constexpr std::string_view kOverwriteStock = "--overwrite-stock";
 constexpr std::string_view kBackup = "--backup";
 constexpr std::string_view kRestore = "--restore";
 }  // namespace
@@ -37,6 +38,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             result.importFile = args[++i];
             continue;
         }
+        if (a == kOverwriteStock) {
+            result.overwriteStock = true;
+            continue;
+        }
         if (a == kBackup || a == kRestore) {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 result.action = CommandLine::Action::Error;
@@ -60,6 +65,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             return result;
         }
     }
+    if (result.overwriteStock && result.action != CommandLine::Action::ImportCards) {
+        result.action = CommandLine::Action::Error;
+        result.error = "volba --overwrite-stock patří k volbě --import-cards";
+    }
     return result;
 }
 
@@ -68,7 +77,7 @@ std::vector<std::string> UnknownArguments(const std::vector<std::string>& args) 
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == kDataDir || args[i] == kImportCards || args[i] == kBackup || args[i] == kRestore) {
             ++i;
-        } else if (!args[i].starts_with(kDataDirEq)) {
+        } else if (!args[i].starts_with(kDataDirEq) && args[i] != kOverwriteStock) {
             unknown.push_back(args[i]);
         }
     }
@@ -124,6 +133,8 @@ std::string UsageText() {
            "                     jednotka, kategorie, barva tlačítka, barva textu,\n"
            "                     požadovat množství) bez okna; s chybnými řádky nezapíše\n"
            "                     nic, vypíše je a skončí kódem 1\n"
+           "  --overwrite-stock  s --import-cards přepíše i stav skladu existujících karet\n"
+           "                     (bez ní jej import ponechá)\n"
            "  --backup SOUBOR    uloží celou datovou složku do jednoho archivu (tar.gz)\n"
            "                     bez okna; smí běžet i vedle běžící pokladny\n"
            "  --restore SOUBOR   obnoví zálohu do prázdné datové složky bez okna\n"

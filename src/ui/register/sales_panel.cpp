@@ -580,6 +580,8 @@ void SalesPanel::showAccount() {
     UctenkaViditelna->setNotes(view.items);
     CelkovaCena->setText(view.CelkovaCena.empty() ? QStringLiteral("0") + Q(register_.settings().Mena)
                                                   : Q(view.CelkovaCena));
+    if (accountDrawn)
+        accountDrawn();
 }
 
 void SalesPanel::showCategories() {

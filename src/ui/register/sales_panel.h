@@ -7,6 +7,7 @@
 // The panels are placed by an outer layout; the buttons inside them follow the layout rule
 // FormResize, which runs whenever a panel changes size and when the keypad is shown or hidden.
 #include <array>
+#include <functional>
 #include <memory>
 
 #include <QWidget>
@@ -114,8 +115,10 @@ class SalesPanel : public QWidget {
     void FormResize();
 
     // ---- Redrawing from the session ----
-    // The account buttons, the receipt list and the total (after NacistUcet).
+    // The account buttons, the receipt list and the total (after NacistUcet); then accountDrawn.
     void showAccount();
+    // Called after every redraw of the account, which follows every operation.
+    std::function<void()> accountDrawn;
     void showCategories();
     void showGoods();
 

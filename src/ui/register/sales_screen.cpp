@@ -61,6 +61,7 @@ TForm2::TForm2(CashRegister& cashRegister, Navigator& navigator)
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(buildRepairBar(central));
     body_ = new QWidget(central);
     body_->setObjectName(QStringLiteral("SalesBody"));
     body_->setAutoFillBackground(true);
@@ -77,6 +78,7 @@ TForm2::TForm2(CashRegister& cashRegister, Navigator& navigator)
 
     buildMenu();
     wireFinishing();
+    panel_->accountDrawn = [this] { showDataFolderState(); };
 
     Budicek = new QTimer(this);
     Budicek->setObjectName(QStringLiteral("Budicek"));
@@ -85,6 +87,43 @@ TForm2::TForm2(CashRegister& cashRegister, Navigator& navigator)
 
     register_.session().ZboziOd = 0;
     register_.session().KatOd = 0;
+}
+
+QWidget* TForm2::buildRepairBar(QWidget* parent) {
+    OpravaDat = new QWidget(parent);
+    OpravaDat->setObjectName(QStringLiteral("OpravaDat"));
+    OpravaDat->setAutoFillBackground(true);
+    OpravaDat->setStyleSheet(QStringLiteral("#OpravaDat { background: #B71C1C; }"));
+    auto* row = new QHBoxLayout(OpravaDat);
+    row->setContentsMargins(18, 8, 18, 8);
+    row->setSpacing(18);
+    OpravaDatText = new QLabel(OpravaDat);
+    OpravaDatText->setObjectName(QStringLiteral("OpravaDatText"));
+    OpravaDatText->setWordWrap(true);
+    OpravaDatText->setStyleSheet(QStringLiteral("color: white; font-size: 13pt; font-weight: bold;"));
+    row->addWidget(OpravaDatText, 1);
+    ZkusitZnovuBut = new QPushButton(QStringLiteral("Zkusit znovu"), OpravaDat);
+    ZkusitZnovuBut->setObjectName(QStringLiteral("ZkusitZnovuBut"));
+    ZkusitZnovuBut->setAccessibleName(QStringLiteral("Zkusit znovu"));
+    ZkusitZnovuBut->setMinimumSize(180, kTouchTarget);
+    row->addWidget(ZkusitZnovuBut);
+    connect(ZkusitZnovuBut, &QPushButton::clicked, this, &TForm2::ZkusitZnovuButClick);
+    OpravaDat->hide();
+    return OpravaDat;
+}
+
+void TForm2::showDataFolderState() {
+    QString problem = QString::fromStdString(register_.dataFolderProblem());
+    problem.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    OpravaDatText->setText(problem);
+    OpravaDatText->setAccessibleName(problem);
+    OpravaDat->setVisible(!problem.isEmpty());
+}
+
+void TForm2::ZkusitZnovuButClick() {
+    register_.retryRepair();
+    showDataFolderState();
+    panel_->showGoods();
 }
 
 QWidget* TForm2::buildStatusStrip() {
@@ -229,6 +268,7 @@ void TForm2::FormShow() {
     settings.KopieUctenky = sliders.KopieUctenky;
     settings.TiskUctenky = sliders.TiskUctenky;
     showSliders();
+    showDataFolderState();
     trace.write("Form2.FormShow: settings loaded");
 }
 

@@ -7,6 +7,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QTimer;
 
 namespace vendaro {
@@ -38,6 +39,12 @@ class TForm2 : public QMainWindow {
     QWidget* body() const { return body_; }
     // The selling controls and their handlers.
     SalesPanel* panel() const { return panel_; }
+
+    // Shown while the data folder holds an operation that could not be finished: what failed and
+    // what to do, and the button that tries again. Every operation that writes is refused then.
+    QWidget* OpravaDat = nullptr;
+    QLabel* OpravaDatText = nullptr;
+    QPushButton* ZkusitZnovuBut = nullptr;
 
     ToggleSwitch* KopieUctenky = nullptr;
     ToggleSwitch* TiskUctenky = nullptr;
@@ -92,6 +99,10 @@ class TForm2 : public QMainWindow {
     void ReportButClick();
     void SkladButClick();
     void KalkulackaButClick();
+    // The repair of the data folder again.
+    void ZkusitZnovuButClick();
+    // OpravaDat shown or hidden by the data folder's state.
+    void showDataFolderState();
     // StartAutomaticUpdateCheck: the update check in the background, at the end of start-up.
     void StartAutomaticUpdateCheck();
     // Menu "Zkontrolovat aktualizace": the update check now.
@@ -111,6 +122,7 @@ class TForm2 : public QMainWindow {
   private:
     void buildMenu();
     QWidget* buildStatusStrip();
+    QWidget* buildRepairBar(QWidget* parent);
     void wireFinishing();
     // Another screen instead of this one.
     void showInstead(Screen screen);

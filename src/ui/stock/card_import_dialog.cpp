@@ -1,5 +1,6 @@
 #include "ui/stock/card_import_dialog.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -37,6 +38,9 @@ QString CardImportPlanText(const CardImportPlan& plan) {
             if (line.values.Jmeno)
                 text += QStringLiteral(" – ") + Q(*line.values.Jmeno);
             text += QLatin1Char('\n');
+            for (const CardValueChange& change : line.changes)
+                text += QStringLiteral("    %1: %2 → %3\n")
+                            .arg(Q(change.column), Q(change.before), Q(change.after));
         }
         text += QLatin1Char('\n');
     };
@@ -46,44 +50,71 @@ QString CardImportPlanText(const CardImportPlan& plan) {
         text += QStringLiteral("Nové kategorie:\n");
         for (const std::string& name : plan.newCategories) text += Q(name) + QLatin1Char('\n');
     }
+    if (!plan.stockNote().empty())
+        text += QLatin1Char('\n') + Q(plan.stockNote()) + QLatin1Char('\n');
     return text;
 }
 
-bool ConfirmCardImport(const CardImportPlan& plan, QWidget* parent) {
+std::optional<CardImportPlan> ConfirmCardImport(const CardImportCheck& check, QWidget* parent) {
+    CardImportOptions options;
+    CardImportPlan plan = check(options);
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("ImportDialog"));
     dialog.setWindowTitle(QStringLiteral("Import skladových karet"));
     dialog.resize(820, 600);
-    auto* summary = new QLabel(Q(plan.summary()), &dialog);
+    auto* summary = new QLabel(&dialog);
     summary->setObjectName(QStringLiteral("ImportSummary"));
     summary->setStyleSheet(QStringLiteral("font-size: 15pt; font-weight: bold;"));
-    auto* details = new QPlainTextEdit(CardImportPlanText(plan), &dialog);
+    auto* details = new QPlainTextEdit(&dialog);
     details->setObjectName(QStringLiteral("ImportDetails"));
     details->setReadOnly(true);
     details->setAccessibleName(QStringLiteral("Podrobnosti importu"));
     details->setStyleSheet(QStringLiteral("font-size: 13pt;"));
+    auto* overwrite = new QCheckBox(QStringLiteral("Přepsat stav skladu"), &dialog);
+    overwrite->setObjectName(QStringLiteral("PrepsatStavSkladu"));
+    overwrite->setAccessibleName(QStringLiteral("Přepsat stav skladu"));
+    overwrite->setStyleSheet(QStringLiteral("font-size: 14pt;"));
+    overwrite->setMinimumHeight(48);
     auto* note = new QLabel(&dialog);
     note->setStyleSheet(QStringLiteral("font-size: 14pt;"));
     auto* buttons = new QDialogButtonBox(&dialog);
-    if (plan.canApply()) {
-        note->setText(QStringLiteral("Nic zatím nebylo zapsáno. Zapsat karty?"));
-        auto* write = buttons->addButton(QStringLiteral("Zapsat"), QDialogButtonBox::AcceptRole);
-        write->setMinimumSize(160, 56);
-        buttons->addButton(QStringLiteral("Zrušit"), QDialogButtonBox::RejectRole)->setMinimumSize(160, 56);
-    } else {
-        note->setText(plan.refused.empty()
-                          ? QStringLiteral("Soubor nepřináší nic nového; nic nebude zapsáno.")
-                          : QStringLiteral("Soubor obsahuje chybné řádky, proto nebude zapsáno nic."));
-        buttons->addButton(QStringLiteral("Zavřít"), QDialogButtonBox::RejectRole)->setMinimumSize(160, 56);
-    }
+    const auto show = [&] {
+        summary->setText(Q(plan.summary()));
+        details->setPlainText(CardImportPlanText(plan));
+        // Only a file that changes stock levels of existing cards has anything to overwrite.
+        overwrite->setVisible(options.overwriteStock || plan.keptStock > 0);
+        buttons->clear();
+        if (plan.canApply()) {
+            note->setText(QStringLiteral("Nic zatím nebylo zapsáno. Zapsat karty?"));
+            auto* write = buttons->addButton(QStringLiteral("Zapsat"), QDialogButtonBox::AcceptRole);
+            write->setMinimumSize(160, 56);
+            buttons->addButton(QStringLiteral("Zrušit"), QDialogButtonBox::RejectRole)
+                ->setMinimumSize(160, 56);
+        } else {
+            note->setText(plan.refused.empty()
+                              ? QStringLiteral("Soubor nepřináší nic nového; nic nebude zapsáno.")
+                              : QStringLiteral("Soubor obsahuje chybné řádky, proto nebude zapsáno nic."));
+            buttons->addButton(QStringLiteral("Zavřít"), QDialogButtonBox::RejectRole)
+                ->setMinimumSize(160, 56);
+        }
+    };
+    show();
+    QObject::connect(overwrite, &QCheckBox::toggled, &dialog, [&](bool on) {
+        options.overwriteStock = on;
+        plan = check(options);
+        show();
+    });
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(summary);
     layout->addWidget(details, 1);
+    layout->addWidget(overwrite);
     layout->addWidget(note);
     layout->addWidget(buttons);
-    return dialog.exec() == QDialog::Accepted && plan.canApply();
+    if (dialog.exec() != QDialog::Accepted || !plan.canApply())
+        return std::nullopt;
+    return plan;
 }
 
 }  // namespace vendaro::ui

@@ -839,9 +839,15 @@ void TForm5::ImportButClick() {
 }
 
 void TForm5::importCards(const QString& file) {
-    const CardImportPlan plan = CheckCardImportFile(register_.dataDir(), file.toStdString());
-    if (!ConfirmCardImport(plan, this))
+    const std::filesystem::path csv = file.toStdString();
+    const std::optional<CardImportPlan> confirmed = ConfirmCardImport(
+        [&](const CardImportOptions& options) {
+            return CheckCardImportFile(register_.dataDir(), csv, options);
+        },
+        this);
+    if (!confirmed)
         return;
+    const CardImportPlan& plan = *confirmed;
 
     const std::size_t total = plan.lines.size();
     QProgressDialog progress(QStringLiteral("Zapisuji skladové karty…"), QStringLiteral("Zastavit"), 0,

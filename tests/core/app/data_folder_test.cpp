@@ -1,5 +1,6 @@
 #include "core/app/data_folder.h"
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -146,6 +147,44 @@ TEST(DataFolder, AStartUpFolderThatCannotBeMadeIsAnInOutError) {
         EXPECT_NE(std::string(e.what()).find("Archiv"), std::string::npos);
     }
     EXPECT_EQ(LogsFolder(dir.path()), dir / "Logs");
+}
+
+// What keeps the register from its data folder at start: a start-up folder that cannot be made, a
+// folder it cannot write to. Each says what failed and what to do.
+TEST(DataFolder, AFolderThatCannotBeUsedIsToldWithWhatToDo) {
+    TempDir dir;
+    EXPECT_EQ(DataFolderProblem(dir.path()), "");
+    EXPECT_TRUE(fs::is_directory(dir / "SlideShow"));
+
+    TempDir blocked;
+    testing::WriteAll(blocked / "Archiv", "a file where the folder belongs");
+    EXPECT_EQ(DataFolderProblem(blocked.path()),
+              "Nelze vytvořit složku " + (blocked / "Archiv").string() + "." + kDataFolderAdvice);
+    TempDir untouched;
+    EXPECT_EQ(DataFolderProblem(untouched.path(), false), "");
+    EXPECT_FALSE(fs::exists(untouched / "SkladoveKarty"));
+
+    // Read-only: a read-only mount (root writes through any permission), else the permissions.
+    TempDir readOnly;
+    const fs::path folder = readOnly / "obchod";
+    fs::create_directories(folder);
+    bool mounted = false;
+    if (::geteuid() == 0) {
+        mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+        if (!mounted)
+            GTEST_SKIP() << "no read-only mount here";
+    } else {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const std::string withFolders = DataFolderProblem(folder);
+    const std::string withoutFolders = DataFolderProblem(folder, false);
+    if (mounted)
+        ::umount(folder.c_str());
+    else
+        fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(withFolders,
+              "Nelze vytvořit složku " + (folder / "SkladoveKarty").string() + "." + kDataFolderAdvice);
+    EXPECT_EQ(withoutFolders, "Do složky " + folder.string() + " nelze zapisovat." + kDataFolderAdvice);
 }
 
 }  // namespace

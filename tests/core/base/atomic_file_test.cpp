@@ -71,13 +71,67 @@ TEST(WriteFileAtomic, NewFileModeAndExistingFileKeepsItsMode) {
     ::umask(old);
 }
 
-TEST(WriteFileAtomic, WritesThroughASymbolicLink) {
+// A data file linked to a place outside the data folder: the write replaces the link by the file
+// and leaves the place it pointed to, its bytes and its mode, alone.
+TEST(WriteFileAtomic, ReplacesASymbolicLinkAndLeavesItsTargetAlone) {
     TempDir dir;
-    WriteAll(dir / "real.cfg", "old");
-    std::filesystem::create_symlink(dir / "real.cfg", dir / "link.cfg");
-    WriteFileAtomic(dir / "link.cfg", "new");
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.cfg"));
-    EXPECT_EQ(ReadAll(dir / "real.cfg"), "new");
+    TempDir elsewhere;
+    WriteAll(elsewhere / "real.cfg", "old");
+    ::chmod((elsewhere / "real.cfg").c_str(), 0664);
+    std::filesystem::create_symlink(elsewhere / "real.cfg", dir / "link.cfg");
+    WriteFileAtomic(dir / "link.cfg", "new", 0600);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "link.cfg"));
+    EXPECT_EQ(ReadAll(dir / "link.cfg"), "new");
+    EXPECT_EQ(ModeOf(dir / "link.cfg"), 0600U);
+    EXPECT_EQ(ReadAll(elsewhere / "real.cfg"), "old");
+    EXPECT_EQ(ModeOf(elsewhere / "real.cfg"), 0664U);
+}
+
+// Only the names the writer gives its temporary files are swept: "." + a target name + the marker +
+// eight letters or digits. A hidden data file that merely looks alike is data.
+TEST(WriteFileAtomic, KnowsItsOwnTemporaryNamesOnly) {
+    const std::string m(kAtomicTempMarker);
+    struct Row {
+        std::string name;
+        bool ours;
+    };
+    const Row rows[] = {
+        {".Ucet1.dat" + m + "aZ09bY18", true}, {"..x.dat" + m + "abcdefgh", true},
+        {".x" + m + "abcd.dat", false},  // a card with the code ".x.~tmp-abcd"
+        {".y" + m + "wxyz.dat", false},        {".x.dat" + m + "abcdefg", false},
+        {".x.dat" + m + "abcdefghi", false},   {".x.dat" + m + "abcd-fgh", false},
+        {"." + m + "abcdefgh", false},      // no target name
+        {"x.dat" + m + "abcdefgh", false},  // not hidden
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(IsAtomicTempName(row.name), row.ours) << row.name;
+    }
+}
+
+// While a folder refuses writes every write below it fails with the reason and changes nothing;
+// other folders are written as ever.
+TEST(WriteFileAtomic, AFolderThatRefusesWritesKeepsEveryFileBelowIt) {
+    TempDir dir;
+    TempDir other;
+    std::filesystem::create_directory(dir / "SkladoveKarty");
+    WriteAll(dir / "SkladoveKarty/1.dat", "old");
+    RefuseWritesBelow(dir.path(), "Oprava čeká.");
+    for (const auto& file : {dir / "SkladoveKarty/1.dat", dir / "Ucet1.dat"}) {
+        try {
+            WriteFileAtomic(file, "new");
+            ADD_FAILURE() << "written: " << file;
+        } catch (const WritesRefused& e) {
+            EXPECT_STREQ(e.what(), "Oprava čeká.");
+            EXPECT_EQ(e.path(), file.string());
+        }
+    }
+    EXPECT_EQ(WritesRefusedReason(dir / "x/y.dat"), "Oprava čeká.");
+    WriteFileAtomic(other / "a.dat", "free");
+    EXPECT_EQ(ReadAll(other / "a.dat"), "free");
+    AllowWritesBelow(dir.path());
+    WriteFileAtomic(dir / "SkladoveKarty/1.dat", "new");
+    EXPECT_EQ(ReadAll(dir / "SkladoveKarty/1.dat"), "new");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Ucet1.dat"));
 }
 
 TEST(WriteFileAtomic, FailureThrowsAndLeavesNoTrace) {
@@ -107,9 +161,11 @@ TEST(WriteFileAtomic, RemovesStaleTemporariesButNotOnesInUse) {
     const auto stale = dir / (".Kasomat.cfg" + std::string(kAtomicTempMarker) + "abcdefgh");
     const auto busy = dir / (".Ucet1.dat" + std::string(kAtomicTempMarker) + "ABCDEFGH");
     const auto lookalike = dir / "Kasomat.cfg.~tmp-abcdefgh";  // not hidden: not ours
+    const auto hiddenCard = dir / ".x.~tmp-abcd.dat";          // a card, not a temporary file
     WriteAll(stale, "half");
     WriteAll(busy, "being written");
     WriteAll(lookalike, "user file");
+    WriteAll(hiddenCard, "[Karta]");
     const int fd = ::open(busy.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // a live writer holds its lock
@@ -118,6 +174,7 @@ TEST(WriteFileAtomic, RemovesStaleTemporariesButNotOnesInUse) {
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(std::filesystem::exists(busy));
     EXPECT_TRUE(std::filesystem::exists(lookalike));
+    EXPECT_TRUE(std::filesystem::exists(hiddenCard));
     ::close(fd);
 }
 

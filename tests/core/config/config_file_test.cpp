@@ -475,6 +475,25 @@ TEST_F(ConfigTest, TheFileIsReadableByItsOwnerOnly) {
     EXPECT_EQ(mode(), 0600u);
 }
 
+// A configuration linked to a file outside the data folder: the save replaces the link by the
+// shop's own file and leaves the linked file, its bytes and its mode, as they were.
+TEST_F(ConfigTest, ALinkedFileIsReplacedAndItsTargetLeftAlone) {
+    TempDir elsewhere;
+    const fs::path target = elsewhere / "Kasomat.cfg";
+    WriteAll(target, "[Global]\r\nMena=EUR\r\n");
+    ::chmod(target.c_str(), 0644);
+    fs::create_symlink(target, cfg());
+    load();
+    save();
+    EXPECT_FALSE(fs::is_symlink(cfg()));
+    EXPECT_EQ(mode(), 0600u);
+    EXPECT_EQ(ProfileFile(cfg()).readString("Global", "Mena", ""), "EUR");
+    EXPECT_EQ(ReadAll(target), "[Global]\r\nMena=EUR\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
 TEST_F(ConfigTest, PasswordsNeverReachTheTrace) {
     WriteAll(cfg(), FullConfig(dir.path()));
     ThreePrinters printers;

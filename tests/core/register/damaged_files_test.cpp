@@ -356,19 +356,23 @@ INSTANTIATE_TEST_SUITE_P(Inputs, UnreadableAccount, ::testing::Values(Kind::Fold
 
 class UnreadableConfig : public FinishingTest, public ::testing::WithParamInterface<Kind> {};
 
-TEST_P(UnreadableConfig, PaymentGoesThroughAndTheNumberStillAdvancesInMemory) {
+// The number a receipt takes could not be kept, so a later run would issue it again: the payment
+// is refused and the account stays open.
+TEST_P(UnreadableConfig, PaymentIsRefusedAndTheAccountStaysOpen) {
     sell("1");
     fs::remove(ConfigFilePath(dir.path()));
     Plant(ConfigFilePath(dir.path()), {"unreadable", GetParam(), ""});
     settings.ePor = std::numeric_limits<int>::max();
+    const std::string accountBefore = ReadAll(account(1));
 
     till::FinishOutcome outcome;
     ASSERT_NO_THROW(outcome = finishing.payAccount());
-    EXPECT_TRUE(outcome.composed);
-    EXPECT_TRUE(outcome.archived);
+    EXPECT_FALSE(outcome.composed);
+    EXPECT_FALSE(outcome.archived);
     EXPECT_FALSE(outcome.number);
-    // The largest number has no successor, and the numbering never starts again at 1.
     EXPECT_EQ(settings.ePor, std::numeric_limits<int>::max());
+    EXPECT_TRUE(printer.jobs.empty());
+    EXPECT_EQ(ReadAll(account(1)), accountBefore);
     ASSERT_EQ(op.log.size(), 1u);
     EXPECT_EQ(op.log[0].rfind("error: Číslo příští účtenky nelze uložit do konfigurace.", 0), 0u)
         << op.log[0];

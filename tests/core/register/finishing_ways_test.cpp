@@ -9,6 +9,7 @@
 #include "core/base/text_file.h"
 #include "core/receipt/receipt_text.h"
 #include "core/reports/pending_archive.h"
+#include "core/reports/transaction.h"
 #include "finishing_fixture.h"
 
 namespace vendaro {
@@ -427,16 +428,26 @@ TEST_F(FinishingTest, AReceiptThatCannotBeRecordedLocksItsAccount) {
     }
 }
 
-TEST_F(FinishingTest, ANumberThatCannotBeStoredIsToldAndNotReusedInThisRun) {
+// A number the configuration does not keep would be issued again after a restart: the receipt is
+// not issued, the account stays open and nothing changes.
+TEST_F(FinishingTest, ANumberThatCannotBeStoredStopsTheReceipt) {
     sell("2");
     fs::remove(ConfigFilePath(dir.path()));
     fs::create_directories(ConfigFilePath(dir.path()));
+    const std::string accountBefore = ReadAll(account(1));
     const till::FinishOutcome out = finishing.payAccount();
-    EXPECT_TRUE(out.archived.has_value());
+    EXPECT_FALSE(out.composed);
+    EXPECT_FALSE(out.archived.has_value());
     ASSERT_EQ(op.log.size(), 1u);
     EXPECT_EQ(op.log[0].rfind("error: Číslo příští účtenky nelze uložit do konfigurace.", 0), 0u)
         << op.log[0];
-    EXPECT_EQ(settings.ePor, 58);
+    EXPECT_NE(op.log[0].find("Účtenka nebyla vydána, účet zůstává otevřený."), std::string::npos)
+        << op.log[0];
+    EXPECT_EQ(settings.ePor, 57);
+    EXPECT_TRUE(printer.jobs.empty());
+    EXPECT_EQ(ReadAll(account(1)), accountBefore);
+    EXPECT_FALSE(fs::exists(TransactionPath(dir.path())));
+    EXPECT_FALSE(fs::exists(dir / "Archiv/2024"));
 }
 
 // A register that must register sales and has no EET step finishes nothing.

@@ -582,23 +582,24 @@ TEST_F(SaleTest, AccountShownCallbackMirrorsTheTotal) {
 }
 
 // A folder or pipe under the account's name is refused with a message (see the damaged files
-// test); a write that fails on the way raises.
-TEST_F(SaleTest, UnwritableAccountRaisesWriteError) {
+// test); a write that fails on the way is told, and the account is as before.
+TEST_F(SaleTest, AnAccountThatCannotBeWrittenIsToldAndLeftAsItWas) {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     ::getrlimit(RLIMIT_FSIZE, &old);
     rlimit limited = old;
     limited.rlim_cur = 10;  // the account line is longer
     ::setrlimit(RLIMIT_FSIZE, &limited);
-    try {
-        session.addDirectSale({"Taška", "3", "2", 0});
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        FAIL() << "no WriteError";
-    } catch (const WriteError& e) {
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + account(1).string());
-    }
+    const bool added = session.addDirectSale({"Taška", "3", "2", 0});
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(op.log, std::vector<std::string>{
+                          "error: Položku účtu se nepodařilo uložit: soubor " + account(1).string() +
+                          " nelze zapsat (plný disk, nebo datová složka jen pro čtení).\r"
+                          "Data zůstala beze změny. Uvolněte místo na disku nebo povolte "
+                          "zápis do datové složky a zkuste to znovu."});
     EXPECT_FALSE(std::filesystem::exists(account(1)));
+    EXPECT_TRUE(session.account().items.empty());
 }
 
 }  // namespace

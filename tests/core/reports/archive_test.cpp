@@ -15,6 +15,7 @@
 #include "core/register/account_receipt.h"
 #include "core/register/sales_session.h"
 #include "core/reports/archive.h"
+#include "core/reports/report_generation.h"
 #include "support/test_support.h"
 
 namespace vendaro {
@@ -106,6 +107,28 @@ TEST_F(Archive, MovesTheAccountBesideItsReceiptAndJournalsTheFullPath) {
     EXPECT_TRUE(session.account().items.empty());
     EXPECT_EQ(session.account().CelkovaCena, "0Kč");
     EXPECT_TRUE(op.log.empty());
+}
+
+// A path is bytes: a shop folder whose name is not UTF-8 is journalled exactly as the archive
+// files are named, however many receipts follow, and the reports find every one of them.
+TEST_F(Archive, AFolderNameThatIsNotUtf8IsJournalledByteForByte) {
+    const fs::path shop = dir / "obchod_L\xEDpa";
+    fs::create_directories(shop);
+    std::vector<std::string> archivedPaths;
+    for (int i = 0; i < 3; ++i) {
+        WriteAll(shop / "Ucet1.dat", kAccount);
+        const auto archived = UzavritUcet(shop, shop / "Ucet1.dat", kReceipt, clock, op);
+        ASSERT_TRUE(archived) << (op.log.empty() ? "" : op.log.back());
+        archivedPaths.push_back(archived->account.string());
+    }
+    EXPECT_EQ(JournalLines(shop), archivedPaths);
+    EXPECT_NE(archivedPaths[0].find("obchod_L\xEDpa/Archiv/2024/03/05/090703.dat"), std::string::npos);
+    Settings settings;
+    const GenerationResult result = GenerateReports(shop, settings);
+    ASSERT_TRUE(result.reports) << result.problem;
+    EXPECT_EQ(result.reports->receipts, 3u);
+    EXPECT_EQ(result.reports->missing, 0u);
+    EXPECT_EQ(result.reports->lines, 6u);
 }
 
 TEST_F(Archive, CreatesEveryMissingFolderAndAnEmptyJournal) {

@@ -20,6 +20,7 @@ using testing::WriteAll;
 using testing::WriteCard;
 using testing::WriteCategoryFile;
 using Kind = CardImportLine::Kind;
+using namespace std::string_literals;
 
 const std::string kHeader =
     "Kód;Název;Cena;Sazba DPH;Prodejní množství;Skladem;Jednotka;Kategorie;Barva tlačítka;Barva textu;"
@@ -216,6 +217,166 @@ TEST_F(CardCsv, ReadsWindows1250AndUtf8WithoutAMark) {
     ASSERT_EQ(b.lines.size(), 2u) << b.refusalReport();
     EXPECT_EQ(*b.lines[0].values.Jmeno, "Čaj; \"zelený\"");
     EXPECT_EQ(b.lines[1].line, 2u);
+}
+
+// One line saved by another program in a UTF-8 file: no single reading is right, so the file is
+// refused with the lines that do not fit, and nothing is read from it.
+TEST_F(CardCsv, AFileInTwoEncodingsIsRefusedWithTheLinesThatDoNotFit) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"one stray line",
+         "5555;Čaj zelený;10\r\n6666;Káva;20\r\n7777;\xC8"
+         "aj;30\r\n",
+         "Soubor není celý v jednom kódování: je v UTF-8, ale řádek 3 ne."},
+        {"marked, two stray lines",
+         "\xEF\xBB\xBF"
+         "5555;Sůl;1\n6666;\xE8"
+         "aj;2\n7777;Cukr;3\r8888;M\xE1k;4\n",
+         "je v UTF-8, ale řádky 2, 4 ne."},
+        {"marked, otherwise ASCII",
+         "\xEF\xBB\xBF"
+         "5555;Sul;1\n6666;\xE8"
+         "aj;2\n",
+         "ale řádek 2 ne."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CardImportPlan plan = CheckCardImport(dir.path(), row.bytes);
+        EXPECT_TRUE(plan.lines.empty());
+        ASSERT_EQ(plan.refused.size(), 1u) << plan.refusalReport();
+        EXPECT_EQ(plan.refused[0].line, 0u);
+        EXPECT_NE(plan.refused[0].reason.find(row.reason), std::string::npos) << plan.refused[0].reason;
+        EXPECT_NE(plan.refused[0].reason.find("Uložte celý soubor v UTF-8"), std::string::npos);
+    }
+    // Windows-1250 throughout is one encoding (read in ReadsWindows1250AndUtf8WithoutAMark).
+}
+
+// Only a first line whose price column is not a number names the columns; a card whose code is
+// "PLU" or "EAN" is a card.
+TEST_F(CardCsv, AFirstLineIsAHeaderOnlyWhenItsPriceIsNotANumber) {
+    struct Row {
+        const char* first;
+        bool header;
+    };
+    const Row rows[] = {
+        {"PLU;Rohlík;3,50", false}, {"EAN;Voda;15", false},       {"code;Chléb;\"1 234,5\"", false},
+        {"Kód;Název;Cena", true},   {"PLU;Název;Cena;DPH", true}, {"EAN;Název", true},
+        {"kod;název;cena", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.first);
+        const CardImportPlan plan =
+            CheckCardImport(dir.path(), std::string(row.first) + "\r\n5555;Sůl;12\r\n");
+        EXPECT_TRUE(plan.refused.empty()) << plan.refusalReport();
+        ASSERT_EQ(plan.lines.size(), row.header ? 1u : 2u);
+        EXPECT_EQ(plan.lines.back().code, "5555");
+        if (!row.header) {
+            EXPECT_EQ(plan.lines[0].line, 1u);
+            EXPECT_EQ(plan.lines[0].kind, Kind::Create);
+        }
+    }
+}
+
+// A spreadsheet's comma-separated file: read when its reading is certain, refused once, naming the
+// separator, when it is not (never line by line with reasons about prices).
+TEST_F(CardCsv, ACommaSeparatedFileIsReadWhenCertainAndRefusedOnceOtherwise) {
+    const CardImportPlan read = CheckCardImport(
+        dir.path(), "Kód,Název,Cena,Sazba DPH\r\n5555,\"Čaj \"\"zelený\"\"\",45.50,1\r\n6666,Káva,20,2\r\n");
+    EXPECT_TRUE(read.refused.empty()) << read.refusalReport();
+    ASSERT_EQ(read.lines.size(), 2u);
+    EXPECT_EQ(*read.lines[0].values.Jmeno, "Čaj \"zelený\"");
+    EXPECT_EQ(*read.lines[0].values.Cena, "45,5");
+    EXPECT_EQ(*read.lines[1].values.SazbaDPH, "2");
+
+    const std::string refused[] = {
+        "5555,Sůl,12,50,1\r\n6666,Káva,20,1\r\n",          // a decimal comma: lines differ in width
+        "5555,\"Sůl, jemná\",12,1\r\n6666,Káva,20,1\r\n",  // a field holds a comma
+        "5555,Sůl\r\n6666,Káva,20\r\n",
+    };
+    for (const std::string& csv : refused) {
+        SCOPED_TRACE(csv);
+        const CardImportPlan plan = CheckCardImport(dir.path(), csv);
+        EXPECT_TRUE(plan.lines.empty());
+        ASSERT_EQ(plan.refused.size(), 1u) << plan.refusalReport();
+        EXPECT_EQ(
+            plan.refusalReport(),
+            "Soubor: Sloupce souboru jsou odděleny čárkou; oddělovačem je středník „;“. Uložte soubor jako "
+            "CSV oddělený středníkem a načtěte ho znovu.\n");
+    }
+    // A semicolon file whose names and prices hold commas is no comma file.
+    EXPECT_TRUE(CheckCardImport(dir.path(), "5555;Sůl, jemná;12,50\r\n").refused.empty());
+}
+
+// An old export read back after sales: the stock levels of existing cards stay unless the operator
+// asks to overwrite them; the plan says per card which values change, old → new.
+TEST_F(CardCsv, ReadingBackAnOldExportKeepsTheStockSoldSince) {
+    const std::string old =
+        "1111;Mléko;26;2;1;30;ks;Mléčné;0000FF;FFFFFF;0\r\n"
+        "8594001;Rohlík;3,5;;;40\r\n"
+        "5555;Sůl;12;1;1;7\r\n";
+    WriteCard(dir.path(), "8594001", {{"Jmeno", "Rohlík"}, {"Cena", "3,5"}, {"Skladem", "31"}});
+
+    const CardImportPlan kept = CheckCardImport(dir.path(), old);
+    ASSERT_TRUE(kept.canApply()) << kept.refusalReport();
+    EXPECT_EQ(kept.keptStock, 2u);
+    EXPECT_EQ(kept.stockNote(),
+              "Stav skladu existujících karet zůstává (u 2 karet se v souboru liší); "
+              "přepíše jej volba „Přepsat stav skladu“.");
+    ASSERT_EQ(kept.lines.size(), 3u);
+    EXPECT_EQ(kept.lines[0].kind, Kind::Change);
+    ASSERT_EQ(kept.lines[0].changes.size(), 1u);
+    EXPECT_EQ(kept.lines[0].changes[0].column, "Cena");
+    EXPECT_EQ(kept.lines[0].changes[0].before, "24,9");
+    EXPECT_EQ(kept.lines[0].changes[0].after, "26");
+    EXPECT_EQ(kept.lines[1].kind, Kind::Unchanged);
+    EXPECT_EQ(kept.lines[2].kind, Kind::Create);
+    EXPECT_EQ(kept.summary(), "Nové karty: 1, změněné: 1, beze změny: 1, odmítnuté řádky: 0.");
+    const auto snapshot = Snapshot(dir.path());
+
+    const CardImportPlan overwrite = CheckCardImport(dir.path(), old, CardImportOptions{true});
+    EXPECT_EQ(Snapshot(dir.path()), snapshot);
+    EXPECT_EQ(overwrite.keptStock, 0u);
+    EXPECT_TRUE(overwrite.stockNote().empty());
+    ASSERT_EQ(overwrite.lines[0].changes.size(), 2u);
+    EXPECT_EQ(overwrite.lines[0].changes[1].column, "Skladem");
+    EXPECT_EQ(overwrite.lines[0].changes[1].before, "12");
+    EXPECT_EQ(overwrite.lines[0].changes[1].after, "30");
+    EXPECT_EQ(overwrite.lines[1].kind, Kind::Change);
+
+    ASSERT_TRUE(ApplyCardImport(dir.path(), kept).error.empty());
+    EXPECT_EQ(ProfileFile(dir / "SkladoveKarty/1111.dat").readString("Global", "Skladem", ""), "12");
+    EXPECT_EQ(ProfileFile(dir / "SkladoveKarty/1111.dat").readString("Global", "Cena", ""), "26");
+    EXPECT_EQ(ProfileFile(dir / "SkladoveKarty/8594001.dat").readString("Global", "Skladem", ""), "31");
+    EXPECT_EQ(ProfileFile(dir / "SkladoveKarty/5555.dat").readString("Global", "Skladem", ""), "7");
+    ASSERT_TRUE(
+        ApplyCardImport(dir.path(), CheckCardImport(dir.path(), old, CardImportOptions{true})).error.empty());
+    EXPECT_EQ(ProfileFile(dir / "SkladoveKarty/1111.dat").readString("Global", "Skladem", ""), "30");
+    EXPECT_EQ(ProfileFile(dir / "SkladoveKarty/8594001.dat").readString("Global", "Skladem", ""), "40");
+}
+
+// Names the leftover sweep could take for its own, and bytes a terminal or a C string would cut:
+// refused, and every refused line is in the report, readable.
+TEST_F(CardCsv, HiddenNamesAndControlBytesAreRefusedAndReportedWhole) {
+    const std::string csv =
+        std::string("5555;Sůl;1\r\n.x.~tmp-abcd;Skrytá;1\r\n6666;Káva;2;1;1;1;ks;.y.~tmp-wxyz\r\n") +
+        "ab\0c;Nula;3\r\n"s + "\x01" + "7;Start;4\r\n9999;Poslední;x\r\n";
+    const CardImportPlan plan = CheckCardImport(dir.path(), csv);
+    ASSERT_EQ(plan.refused.size(), 5u) << plan.refusalReport();
+    const std::string report = plan.refusalReport();
+    EXPECT_EQ(report.find('\0'), std::string::npos);
+    EXPECT_NE(report.find("Řádek 2 (kód „.x.~tmp-abcd“): Kód zboží „.x.~tmp-abcd“ začíná tečkou."),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Řádek 3 (kód „6666“): Jméno kategorie „.y.~tmp-wxyz“ začíná tečkou."),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Řádek 4 (kód „ab\\x00c“)"), std::string::npos) << report;
+    EXPECT_NE(report.find("Řádek 5 (kód „\\x017“)"), std::string::npos) << report;
+    EXPECT_NE(report.find("Řádek 6 (kód „9999“): Cena „x“"), std::string::npos) << report;
 }
 
 TEST_F(CardCsv, ExportWritesEveryCardAndImportsBackUnchanged) {

@@ -83,6 +83,32 @@ INSTANTIATE_TEST_SUITE_P(Table, OuterBlanks,
                                            BlankNameCase{"Teplé nápoje", false}, BlankNameCase{"A", false},
                                            BlankNameCase{"\u00A0A", false}));
 
+// A name that begins with a dot would be a hidden file, the kind the register's unfinished writes
+// leave: refused for codes and categories alike. A dot elsewhere is part of a name.
+TEST(HiddenNames, ADotAtTheStartIsRefused) {
+    struct Row {
+        const char* name;
+        bool refused;
+    };
+    const Row rows[] = {{".x.~tmp-abcd", true}, {".y.~tmp-wxyz", true}, {".5", true},
+                        {"1.5", false},         {"Mléko 1.5 l", false}, {"x.", false}};
+    for (const Row& row : rows) {
+        const std::string name = row.name;
+        const auto code = GoodsCodeProblem(name);
+        const auto category = CategoryNameProblem(name);
+        EXPECT_EQ(code.has_value(), row.refused) << name;
+        EXPECT_EQ(category.has_value(), row.refused) << name;
+        if (row.refused) {
+            EXPECT_EQ(*code,
+                      "Kód zboží „" + name +
+                          "“ začíná tečkou.\rNázev nesmí začínat tečkou (takové soubory jsou skryté).");
+            EXPECT_EQ(*category,
+                      "Jméno kategorie „" + name +
+                          "“ začíná tečkou.\rNázev nesmí začínat tečkou (takové soubory jsou skryté).");
+        }
+    }
+}
+
 // The lists hold the .dat stems the folder holds, nothing else.
 TEST(ListDatStems, OnlyDatFilesWithUsableNames) {
     TempDir dir;

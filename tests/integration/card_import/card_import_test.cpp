@@ -13,12 +13,14 @@
 
 #include "core/base/profile_file.h"
 #include "core/stock/category_file.h"
+#include "core/stock/file_names.h"
 #include "support/test_support.h"
 
 extern char** environ;
 
 namespace {
 
+using namespace std::string_literals;
 using vendaro::ProfileFile;
 using vendaro::testing::ReadAll;
 using vendaro::testing::TempDir;
@@ -126,6 +128,81 @@ TEST_F(ImportCards, AnUnreadableFileAndAMissingNameAreRefused) {
     const Outcome noFile = Program({"--data-dir", data().string(), "--import-cards"}, dir.path());
     EXPECT_EQ(noFile.exitCode, 2);
     EXPECT_NE(noFile.err.find("--import-cards"), std::string::npos) << noFile.err;
+}
+
+// Each kind of file a shop's other programs leave, through the command a person types.
+TEST_F(ImportCards, FilesFromOtherProgramsAreReadOrRefusedAsAWhole) {
+    struct Row {
+        const char* name;
+        std::string csv;
+        int exitCode;
+        std::string err;   // the whole of standard error
+        const char* card;  // a card the import writes ("" none)
+    };
+    const Row rows[] = {
+        {"UTF-8 with one line in another encoding",
+         "8594001;Čaj zelený;45\r\n8594002;Káva;20\r\n8594003;\xC8"
+         "aj;10\r\n",
+         1,
+         "Soubor: Soubor není celý v jednom kódování: je v UTF-8, ale řádek 3 ne. Uložte celý soubor v UTF-8 "
+         "a "
+         "načtěte ho znovu.\n",
+         ""},
+        {"a card called PLU on the first line", "PLU;Rohlík;3,50\r\n8594002;Chléb;32\r\n", 0, "", "PLU"},
+        {"separated by commas, not certainly", "8594001,Čaj,45,50,1\r\n8594002,Káva,20,1\r\n", 1,
+         "Soubor: Sloupce souboru jsou odděleny čárkou; oddělovačem je středník „;“. Uložte soubor jako CSV "
+         "oddělený středníkem a načtěte ho znovu.\n",
+         ""},
+        {"separated by commas throughout", "8594001,Čaj,45.50,1\r\n8594002,Káva,20,1\r\n", 0, "", "8594001"},
+        {"a NUL byte and a hidden name",
+         "8594001;Čaj;45\r\nab\0c;Nula;1\r\n.x.~tmp-abcd;Skrytá;1\r\n8594004;Konec;x\r\n"s, 1,
+         "Řádek 2 (kód „ab\\x00c“): Kód zboží „ab\\x00c“ nelze použít jako název souboru skladové karty. "
+         "Název souboru nesmí být prázdný, „.“, „..“ ani delší než 200 bajtů a nesmí obsahovat znaky / \\ : "
+         "* ? "
+         "\" < > | ani řídicí znaky.\n"
+         "Řádek 3 (kód „.x.~tmp-abcd“): Kód zboží „.x.~tmp-abcd“ začíná tečkou. Název nesmí začínat tečkou "
+         "(takové soubory jsou skryté).\n"
+         "Řádek 4 (kód „8594004“): Cena „x“ neobsahuje žádnou číslici.\n",
+         ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(data());
+        const Outcome run = import(row.csv);
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+        EXPECT_EQ(run.err, row.err);
+        if (row.card[0] != '\0') {
+            EXPECT_TRUE(std::filesystem::exists(data() / "SkladoveKarty" / (std::string(row.card) + ".dat")));
+        } else {
+            EXPECT_TRUE(vendaro::ListDatStems(data() / "SkladoveKarty").empty());
+        }
+    }
+}
+
+// An export read back after a day of sales keeps the stock levels sold since; --overwrite-stock
+// replaces them.
+TEST_F(ImportCards, AnOldExportKeepsTheStockUnlessOverwriteStockIsGiven) {
+    ASSERT_EQ(import("8594001;Rohlík;3,50;1;1;40\r\n").exitCode, 0);
+    WriteAll(dir / "prodano.csv", "8594001;Rohlík;3,50;1;1;31\r\n");
+    ASSERT_EQ(Program({"--import-cards", (dir / "prodano.csv").string(), "--overwrite-stock", "--data-dir",
+                       data().string()},
+                      dir.path())
+                  .exitCode,
+              0);
+    const Outcome kept = import("8594001;Rohlík;3,90;1;1;40\r\n");
+    EXPECT_EQ(kept.exitCode, 0) << kept.err;
+    EXPECT_EQ(kept.out,
+              "Nové karty: 0, změněné: 1, beze změny: 0, odmítnuté řádky: 0. Zapsáno karet: 1. Stav skladu "
+              "existujících karet zůstává (u 1 karet se v souboru liší); přepíše jej volba „Přepsat stav "
+              "skladu“.\n");
+    const ProfileFile card(data() / "SkladoveKarty/8594001.dat");
+    EXPECT_EQ(card.readString("Global", "Skladem", ""), "31");
+    EXPECT_EQ(card.readString("Global", "Cena", ""), "3,9");
+
+    const Outcome wrong = Program({"--overwrite-stock", "--data-dir", data().string()}, dir.path());
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_NE(wrong.err.find("--overwrite-stock patří k volbě --import-cards"), std::string::npos)
+        << wrong.err;
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 //     archived account is journalled;
 //   - no open account is a copy of an archived paid one (paid but still open);
 //   - no data file is empty or torn; no transaction record is left.
+// A disk that fills up is part of it: in a quarter of the rounds that need a repair the start is
+// on a full disk from a random step of the repair. The repair then fails, every operation tried
+// meanwhile must leave every file as it was, and the operator's retry once the disk has room
+// finishes it.
 // Usage: test_crash_rounds [--rounds N] [--seed S] [--keep]. Prints the seed and the counts; the
 // exit code is 0 only when every count of a fault is zero.
 #include <signal.h>
@@ -24,6 +28,7 @@
 #include <random>
 #include <string>
 
+#include "core/base/atomic_file.h"
 #include "core/reports/pending_archive.h"
 #include "core/reports/transaction.h"
 #include "crash_shop.h"
@@ -31,6 +36,56 @@
 namespace fs = std::filesystem;
 using namespace vendaro;
 using namespace vendaro::crash_shop;
+
+namespace {
+
+// Every write fails from the gFailFrom-th on, as on a disk that is full.
+int gWrites = 0;
+int gFailFrom = 0;
+
+bool DiskFull(const fs::path&) {
+    return ++gWrites >= gFailFrom;
+}
+
+// Every data file with its bytes (the logs aside).
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string rel = it->path().lexically_relative(dir).string();
+        std::string bytes;
+        if (it->is_regular_file() && rel.rfind("Logs", 0) != 0 && ReadFileBytes(it->path(), bytes)) {
+            files[rel] = std::move(bytes);
+        }
+    }
+    return files;
+}
+
+// What a cashier would try at a register whose repair failed: every kind of operation once.
+void TryEveryOperation(const fs::path& dir, unsigned seed) {
+    std::mt19937 rng(seed);
+    Settings settings;
+    settings.PouzivatEET = false;
+    settings.TiskUctenky = true;
+    settings.ProdejMinus = true;
+    QuietOperator op;
+    FixedClock clock(Clock::TimePoint(std::chrono::seconds(1600000000LL)));
+    testing::RecordingPrinter printer;
+    NoWindows windows;
+    EmailModule mail(dir, clock);
+    till::SalesSession session(dir, settings, op, clock);
+    till::SaleFinishing finishing(session, settings, printer, mail, windows, windows, op, clock);
+    session.selectAccount(1 + static_cast<int>(rng() % 3));
+    session.sellCode(Code(1), "1");
+    session.Odskladnit(Code(2));
+    session.addDirectSale({"Prime", "25", "1", 0});
+    session.removeLine(0);
+    finishing.payAccount();
+    finishing.stornoAccount();
+    finishing.emptyAccount();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ::setenv("TZ", "Europe/Prague", 1);
@@ -65,6 +120,8 @@ int main(int argc, char** argv) {
     FixedClock traceClock(Clock::TimePoint(std::chrono::seconds(1700000000LL)));
     TraceLog trace(dir / "Logs", traceClock);
     std::map<std::string, int> repairs;
+    int failedRepairs = 0;         // starts on a full disk whose repair could not finish
+    int writesWhileUnsettled = 0;  // files changed while a failed repair refused writes
     for (int round = 0; round < rounds; ++round) {
         const unsigned childSeed = static_cast<unsigned>(rng());
         const auto delay = std::chrono::microseconds(2000 + rng() % 120000);
@@ -82,6 +139,25 @@ int main(int argc, char** argv) {
         int status = 0;
         ::waitpid(child, &status, 0);
 
+        // A start on a full disk: the repair fails from a random step on; the operations tried
+        // meanwhile change nothing; the operator's retry, once there is room, finishes it.
+        std::error_code ec;
+        bool changedMeanwhile = false;
+        if (fs::exists(TransactionPath(dir), ec) && rng() % 4 == 0) {
+            gWrites = 0;
+            gFailFrom = 1 + static_cast<int>(rng() % 4);
+            SetWriteFailureInjector(&DiskFull);
+            RepairDataFolder(dir, &trace);
+            ArchivePendingReceipts(dir);
+            SetWriteFailureInjector(nullptr);  // room again, but nothing may write before the retry
+            if (!UnsettledReason(dir).empty()) {
+                ++failedRepairs;
+                const auto before = Snapshot(dir);
+                TryEveryOperation(dir, static_cast<unsigned>(rng()));
+                changedMeanwhile = Snapshot(dir) != before;
+                writesWhileUnsettled += changedMeanwhile ? 1 : 0;
+            }
+        }
         // Start-up: the interrupted operation, then the receipts waiting for the archive.
         const std::string repaired = RepairDataFolder(dir, &trace);
         ArchivePendingReceipts(dir);
@@ -94,7 +170,7 @@ int main(int argc, char** argv) {
         checker.check(counts, true);
         ++counts.rounds;
         if (counts.stockMismatches != before.stockMismatches || counts.paidOpen != before.paidOpen ||
-            counts.repeatedNumbers != before.repeatedNumbers) {
+            counts.repeatedNumbers != before.repeatedNumbers || changedMeanwhile) {
             std::printf("round %d (child seed %u, delay %lld us): %s\n", round, childSeed,
                         static_cast<long long>(delay.count()), repaired.c_str());
             break;  // later rounds would count the same fault again
@@ -111,9 +187,11 @@ int main(int argc, char** argv) {
         counts.rounds, counts.repaired, counts.receipts, counts.repeatedNumbers, counts.numbersBehind,
         counts.paidOpen, counts.stockMismatches, counts.emptyArchiveFiles, counts.tornFiles,
         counts.journalFaults, counts.recordsLeft);
+    std::printf("starts whose repair failed on a full disk %d, files changed meanwhile %d\n", failedRepairs,
+                writesWhileUnsettled);
     const int faults = counts.repeatedNumbers + counts.numbersBehind + counts.paidOpen +
                        counts.stockMismatches + counts.emptyArchiveFiles + counts.tornFiles +
-                       counts.journalFaults + counts.recordsLeft;
+                       counts.journalFaults + counts.recordsLeft + writesWhileUnsettled;
     if (keep || faults != 0) {
         std::printf("data folder kept: %s\n", dir.c_str());
     } else {
