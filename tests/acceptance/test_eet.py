@@ -1,6 +1,7 @@
 """ZAPLACENO with EET on the real register against the EET test server (HTTPS on 127.0.0.1), which
 answers two seconds after each request: the waiting window "Čekáme na EET..." must be on the
-screen while the register waits, and the receipt carries the FIK of the answer."""
+screen while the register waits, and the receipt carries the FIK of the answer; without the trust
+store's files it carries the security codes and the missing file is named."""
 
 import os
 import shutil
@@ -61,22 +62,25 @@ class EetServer:
 
 
 class EetWaiting(RegisterCase):
-    def test_waiting_window_is_drawn_while_the_service_answers_late(self):
-        server = EetServer(self, delay_ms=2000)
-
+    def sell_and_pay(self, server, prepare_more=None):
+        """A shop registering with server sells a Kofola and pays with F12; returns the session."""
         def prepare(data):
             write_profile_keys(data.file("Kasomat.cfg"), "Global", server.shop_settings(data.path))
+            if prepare_more is not None:
+                prepare_more(data)
 
         s = self.start_register({"PouzitDPH": "1", "BezDPH": "0"}, prepare=prepare)
         s.press("Nápoje")
         s.tap_goods("Kofola 2 l")
         s.wait_for_total("39,9Kč")
         s.key("F12")
+        return s
 
-        # The request is at the server, which keeps the answer for two seconds: the screen now.
+    def assert_waiting_window_drawn(self, s, server, name):
+        """While the server keeps its answer: the waiting window is on the screen."""
         poll_until(lambda: s.check_running() or server.requests, STEP_LIMIT,
                    lambda: "no request reached the EET test server\n" + s.describe())
-        picture = s.screenshot("waiting-for-eet")
+        picture = s.screenshot(name)
         left = (SCREEN_WIDTH - WAITING_WIDTH) // 2
         top = (SCREEN_HEIGHT - WAITING_HEIGHT) // 2
         right, bottom = left + WAITING_WIDTH - 1, top + WAITING_HEIGHT - 1
@@ -100,6 +104,12 @@ class EetWaiting(RegisterCase):
         self.assertLess(min(light_columns), cx - 100)
         self.assertGreater(max(light_columns), cx + 100)
 
+    def test_waiting_window_is_drawn_while_the_service_answers_late(self):
+        server = EetServer(self, delay_ms=2000)
+        s = self.sell_and_pay(server)
+        # The request is at the server, which keeps the answer for two seconds: the screen now.
+        self.assert_waiting_window_drawn(s, server, "waiting-for-eet")
+
         # The answer came: the receipt carries the FIK, the number advanced, the account is closed.
         poll_until(lambda: s.check_running() or self.data.account(1) == [], STEP_LIMIT,
                    lambda: "the account was not closed\n" + s.describe())
@@ -111,6 +121,32 @@ class EetWaiting(RegisterCase):
         self.assertIn("signature=ok", server.requests[0])
         self.assertIn("porad_cis=1", server.requests[0])
         # The waiting window is gone again.
+        s.wait_for_sales_screen()
+        self.assertNoErrorLog()
+
+    def test_without_the_trust_store_the_codes_are_printed_and_the_file_named(self):
+        """The trust store only verifies the answer: without it the sale is still signed and sent
+        (the waiting window is up meanwhile), the receipt carries BKP and PKP, no FIK, and a
+        warning names the missing file."""
+        server = EetServer(self, delay_ms=2000)
+
+        def drop_trust_store(data):
+            os.remove(data.file("Cert", "trusted_CA_prod_ROOT.der"))
+            os.remove(data.file("Cert", "trusted_CA_prod.der"))
+
+        s = self.sell_and_pay(server, drop_trust_store)
+        self.assert_waiting_window_drawn(s, server, "waiting-for-eet-without-trust-store")
+
+        self.answer("Chyba", "OK", "Cert/trusted_CA_prod_ROOT.der“.")
+        poll_until(lambda: s.check_running() or self.data.account(1) == [], STEP_LIMIT,
+                   lambda: "the account was not closed\n" + s.describe())
+        receipt = self.data.last_receipt()
+        codes = dict(line.split(": ", 1) for line in receipt.split("\r\n") if line[:5] in ("BKP: ", "PKP: "))
+        self.assertRegex(codes.get("BKP", ""), r"^[0-9A-F]{8}(-[0-9A-F]{8}){4}$", receipt)
+        self.assertGreater(len(codes.get("PKP", "")), 300, receipt)
+        self.assertNotIn("FIK: ", receipt)
+        self.assertEqual(len(server.requests), 1)
+        self.assertIn("porad_cis=1", server.requests[0])
         s.wait_for_sales_screen()
         self.assertNoErrorLog()
 

@@ -122,6 +122,46 @@ class Finishing(RegisterCase):
         self.assertEqual(self.data.config("ePor"), "2")
         self.assertNoErrorLog()
 
+    def test_a_damaged_line_is_shown_and_stops_the_payment_until_it_is_removed(self):
+        """A line whose price cannot be read (a full stop in the file) shows as damaged, adds
+        nothing, and F12 refuses with a message naming it; once it is removed F12 pays the rest."""
+        def prepare(data):
+            with open(data.file("Ucet1.dat"), "w", encoding="utf-8", newline="") as f:
+                f.write("[Data]\r\nPolozek=2\r\n"
+                        "[Data1]\r\nKusu=1\r\nEAN=%s\r\nJmeno=Kofola 2 l\r\nCena=39,9\r\nDPH=1\r\n"
+                        "[Data2]\r\nKusu=2\r\nEAN=DIRECT\r\nJmeno=Zlato\r\nCena=1.5\r\nDPH=1\r\n" % KOFOLA)
+
+        s = self.start_register({"CharsPerLine": str(WIDTH), "PouzitDPH": "1", "BezDPH": "0"}, printer=True,
+                                prepare=prepare)
+        lines = s.wait_for_lines(2)
+        self.assertIn("POŠKOZENÁ POLOŽKA Zlato (cenu „1.5“ nelze přečíst)", lines[1])
+        s.wait_for_total("39,9Kč")
+        if os.environ.get("VENDARO_ACCEPTANCE_PICTURES"):
+            s.screenshot("damaged-line")
+        before = self.data.account(1)
+
+        s.key("F12")
+        box, texts = s.wait_for_message()
+        self.assertEqual(box.name, "Chyba")
+        self.assertIn("Položka 2 účtu („Zlato“) je poškozená: cenu „1.5“ nelze přečíst.", "\n".join(texts))
+        s.key("Return")
+        s.wait_gone(box)
+        self.assertEqual(self.data.account(1), before)
+        self.assertEqual(self.cups.jobs(QUEUE), [])
+
+        s.tap_line(1)
+        s.press("Odebrat")
+        box, texts = s.wait_for_message()  # a direct sale line has no card to go back to
+        s.key("Return")
+        s.wait_gone(box)
+        s.wait_for_lines(1)
+        s.key("F12")
+        job = self.cups.wait_for_jobs(QUEUE, 1)[0].decode("utf-8")
+        self.wait_for_empty_account()
+        self.assertIn(goods_line(1, "Kofola 2 l", "39,9", "39,9", 12) + "\n", job)
+        self.assertIn(padded("CELKEM K ÚHRADĚ: ", "39,9Kč") + "\n", job)
+        self.assertNoErrorLog()
+
     def test_cancel_returns_the_goods_without_a_receipt(self):
         s = self.start_with_printer()
         before = self.stock(KOFOLA)

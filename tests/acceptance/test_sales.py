@@ -75,6 +75,51 @@ class StartAndScan(RegisterCase):
         self.assertEqual(self.data.account(1), [(VODA, "3", "Minerální voda 1,5 l")])
         self.assertEqual(self.stock(VODA), before - 3)
 
+    def test_a_full_stop_typed_in_a_quantity_is_the_decimal_comma(self):
+        """The decimal key of a keyboard without the Czech layout types ".": 12.5 pieces are
+        12,5, never 125. An answer without a number is refused and nothing is sold."""
+        import pyatspi
+        s = self.start_register()
+        before = self.stock(VODA)
+        field = s.find_field("Množství:")
+        box = field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        s.click_at(box.x + box.width // 2, box.y + box.height // 2)
+        s.key("ctrl+a")
+        s.type("12.5")
+        poll_until(lambda: s.text_of(s.find_field("Množství:")) == "12,5", STEP_LIMIT,
+                   lambda: "the quantity field holds %r" % s.text_of(s.find_field("Množství:")))
+        s.key("Return")
+        poll_until(s.code_field_has_focus, STEP_LIMIT, "Enter in the quantity did not return to the code field")
+        s.scan(VODA)
+        s.wait_for_lines(1)
+        self.assertEqual(self.data.account(1), [(VODA, "12,5", "Minerální voda 1,5 l")])
+        self.assertEqual(self.stock(VODA), before - Decimal("12.5"))
+
+        bananas = self.stock(BANANY)
+        s.scan(BANANY)
+        s.wait_for_window(lambda w: w.name == "Zadejte množství" and s.is_active(w), "quantity question")
+        s.key("ctrl+a")
+        s.type("kilo")
+        s.key("Return")
+        self.answer("Chyba", "OK", "Zadané množství „kilo“ neobsahuje žádnou číslici.")
+        self.assertEqual(len(self.data.account(1)), 1)
+        self.assertEqual(self.stock(BANANY), bananas)
+
+        # The refused sale kept its code in the field: scanned again over it.
+        poll_until(s.code_field_has_focus, STEP_LIMIT, "the code field did not get the keyboard back")
+        s.key("ctrl+a")
+        s.scan(BANANY)
+        question = s.wait_for_window(lambda w: w.name == "Zadejte množství" and s.is_active(w),
+                                     "quantity question")
+        s.key("ctrl+a")
+        s.type("0.5")
+        s.key("Return")
+        s.wait_gone(question)
+        s.wait_for_lines(2)
+        self.assertEqual(self.data.account(1)[1], (BANANY, "0,5", "Banány"))
+        self.assertEqual(self.stock(BANANY), bananas - Decimal("0.5"))
+        self.assertNoErrorLog()
+
     def test_a_card_that_asks_for_the_quantity(self):
         s = self.start_register()
         before = self.stock(BANANY)

@@ -1,6 +1,6 @@
 """The warehouse on the real register: F5, a new card typed in and saved, its category on the sales
-screen after the warehouse closes and a tap that sells it; a scanned code without a card; a card
-that exists already; deleting a card with the question answered No and then Yes; a category made and filled on the category tab.
+screen after the warehouse closes and a tap that sells it; a price typed with a full stop; a scanned
+code without a card; a card that exists already; deleting a card with the question answered No and then Yes; a category made and filled on the category tab.
 Pictures of both tabs at 1024 x 768 are kept when VENDARO_ACCEPTANCE_PICTURES names a folder."""
 
 import os
@@ -50,8 +50,9 @@ class Warehouse(RegisterCase):
             return obj.name
         return self.s.text_of(obj)
 
-    def fill(self, window, caption, text):
-        """A tap into the field, everything in it selected and replaced by text."""
+    def fill(self, window, caption, text, shows=None):
+        """A tap into the field, everything in it selected and replaced by text, which the field
+        then shows (or shows instead, when given)."""
         import pyatspi
         s = self.s
         obj = self.field(window, caption)
@@ -62,8 +63,9 @@ class Warehouse(RegisterCase):
         s.click_at(box.x + box.width // 3 + self.taps % 5, box.y + box.height // 2)
         s.key("ctrl+a")
         s.type(text)
-        poll_until(lambda: self.value(self.field(window, caption)) == text, STEP_LIMIT,
-                   lambda: "field \"%s\" holds %r, not %r" % (caption, self.value(obj), text))
+        shown = text if shows is None else shows
+        poll_until(lambda: self.value(self.field(window, caption)) == shown, STEP_LIMIT,
+                   lambda: "field \"%s\" holds %r, not %r" % (caption, self.value(obj), shown))
 
     def picture(self, name):
         if os.environ.get("VENDARO_ACCEPTANCE_PICTURES"):
@@ -117,6 +119,30 @@ class Warehouse(RegisterCase):
         s.wait_for_total("89,9Kč")
         self.assertEqual(self.data.account(1), [(NEW_CODE, "1", "Zelený čaj sypaný")])
         self.assertEqual(self.card(NEW_CODE)["Skladem"], "6")
+        self.assertNoErrorLog()
+
+    def test_a_full_stop_in_the_price_is_the_decimal_comma(self):
+        """The decimal key of a keyboard without the Czech layout types "."; the price must not
+        come out ten times larger. A price without any digit is refused and the card kept."""
+        s = self.start_register()
+        window = self.open_warehouse()
+        self.tab(window, "Skladové Karty")
+        self.fill(window, "EAN / PLU:", VODA)
+        s.key("Return")
+        name = self.card(VODA)["Jmeno"]
+        poll_until(lambda: self.value(self.field(window, "Název položky:")) == name, STEP_LIMIT,
+                   "the card was not loaded into the editor")
+
+        self.fill(window, "Cena:", "12.5", shows="12,5")
+        s.press("Uložit změny", within=window)
+        poll_until(lambda: self.card(VODA)["Cena"] == "12,5", STEP_LIMIT,
+                   lambda: "the price saved is %r, not 12,5" % self.card(VODA)["Cena"])
+
+        before = self.card(VODA)
+        self.fill(window, "Cena:", ",")
+        s.press("Uložit změny", within=window)
+        self.answer("Chyba", "OK", "Zadaná cena „,“ neobsahuje žádnou číslici.")
+        self.assertEqual(self.card(VODA), before)
         self.assertNoErrorLog()
 
     def test_existing_card_and_delete_answered_no_then_yes(self):

@@ -102,14 +102,6 @@ Money Add(Money a, Money b) {
     return Money::fromRaw(sum);
 }
 
-Money Multiply(Money a, Money b) {
-    try {
-        return a * b;
-    } catch (const Error&) {
-        return Money{};
-    }
-}
-
 // The six keys of a line as the removal reads and rewrites them.
 struct StoredLine {
     Money Kusu;
@@ -194,10 +186,64 @@ std::string ReceiptItemMarkup(Money quantity, std::string_view name, Money price
     return s;
 }
 
+std::string DamagedItemMarkup(std::string_view name, std::string_view damage) {
+    return R"(<Font face="Courier"><font color="#CC0000"><b>POŠKOZENÁ POLOŽKA</b> )" + Escaped(name) + " (" +
+           Escaped(damage) + ")</font></font>";
+}
+
 std::string LastItemMarkup(Money quantity, std::string_view name) {
     return R"(<P align="center"><B><FONT face="Arial Black"  color="#008000">)" +
            formatNumber(quantity.toDouble()) + R"( x</FONT></B> <B><FONT face="Arial Black">)" +
            Escaped(name) + "</FONT></B></P>";
+}
+
+LineAmounts ReadLineAmounts(const ProfileFile& account, std::int64_t line) {
+    const std::string section = LineSection(kData, line);
+    LineAmounts out;
+    out.quantity = Money::fromUnits(1);
+    if (const auto text = account.value(section, "Kusu")) {
+        if (const auto q = ParseCzechMoney(*text)) {
+            out.quantity = *q;
+        } else {
+            out.damage = "množství „" + *text + "“ nelze přečíst";
+        }
+    }
+    if (const auto text = account.value(section, "Cena")) {
+        const auto p = ParseCzechMoney(*text);
+        if (p && *p >= Money{}) {
+            out.price = *p;
+        } else if (out.damage.empty()) {
+            out.damage = "cenu „" + *text + "“ nelze přečíst";
+        }
+    }
+    if (out.damage.empty()) {
+        try {
+            out.amount = out.quantity * out.price;
+        } catch (const Error&) {
+            out.damage = "částka (množství × cena) je mimo rozsah, který pokladna sečte";
+        }
+    }
+    return out;
+}
+
+std::string DamagedLinesMessage(const ProfileFile& account) {
+    const std::int64_t n = AccountLineCount(account);
+    Money total;
+    for (std::int64_t i = 1; i <= n; ++i) {
+        const LineAmounts line = ReadLineAmounts(account, i);
+        std::string damage = line.damage;
+        std::int64_t sum = 0;
+        if (damage.empty() && __builtin_add_overflow(total.raw(), line.amount.raw(), &sum)) {
+            damage = "s ní by celková částka účtu překročila rozsah, který pokladna sečte";
+        }
+        if (!damage.empty()) {
+            const std::string name = account.readString(LineSection(kData, i), "Jmeno", "Neoznačené zboží");
+            return "Položka " + std::to_string(i) + " účtu („" + name + "“) je poškozená: " + damage +
+                   ".\rÚčet nelze zaplatit ani stornovat, dokud tuto položku neodeberete.";
+        }
+        total = Money::fromRaw(sum);
+    }
+    return {};
 }
 
 bool CheckReadable(const ProfileFile& file, Operator& op) {
@@ -219,9 +265,10 @@ bool LineAmountFits(const ProfileFile& account, Money kusu, Money cena) {
     Money total;
     const std::int64_t n = AccountLineCount(account);
     for (std::int64_t i = 1; i <= n; ++i) {
-        const std::string section = LineSection(kData, i);
-        const Money quantity = ReadMoney(account, section, "Kusu", Money::fromUnits(1));
-        total = Add(total, Multiply(quantity, StoredMoneyText(account.readString(section, "Cena", "0"))));
+        const LineAmounts line = ReadLineAmounts(account, i);
+        if (line.damage.empty()) {
+            total = Add(total, line.amount);
+        }
     }
     std::int64_t sum = 0;
     return !__builtin_add_overflow(total.raw(), amount.raw(), &sum);
@@ -238,16 +285,25 @@ AccountView NacistUctenku(const ProfileFile& account, bool exists, const Setting
     std::string rateLabel;  // a rate number outside 1..5 keeps the label of the line above
     for (std::int64_t i = 1; i <= n; ++i) {
         const std::string section = LineSection(kData, i);
-        const Money quantity = ReadMoney(account, section, "Kusu", Money::fromUnits(1));
+        const LineAmounts line = ReadLineAmounts(account, i);
         const std::string name = account.readString(section, "Jmeno", "Neoznačené zboží");
-        // Read as text: a minus sign or a full stop is dropped; a text without digits shows as 0.
-        const Money price = StoredMoneyText(account.readString(section, "Cena", "0"));
         const std::int64_t rate = account.readInteger(section, "DPH", 1);
         if (rate >= 1 && rate <= 5) {
             rateLabel = settings.vatRate(static_cast<int>(rate)) + "%";
         }
-        view.items.push_back(ReceiptItemMarkup(quantity, name, price, settings.Mena, rateLabel));
-        view.total = Add(view.total, Multiply(quantity, price));
+        std::int64_t sum = 0;
+        std::string damage = line.damage;
+        if (damage.empty() && __builtin_add_overflow(view.total.raw(), line.amount.raw(), &sum)) {
+            damage = "celková částka by překročila rozsah";
+        }
+        if (!damage.empty()) {
+            // Shown, so that it can be found and removed, but never counted.
+            ++view.damagedLines;
+            view.items.push_back(DamagedItemMarkup(name, damage));
+            continue;
+        }
+        view.items.push_back(ReceiptItemMarkup(line.quantity, name, line.price, settings.Mena, rateLabel));
+        view.total = Money::fromRaw(sum);
     }
     view.CelkovaCena = formatNumber(view.total.toDouble()) + settings.Mena;
     return view;

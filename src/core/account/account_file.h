@@ -36,12 +36,31 @@ bool CheckReadable(const ProfileFile& file, Operator& op);
 // kept, and the next line is appended after it.
 std::int64_t AccountLineCount(const ProfileFile& account);
 
+// The quantity and price of an account line as every reader of an open account takes them: the
+// receipt list and its total, the receipt text, its VAT sums and the EET amount. A key that is
+// missing reads as the receipt list's default (quantity 1, price 0). A value that is there but
+// is not a Czech number within the money range (a full stop, a letter, an exponent beyond the
+// range), a negative price or an amount beyond the range makes the line damaged: it is shown as
+// such, adds nothing and stops the payment until it is removed.
+struct LineAmounts {
+    Money quantity;
+    Money price;
+    Money amount;        // quantity x price, rounded to ten-thousandths
+    std::string damage;  // Czech, empty for a sound line: what cannot be read
+};
+LineAmounts ReadLineAmounts(const ProfileFile& account, std::int64_t line);
+
+// The message that refuses to finish an account with damaged lines, naming the first of them;
+// empty when every line is sound.
+std::string DamagedLinesMessage(const ProfileFile& account);
+
 // The receipt list and total of an account, as the sales screen shows them.
 struct AccountView {
     // The notes of each item of the receipt list UctenkaViditelna (inline markup), line order.
     std::vector<std::string> items;
     Money total;              // sum of quantity x price, each product rounded to ten-thousandths
     std::string CelkovaCena;  // total text followed by the currency text
+    int damagedLines = 0;     // lines shown as damaged (they add nothing to the total)
 };
 
 // NacistUctenku of a parsed file; exists = whether the file was there (a missing file shows
@@ -52,6 +71,8 @@ AccountView NacistUctenku(const std::filesystem::path& soubor, const Settings& s
 // One item of the receipt list. Texts are escaped for the markup (&, <, >).
 std::string ReceiptItemMarkup(Money quantity, std::string_view name, Money price, std::string_view currency,
                               std::string_view rateLabel);
+// The item of a damaged line: its name and what cannot be read, in red.
+std::string DamagedItemMarkup(std::string_view name, std::string_view damage);
 // The customer display's last-item text (PosledniPolozka).
 std::string LastItemMarkup(Money quantity, std::string_view name);
 

@@ -222,20 +222,29 @@ MoneyInput ParseMoneyInput(std::string_view text, MoneyField field) {
                             : field == MoneyField::Price  ? "Zadaná cena"
                                                           : "Zadaný stav skladu";
     MoneyInput result;
+    const std::string quoted = std::string(whatShort) + " „" + std::string(text) + "“";
+    // A keyboard without the Czech layout types a full stop on its decimal key: a full stop with a
+    // digit after it stands for the comma, so that "12.5" is 12,5 and never 125. Everything else
+    // keeps the TextNaCastku rule (other characters are dropped).
+    std::string number(text);
+    for (std::size_t i = 0; i + 1 < number.size(); ++i) {
+        if (number[i] == '.' && IsDigit(number[i + 1])) {
+            number[i] = ',';
+        }
+    }
     bool digit = false;
-    for (const char c : text) {
+    for (const char c : number) {
         digit = digit || IsDigit(c);
     }
     if (!digit) {
-        result.problem = std::string(whatShort) + " „" + std::string(text) +
-                         "“ neobsahuje žádnou číslici. Zadejte " + what + " číslem, např. 1,5.";
+        result.problem = quoted + " neobsahuje žádnou číslici. Zadejte " + what + " číslem, např. 1,5.";
         return result;
     }
     try {
-        result.value = TextNaCastku(text);
+        result.value = TextNaCastku(number);
     } catch (const Error&) {
-        const bool twoCommas = text.find(',') != text.rfind(',');
-        result.problem = std::string(whatShort) + " „" + std::string(text) + "“ není platné číslo. " +
+        const bool twoCommas = number.find(',') != number.rfind(',');
+        result.problem = quoted + " není platné číslo. " +
                          (twoCommas ? "Zadejte " + std::string(what) + " s nejvýše jednou desetinnou čárkou."
                                     : std::string("Číslo je příliš velké."));
     }

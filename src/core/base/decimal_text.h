@@ -2,9 +2,9 @@
 // Decimals in data files and money texts typed by the operator.
 //
 // Files hold decimals in the Czech number text ("12,5", "1", "-3"); a value that is missing,
-// empty or not such a number reads as the reader's default. Texts typed into money fields are
-// read with TextNaCastku (digits and the comma only); a text that it cannot convert is refused
-// with a Czech message instead of ending the program.
+// empty or not such a number reads as the reader's default. Texts typed into money and quantity
+// fields are read by ParseMoneyInput: digits with one decimal comma, for which a full stop may
+// stand; a text it cannot convert is refused with a Czech message and changes nothing.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,8 +43,10 @@ inline constexpr const char* kLargestNumberText = "922337203685477";
 // What a typed money text stands for, in the messages that refuse it.
 enum class MoneyField { Quantity, Price, Stock };
 
-// TextNaCastku of a typed text, or the Czech reason why it cannot be converted (no digit at
-// all, or more than one comma).
+// A typed price, quantity or stock level, or the Czech reason why it cannot be converted: a full
+// stop with a digit after it is the decimal comma ("12.5" is 12,5), then TextNaCastku (other
+// characters dropped, the sign too: the stock field applies it itself). Refused: no digit at all,
+// two decimal signs, a value beyond the money range.
 struct MoneyInput {
     std::optional<Money> value;
     std::string problem;

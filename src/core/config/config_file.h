@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/errors.h"
 #include "core/base/trace_log.h"
 #include "core/config/mail_settings.h"
 #include "core/config/settings.h"
@@ -71,15 +72,27 @@ PrintingSliders ReadPrintingSliders(const std::filesystem::path& dataDir);
 void WriteKopieUctenky(const std::filesystem::path& dataDir, bool on);
 void WriteTiskUctenky(const std::filesystem::path& dataDir, bool on);
 
-// ePor as stored (default 1). A stored number of 0 or below is damaged: it reads as 1 and the
-// process-wide trace notes it.
+// Thrown when the receipt numbers are used up: the stored number is damaged and the highest one
+// archived has no successor. The message is Czech; no receipt may be issued.
+class ReceiptNumbersExhausted : public Error {
+  public:
+    using Error::Error;
+};
+
+// ePor as stored (default 1 when the key is missing). A number that is there but damaged (not a
+// whole number, below 1, beyond the integers, or the largest integer, which has no successor)
+// never restarts the numbering: it reads as the next number after the highest "Číslo účtenky"
+// of the receipt texts the data folder keeps (the archive, the receipts waiting for it and
+// LastReceipt.txt), and the process-wide trace notes it. When no number is left it gives the
+// largest integer, which AdvanceReceiptNumber refuses.
 int ReadReceiptNumber(const std::filesystem::path& dataDir);
 struct ReceiptNumberStep {
-    int issued;  // the number read: the receipt just made carries it
-    int next;    // the number now stored
+    int issued;          // the number read: the receipt just made carries it
+    int next;            // the number now stored
+    std::string repair;  // Czech, for the operator, when the stored number was damaged
 };
-// Reads ePor as ReadReceiptNumber does and stores the next number (1 again after the largest
-// integer).
+// Reads ePor as ReadReceiptNumber does and stores the next number. Throws WriteError and
+// ReceiptNumbersExhausted.
 ReceiptNumberStep AdvanceReceiptNumber(const std::filesystem::path& dataDir);
 
 // The receipt number that a save of the settings screen writes, or the Czech reason it refuses

@@ -83,12 +83,10 @@ bool TEET_Comp::CheckInputs() {
         message = "Nenalezen soubor UserCertFile: " + p.UserCertFile + ".";
     if (p.UserCertFile.empty())
         message = "Nedefinovaný UserCertFile.";
-    if (!FileExists(TrustedCertFile))
-        message = "Nenalezen soubor TrustedCertFile: " + TrustedCertFile + ".";
+    // The trust store only verifies the service's answers; a missing file of it is told by
+    // MissingTrustFile() and leaves the codes computable.
     if (TrustedCertFile.empty())
         message = "Nedefinovaný TrustedCertFile.";
-    if (!FileExists(RootCertFile))
-        message = "Nenalezen soubor RootCertFile: " + RootCertFile + ".";
     if (RootCertFile.empty())
         message = "Nedefinovaný RootCertFile.";
     if (URL.empty())
@@ -101,6 +99,15 @@ bool TEET_Comp::CheckInputs() {
     return false;
 }
 
+std::string TEET_Comp::MissingTrustFile() const {
+    for (const std::string* file : {&RootCertFile, &TrustedCertFile}) {
+        if (!FileExists(*file)) {
+            return *file;
+        }
+    }
+    return {};
+}
+
 bool TEET_Comp::InitPoplatnik() {
     if (!CheckInputs()) {
         return false;
@@ -108,8 +115,10 @@ bool TEET_Comp::InitPoplatnik() {
     FIsInitialized = false;
     FSigner->SetActive(false);
     FSigner->ClearVerifyCert();
-    std::string trusted = ReadWholeFile(TrustedCertFile);
-    std::string root = ReadWholeFile(RootCertFile);
+    // Without the whole trust store no answer is trusted: the signer then only signs.
+    FTrustMissing = MissingTrustFile();
+    std::string trusted = FTrustMissing.empty() ? ReadWholeFile(TrustedCertFile) : std::string();
+    std::string root = FTrustMissing.empty() ? ReadWholeFile(RootCertFile) : std::string();
     std::string pfx = ReadWholeFile(Poplatnik.UserCertFile);
     ActivateSigner(pfx, trusted, root);
     FUserCertValidFrom = FSigner->PrivKeyInfo().notValidBefore;
@@ -129,8 +138,10 @@ void TEET_Comp::ActivateSigner(std::string& pfx, std::string& trusted, std::stri
             if (!pfx.empty()) {
                 FSigner->LoadPFXCertFromStream(pfx, Poplatnik.UserCertPassword);
             }
-            FSigner->AddTrustedCertFromStream(trusted);
-            FSigner->AddTrustedCertFromStream(root);
+            if (!trusted.empty() || !root.empty()) {
+                FSigner->AddTrustedCertFromStream(trusted);
+                FSigner->AddTrustedCertFromStream(root);
+            }
             FSigner->SetActive(true);
         } catch (...) {
             Wipe(pfx);
@@ -241,7 +252,7 @@ std::optional<Odpoved> TEET_Comp::CallOdeslaniTrzby(Trzba& m) {
             throw EetTransportError(statusMessage);
         }
         FValidResponse = false;
-        FValidResponse = VerifyAnswer(response.body, *FSigner);
+        FValidResponse = FTrustMissing.empty() && VerifyAnswer(response.body, *FSigner);
         std::optional<Odpoved> answer;
         try {
             answer = ParseOdpoved(response.body);
@@ -280,7 +291,9 @@ bool TEET_Comp::TakeAnswer(const Odpoved& a, const Trzba& m) {
     if (a.hasPotvrzeni) {
         if (!FValidResponse) {
             FResultData.ErrorCode = -1;
-            FResultData.ChybaPopis = "Neplatný podpis odpovědi!";
+            FResultData.ChybaPopis = FTrustMissing.empty()
+                                         ? "Neplatný podpis odpovědi!"
+                                         : "Odpověď nelze ověřit, chybí soubor " + FTrustMissing + ".";
             return false;
         }
         std::string lines;

@@ -62,8 +62,13 @@ class TEET_Comp {
     bool IsInitialized() const { return FIsInitialized; }
 
     // Validates taxpayer, certificate files and endpoint. On failure ErrorCode -1 and the message
-    // of the last failing check, false; on success nothing changes.
+    // of the last failing check, false; on success nothing changes. The trust store's files are
+    // not required (see MissingTrustFile).
     bool CheckInputs();
+    // The first of RootCertFile and TrustedCertFile that is not a file; empty when both are.
+    // Without them the codes are computed and the sale sent, but no answer can be verified, so
+    // none is taken as a confirmation (no FIK).
+    std::string MissingTrustFile() const;
     // Loads the certificate files and activates the signer. False (with the CheckInputs message)
     // for invalid inputs; the signer's and the file errors are thrown.
     bool InitPoplatnik();
@@ -100,6 +105,7 @@ class TEET_Comp {
     DateTime FUserCertValidTo = 0;
     bool FIsInitialized = false;
     bool FValidResponse = false;
+    std::string FTrustMissing;  // the trust file missing at the initialisation
 };
 
 }  // namespace vendaro

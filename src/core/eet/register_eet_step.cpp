@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/base/clock.h"
+#include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/waiting_window.h"
 #include "core/config/config_file.h"
@@ -66,6 +67,9 @@ bool RegisterEetStep::initialiseTaxpayer(const Settings& settings) {
     const std::string validTo = ShortDate(eet_.UserCertValidTo());
     mInfo = {"Init OK", "UserCertValidFrom: " + ShortDate(eet_.UserCertValidFrom()),
              "UserCertValidTo: " + validTo};
+    if (const std::string missing = eet_.MissingTrustFile(); !missing.empty()) {
+        mInfo.push_back(TrustFileMissingMessage(missing));
+    }
     if (progress)
         progress();
     // The certificate's time is UTC taken as is; a few hours do not matter to a month's notice.
@@ -76,8 +80,28 @@ bool RegisterEetStep::initialiseTaxpayer(const Settings& settings) {
 }
 
 void RegisterEetStep::sendReceipt(Settings& settings, ReceiptSums& sums, bool storno) {
-    const WaitingShown waiting(waiting_);
-    initialiseTaxpayer(settings);
+    std::string numberRepaired;
+    std::string trustMissing;
+    {
+        const WaitingShown waiting(waiting_);
+        numberRepaired = send(settings, sums, storno);
+        trustMissing = eet_.MissingTrustFile();
+    }
+    // Told once the waiting window is gone: a receipt number taken after a damaged one, a receipt
+    // that goes out with its codes but unconfirmed.
+    if (!numberRepaired.empty()) {
+        op_.error(numberRepaired);
+    }
+    if (!trustMissing.empty()) {
+        op_.error(TrustFileMissingMessage(trustMissing));
+    }
+}
+
+std::string RegisterEetStep::send(Settings& settings, ReceiptSums& sums, bool storno) {
+    if (!initialiseTaxpayer(settings)) {
+        // Nothing can be signed: no receipt is issued without its codes.
+        throw Error(mInfo.empty() ? "Inicializace EET selhala." : mInfo.front());
+    }
     setResult("sending...");
 
     // The number is taken before anything is sent: it is used up whatever the outcome.
@@ -122,12 +146,21 @@ void RegisterEetStep::sendReceipt(Settings& settings, ReceiptSums& sums, bool st
         progress();
     if (codesTaken)
         codesTaken();
+    return number.repair;
 }
 
 EetCodes RegisterEetStep::registerSale(Settings& settings, ReceiptSums& sums, bool storno) {
-    initialiseTaxpayer(settings);
+    if (!initialiseTaxpayer(settings)) {
+        throw Error(mInfo.empty() ? "Inicializace EET selhala." : mInfo.front());
+    }
     sendReceipt(settings, sums, storno);
     return codes();
+}
+
+std::string TrustFileMissingMessage(const std::string& file) {
+    return "Chybí soubor důvěryhodných certifikátů EET „" + file +
+           "“.\rOdpověď EET nelze ověřit: účtenka nese kódy BKP a PKP, ale tržba není potvrzena (bez FIK). "
+           "Doplňte soubor do složky Cert.";
 }
 
 void RegisterEetStep::setResult(const char* text) {

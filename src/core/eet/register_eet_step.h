@@ -36,6 +36,10 @@ inline constexpr const char* kCertExpiryWarning =
 inline constexpr const char* kEetRootCertFile = "Cert/trusted_CA_prod_ROOT.der";
 inline constexpr const char* kEetTrustedCertFile = "Cert/trusted_CA_prod.der";
 
+// The warning of a sale registered while a file of the trust store is missing: the codes are
+// computed and printed, but the answer cannot be verified, so the sale is not confirmed.
+std::string TrustFileMissingMessage(const std::string& file);
+
 // A date as the Czech short date: dd.mm.yyyy.
 std::string ShortDate(DateTime date);
 
@@ -63,16 +67,20 @@ class RegisterEetStep final : public EetStep {
     // Called when a sending has taken the component's codes into FIK, BKP and PKP.
     std::function<void()> codesTaken;
 
-    // Configures and initialises the component; true when InitPoplatnik succeeded. Invalid
-    // settings give false with the reason in mInfo. A wrong certificate password or an unreadable
-    // certificate file throws the signer's error.
+    // Configures and initialises the component; true when InitPoplatnik succeeded (mInfo also
+    // names a missing file of the trust store). Invalid settings give false with the reason in
+    // mInfo. A wrong certificate password or an unreadable certificate file throws the signer's
+    // error.
     bool initialiseTaxpayer(const Settings& settings);
 
     // Registers the receipt whose sums are given (VAT parts already negated for a storno) under
     // the next receipt number, which settings.ePor shows afterwards. For a shop that is not a VAT
     // payer the VAT parts of rates 1 to 3 are set to zero in sums. Unsuccessful registrations are
-    // not errors: see lRes, mInfo and the codes. Errors of the initialisation are thrown before
-    // the receipt number is taken; the waiting window is closed in every case.
+    // not errors: see lRes, mInfo and the codes. A failed initialisation (invalid settings, a
+    // missing certificate, a wrong password) throws Error with the component's message before
+    // the receipt number is taken; the waiting window is closed in every case. A missing file of
+    // the trust store is no failure: the codes are computed and the sale sent, no answer counts
+    // as confirmed, and the operator is warned with the file's name after the waiting window.
     void sendReceipt(Settings& settings, ReceiptSums& sums, bool storno);
 
     // The codes as the receipt prints them.
@@ -81,6 +89,9 @@ class RegisterEetStep final : public EetStep {
     EetCodes registerSale(Settings& settings, ReceiptSums& sums, bool storno) override;
 
   private:
+    // The sending itself, behind the waiting window; returns the notice of a repaired receipt
+    // number (empty when the stored one was sound).
+    std::string send(Settings& settings, ReceiptSums& sums, bool storno);
     void setResult(const char* text);
 
     TEET_Comp& eet_;

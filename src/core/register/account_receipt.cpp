@@ -27,11 +27,14 @@ std::vector<ReceiptItem> ReadReceiptItems(const ProfileFile& account) {
     items.reserve(static_cast<std::size_t>(n));
     for (std::int64_t i = 1; i <= n; ++i) {
         const std::string section = "Data" + std::to_string(i);
+        // The same quantity and price the receipt list shows and adds up, so that the printed
+        // line, the total, the VAT sums and the EET amount agree.
+        const till::LineAmounts amounts = till::ReadLineAmounts(account, i);
         ReceiptItem item;
-        item.Kusu = ReadDecimal(account, section, "Kusu", 0.0);
+        item.Kusu = amounts.quantity.toDouble();
         item.Jmeno = account.readString(section, "Jmeno", "?");
         item.DPH = account.readInteger(section, "DPH", 0);
-        item.Cena = account.readString(section, "Cena", "0");
+        item.Cena = MoneyText(amounts.price);
         items.push_back(std::move(item));
     }
     return items;
@@ -42,6 +45,10 @@ std::optional<Receipt> VygenerujUctenku(till::SalesSession& session, Settings& s
     ReceiptInput input;
     const ProfileFile account(session.accountPath());
     if (!till::CheckReadable(account, op)) {
+        return std::nullopt;
+    }
+    if (const std::string damaged = till::DamagedLinesMessage(account); !damaged.empty()) {
+        op.error(damaged);
         return std::nullopt;
     }
     input.items = ReadReceiptItems(account);

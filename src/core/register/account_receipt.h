@@ -21,15 +21,17 @@ namespace till {
 class SalesSession;
 }
 
-// The lines of an account file with the receipt's defaults (Kusu 0, Jmeno "?", DPH 0, Cena "0");
-// a missing file has none.
+// The lines of an account file as the receipt reads them: quantity and price as the receipt
+// list takes them (ReadLineAmounts; the price as its number text), Jmeno "?" and DPH 0 when
+// missing; a missing file has none.
 std::vector<ReceiptItem> ReadReceiptItems(const std::filesystem::path& accountFile);
 std::vector<ReceiptItem> ReadReceiptItems(const ProfileFile& account);
 
 // VygenerujButClick for the session's selected account: composes the receipt (storno when
 // session.storno is set), then stores the sums, the EET codes and the text in the session
 // (PosledniUctenka) and saves the text as LastReceipt.txt. Nothing changes when the composition
-// stops, nor when the account file exists but cannot be read (the operator is told). A
+// stops, nor when the account file exists but cannot be read or holds a damaged line (the
+// operator is told). A
 // LastReceipt.txt that cannot be written is reported to the operator; the receipt is returned all
 // the same (the sale is already registered), with savedAsLastReceipt false.
 std::optional<Receipt> VygenerujUctenku(till::SalesSession& session, Settings& settings, EetStep& eet,

@@ -145,8 +145,9 @@ void SaleFinishing::closeIssued(Issue& issue, FinishOutcome& out) {
         return;
     }
     const std::string& bytes = *issue.accountBytes;
-    // A storno archives the account emptied: its goods go back to stock, they were not sold.
-    const PendingReceipt entry{storno ? EmptyAccountBytes() : bytes, lines, issue.moment};
+    // A storno archives its lines with the quantities negated: its goods go back to stock, and
+    // every report counts the refund as the negative of what it takes back.
+    const PendingReceipt entry{storno ? StornoAccountBytes(bytes) : bytes, lines, issue.moment};
     Unsettled u{path, bytes, std::nullopt, storno ? 2 : 0};
     const ArchiveAttempt attempt =
         issue.archiveName ? ArchiveReceiptAt(dataDir, *issue.archiveName, entry.accountBytes, lines)
@@ -256,6 +257,13 @@ bool SaleFinishing::beginIssue(Issue& issue) {
     try {
         issue.number = AdvanceReceiptNumber(dataDir);
         settings_.ePor = issue.number->issued;
+        if (!issue.number->repair.empty()) {
+            op_.error(issue.number->repair);
+        }
+    } catch (const ReceiptNumbersExhausted& e) {
+        op_.error(e.what());
+        cancelIssue(issue);
+        return false;
     } catch (const WriteError& e) {
         // A number the file does not keep would be issued again after a restart: no receipt.
         EndTransaction(dataDir);
@@ -304,7 +312,7 @@ void SaleFinishing::recordIssued(Issue& issue) {
     if (issue.archiveName) {
         record.archiveName = RelativeToDataDir(dataDir, *issue.archiveName);
     }
-    record.archiveAccount = issue.storno ? EmptyAccountBytes() : *issue.accountBytes;
+    record.archiveAccount = issue.storno ? StornoAccountBytes(*issue.accountBytes) : *issue.accountBytes;
     record.receiptLines = issue.lines;
     if (issue.storno) {
         AddRestockWrites(dataDir, ReadRestockLines(ProfileFile(path)), 2, record);
@@ -325,7 +333,9 @@ std::optional<ReceiptNumberStep> SaleFinishing::endIssue(const Issue& issue) {
     if (issue.number) {
         settings_.ePor = issue.number->next;
     } else {
-        settings_.ePor = settings_.ePor >= 1 && settings_.ePor < INT_MAX ? settings_.ePor + 1 : 1;
+        // The number could not be stored: this run goes on from the one it issued, never back to 1.
+        settings_.ePor =
+            settings_.ePor >= 1 && settings_.ePor < INT_MAX ? settings_.ePor + 1 : settings_.ePor;
     }
     return issue.number;
 }
@@ -352,9 +362,24 @@ void SaleFinishing::restock(const std::filesystem::path& account, int times, boo
     }
 }
 
+// A damaged line would print one amount and register another: the account is finished only once
+// the line is removed.
+bool SaleFinishing::damagedLines() {
+    const ProfileFile account(session_.accountPath());
+    if (account.unreadable()) {
+        return false;  // refused with its own message when the receipt reads it
+    }
+    const std::string message = DamagedLinesMessage(account);
+    if (message.empty()) {
+        return false;
+    }
+    op_.error(message);
+    return true;
+}
+
 FinishOutcome SaleFinishing::payAccount() {
     FinishOutcome out;
-    if (eetMissing() || !settleEarlier()) {
+    if (eetMissing() || !settleEarlier() || damagedLines()) {
         return out;
     }
     Issue issue;
@@ -381,7 +406,7 @@ FinishOutcome SaleFinishing::payAccount() {
 
 FinishOutcome SaleFinishing::stornoAccount() {
     FinishOutcome out;
-    if (eetMissing() || !settleEarlier()) {
+    if (eetMissing() || !settleEarlier() || damagedLines()) {
         return out;
     }
     // Every receipt issued without EET takes a number of its own, the storno included.

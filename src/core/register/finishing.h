@@ -4,7 +4,8 @@
 //              when configured, archive and journal the account; without EET the number advances.
 //   STORNO     the same negative receipt, printed; every line goes back to stock twice over (the
 //              goods were taken out when entered and the storno returns the sold quantity too);
-//              the emptied account is archived; without EET the number advances.
+//              the account is archived with its quantities negated (the reports count the
+//              refund) and emptied; without EET the number advances.
 //   Zrušit     the goods go back to stock and the account is emptied: no receipt, no archive.
 // Failures of printing, e-mail or archiving are told to the operator and never undo what is
 // already done (a receipt printed, a sale registered). A receipt is issued once composed: when its
@@ -129,12 +130,14 @@ class SaleFinishing {
         bool keepRecord = false;  // the record stays for the repair: closing could not finish
     };
 
-    // False, after a message, when the intent cannot be recorded: nothing was changed.
+    // False, after a message, when the intent cannot be recorded or no receipt number is left:
+    // nothing was changed.
     bool beginIssue(Issue& issue);
     void cancelIssue(const Issue& issue);
     void recordIssued(Issue& issue);
     std::optional<ReceiptNumberStep> endIssue(const Issue& issue);
     bool eetMissing();
+    bool damagedLines();
     bool settleEarlier();
     bool complete(Unsettled& u, std::string& problem);
     std::optional<Receipt> compose(bool storno);

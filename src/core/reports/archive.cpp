@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/account/account_file.h"
 #include "core/base/atomic_file.h"
 #include "core/base/clock.h"
+#include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
@@ -54,6 +56,19 @@ std::string EmptyAccountBytes() {
     ProfileFile empty{fs::path()};
     empty.writeInteger("Data", "Polozek", 0);
     return empty.serialize();
+}
+
+std::string StornoAccountBytes(const std::string& accountBytes) {
+    ProfileFile account = ProfileFile::FromBytes(fs::path(), accountBytes);
+    const std::int64_t n = till::AccountLineCount(account);
+    for (std::int64_t i = 1; i <= n; ++i) {
+        const std::string section = "Data" + std::to_string(i);
+        const auto text = account.value(section, "Kusu");
+        if (const auto quantity = text ? ParseCzechMoney(*text) : std::nullopt) {
+            account.writeString(section, "Kusu", MoneyText(-*quantity));
+        }
+    }
+    return account.serialize();
 }
 
 std::optional<std::string> AccountBytesForArchive(const fs::path& accountFile) {

@@ -36,6 +36,11 @@ struct ArchivedAccount {
 // An account without lines as the profile writer makes it ("[Data]" with Polozek=0).
 std::string EmptyAccountBytes();
 
+// The account a storno receipt archives: its lines as they were, each quantity negated, so that
+// every reader of the archive (the reports, the closing, the stock checks) counts the storno as
+// the negative of its lines. A quantity that does not read as a number is left as it is.
+std::string StornoAccountBytes(const std::string& accountBytes);
+
 // The bytes the archive keeps for an account file: the file as it is, or an empty account
 // (Polozek=0) when there is none. Nothing when the file exists but cannot be read.
 std::optional<std::string> AccountBytesForArchive(const std::filesystem::path& accountFile);

@@ -178,7 +178,7 @@ class Generator {
     GeneratedReports out_;
     std::vector<CodeSummary> codes_;
     // Sections compare without regard to letter case, so Datka.dat keeps one section per code
-    // in that sense; the summary groups the same way.
+    // in that sense; the summary groups the same way, and apart per rate.
     std::unordered_map<std::string, std::size_t> codeIndex_;
     std::array<std::optional<int>, 5> rates_{};
     std::array<std::string, 5> rateTexts_{};
@@ -277,7 +277,12 @@ void Generator::readReceipt(const fs::path& file, const ProfileFile& account) {
         row += ';';
         out_.movementText.push_back(std::move(row));
 
-        auto [it, added] = codeIndex_.try_emplace(LowerAscii(code), codes_.size());
+        // One row per code and rate: lines of one code at two rates (direct sales) are two rows,
+        // each with the VAT of its own rate. Lines without a rate share one row of the code.
+        std::string key = LowerAscii(code);
+        key += '\n';
+        key += static_cast<char>('0' + (HasRate(r) ? r : 0));
+        auto [it, added] = codeIndex_.try_emplace(std::move(key), codes_.size());
         if (added) {
             codes_.push_back(CodeSummary{std::move(code), r, quantity, price, std::move(name), vat});
         } else {
@@ -360,20 +365,34 @@ void Generator::finish() {
     }
 }
 
+// Each row is the section named by its code. A code met again at another rate has a row of its
+// own; its section is the code with "@" and the rate number, and the key Sekce<k> of Global names
+// that section beside EAN<k>.
 void WriteSummary(const fs::path& dataDir, const std::vector<CodeSummary>& codes) {
     ProfileFile summary(SummaryPath(dataDir));
     summary.clear();
     summary.writeInteger("Global", "Polozek", static_cast<std::int64_t>(codes.size()));
+    std::vector<std::string> sections;
+    sections.reserve(codes.size());
+    std::unordered_map<std::string, int> seen;
     for (std::size_t k = 0; k < codes.size(); ++k) {
-        summary.writeString("Global", "EAN" + std::to_string(k + 1), codes[k].code);
+        const CodeSummary& c = codes[k];
+        const bool again = seen[LowerAscii(c.code)]++ > 0;
+        sections.push_back(again ? c.code + "@" + std::to_string(c.rate) : c.code);
+        summary.writeString("Global", "EAN" + std::to_string(k + 1), c.code);
+        if (again) {
+            summary.writeString("Global", "Sekce" + std::to_string(k + 1), sections.back());
+        }
     }
-    for (const CodeSummary& c : codes) {
-        summary.writeInteger(c.code, "Sazba", c.rate);
-        summary.writeString(c.code, "Ks", MoneyText(c.quantity));
-        summary.writeString(c.code, "Cena", MoneyText(c.price));
-        summary.writeString(c.code, "Jmeno", c.name);
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        const CodeSummary& c = codes[k];
+        const std::string& section = sections[k];
+        summary.writeInteger(section, "Sazba", c.rate);
+        summary.writeString(section, "Ks", MoneyText(c.quantity));
+        summary.writeString(section, "Cena", MoneyText(c.price));
+        summary.writeString(section, "Jmeno", c.name);
         if (HasRate(c.rate)) {
-            summary.writeString(c.code, "DPH" + std::to_string(c.rate), MoneyText(c.vat));
+            summary.writeString(section, "DPH" + std::to_string(c.rate), MoneyText(c.vat));
         }
     }
     summary.save();

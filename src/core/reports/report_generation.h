@@ -2,7 +2,7 @@
 // Report generation ("Vygenerovat") from the sales journal and the stock cards:
 //   Grid2.csv  goods movement: every sold line of every journalled receipt, and a totals row;
 //   Grid.csv   goods report: every stock card with its stock level and value;
-//   Grid3.csv  sales report: the sold lines summed per goods code, with the code's VAT;
+//   Grid3.csv  sales report: the sold lines summed per goods code and rate, with their VAT;
 //   Reports/Datka.dat  the per-code summary the sales report is made from;
 // and the summary labels of the closing screen. The report texts are semicolon lines (no
 // quoting), written with CR LF; numbers in the Czech number text.
@@ -11,6 +11,10 @@
 // quantity (the receipt, by contrast, takes the VAT of the line's whole amount). A code's VAT in
 // Datka.dat (and the sales report's last column) is the VAT of all its lines, so that column adds
 // up to the VAT labels.
+//
+// A storno receipt archives its lines with negative quantities, so it takes its amount and VAT
+// off the totals; an older archive holding a storno without lines adds nothing for it. Either
+// way it counts as one receipt.
 #include <array>
 #include <cstddef>
 #include <filesystem>

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include "core/app/cash_register.h"
+#include "core/base/errors.h"
+#include "core/base/operator_seam.h"
 #include "core/config/settings.h"
 #include "core/eet/register_eet_step.h"
 #include "ui/base/touch_style.h"
@@ -192,7 +194,12 @@ void TForm6::InitPoplatnikaClick() {
 
 void TForm6::OdeslatPrimoClick() {
     till::SalesSession& session = register_.session();
-    register_.eetStep().sendReceipt(register_.settings(), session.sums, session.storno);
+    try {
+        register_.eetStep().sendReceipt(register_.settings(), session.sums, session.storno);
+    } catch (const Error& e) {
+        // A certificate or setting that cannot be used: told, nothing sent.
+        register_.op().error(e.what());
+    }
 }
 
 void TForm6::showEetStep(const RegisterEetStep& step) {

@@ -271,8 +271,7 @@ QWidget* TForm5::buildCardTab() {
     Skladem = new MoneyEdit(QStringLiteral("1,00"), page);
     Skladem->setObjectName(QStringLiteral("Skladem"));
     // A level below zero (after sales into the minus) is kept when the card is edited.
-    Skladem->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("-?[0-9]{0,12}(,[0-9]{0,4})?")), Skladem));
+    Skladem->allowMinus();
     SklademJednotka = new QLabel(QStringLiteral("ks"), page);
     SklademJednotka->setObjectName(QStringLiteral("SklademJednotka"));
     SklademJednotka->setMinimumWidth(40);

@@ -575,8 +575,9 @@ TEST_F(ConfigTest, TheReceiptNumberAdvancesByOne) {
         int issued, next;
     };
     const Case cases[] = {
-        {nullptr, 1, 2}, {"57", 57, 58}, {"abc", 1, 2}, {"2147483647", 2147483647, 1},
-        {"-1", 1, 2},    {"0", 1, 2},
+        // Damaged numbers with no receipt kept anywhere: the first number is 1 (see below for
+        // a data folder that keeps receipts).
+        {nullptr, 1, 2}, {"57", 57, 58}, {"abc", 1, 2}, {"2147483647", 1, 2}, {"-1", 1, 2}, {"0", 1, 2},
     };
     for (const Case& c : cases) {
         fs::remove(cfg());
@@ -588,6 +589,45 @@ TEST_F(ConfigTest, TheReceiptNumberAdvancesByOne) {
         EXPECT_EQ(step.next, c.next);
         EXPECT_EQ(ReadReceiptNumber(dir.path()), c.next);
     }
+}
+
+// A number that is there but damaged never starts the numbering again: the next one after the
+// highest number of the receipts the data folder keeps is taken, traced and told, and stored.
+TEST_F(ConfigTest, ADamagedReceiptNumberContinuesAfterTheHighestArchived) {
+    SetAppTrace(&trace);
+    WriteAll(dir / "Archiv/2024/03/14/100000.txt", "Účtenka\r\nČíslo účtenky: 11\r\nDatum\r\n");
+    WriteAll(dir / "Archiv/2024/03/15/093000.txt", "Číslo účtenky: 12\r\n");
+    WriteAll(dir / "Archiv/2024/03/15/093000.dat", "Číslo účtenky: 99\r\n");  // no receipt text
+    WriteAll(dir / "Nearchivovano/20240315-100000.txt", "Číslo účtenky: 13\r\n");
+    WriteAll(dir / "LastReceipt.txt", "Číslo účtenky: 9\r\n");
+    for (const char* stored : {"abc", "99999999999", "2147483647", "0", "-5", ""}) {
+        SCOPED_TRACE(stored);
+        fs::remove(trace.file());
+        writeConfig(std::string("ePor=") + stored + "\r\n");
+        load();
+        EXPECT_EQ(settings.ePor, 14);
+        const ReceiptNumberStep step = AdvanceReceiptNumber(dir.path());
+        EXPECT_EQ(step.issued, 14);
+        EXPECT_EQ(step.next, 15);
+        EXPECT_EQ(step.repair,
+                  std::string("Pořadové číslo účtenky v konfiguraci („") + stored +
+                      "“) je poškozené. Číslování pokračuje číslem 14, následujícím po nejvyšším "
+                      "čísle v archivu účtenek.");
+        EXPECT_EQ(ReadReceiptNumber(dir.path()), 15);
+        EXPECT_EQ(AdvanceReceiptNumber(dir.path()).repair, "");
+        const std::vector<std::string> lines = traced();
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            std::string("Config: ePor ") + stored +
+                                " is damaged; the next receipt number is 14, after the highest one archived"),
+                  lines.end())
+            << ReadAll(trace.file());
+    }
+    SetAppTrace(nullptr);
+    // When even the highest number archived has no successor, no number is issued.
+    WriteAll(dir / "Archiv/2024/03/16/080000.txt", "Číslo účtenky: 2147483646\r\n");
+    writeConfig("ePor=abc\r\n");
+    EXPECT_THROW(AdvanceReceiptNumber(dir.path()), ReceiptNumbersExhausted);
+    EXPECT_EQ(ReadProfileString(cfg(), "Global", "ePor", ""), "abc");
 }
 
 // Receipt numbers start at 1: a stored 0 or negative number is damage. The load, the direct reader
@@ -604,8 +644,8 @@ TEST_F(ConfigTest, AReceiptNumberBelowOneIsDamagedAndTraced) {
         const ReceiptNumberStep step = AdvanceReceiptNumber(dir.path());
         EXPECT_EQ(step.issued, 1);
         EXPECT_EQ(step.next, 2);
-        const std::string line =
-            std::string("Config: ePor ") + stored + " is damaged; the next receipt number is 1";
+        const std::string line = std::string("Config: ePor ") + stored +
+                                 " is damaged; the next receipt number is 1, no receipt is archived";
         const std::vector<std::string> lines = traced();
         // Once by the load, once by the reader and once by the number step.
         EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 3) << ReadAll(trace.file());

@@ -63,13 +63,13 @@ TEST_F(CheckInputs, TheLastFailingCheckGivesTheMessage) {
          "Nenalezen soubor UserCertFile: DIR/folder."},
         {"no certificate", [](TEET_Comp& c, const std::string&) { c.Poplatnik.UserCertFile.clear(); },
          "Nedefinovaný UserCertFile."},
+        // The trust store only verifies answers: its files are not needed for the codes
+        // (MissingTrustFile names them).
         {"missing intermediate",
-         [](TEET_Comp& c, const std::string& d) { c.TrustedCertFile = d + "/no.der"; },
-         "Nenalezen soubor TrustedCertFile: DIR/no.der."},
+         [](TEET_Comp& c, const std::string& d) { c.TrustedCertFile = d + "/no.der"; }, ""},
         {"no intermediate", [](TEET_Comp& c, const std::string&) { c.TrustedCertFile.clear(); },
          "Nedefinovaný TrustedCertFile."},
-        {"missing root", [](TEET_Comp& c, const std::string& d) { c.RootCertFile = d + "/no.der"; },
-         "Nenalezen soubor RootCertFile: DIR/no.der."},
+        {"missing root", [](TEET_Comp& c, const std::string& d) { c.RootCertFile = d + "/no.der"; }, ""},
         {"no root", [](TEET_Comp& c, const std::string&) { c.RootCertFile.clear(); },
          "Nedefinovaný RootCertFile."},
         {"no address", [](TEET_Comp& c, const std::string&) { c.URL.clear(); }, "Nedefinovaná URL adresa."},
@@ -158,14 +158,29 @@ TEST(InitPoplatnik, WrongPasswordRaisesAndLeavesTheComponentUninitialised) {
     EXPECT_TRUE(comp.ResultData().PKP.empty());
 }
 
-TEST(InitPoplatnik, MissingTrustAnchorReportsTheCheckBeforeReadingAnything) {
-    TEET_Comp comp;
-    ConfigureComp(comp, "https://127.0.0.1:1/eet");
-    comp.RootCertFile = (CertDir() / "no-such-root.der").string();
-    EXPECT_FALSE(comp.InitPoplatnik());
-    EXPECT_FALSE(comp.IsInitialized());
-    EXPECT_EQ(comp.ResultData().ErrorCode, -1);
-    EXPECT_EQ(comp.ResultData().ChybaPopis, "Nenalezen soubor RootCertFile: " + comp.RootCertFile + ".");
+// The security codes depend only on the taxpayer's certificate: without a file of the trust store
+// the signer still signs, and the missing file is named (the first of root and intermediate).
+TEST(InitPoplatnik, AMissingTrustAnchorStillGivesTheCodes) {
+    const struct {
+        const char* name;
+        bool root, intermediate;
+    } cases[] = {{"root", true, false}, {"intermediate", false, true}, {"both", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEET_Comp comp;
+        ConfigureComp(comp, "https://127.0.0.1:1/eet");
+        EXPECT_EQ(comp.MissingTrustFile(), "");
+        if (c.root)
+            comp.RootCertFile = (CertDir() / "no-such-root.der").string();
+        if (c.intermediate)
+            comp.TrustedCertFile = (CertDir() / "no-such-intermediate.der").string();
+        ASSERT_TRUE(comp.InitPoplatnik());
+        EXPECT_TRUE(comp.IsInitialized());
+        EXPECT_EQ(comp.MissingTrustFile(), c.root ? comp.RootCertFile : comp.TrustedCertFile);
+        EXPECT_TRUE(comp.SendTrzba(false, true));  // offline: the codes only
+        EXPECT_FALSE(comp.ResultData().PKP.empty());
+        EXPECT_FALSE(comp.ResultData().BKP.empty());
+    }
 }
 
 TEST(InitPoplatnik, AnUntrustworthyAnchorIsRefused) {

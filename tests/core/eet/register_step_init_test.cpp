@@ -102,6 +102,45 @@ TEST_F(RegisterStepInit, AnUnusableCertificateStopsBeforeTheNumberIsTaken) {
     }
 }
 
+// Any other initialisation that fails (settings missing, no certificate file) stops the receipt
+// with the component's message as well: no receipt is issued without its security codes.
+TEST_F(RegisterStepInit, AFailedInitialisationStopsWithTheComponentsMessage) {
+    struct Case {
+        const char* name;
+        std::function<void(StepWorld&)> arrange;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no taxpayer id", [](StepWorld& w) { w.settings.EETDic.clear(); }, "Nedefinovaná hodnota DIC_Popl."},
+        {"no cash register id", [](StepWorld& w) { w.settings.EETIDPokladny.clear(); },
+         "Nedefinovaná hodnota Id_Pokladny."},
+        {"no certificate file",
+         [](StepWorld& w) { w.settings.EETCertUser = (w.data / "chybi.p12").string(); },
+         "Nenalezen soubor UserCertFile: "},
+    };
+    for (const Case& c : cases) {
+        for (const bool receiptPath : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (receiptPath ? ", receipt path" : ", sending step"));
+            StepWorld w(*playground);
+            c.arrange(w);
+            ReceiptSums sums;
+            try {
+                if (receiptPath) {
+                    w.step.registerSale(w.settings, sums, false);
+                } else {
+                    w.step.sendReceipt(w.settings, sums, false);
+                }
+                ADD_FAILURE() << "no error";
+            } catch (const Error& e) {
+                EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+            }
+            EXPECT_TRUE(w.sent().empty());
+            EXPECT_EQ(w.storedReceiptNumber(), 57);
+            EXPECT_EQ(w.waiting.log, receiptPath ? std::vector<std::string>{} : kShownAndClosed);
+        }
+    }
+}
+
 // A receipt number that cannot be stored must not be used: the sale is not registered.
 TEST_F(RegisterStepInit, AReceiptNumberThatCannotBeStoredStopsTheSending) {
     StepWorld w(*playground);

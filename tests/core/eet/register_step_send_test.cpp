@@ -92,6 +92,7 @@ TEST_F(RegisterStepSend, EachSendingTakesTheStoredNumberAndStoresTheNext) {
         const char* porad_cis;  // sent; nullptr when nothing reaches the server
         int shown;
         int stored;
+        const char* told = nullptr;  // the operator's message, after the waiting window
     };
     const Case cases[] = {
         {"stored 57", [](StepWorld&) {}, "57", 57, 58},
@@ -101,18 +102,38 @@ TEST_F(RegisterStepSend, EachSendingTakesTheStoredNumberAndStoresTheNext) {
          [](StepWorld& w) { std::filesystem::remove(ConfigFilePath(w.data.path())); }, "1", 1, 2},
         {"not a number",
          [](StepWorld& w) { WriteAll(ConfigFilePath(w.data.path()), "[Global]\r\nePor=x7\r\n"); }, "1", 1, 2},
+        // A damaged number never restarts the numbering: the archive's highest is 40.
+        {"damaged after archived receipts",
+         [](StepWorld& w) {
+             WriteAll(ConfigFilePath(w.data.path()), "[Global]\r\nePor=2147483647\r\n");
+             WriteAll(w.data / "Archiv/2017/02/28/180000.txt", "Číslo účtenky: 40\r\n");
+         },
+         "41", 41, 42,
+         "error: Pořadové číslo účtenky v konfiguraci („2147483647“) je poškozené. Číslování pokračuje "
+         "číslem "
+         "41, následujícím po nejvyšším čísle v archivu účtenek."},
         // The number is used up also when the sale does not get through.
         {"service error", [](StepWorld& w) { w.playground.setScenario(Scenario::ErrorKod4); }, "57", 57, 58},
-        {"invalid settings", [](StepWorld& w) { w.settings.EETIDPokladny.clear(); }, nullptr, 57, 58},
+        // Settings the component refuses stop the receipt before the number is taken (the live
+        // number keeps its value).
+        {"invalid settings", [](StepWorld& w) { w.settings.EETIDPokladny.clear(); }, nullptr, 1, 57},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StepWorld w(*playground);
         c.arrange(w);
         ReceiptSums sums;
-        w.step.registerSale(w.settings, sums, false);
+        try {
+            w.step.registerSale(w.settings, sums, false);
+        } catch (const Error& e) {
+            EXPECT_EQ(c.porad_cis, nullptr) << e.what();
+        }
         EXPECT_EQ(w.settings.ePor, c.shown);
         EXPECT_EQ(w.storedReceiptNumber(), c.stored);
+        if (c.told != nullptr) {
+            EXPECT_EQ(w.op.log, std::vector<std::string>{c.told});
+            EXPECT_EQ(w.waiting.log, kShownAndClosed);
+        }
         if (c.porad_cis) {
             ASSERT_EQ(w.sent().size(), 1u);
             EXPECT_EQ(w.lastData("porad_cis"), c.porad_cis);
@@ -235,9 +256,10 @@ struct OutcomeCase {
     std::function<void(StepWorld&)> arrange;
     bool reachesServer;
     const char* lRes;
-    bool fikPrinted;        // "FIK: ..." instead of "PKP: ..."
-    bool codesComputed;     // BKP and PKP are there
-    std::string initError;  // empty: the initialisation succeeded
+    bool fikPrinted;            // "FIK: ..." instead of "PKP: ..."
+    bool codesComputed;         // BKP and PKP are there
+    std::string initError;      // empty: the initialisation succeeded
+    bool trustMissing = false;  // the trust store is gone: the codes, no FIK, a warning
 };
 
 TEST_F(RegisterStepSend, EveryOutcomeLeavesItsCodesOnTheReceipt) {
@@ -255,10 +277,10 @@ TEST_F(RegisterStepSend, EveryOutcomeLeavesItsCodesOnTheReceipt) {
         {"answer signed by a stranger",
          [](StepWorld& w) { w.playground.setScenario(Scenario::ConfirmRogueSigner); }, true, "NOT ok", false,
          true, ""},
-        {"no taxpayer id", [](StepWorld& w) { w.settings.EETDic.clear(); }, false, "NOT ok", false, false,
-         "Nedefinovaná hodnota DIC_Popl."},
-        {"no trust anchors", [](StepWorld& w) { std::filesystem::remove_all(w.data / "Cert"); }, false,
-         "NOT ok", false, false, "Nenalezen soubor RootCertFile: "},
+        // The trust store only verifies the answer: the codes are computed and the sale sent, but
+        // an answer that cannot be verified confirms nothing.
+        {"no trust anchors", [](StepWorld& w) { std::filesystem::remove_all(w.data / "Cert"); }, true,
+         "NOT ok", false, true, "", true},
     };
     for (const OutcomeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,13 +332,22 @@ TEST_F(RegisterStepSend, EveryOutcomeLeavesItsCodesOnTheReceipt) {
             EXPECT_EQ(step.PKP, "");
         }
 
-        ASSERT_EQ(step.mInfo.size(), c.initError.empty() ? 7u : 5u);
+        ASSERT_EQ(step.mInfo.size(), c.initError.empty() ? (c.trustMissing ? 8u : 7u) : 5u);
         if (c.initError.empty()) {
             const std::vector<std::string> init = {"Init OK", "UserCertValidFrom: 01.01.2024",
                                                    "UserCertValidTo: 31.12.2049"};
             EXPECT_EQ(std::vector<std::string>(step.mInfo.begin(), step.mInfo.begin() + 3), init);
         } else {
             EXPECT_EQ(step.mInfo[0].rfind(c.initError, 0), 0u) << step.mInfo[0];
+        }
+        const std::string root = (w.data / kEetRootCertFile).string();
+        if (c.trustMissing) {
+            EXPECT_EQ(step.mInfo[3], TrustFileMissingMessage(root));
+            EXPECT_EQ(w.comp.ResultData().ChybaPopis, "Odpověď nelze ověřit, chybí soubor " + root + ".");
+            EXPECT_EQ(w.op.log, std::vector<std::string>{"error: " + TrustFileMissingMessage(root)});
+            EXPECT_NE(TrustFileMissingMessage(root).find(root), std::string::npos);
+        } else {
+            EXPECT_TRUE(w.op.log.empty()) << ::testing::PrintToString(w.op.log);
         }
         const std::vector<std::string> tail = {"BKP:", step.BKP, "PKP:", step.PKP};
         EXPECT_EQ(std::vector<std::string>(step.mInfo.end() - 4, step.mInfo.end()), tail);
@@ -329,13 +360,29 @@ TEST_F(RegisterStepSend, AFailedSendingLeavesNoCodeOfTheSaleBefore) {
     ReceiptSums sums;
     w.step.registerSale(w.settings, sums, false);
     ASSERT_EQ(w.step.FIK, Server::kFik);
-    w.settings.EETIDPokladny.clear();
+    const std::string firstPkp = w.step.PKP;
+    w.playground.setScenario(Scenario::ErrorKod4);
     const EetCodes codes = w.step.registerSale(w.settings, sums, false);
     EXPECT_EQ(codes.FIK, "");
-    EXPECT_EQ(codes.BKP, "");
-    EXPECT_EQ(codes.PKP, "");
+    EXPECT_FALSE(codes.PKP.empty());
+    EXPECT_NE(codes.PKP, firstPkp);
     EXPECT_EQ(w.step.lRes, "NOT ok");
-    EXPECT_EQ(w.step.mInfo.front(), "Nedefinovaná hodnota Id_Pokladny.");
+}
+
+// Only the trust store's file that is missing is named, whichever it is.
+TEST_F(RegisterStepSend, TheMissingTrustFileIsNamed) {
+    for (const char* file : {kEetRootCertFile, kEetTrustedCertFile}) {
+        SCOPED_TRACE(file);
+        StepWorld w(*playground);
+        std::filesystem::remove(w.data / file);
+        ReceiptSums sums;
+        const EetCodes codes = w.step.registerSale(w.settings, sums, false);
+        EXPECT_EQ(codes.FIK, "");
+        EXPECT_FALSE(codes.BKP.empty());
+        EXPECT_EQ(w.op.log,
+                  std::vector<std::string>{"error: " + TrustFileMissingMessage((w.data / file).string())});
+        EXPECT_EQ(w.sent().size(), 1u);
+    }
 }
 
 // The sale's time is the register's clock; the message's other fields come from the settings.

@@ -385,7 +385,9 @@ TEST_F(ReceiptComposition, UnusableNumbersStopTheReceiptAndChangeNothing) {
         {"price without digits",
          [](Settings&) {},
          {{"A", "1", "10", 1}, {"B", "1", "zdarma", 1}},
-         "Cena „zdarma“ položky 2 účtu není číslo. Účtenku nelze vytvořit."},
+         "Položka 2 účtu („B“) je poškozená: cenu „zdarma“ nelze přečíst.\rÚčet nelze zaplatit ani "
+         "stornovat, "
+         "dokud tuto položku neodeberete."},
         {"rate not a whole number",
          [](Settings& s) { s.DPHSazba1 = "15,5"; },
          {{"A", "1", "10", 1}},

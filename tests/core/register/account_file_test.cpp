@@ -25,6 +25,12 @@ std::string Item(const std::string& q, const std::string& name, const std::strin
            "x " + price + "Kč)= <b>" + product + "Kč</b> <i>[" + rate + "]</i></font>";
 }
 
+// A damaged line: its name and what cannot be read, in red; it adds nothing to the total.
+std::string Damaged(const std::string& name, const std::string& damage) {
+    return R"(<Font face="Courier"><font color="#CC0000"><b>POŠKOZENÁ POLOŽKA</b> )" + name + " (" + damage +
+           ")</font></font>";
+}
+
 class AccountTest : public RegisterTest {
   protected:
     void SetUp() override { session.selectAccount(1); }
@@ -217,18 +223,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "[Data]\r\nPolozek=1\r\n",
                  {Item("1", "Neoznačené zboží", "0", "0", "15%")},
                  "0Kč"},
-        ViewCase{"PriceReadAsMoneyText",
-                 "[Data]\r\nPolozek=2\r\n[Data1]\r\nKusu=2\r\nJmeno=a\r\nCena=-1,5\r\n"
-                 "[Data2]\r\nKusu=1\r\nJmeno=b\r\nCena=1.5\r\n",
-                 {Item("2", "a", "1,5", "3", "15%"), Item("1", "b", "15", "15", "15%")},
-                 "18Kč"},
-        // Damaged values: a price without digits shows as 0, a quantity that is not a number as
-        // 1; the other lines are still shown.
+        // A price that is not a Czech number (a full stop, a minus) is shown as damaged and adds
+        // nothing: neither 1,5 nor 15 would be sure to be what was meant.
+        ViewCase{"PriceThatIsNoCzechNumberIsDamaged",
+                 "[Data]\r\nPolozek=3\r\n[Data1]\r\nKusu=2\r\nJmeno=a\r\nCena=-1,5\r\n"
+                 "[Data2]\r\nKusu=1\r\nJmeno=b\r\nCena=1.5\r\n[Data3]\r\nKusu=2\r\nJmeno=c\r\nCena=1,5\r\n",
+                 {Damaged("a", "cenu „-1,5“ nelze přečíst"), Damaged("b", "cenu „1.5“ nelze přečíst"),
+                  Item("2", "c", "1,5", "3", "15%")},
+                 "3Kč"},
+        // Damaged values: shown with what cannot be read; the other lines are still shown.
         ViewCase{
             "DamagedValues",
             "[Data]\r\nPolozek=2\r\n[Data1]\r\nKusu=abc\r\nJmeno=a\r\nCena=zdarma\r\n[Data2]\r\nKusu=3\r\n"
             "Jmeno=b\r\nCena=1,2,3\r\n",
-            {Item("1", "a", "0", "0", "15%"), Item("3", "b", "0", "0", "15%")},
+            {Damaged("a", "množství „abc“ nelze přečíst"), Damaged("b", "cenu „1,2,3“ nelze přečíst")},
             "0Kč"},
         ViewCase{"HugeCountIsBoundedBySections",
                  "[Data]\r\nPolozek=999999999999\r\n[Data1]\r\nJmeno=a\r\nCena=1\r\n",
@@ -239,9 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "[Data]\r\nPolozek=2\r\n[Data1]\r\nKusu=1E300\r\nJmeno=a\r\nCena=2\r\n[Data2]\r\nKusu="
                  "900000000000000\r\n"
                  "Jmeno=b\r\nCena=900000000000000\r\n",
-                 {Item("1", "a", "2", "2", "15%"),
-                  Item("900000000000000", "b", "900000000000000", "8,1E29", "15%")},
-                 "2Kč"},
+                 {Damaged("a", "množství „1E300“ nelze přečíst"),
+                  Damaged("b", "částka (množství × cena) je mimo rozsah, který pokladna sečte")},
+                 "0Kč"},
         ViewCase{"MarkupCharactersInNamesShowAsText",
                  "[Data]\r\nPolozek=1\r\n[Data1]\r\nJmeno=<b>A&B</b>\r\nCena=1\r\n",
                  {Item("1", "&lt;b&gt;A&amp;B&lt;/b&gt;", "1", "1", "15%")},

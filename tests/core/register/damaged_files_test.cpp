@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         AccountCase{{"no Data section", Kind::Bytes, Line(1, "1", "111", "3,5")}, true},
         AccountCase{
             {"garbage quantity", Kind::Bytes, "[Data]\r\nPolozek=1\r\n" + Line(1, "hodně", "111", "3,5")},
-            true},
+            false},
         AccountCase{{"huge quantity and price", Kind::Bytes,
                      "[Data]\r\nPolozek=2\r\n" + Line(1, "1E300", "111", "9E300") +
                          Line(2, "922337203685477", "111", "922337203685477")},

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "core/account/account_file.h"
+#include "core/base/common_routines.h"
 #include "core/base/text_file.h"
 #include "core/receipt/receipt_text.h"
 #include "core/reports/pending_archive.h"
@@ -84,6 +86,8 @@ TEST_P(FinishingWays, FollowTheComparisonRowByRow) {
     ASSERT_EQ(fs::exists(archived), row.archivedLines >= 0);
     if (row.archivedLines >= 0) {
         EXPECT_EQ(ProfileFile(archived).readInteger("Data", "Polozek", -1), row.archivedLines);
+        // A storno keeps its lines with the quantities negated: the reports count the refund.
+        EXPECT_EQ(ProfileFile(archived).readString("Data1", "Kusu", ""), row.stornoReceipt ? "-2" : "2");
         EXPECT_EQ(ReadAll(archiveDay() / "103000.txt"), ReadAll(dir / kLastReceiptFile));
         EXPECT_EQ(journalLines(),
                   std::vector<std::string>{fs::absolute(archived).lexically_normal().string()});
@@ -107,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         //      page
         WayRow{"Zaplaceno", Way::Zaplaceno, true, false, true, false, true, "8", 1, 1, 58, 10},
         // Without EET a storno takes a number of its own too, so no two receipts share one.
-        WayRow{"Storno", Way::Storno, false, true, true, true, false, "12", 0, 1, 58, 12},
+        WayRow{"Storno", Way::Storno, false, true, true, true, false, "12", 1, 1, 58, 12},
         WayRow{"Zrusit", Way::Zrusit, true, true, false, false, false, "10", -1, 0, 57, 10}),
     [](const ::testing::TestParamInfo<WayRow>& row) { return std::string(row.param.name); });
 
@@ -270,9 +274,7 @@ TEST_F(FinishingTest, AMailFailureDoesNotStopTheSale) {
 // A receipt that cannot be composed stops everything before any change.
 TEST_F(FinishingTest, ACompositionErrorLeavesAccountStockAndNumberAlone) {
     sell("2");
-    ProfileFile acc(account(1));
-    acc.writeString("Data1", "Cena", "abc");
-    acc.save();
+    settings.DPHSazba1 = "patnáct";
     const std::string before = ReadAll(account(1));
 
     for (const bool storno : {false, true}) {
@@ -323,7 +325,8 @@ TEST_F(FinishingTest, AnArchiveFailureKeepsTheIssuedReceiptPendingAndClosesTheAc
         EXPECT_TRUE(session.account().items.empty());
         EXPECT_EQ(stock("111"), storno ? std::to_string(std::stoi(stockBefore) + 4) : stockBefore);
         const fs::path keptAccount = pending / "20240315-103000.dat";
-        EXPECT_EQ(ReadAll(keptAccount), storno ? "[Data]\r\nPolozek=0\r\n" : accountBefore);
+        EXPECT_EQ(ReadAll(keptAccount),
+                  storno ? NahradText(accountBefore, "Kusu=2", "Kusu=-2") : accountBefore);
         EXPECT_EQ(ReadTextLines(pending / "20240315-103000.txt"), printer.jobs[0].lines);
 
         // The next sale archives the waiting receipt first, under its own time, then its own.
@@ -416,7 +419,8 @@ TEST_F(FinishingTest, AReceiptThatCannotBeRecordedLocksItsAccount) {
         const std::vector<std::string> journal = journalLines();
         ASSERT_FALSE(journal.empty());
         const fs::path archived = journal.back();
-        EXPECT_EQ(ProfileFile(archived).readInteger("Data", "Polozek", -1), storno ? 0 : 1);
+        EXPECT_EQ(ProfileFile(archived).readInteger("Data", "Polozek", -1), 1);
+        EXPECT_EQ(ProfileFile(archived).readString("Data1", "Kusu", ""), storno ? "-2" : "2");
         EXPECT_EQ(ReadTextLines(fs::path(archived).replace_extension(".txt")), printer.jobs[0].lines);
         // The account takes sales again.
         sell("1");
@@ -506,6 +510,144 @@ TEST_F(FinishingTest, WithEetTheStepRegistersAndNumbersEachReceipt) {
     EXPECT_EQ(storedReceiptNumber(), 59);
     EXPECT_EQ(session.FIK, "fik-0001");
     EXPECT_TRUE(op.log.empty());
+}
+
+// A line whose price or quantity cannot be read would print one amount and register another: it
+// is shown as damaged, and neither ZAPLACENO nor STORNO goes on (nothing changes) until it is
+// removed; then the account is finished with the lines that can be read.
+TEST_F(FinishingTest, ADamagedLineStopsTheAccountUntilItIsRemoved) {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* damage;
+    };
+    const Case cases[] = {
+        {"Cena", "1.5", "cenu „1.5“ nelze přečíst"},
+        {"Cena", "1e400", "cenu „1e400“ nelze přečíst"},
+        {"Kusu", "abc", "množství „abc“ nelze přečíst"},
+        {"Cena", "-2", "cenu „-2“ nelze přečíst"},
+        {"Kusu", "922337203685477", "částka (množství × cena) je mimo rozsah, který pokladna sečte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        fs::remove_all(dir / "Archiv");
+        printer.jobs.clear();
+        sell("2");
+        {
+            ProfileFile account1(account(1));
+            till::AppendAccountLine(account1,
+                                    {"DIRECT", "Zlato", Money::fromUnits(1000), Money::fromUnits(2), 1, 0});
+            account1.writeString("Data2", c.key, c.value);
+            account1.save();
+        }
+        session.NacistUcet();
+        ASSERT_EQ(session.account().items.size(), 2u);
+        EXPECT_NE(session.account().items[1].find("POŠKOZENÁ POLOŽKA"), std::string::npos);
+        EXPECT_EQ(session.account().CelkovaCena, "7Kč");  // the line that can be read
+        const std::string accountBefore = ReadAll(account(1));
+        const std::string stockBefore = stock("111");
+
+        for (const bool storno : {false, true}) {
+            op.log.clear();
+            const till::FinishOutcome out = storno ? finishing.stornoAccount() : finishing.payAccount();
+            EXPECT_FALSE(out.composed);
+            EXPECT_EQ(op.log, std::vector<std::string>{
+                                  std::string("error: Položka 2 účtu („Zlato“) je poškozená: ") + c.damage +
+                                  ".\rÚčet nelze zaplatit ani stornovat, dokud tuto položku "
+                                  "neodeberete."});
+        }
+        EXPECT_TRUE(printer.jobs.empty());
+        EXPECT_EQ(ReadAll(account(1)), accountBefore);
+        EXPECT_EQ(stock("111"), stockBefore);
+        EXPECT_EQ(storedReceiptNumber(), 57);
+        EXPECT_FALSE(fs::exists(dir / "Archiv"));
+
+        session.removeLine(1);  // a direct sale line: told that it has no card
+        op.log.clear();
+        ASSERT_TRUE(finishing.payAccount().composed);
+        ASSERT_EQ(printer.jobs.size(), 1u);
+        const std::vector<std::string>& lines = printer.jobs[0].lines;
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find(" = 7Kč [15%]") != std::string::npos; }),
+            1);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) {
+                                    return l.rfind("CELKEM K ÚHRADĚ:", 0) == 0 && l.ends_with(" 7Kč");
+                                }),
+                  1);
+        WriteProfileString(ConfigFilePath(dir.path()), "Global", "ePor", "57");
+        settings.ePor = 57;
+    }
+}
+
+// The printed line, the total and the registered amounts come from the same values, also for a
+// stored text that is not in the writer's own form.
+TEST_F(FinishingTest, TheReceiptLineTheTotalAndTheRegistrationAgree) {
+    settings.PouzivatEET = true;
+    NumberingEet eet(dir.path());
+    finishing.setEetStep(&eet);
+    WriteAll(account(1),
+             "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=2,50\r\nEAN=111\r\nJmeno=Rohlík\r\nCena=0003,50\r\nDPH="
+             "1\r\n");
+    session.NacistUcet();
+    EXPECT_EQ(session.account().CelkovaCena, "8,75Kč");
+    ASSERT_TRUE(finishing.payAccount().composed);
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    const std::vector<std::string>& lines = printer.jobs[0].lines;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.rfind("2,5xRohlík", 0) == 0 &&
+                                       l.ends_with(" (2,5x3,5Kč) = 8,75Kč [15%]");
+                            }),
+              1)
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(eet.totals, std::vector<double>{8.75});
+}
+
+// A damaged stored number continues after the highest receipt number archived, with a message,
+// and the numbers go on from there without a second message.
+TEST_F(FinishingTest, ADamagedReceiptNumberContinuesAfterTheArchive) {
+    for (const char* stored : {"abc", "99999999999", "2147483647"}) {
+        SCOPED_TRACE(stored);
+        fs::remove_all(dir / "Archiv");
+        fs::remove(journal());
+        WriteProfileString(ConfigFilePath(dir.path()), "Global", "ePor", "1");
+        for (int i = 0; i < 3; ++i) {
+            clock.advance(std::chrono::seconds(1));
+            ASSERT_TRUE(finishing.payAccount().composed);  // receipts 1, 2, 3
+        }
+        WriteProfileString(ConfigFilePath(dir.path()), "Global", "ePor", stored);
+        printer.jobs.clear();
+        op.log.clear();
+        for (int i = 0; i < 2; ++i) {
+            clock.advance(std::chrono::seconds(1));
+            sell("1");
+            ASSERT_TRUE(finishing.payAccount().composed);
+        }
+        EXPECT_EQ(op.log, std::vector<std::string>{
+                              std::string("error: Pořadové číslo účtenky v konfiguraci („") + stored +
+                              "“) je poškozené. Číslování pokračuje číslem 4, následujícím po "
+                              "nejvyšším čísle v archivu účtenek."});
+        ASSERT_EQ(printer.jobs.size(), 2u);
+        EXPECT_EQ(receiptNumberLine(printer.jobs[0].lines), "Číslo účtenky: 4");
+        EXPECT_EQ(receiptNumberLine(printer.jobs[1].lines), "Číslo účtenky: 5");
+        EXPECT_EQ(storedReceiptNumber(), 6);
+    }
+}
+
+// No number left after the highest archived one: nothing is issued.
+TEST_F(FinishingTest, WithoutAReceiptNumberLeftNothingIsIssued) {
+    WriteAll(archiveDay() / "090000.txt", "Číslo účtenky: 2147483646\r\n");
+    WriteProfileString(ConfigFilePath(dir.path()), "Global", "ePor", "abc");
+    sell("2");
+    const std::string accountBefore = ReadAll(account(1));
+    EXPECT_FALSE(finishing.payAccount().composed);
+    ASSERT_EQ(op.log.size(), 1u);
+    EXPECT_NE(op.log[0].find("už žádné další číslo není"), std::string::npos) << op.log[0];
+    EXPECT_TRUE(printer.jobs.empty());
+    EXPECT_EQ(ReadAll(account(1)), accountBefore);
+    EXPECT_FALSE(fs::exists(journal()));
 }
 
 }  // namespace

@@ -123,6 +123,53 @@ INSTANTIATE_TEST_SUITE_P(
                       WayCase{"DirectSale", Way::DirectSale, "3", false, false, false, "111", false}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// A full stop typed with digits after it is the decimal comma, in every place a quantity or price
+// is typed: the line gets 12,5 pieces, never 125.
+struct FullStopCase {
+    const char* name;
+    Way way;
+    bool asks;          // the card demands the quantity: the answer is typed
+    const char* typed;  // into the quantity field, the answer or the dialog's quantity
+    const char* kusu;   // the line's Kusu
+    const char* cena;   // the line's Cena
+};
+
+class FullStop : public RegisterTest, public ::testing::WithParamInterface<FullStopCase> {};
+
+TEST_P(FullStop, IsTheDecimalComma) {
+    const FullStopCase& c = GetParam();
+    WriteCard(
+        dir.path(), "111",
+        {{"Jmeno", "Sýr"}, {"Cena", "10"}, {"Skladem", "100"}, {"PozadovatMnozstvi", c.asks ? "1" : "0"}});
+    session.selectAccount(1);
+    codeField = "111";
+    quantityField = c.asks ? "1" : c.typed;
+    op.promptAnswers = {c.typed};
+    switch (c.way) {
+        case Way::CodeEnter:
+            ASSERT_TRUE(enterCode());
+            break;
+        case Way::AddButton:
+            ASSERT_TRUE(addCode());
+            break;
+        default:
+            ASSERT_TRUE(session.addDirectSale({"Sýr", "10.5", c.typed, 0}));
+    }
+    EXPECT_EQ(lineKey(1, 1, "Kusu"), c.kusu);
+    EXPECT_EQ(lineKey(1, 1, "Cena"), c.cena);
+    if (c.way != Way::DirectSale) {
+        EXPECT_EQ(stock("111"), formatMoney(Money::fromUnits(100) - TextNaCastku(c.kusu)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FullStop,
+    ::testing::Values(FullStopCase{"QuantityField", Way::CodeEnter, false, "12.5", "12,5", "10"},
+                      FullStopCase{"QuantityQuestion", Way::CodeEnter, true, "2.5", "2,5", "10"},
+                      FullStopCase{"AddButton", Way::AddButton, false, "0.25", "0,25", "10"},
+                      FullStopCase{"DirectSale", Way::DirectSale, false, "1.5", "1,5", "10,5"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 class SaleTest : public RegisterTest {
   protected:
     void SetUp() override { session.selectAccount(1); }

@@ -196,7 +196,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "Zadané množství „1,2,3“ není platné číslo. Zadejte množství s nejvýše jednou desetinnou "
                   "čárkou."},
         InputCase{"99999999999999999999", std::nullopt,
-                  "Zadané množství „99999999999999999999“ není platné číslo. Číslo je příliš velké."}));
+                  "Zadané množství „99999999999999999999“ není platné číslo. Číslo je příliš velké."},
+        // The decimal key of a keyboard without the Czech layout types a full stop.
+        InputCase{"12.5", 125000, ""}, InputCase{" 0.25 ", 2500, ""}, InputCase{".5", 5000, ""},
+        InputCase{"12.", 120000, ""}, InputCase{"4.90 Kč", 49000, ""},
+        InputCase{"1.2.3", std::nullopt,
+                  "Zadané množství „1.2.3“ není platné číslo. Zadejte množství s nejvýše jednou desetinnou "
+                  "čárkou."},
+        InputCase{"1,5.5", std::nullopt,
+                  "Zadané množství „1,5.5“ není platné číslo. Zadejte množství s nejvýše jednou desetinnou "
+                  "čárkou."},
+        InputCase{"Kč.", std::nullopt,
+                  "Zadané množství „Kč.“ neobsahuje žádnou číslici. Zadejte množství číslem, např. 1,5."}));
 
 TEST(StoredMoneyText, DamagedTextIsZero) {
     EXPECT_EQ(StoredMoneyText("12,9"), Money::fromRaw(129000));

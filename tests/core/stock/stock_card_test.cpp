@@ -293,10 +293,13 @@ INSTANTIATE_TEST_SUITE_P(Table, CardSaverMoney,
                                             "2",
                                             "-2"},
                              MoneyFieldCase{"StockRoundedToFourPlaces", "Skladem", "1,23456", "1,2346"},
-                             // Prices and quantities keep the money parse: digits and the comma only.
+                             // Prices and quantities keep the money parse: digits and the comma only;
+                             // a full stop before a digit is the comma of a keyboard without Czech keys.
                              MoneyFieldCase{"PriceDropsMinus", "Cena", "-12,5", "12,5"},
                              MoneyFieldCase{"PriceDropsCurrencyAndBlanks", "Cena", "1 234,50 Kč", "1234,5"},
-                             MoneyFieldCase{"PriceFullStopIsNoSeparator", "Cena", "12.5", "125"},
+                             MoneyFieldCase{"PriceFullStopIsTheComma", "Cena", "12.5", "12,5"},
+                             MoneyFieldCase{"QuantityFullStopIsTheComma", "DefaultKusu", "0.25", "0,25"},
+                             MoneyFieldCase{"StockFullStopIsTheComma", "Skladem", "-7.5", "-7,5"},
                              MoneyFieldCase{"PriceRoundedHalfEven", "Cena", "12,34565", "12,3456"},
                              MoneyFieldCase{"QuantityRounded", "DefaultKusu", "0,00015", "0,0002"},
                              MoneyFieldCase{"QuantityTwoDecimals", "DefaultKusu", "1,00", "1"},

@@ -1,8 +1,9 @@
 #pragma once
 // A small shop for tests that kill or copy a data folder while it sells, and the checks that the
 // folder holds together afterwards:
-//   - stock: each card's level + its quantities in open accounts + in paid archived accounts
-//     - in storno receipts equals the level it started with;
+//   - stock: each card's level + its quantities in open accounts + in archived accounts (a
+//     storno archives its lines negated; one archived empty counts minus its receipt's goods)
+//     equals the level it started with;
 //   - every receipt number archived is unique and below the stored next number;
 //   - every journal line names an archived account with its receipt text beside it, and every
 //     archived account is journalled;
@@ -160,8 +161,11 @@ struct Counts {
 // A parsed archive file never changes once written (each is written whole into place).
 struct ArchivedReceipt {
     bool paidAccountRead = false;
-    std::map<std::string, std::int64_t> paid;    // code -> quantity (raw money) in the archived account
-    std::map<std::string, std::int64_t> storno;  // code -> quantity on a storno receipt
+    // code -> quantity (raw money) in the archived account; a storno archives its lines negated
+    std::map<std::string, std::int64_t> paid;
+    // code -> quantity on a storno receipt whose archived account holds no lines (the older form)
+    std::map<std::string, std::int64_t> storno;
+    bool isStorno = false;
     int number = 0;
     std::string accountBytes;
 };
@@ -216,7 +220,7 @@ class Checker {
                 ++numbers[r.number];
             for (const auto& [code, q] : r.paid) paid[code] += q;
             for (const auto& [code, q] : r.storno) storno[code] += q;
-            if (!r.paid.empty())
+            if (!r.paid.empty() && !r.isStorno)
                 paidAccounts.insert(r.accountBytes);
         }
         c.receipts = static_cast<int>(datFiles.size());
@@ -328,15 +332,17 @@ class Checker {
         const std::vector<std::string> lines = SplitLines(DecodeText(text));
         static const std::regex number("^Číslo účtenky: ([0-9]+)$");
         static const std::regex goods("^([0-9]+(,[0-9]+)?)x(\\S+) .*");
-        bool isStorno = false;
         for (const std::string& line : lines) {
-            isStorno = isStorno || line.find("STORNO") != std::string::npos;
+            r.isStorno = r.isStorno || line.find("STORNO") != std::string::npos;
         }
+        // A storno archived with its lines counts through them; one archived empty counts the
+        // goods its receipt lists.
+        const bool countReceiptLines = r.isStorno && r.paid.empty();
         for (const std::string& line : lines) {
             std::smatch m;
             if (std::regex_match(line, m, number)) {
                 r.number = std::atoi(m[1].str().c_str());
-            } else if (isStorno && std::regex_match(line, m, goods)) {
+            } else if (countReceiptLines && std::regex_match(line, m, goods)) {
                 const auto code = codeOfName_.find(m[3].str());
                 const auto q = ParseCzechMoney(m[1].str());
                 if (code != codeOfName_.end() && q)

@@ -239,8 +239,11 @@ class FinishingEndToEnd : public QObject {
         QVERIFY(jobs[0].find("-43,8Kč\n") != std::string::npos);
         QVERIFY(jobs[0].find("Číslo účtenky: 57\n") != std::string::npos);
         QCOMPARE(stock(kMleko), std::string("7"));
+        // The archived storno keeps its line with the quantity negated, so the reports take it off.
         QCOMPARE(ProfileFile(data("Archiv/2024/03/15/103000.dat")).readInteger("Data", "Polozek", -1),
-                 std::int64_t{0});
+                 std::int64_t{1});
+        QCOMPARE(ProfileFile(data("Archiv/2024/03/15/103000.dat")).readString("Data1", "Kusu", ""),
+                 std::string("-2"));
         QCOMPARE(ReadReceiptNumber(dir_->path()), 58);
         QVERIFY(shell_->cashRegister().session().storno);
         QCOMPARE(cups.pendingJobs(kQueue), std::size_t{0});
