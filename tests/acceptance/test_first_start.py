@@ -1,6 +1,6 @@
 """The first start on an empty data folder, passed by touch alone on a 1024 x 768 screen: every
 question of the start-up is in front of the splash screen and answered by a tap at the place
-AT-SPI gives for its button; the sales screen comes up and a sale is made by taps."""
+AT-SPI gives for its button; the sales screen comes up and a sale is entered by taps."""
 
 import unittest
 
@@ -73,7 +73,11 @@ class FirstStart(RegisterCase):
             asked.append(text)
 
     def sell_by_taps(self):
-        """A sale without a key: an item of 12 Kč through the direct sale's keypad, ZAPLACENO."""
+        """A sale without a key: an item of 12 Kč through the direct sale's keypad, ZAPLACENO.
+        A shop that skipped its set-up keeps the defaults, EET on without a certificate: the payment
+        is refused with the EET component's message in front, tapped away, and the account stays
+        open with no receipt issued."""
+        import pyatspi
         s = self.s
         s.tap(s.find_button("Přímé zadání", s.sales_screen()))
         dialog = s.wait_for_window(lambda w: w.name == "Přímé zadání prodeje" and s.is_active(w), "direct sale")
@@ -88,16 +92,29 @@ class FirstStart(RegisterCase):
         s.wait_for_lines(1)
         s.wait_for_total("12Kč")
         s.tap(s.find_button("ZAPLACENO", s.sales_screen()))
-        poll_until(lambda: s.check_running() or self.data.archived(".txt"), STEP_LIMIT,
-                   lambda: "the sale was not archived\n" + s.describe())
-        s.wait_for_total("0Kč")
+
+        def refusal():
+            s.check_running()
+            for w in s.windows():
+                if w.getRole() == pyatspi.ROLE_ALERT and s.is_active(w):
+                    return w
+            return None
+
+        box = poll_until(refusal, STEP_LIMIT, lambda: "no message after ZAPLACENO\n" + s.describe())
+        text = "\n".join(t for t in s.labels(box) if t)
+        self.assertIn("Nedefinovaný UserCertFile.", text)
+        poll_until(lambda: s.check_running() or s.in_front(box.name), STEP_LIMIT,
+                   lambda: "the message is covered: %r\n%s" % (s.x_windows(), s.describe()))
+        s.tap(s.find_button("OK", box))
+        s.wait_gone(box)
+        s.wait_for_total("12Kč")
+        self.assertFalse(self.data.archived(".txt"))
 
     def test_an_empty_data_folder_is_passed_by_taps(self):
         self.start_on_an_empty_folder()
         asked = self.answer_start_up()
         self.assertEqual(asked, list(ANSWERS))
         self.sell_by_taps()
-        self.assertIn("12", self.data.last_receipt())
         self.assertNoErrorLog()
 
 
