@@ -44,6 +44,10 @@ class FirstStart(RegisterCase):
                 return s.find_button("Přeskočit", setup, required=False)
             for w in s.windows():
                 if w.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG) and s.is_active(w):
+                    # The set-up may be active before AT-SPI reports it as showing: it is still
+                    # the set-up, not a question.
+                    if w.name == FIRST_RUN_TITLE:
+                        return s.find_button("Přeskočit", w, required=False)
                     return w
             sales = s.window_showing(SALES_TITLE)
             if sales is not None and s.is_active(sales) and s.code_field_has_focus():
