@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         std::size_t reported = 0;
         while (gStop == 0 && !InputClosed()) {
             const auto requests = server.requests();
-            for (; reported < requests.size(); ++reported) {
+            for (; reported < requests.size() && requests[reported].signatureChecked; ++reported) {
                 const auto& r = requests[reported];
                 std::printf("request %zu signature=%s porad_cis=%s\n", reported + 1,
                             r.signatureValid ? "ok" : "bad",

@@ -62,8 +62,9 @@ struct ReceivedRequest {
     std::string soapAction;
     std::string contentType;
     std::string body;
-    bool signatureValid = false;  // xmlsec1 --verify with the taxpayer's certificate
-    std::string signatureReport;  // xmlsec1's output
+    bool signatureChecked = false;  // the request is listed on arrival, checked a moment later
+    bool signatureValid = false;    // xmlsec1 --verify with the taxpayer's certificate
+    std::string signatureReport;    // xmlsec1's output
 };
 
 class Server {
