@@ -26,7 +26,7 @@ std::string CategoryTab::selectedCategory() const {
                                                      : std::string();
 }
 
-void CategoryTab::FormShow() {
+void CategoryTab::reload() {
     Kategorie = ListCategories(dataDir_);
     ZboziKategorie.clear();
     ZboziKategorieSoubory.clear();
@@ -56,17 +56,17 @@ bool CategoryTab::askNewName(const std::string& prompt, std::string& name) {
     return true;
 }
 
-void CategoryTab::PridatKategoriiButClick() {
+void CategoryTab::addCategory() {
     std::string name;
     if (!askNewName("Zadejte jméno nové kategorie", name)) {
         return;
     }
     ZboziKategorieSoubory.clear();
     WriteCategory(CategoryPath(dataDir_, name), ZboziKategorieSoubory);
-    FormShow();
+    reload();
 }
 
-void CategoryTab::PrejmenovatKategoriiButClick() {
+void CategoryTab::renameCategory() {
     const std::string old = selectedCategory();
     if (old.empty()) {
         op_.error("Není vybrána žádná kategorie.");
@@ -78,10 +78,10 @@ void CategoryTab::PrejmenovatKategoriiButClick() {
     }
     std::error_code ec;  // a failed move leaves the file as it was
     std::filesystem::rename(CategoryPath(dataDir_, old), CategoryPath(dataDir_, name), ec);
-    FormShow();
+    reload();
 }
 
-void CategoryTab::SmazatKategoriiButClick() {
+void CategoryTab::deleteCategory() {
     const std::string name = selectedCategory();
     if (name.empty()) {
         op_.error("Není vybrána žádná kategorie.");
@@ -92,15 +92,15 @@ void CategoryTab::SmazatKategoriiButClick() {
     }
     std::error_code ec;
     std::filesystem::remove(CategoryPath(dataDir_, name), ec);
-    FormShow();
+    reload();
 }
 
-void CategoryTab::KategorieClick(int index) {
+void CategoryTab::selectCategory(int index) {
     KategorieIndex = InRange(index, Kategorie.size()) ? index : -1;
-    NactiKategorii();
+    loadSelectedCategory();
 }
 
-void CategoryTab::NactiKategorii() {
+void CategoryTab::loadSelectedCategory() {
     const std::string name = selectedCategory();
     if (name.empty()) {
         return;
@@ -122,23 +122,23 @@ void CategoryTab::NactiKategorii() {
             ZboziKategorie.push_back(ReadCardNameForCategoryList(ProfileFile(card)));
         }
     }
-    ZboziKategorieClick(-1);
+    selectCategoryGoods(-1);
 }
 
 void CategoryTab::writeSelected() {
     WriteCategory(CategoryPath(dataDir_, selectedCategory()), ZboziKategorieSoubory);
 }
 
-void CategoryTab::PridatZboziDoKatButClick() {
+void CategoryTab::addGoodsToCategory() {
     if (!InRange(ZboziProPridaniIndex, ZboziSoubory.size()) || selectedCategory().empty()) {
         return;
     }
     ZboziKategorieSoubory.push_back(ZboziSoubory[static_cast<std::size_t>(ZboziProPridaniIndex)]);
     writeSelected();
-    NactiKategorii();
+    loadSelectedCategory();
 }
 
-void CategoryTab::SmazatZboziZKatButClick() {
+void CategoryTab::removeGoodsFromCategory() {
     const std::string category = selectedCategory();
     if (!InRange(ZboziKategorieIndex, ZboziKategorieSoubory.size()) || category.empty()) {
         return;
@@ -157,7 +157,7 @@ void CategoryTab::SmazatZboziZKatButClick() {
     }
     ZboziKategorieSoubory.erase(ZboziKategorieSoubory.begin() + static_cast<std::ptrdiff_t>(pos));
     writeSelected();
-    NactiKategorii();
+    loadSelectedCategory();
 }
 
 void CategoryTab::moveSelected(int step) {
@@ -170,19 +170,19 @@ void CategoryTab::moveSelected(int step) {
     std::swap(ZboziKategorieSoubory[static_cast<std::size_t>(from)],
               ZboziKategorieSoubory[static_cast<std::size_t>(to)]);
     writeSelected();
-    NactiKategorii();
-    ZboziKategorieClick(to);
+    loadSelectedCategory();
+    selectCategoryGoods(to);
 }
 
-void CategoryTab::ZmenaPoziceLeftClick() {
+void CategoryTab::moveGoodsEarlier() {
     moveSelected(-1);
 }
 
-void CategoryTab::ZmenaPoziceRightClick() {
+void CategoryTab::moveGoodsLater() {
     moveSelected(+1);
 }
 
-void CategoryTab::ZboziKategorieClick(int index) {
+void CategoryTab::selectCategoryGoods(int index) {
     const auto size = ZboziKategorieSoubory.size();
     ZboziKategorieIndex = InRange(index, size) ? index : -1;
     ZmenaPoziceLeftEnabled = ZboziKategorieIndex > 0;

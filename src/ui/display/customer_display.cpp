@@ -201,6 +201,7 @@ TForm15::TForm15(CashRegister& cashRegister, QWidget* parent)
     resize(1024, 768);
     scaleFonts();
     NacistSlideShow();
+    subscription_.emplace(register_.changes(), static_cast<RegisterChanges&>(*this));
 }
 
 QString TForm15::qrPreparingText() {

@@ -506,7 +506,7 @@ void TForm5::closeEvent(QCloseEvent* event) {
 // ---- lists ----
 
 void TForm5::FormShow() {
-    tab_->FormShow();
+    tab_->reload();
     Mena->setText(Q(register_.settings().Mena));
     showCategoryTab();
 }
@@ -539,8 +539,8 @@ void TForm5::takeSelections() {
         return selected.isEmpty() ? -1 : list->row(selected.first());
     };
     tab_->KategorieIndex = row(Kategorie) < static_cast<int>(tab_->Kategorie.size()) ? row(Kategorie) : -1;
-    tab_->ZboziKategorieClick(row(ZboziKategorie));
-    tab_->ZboziProPridaniClick(row(ZboziProPridani));
+    tab_->selectCategoryGoods(row(ZboziKategorie));
+    tab_->selectGoodsToAdd(row(ZboziProPridani));
 }
 
 // ---- the card editor ----
@@ -761,7 +761,7 @@ void TForm5::BarvaTextuClick() {
 
 void TForm5::KategorieVyberChange(const QString& text) {
     KatPomocny->clear();
-    for (const std::string& code : vendaro::KategorieVyberChange(register_.dataDir(), S(text)))
+    for (const std::string& code : vendaro::CategoryCodes(register_.dataDir(), S(text)))
         KatPomocny->addItem(Q(code));
 }
 
@@ -769,19 +769,19 @@ void TForm5::KategorieVyberChange(const QString& text) {
 
 void TForm5::PridatKategoriiButClick() {
     takeSelections();
-    tab_->PridatKategoriiButClick();
+    tab_->addCategory();
     showCategoryTab();
 }
 
 void TForm5::PrejmenovatKategoriiButClick() {
     takeSelections();
-    tab_->PrejmenovatKategoriiButClick();
+    tab_->renameCategory();
     showCategoryTab();
 }
 
 void TForm5::SmazatKategoriiButClick() {
     takeSelections();
-    tab_->SmazatKategoriiButClick();
+    tab_->deleteCategory();
     showCategoryTab();
 }
 
@@ -789,7 +789,7 @@ void TForm5::KategorieClick() {
     if (showingLists_)
         return;
     const QList<QListWidgetItem*> selected = Kategorie->selectedItems();
-    tab_->KategorieClick(selected.isEmpty() ? -1 : Kategorie->row(selected.first()));
+    tab_->selectCategory(selected.isEmpty() ? -1 : Kategorie->row(selected.first()));
     // Only the goods of the category change; the list tapped keeps its entries.
     showingLists_ = true;
     Fill(ZboziKategorie, tab_->ZboziKategorie, tab_->ZboziKategorieIndex);
@@ -802,32 +802,32 @@ void TForm5::ZboziKategorieClick() {
     if (showingLists_)
         return;
     const QList<QListWidgetItem*> selected = ZboziKategorie->selectedItems();
-    tab_->ZboziKategorieClick(selected.isEmpty() ? -1 : ZboziKategorie->row(selected.first()));
+    tab_->selectCategoryGoods(selected.isEmpty() ? -1 : ZboziKategorie->row(selected.first()));
     ZmenaPoziceLeft->setEnabled(tab_->ZmenaPoziceLeftEnabled);
     ZmenaPoziceRight->setEnabled(tab_->ZmenaPoziceRightEnabled);
 }
 
 void TForm5::PridatZboziDoKatButClick() {
     takeSelections();
-    tab_->PridatZboziDoKatButClick();
+    tab_->addGoodsToCategory();
     showCategoryTab();
 }
 
 void TForm5::SmazatZboziZKatButClick() {
     takeSelections();
-    tab_->SmazatZboziZKatButClick();
+    tab_->removeGoodsFromCategory();
     showCategoryTab();
 }
 
 void TForm5::ZmenaPoziceLeftClick() {
     takeSelections();
-    tab_->ZmenaPoziceLeftClick();
+    tab_->moveGoodsEarlier();
     showCategoryTab();
 }
 
 void TForm5::ZmenaPoziceRightClick() {
     takeSelections();
-    tab_->ZmenaPoziceRightClick();
+    tab_->moveGoodsLater();
     showCategoryTab();
 }
 

@@ -405,7 +405,7 @@ TEST_F(CardSaverTest, FilesTheCodeInItsCategoryOnce) {
 // tab afterwards must survive the save.
 TEST_F(CardSaverTest, FilingReadsTheCategoryAtSaveTime) {
     testing::WriteCategoryFile(dir.path(), "Nápoje", {"1"});
-    const auto shown = KategorieVyberChange(dir.path(), "Nápoje");
+    const auto shown = CategoryCodes(dir.path(), "Nápoje");
     EXPECT_EQ(shown, std::vector<std::string>{"1"});
     testing::WriteCategoryFile(dir.path(), "Nápoje", {"1", "2"});
     CardEditorFields f;
