@@ -34,17 +34,17 @@ QrRefresh RefreshQrPicture(const QrSettings& settings, Money total, const std::f
         return r;
     }
     try {
-        QrPicture picture = MakeQrPaymentPicture(
+        Outcome<std::string> picture = MakeQrPaymentPicture(
             file, {settings.account, total, settings.message, settings.instant}, settings.pixels);
-        if (picture.made) {
+        if (picture) {
             r.kind = QrRefresh::Kind::Made;
-            r.address = std::move(picture.payload);
+            r.address = std::move(picture).value();
             return r;
         }
         r.kind = QrRefresh::Kind::NoCode;
         // An empty account is the normal state between customers: no code and nothing to explain.
         if (total > Money{}) {
-            r.hint = std::move(picture.problem);
+            r.hint = picture.message();
         }
     } catch (const Error&) {
         std::error_code ec;

@@ -43,56 +43,56 @@ void CategoryTab::reload() {
     ZmenaPoziceRightEnabled = false;
 }
 
-bool CategoryTab::askNewName(const std::string& prompt, std::string& name) {
+Outcome<std::string> CategoryTab::askNewName(const std::string& prompt) {
     // Cancelling returns the pre-filled text, which then becomes the name.
-    name = op_.prompt(prompt, prompt, "Jméno kategorie");
-    if (!CheckCategoryName(name, op_)) {
-        return false;
+    std::string name = op_.prompt(prompt, prompt, "Jméno kategorie");
+    if (Outcome<> usable = CheckCategoryName(name); !usable) {
+        return usable.refusal();
     }
     if (FileExists(CategoryPath(dataDir_, name))) {
-        op_.error("Zadaná kategorie již existuje!");
-        return false;
+        return Refusal{"Zadaná kategorie již existuje!"};
     }
-    return true;
+    return name;
 }
 
-void CategoryTab::addCategory() {
-    std::string name;
-    if (!askNewName("Zadejte jméno nové kategorie", name)) {
-        return;
+Outcome<> CategoryTab::addCategory() {
+    const Outcome<std::string> name = askNewName("Zadejte jméno nové kategorie");
+    if (!name) {
+        return name.refusal();
     }
     ZboziKategorieSoubory.clear();
-    WriteCategory(CategoryPath(dataDir_, name), ZboziKategorieSoubory);
+    WriteCategory(CategoryPath(dataDir_, *name), ZboziKategorieSoubory);
     reload();
+    return {};
 }
 
-void CategoryTab::renameCategory() {
+Outcome<> CategoryTab::renameCategory() {
     const std::string old = selectedCategory();
     if (old.empty()) {
-        op_.error("Není vybrána žádná kategorie.");
-        return;
+        return Refusal{"Není vybrána žádná kategorie."};
     }
-    std::string name;
-    if (!askNewName("Zadejte nové jméno kategorie", name)) {
-        return;
+    const Outcome<std::string> name = askNewName("Zadejte nové jméno kategorie");
+    if (!name) {
+        return name.refusal();
     }
     std::error_code ec;  // a failed move leaves the file as it was
-    std::filesystem::rename(CategoryPath(dataDir_, old), CategoryPath(dataDir_, name), ec);
+    std::filesystem::rename(CategoryPath(dataDir_, old), CategoryPath(dataDir_, *name), ec);
     reload();
+    return {};
 }
 
-void CategoryTab::deleteCategory() {
+Outcome<> CategoryTab::deleteCategory() {
     const std::string name = selectedCategory();
     if (name.empty()) {
-        op_.error("Není vybrána žádná kategorie.");
-        return;
+        return Refusal{"Není vybrána žádná kategorie."};
     }
     if (!op_.confirm("Opravdu chcete smazat vybranou Kategorii?")) {
-        return;
+        return {};
     }
     std::error_code ec;
     std::filesystem::remove(CategoryPath(dataDir_, name), ec);
     reload();
+    return {};
 }
 
 void CategoryTab::selectCategory(int index) {

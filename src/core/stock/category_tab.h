@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/outcome.h"
+
 namespace vendaro {
 
 class Operator;
@@ -31,12 +33,14 @@ class CategoryTab {
     // Refills every list (each time the warehouse shows); nothing stays selected.
     void reload();
 
-    // A new, empty category under the name the operator types.
-    void addCategory();
-    // The selected category under the name the operator types.
-    void renameCategory();
-    // The selected category's file, once the operator confirms.
-    void deleteCategory();
+    // A new, empty category under the name the operator types; refused for a name that cannot be
+    // a category or that exists.
+    Outcome<> addCategory();
+    // The selected category under the name the operator types; refused as a new name is, or when
+    // no category is selected.
+    Outcome<> renameCategory();
+    // The selected category's file, once the operator confirms; refused when none is selected.
+    Outcome<> deleteCategory();
     // Selects a category (-1: none) and loads its goods.
     void selectCategory(int index);
     // The selected category's goods from its file again.
@@ -58,7 +62,7 @@ class CategoryTab {
     std::string selectedCategory() const;
 
   private:
-    bool askNewName(const std::string& prompt, std::string& name);
+    Outcome<std::string> askNewName(const std::string& prompt);
     void writeSelected();
     void moveSelected(int step);
 

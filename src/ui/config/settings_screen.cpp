@@ -306,14 +306,14 @@ void TForm6::UlozitKonfiguraciClick() {
         return;
     }
     s.SMTPPort = ParseIntegerField(SMTPPortUser->text().toStdString());
-    const ReceiptNumberChoice number =
+    const Outcome<int> number =
         ReceiptNumberToSave(ePorEdited_ ? std::optional(ePor->text().toStdString()) : std::nullopt,
                             ReadReceiptNumber(register_.dataDir()));
-    if (!number.refusal.empty()) {
-        register_.op().error(number.refusal);
+    if (!number) {
+        register_.op().error(number.message());
         return;
     }
-    s.ePor = number.number;
+    s.ePor = *number;
     try {
         vendaro::UlozitKonfiguraci(s, register_.mail(), register_.dataDir());
     } catch (const WriteError& e) {

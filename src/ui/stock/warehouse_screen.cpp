@@ -573,16 +573,21 @@ void TForm5::NactiKartu(const QString& code) {
     if (code.isEmpty())
         return;
     fillChoiceList();
-    const CardLoad load = vendaro::NactiKartu(register_.dataDir(), S(code), register_.op());
-    switch (load.outcome) {
-        case CardLoad::Outcome::Nothing:
+    const Outcome<CardLoad> loaded = vendaro::NactiKartu(register_.dataDir(), S(code), register_.op());
+    if (!loaded) {
+        register_.op().error(loaded.message());
+        return;
+    }
+    const CardLoad& load = *loaded;
+    switch (load.kind) {
+        case CardLoad::Kind::Nothing:
             return;
-        case CardLoad::Outcome::Created:
+        case CardLoad::Kind::Created:
             // As "Přidat": the new card is listed and loaded at once.
             FormShow();
             NactiKartu(code);
             return;
-        case CardLoad::Outcome::Loaded:
+        case CardLoad::Kind::Loaded:
             showCard(load.fields);
             return;
     }
@@ -600,7 +605,8 @@ void TForm5::UlozKartu(const QString& code) {
     f.JednotkaProdej = S(JednotkaProdej->currentText());
     f.PozadovatMnozstvi = PozadovatMnozstvi->isChecked();
     f.KategorieVyber = S(KategorieVyber->currentText());
-    vendaro::UlozKartu(register_.dataDir(), S(code), f, register_.op());
+    if (const Outcome<> saved = vendaro::UlozKartu(register_.dataDir(), S(code), f); !saved)
+        register_.op().error(saved.message());
 }
 
 void TForm5::loadCode(const QString& code) {
@@ -710,15 +716,21 @@ void TForm5::ZboziKategorieDblClick() {
 
 void TForm5::PridatNovyEANClick() {
     const QString code = EAN->currentText();
-    if (!vendaro::PridatNovyEAN(register_.dataDir(), S(code), register_.op()))
+    if (const Outcome<> created = vendaro::PridatNovyEAN(register_.dataDir(), S(code)); !created) {
+        register_.op().error(created.message());
         return;
+    }
     eanHistory_->remember(code);
     FormShow();
     NactiKartu(code);
 }
 
 void TForm5::SmazatEANClick() {
-    if (vendaro::SmazatEAN(register_.dataDir(), S(EAN->currentText()), register_.op()))
+    const Outcome<bool> deleted =
+        vendaro::SmazatEAN(register_.dataDir(), S(EAN->currentText()), register_.op());
+    if (!deleted)
+        register_.op().error(deleted.message());
+    else if (*deleted)
         FormShow();
 }
 
@@ -769,19 +781,22 @@ void TForm5::KategorieVyberChange(const QString& text) {
 
 void TForm5::PridatKategoriiButClick() {
     takeSelections();
-    tab_->addCategory();
+    if (const Outcome<> done = tab_->addCategory(); !done)
+        register_.op().error(done.message());
     showCategoryTab();
 }
 
 void TForm5::PrejmenovatKategoriiButClick() {
     takeSelections();
-    tab_->renameCategory();
+    if (const Outcome<> done = tab_->renameCategory(); !done)
+        register_.op().error(done.message());
     showCategoryTab();
 }
 
 void TForm5::SmazatKategoriiButClick() {
     takeSelections();
-    tab_->deleteCategory();
+    if (const Outcome<> done = tab_->deleteCategory(); !done)
+        register_.op().error(done.message());
     showCategoryTab();
 }
 

@@ -52,8 +52,8 @@ TEST(QrService, FetchSendsEveryValueUrlEncodedAndStoresThePicture) {
     // Deciding touches nothing: the picture on disk is the previous one until the download.
     WriteAll(dir / "QRKod.png", kOldPicture);
 
-    const QrDownloadResult result = DownloadQrPicture(Request(r));
-    ASSERT_TRUE(result.ok) << result.problem;
+    const Outcome<> result = DownloadQrPicture(Request(r));
+    ASSERT_TRUE(result) << result.message();
     EXPECT_EQ(server.lastTarget(),
               "/?ucet=CZ6508000000192000145399&cena=123.5&mena=CZK&okamzita=1"
               "&msg=D%C4%9Bkujeme%20%26%20na%20shledanou");
@@ -83,9 +83,9 @@ TEST(QrService, AFailedOrSlowFetchLeavesNoPictureAndSaysWhyInCzech) {
         TempDir dir;
         WriteAll(dir / "QRKod.png", kOldPicture);
         const QrRefresh r = RefreshQrPicture(ShopQr(server.baseUrl()), Money::fromUnits(100), dir.path());
-        const QrDownloadResult result = DownloadQrPicture(Request(r, 300));
-        EXPECT_FALSE(result.ok) << c.name;
-        EXPECT_NE(result.problem.find(c.hint), std::string::npos) << c.name << ": " << result.problem;
+        const Outcome<> result = DownloadQrPicture(Request(r, 300));
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_NE(result.message().find(c.hint), std::string::npos) << c.name << ": " << result.message();
         // No picture rather than the code of another amount.
         EXPECT_FALSE(std::filesystem::exists(dir / "QRKod.png")) << c.name;
     }
@@ -98,15 +98,15 @@ TEST(QrService, OnlyHttpsWithAVerifiedServerIsAsked) {
     // Plain HTTP: a picture that anyone on the way could replace by another payee's code.
     QrRefresh plain = RefreshQrPicture(ShopQr("http://127.0.0.1:" + std::to_string(server.port())),
                                        Money::fromUnits(100), dir.path());
-    QrDownloadResult result = DownloadQrPicture(Request(plain));
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.problem.find("https://"), std::string::npos) << result.problem;
+    Outcome<> result = DownloadQrPicture(Request(plain));
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.message().find("https://"), std::string::npos) << result.message();
     // HTTPS with a certificate the client does not trust.
     const QrRefresh r = RefreshQrPicture(ShopQr(server.baseUrl()), Money::fromUnits(100), dir.path());
     QrDownloadRequest untrusted = Request(r);
     untrusted.caFile.clear();  // the system store, which does not know the test CA
     result = DownloadQrPicture(untrusted);
-    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result);
     EXPECT_EQ(server.requestsAnswered(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "QRKod.png"));
 }
@@ -122,9 +122,9 @@ TEST(QrService, AStopEndsAWaitingDownloadAtOnce) {
         stop.request_stop();
     });
     const auto began = std::chrono::steady_clock::now();
-    const QrDownloadResult result = DownloadQrPicture(Request(r, 60000), stop.get_token());
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.problem.find("přerušeno"), std::string::npos) << result.problem;
+    const Outcome<> result = DownloadQrPicture(Request(r, 60000), stop.get_token());
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.message().find("přerušeno"), std::string::npos) << result.message();
     // Far below the minute of the read time-out.
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
 }
@@ -141,7 +141,7 @@ TEST(QrRefreshDecision, LocalCodeHintOrNothing) {
     s.account = "19-2000145399/0800";  // a Czech account number becomes its IBAN
     QrRefresh r = RefreshQrPicture(s, Money::fromRaw(999000), dir.path());
     ASSERT_EQ(r.kind, QrRefresh::Kind::Made) << r.hint;
-    EXPECT_EQ(r.address, ComposeSpayd({s.account, Money::fromRaw(999000), s.message, false}).payload);
+    EXPECT_EQ(r.address, ComposeSpayd({s.account, Money::fromRaw(999000), s.message, false}).value());
     EXPECT_NE(ReadAll(file), kOldPicture);
 
     // An empty account: no code, and nothing to explain to the customer.

@@ -18,6 +18,13 @@ using testing::TempDir;
 using testing::WriteCard;
 using testing::WriteCategoryFile;
 
+// The warehouse shows a refusal of the tab as an error; so does this, so that the operator's log
+// holds what the cashier sees.
+void Told(const Outcome<>& outcome, Operator& op) {
+    if (!outcome)
+        op.error(outcome.message());
+}
+
 class CategoryTabTest : public ::testing::Test {
   protected:
     TempDir dir;
@@ -68,7 +75,7 @@ class AddCategory : public CategoryTabTest, public ::testing::WithParamInterface
 TEST_P(AddCategory, Prompt) {
     WriteCategoryFile(dir.path(), "Nápoje", {"1"});
     op.promptAnswers = GetParam().answers;
-    tab.addCategory();
+    Told(tab.addCategory(), op);
     ASSERT_GE(op.log.size(), 1u);
     EXPECT_EQ(op.log[0], "prompt: Zadejte jméno nové kategorie");
     if (GetParam().error == nullptr) {
@@ -102,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CategoryTabTest, CancelledTwiceHitsTheExistingName) {
-    tab.addCategory();
-    tab.addCategory();
+    Told(tab.addCategory(), op);
+    Told(tab.addCategory(), op);
     EXPECT_EQ(op.log.back(), "error: Zadaná kategorie již existuje!");
 }
 
@@ -113,10 +120,10 @@ TEST_F(CategoryTabTest, RenameMovesTheFileAndLeavesCards) {
     const auto card = WriteCard(dir.path(), "1", {{"KategorieVyber", "Nápoje"}});
     select("Nápoje");
     op.promptAnswers = {"Pečivo", "Pití"};
-    tab.renameCategory();  // onto an existing name
+    Told(tab.renameCategory(), op);  // onto an existing name
     EXPECT_EQ(op.log.back(), "error: Zadaná kategorie již existuje!");
     EXPECT_TRUE(std::filesystem::exists(category("Nápoje")));
-    tab.renameCategory();
+    Told(tab.renameCategory(), op);
     EXPECT_EQ(op.log.back(), "prompt: Zadejte nové jméno kategorie");
     EXPECT_FALSE(std::filesystem::exists(category("Nápoje")));
     EXPECT_EQ(ReadAll(category("Pití")), "1\r\n2\r\n");
@@ -128,10 +135,10 @@ TEST_F(CategoryTabTest, DeleteAsksFirst) {
     WriteCategoryFile(dir.path(), "Nápoje", {"1"});
     select("Nápoje");
     op.confirmAnswers = {false, true};
-    tab.deleteCategory();
+    Told(tab.deleteCategory(), op);
     EXPECT_TRUE(std::filesystem::exists(category("Nápoje")));
     select("Nápoje");
-    tab.deleteCategory();
+    Told(tab.deleteCategory(), op);
     EXPECT_FALSE(std::filesystem::exists(category("Nápoje")));
     EXPECT_EQ(op.log.back(), "confirm: Opravdu chcete smazat vybranou Kategorii?");
     EXPECT_TRUE(tab.Kategorie.empty());
@@ -140,8 +147,8 @@ TEST_F(CategoryTabTest, DeleteAsksFirst) {
 TEST_F(CategoryTabTest, RenameOrDeleteWithoutSelectionOnlyTells) {
     WriteCategoryFile(dir.path(), "Nápoje", {"1"});
     tab.reload();
-    tab.renameCategory();
-    tab.deleteCategory();
+    Told(tab.renameCategory(), op);
+    Told(tab.deleteCategory(), op);
     EXPECT_EQ(op.log, (std::vector<std::string>{"error: Není vybrána žádná kategorie.",
                                                 "error: Není vybrána žádná kategorie."}));
     EXPECT_EQ(ReadAll(category("Nápoje")), "1\r\n");
