@@ -127,7 +127,8 @@ class WarehouseScreenTest : public QObject {
         vendaro::testing::WriteAll(f_->dir / "Kasomat.cfg",
                                    "[Global]\r\nSMTPServer=mail.example.cz\r\nDPHSazba2=12\r\n");
         vendaro::NacistKonfiguraci(f_->settings(), f_->shell->cashRegister().mail(), f_->dir.path(),
-                                   vendaro::LoadMoment::Later, f_->trace, &f_->shell->cashRegister().changes());
+                                   vendaro::LoadMoment::Later, f_->trace,
+                                   &f_->shell->cashRegister().changes());
         f_->settings().DPHSazba2 = "99";  // typed, not saved
         TForm5* form = open();
         QVERIFY(form != nullptr);
