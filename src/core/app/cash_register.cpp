@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/receipt/receipt_printing.h"
 #include "core/register/pending_receipts.h"
 #include "core/reports/transaction.h"
 
@@ -13,7 +14,7 @@ CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& s
       trace_(seams.trace),
       clock_(seams.clock),
       waiting_(seams.waiting),
-      changes_(seams.changes),
+      changes_(*this),
       settings_(DefaultSettings(dataDir_)),
       email_(dataDir_, clock_),
       session_(dataDir_, settings_, operator_, clock_),
@@ -21,6 +22,9 @@ CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& s
       finishing_(session_, settings_, printer_, email_, waiting_, seams.receiptWindow, operator_, clock_),
       machine_(dataDir_, settings_, email_, session_, trace_, operator_, seams.host, changes_, seams.logger),
       updates_(dataDir_, settings_, operator_, trace_, waiting_, seams.updateHost) {
+    for (int n = 1; n <= 5; ++n) vatRateTexts_.push_back(settings_.vatRate(n));
+    if (seams.changes != nullptr)
+        changes_.subscribe(*seams.changes);
     eetStep_.progress = [this] { changes_.eetProgress(eetStep_); };
     // The session keeps the codes of the latest sending for the receipt.
     eetStep_.codesTaken = [this] {
@@ -31,6 +35,15 @@ CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& s
     session_.accountShown = [this](const till::AccountView&) { changes_.accountShown(); };
     finishing_.setEetStep(&eetStep_);
     finishing_.receiptMailSent = [this](bool sent) { changes_.receiptMailed(sent); };
+}
+
+PrinterChoice CashRegister::Changes::enumeratePrinters() {
+    return EnumeratePrinters(owner_.printer_);
+}
+
+void CashRegister::Changes::ratesLoaded(const Settings& settings) {
+    for (int n = 1; n <= 5; ++n) owner_.vatRateTexts_[static_cast<std::size_t>(n - 1)] = settings.vatRate(n);
+    ChangeSubscribers::ratesLoaded(settings);
 }
 
 std::string CashRegister::dataFolderProblem() const {

@@ -12,6 +12,8 @@
 // What it reaches outside core (message boxes, the windows, the timer) comes in as RegisterSeams.
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/app/ending_aware_operator.h"
 #include "core/app/register_changes.h"
@@ -42,7 +44,9 @@ struct RegisterSeams {
     WaitingWindow& waiting;
     till::ReceiptWindow& receiptWindow;
     StartHost& host;
-    RegisterChanges& changes;
+    // Told every change first, before the screens that subscribe later (the windows the program
+    // opens on a change, such as the customer display); must outlive the register. May be null.
+    RegisterChanges* changes = nullptr;
     // Stops the start machine's re-arming once it counted an exception; may be null.
     const TAppExceptionLogger* logger = nullptr;
     // The update check's hand-over to the user interface thread and the updater's start; may be
@@ -71,7 +75,11 @@ class CashRegister {
     const Clock& clock() const { return clock_; }
     WaitingWindow& waiting() { return waiting_; }
     TextPrinter& printer() { return printer_; }
-    RegisterChanges& changes() { return changes_; }
+    // The change events: screens subscribe here (ChangeSubscription) for what they redraw.
+    ChangeSubscribers& changes() { return changes_; }
+    // The five VAT rate texts of the rate lists (direct sale, warehouse), as the last
+    // configuration load gave them: the settings screen's unsaved fields do not reach the lists.
+    const std::vector<std::string>& vatRateTexts() const { return vatRateTexts_; }
 
     // The EET client for the whole run and the step that registers each receipt with it.
     TEET_Comp& eet() { return eet_; }
@@ -115,13 +123,26 @@ class CashRegister {
     bool emailReport(ReportKind kind, const Grid& grid);
 
   private:
+    // The register's own part of the change events: it answers the printer question from its
+    // printer and keeps the rate texts of each load before the subscribers hear of them.
+    class Changes final : public ChangeSubscribers {
+      public:
+        explicit Changes(CashRegister& owner) : owner_(owner) {}
+        PrinterChoice enumeratePrinters() override;
+        void ratesLoaded(const Settings& settings) override;
+
+      private:
+        CashRegister& owner_;
+    };
+
     std::filesystem::path dataDir_;
     EndingAwareOperator operator_;
     TraceLog& trace_;
     const Clock& clock_;
     WaitingWindow& waiting_;
-    RegisterChanges& changes_;
+    Changes changes_;
     Settings settings_;
+    std::vector<std::string> vatRateTexts_;
     EmailModule email_;
     till::SalesSession session_;
     CupsPrinter printer_;

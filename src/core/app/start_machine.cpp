@@ -149,7 +149,8 @@ void StartMachine::runEnd() {
     }
     session_.setLastReceiptLines({});
 
-    host_.clearScreenLists();
+    // The screens empty their in-memory lists and memos (nothing is written to a file).
+    changes_.runEnded();
     email_.EmailAdresy.clear();
     email_.EmailJmena.clear();
     email_.EmailPrilohy.clear();

@@ -56,8 +56,6 @@ class StartHost {
     virtual void selectSettingsEmailPage() = 0;
     // StartAutomaticUpdateCheck.
     virtual void startUpdateCheck() = 0;
-    // The in-memory lists and memos of the screens (nothing is written to a file).
-    virtual void clearScreenLists() = 0;
     // The set-up of a new shop (core/config/first_run.h), before anything else of the start on a
     // data folder without Kasomat.cfg. It returns once the owner finished or skipped it (either
     // writes the file) or closed it (nothing written: it comes again at the next start). A host

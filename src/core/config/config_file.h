@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/errors.h"
+#include "core/base/outcome.h"
 #include "core/base/trace_log.h"
 #include "core/config/mail_settings.h"
 #include "core/config/settings.h"
@@ -95,16 +96,12 @@ struct ReceiptNumberStep {
 // ReceiptNumbersExhausted.
 ReceiptNumberStep AdvanceReceiptNumber(const std::filesystem::path& dataDir);
 
-// The receipt number that a save of the settings screen writes, or the Czech reason it refuses
-// to save. typed: the field's text when the operator changed it since the load; without a change
+// The receipt number that a save of the settings screen writes, or refused with the Czech reason
+// the save is refused. typed: the field's text when the operator changed it since the load; without a change
 // the stored number stays, because the live number may be the one a sale has just used. Refused:
 // a text that is not a whole number, a number below 1, and a number below the stored one (every
 // number below it was issued already).
-struct ReceiptNumberChoice {
-    int number = 0;
-    std::string refusal;  // empty when number is to be saved
-};
-ReceiptNumberChoice ReceiptNumberToSave(const std::optional<std::string>& typed, int stored);
+Outcome<int> ReceiptNumberToSave(const std::optional<std::string>& typed, int stored);
 
 // SMTPServer with the default "localhost", which start-up takes as "no SMTP server set".
 std::string ReadSmtpServer(const std::filesystem::path& dataDir);

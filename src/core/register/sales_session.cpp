@@ -26,7 +26,12 @@ namespace {
 constexpr std::int64_t kEnteredLimitRaw = 1000000000000LL * Money::kScale;
 
 std::optional<Money> ReadEntered(std::string_view text, MoneyField field, Operator& op) {
-    const std::optional<Money> value = ReadMoneyInput(text, field, op);
+    const Outcome<Money> parsed = ParseMoneyInput(text, field);
+    if (!parsed) {
+        op.error(parsed.message());
+        return std::nullopt;
+    }
+    const std::optional<Money> value = *parsed;
     if (value && (value->raw() >= kEnteredLimitRaw || value->raw() <= -kEnteredLimitRaw)) {
         const bool price = field == MoneyField::Price;
         op.error(std::string(price ? "Zadaná cena „" : "Zadané množství „") + std::string(text) +
@@ -170,7 +175,8 @@ std::string GoodsNotFoundMessage(const std::string& ean) {
 
 // A code that can name a card, and its card file; the operator is told when there is none.
 std::optional<std::filesystem::path> SalesSession::cardOf(const std::string& ean) {
-    if (!CheckGoodsCode(ean, op_)) {
+    if (const Outcome<> usable = CheckGoodsCode(ean); !usable) {
+        op_.error(usable.message());
         return std::nullopt;
     }
     auto path = StockCardPath(dataDir_, ean);

@@ -277,8 +277,8 @@ void FirstRunWindow::ZkusebniTiskClick() {
 
 void FirstRunWindow::DokoncitClick() {
     const FirstRunAnswers a = answers();
-    if (const std::string problem = FirstRunProblem(a); !problem.empty()) {
-        register_.op().error(problem);
+    if (const Outcome<> usable = CheckFirstRunAnswers(a); !usable) {
+        register_.op().error(usable.message());
         return;
     }
     try {

@@ -8,8 +8,11 @@
 // and show the step's working fields.
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/app/register_changes.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,7 +28,6 @@ class QTabWidget;
 
 namespace vendaro {
 class CashRegister;
-class RegisterEetStep;
 struct ConfigKey;
 }  // namespace vendaro
 
@@ -33,7 +35,7 @@ namespace vendaro::ui {
 
 class Navigator;
 
-class TForm6 : public QWidget {
+class TForm6 : public QWidget, private RegisterChanges {
     Q_OBJECT
   public:
     TForm6(CashRegister& cashRegister, Navigator& navigator);
@@ -154,6 +156,8 @@ class TForm6 : public QWidget {
 
     // lRes, mInfo and the code labels from the register's EET step.
     void showEetStep(const RegisterEetStep& step);
+    // The e-mail page is chosen (the start on a folder whose mail is not set up yet).
+    void showEmailPage();
     // The two EET handlers on the live settings and the sales session's receipt sums.
     void InitPoplatnikaClick();
     void OdeslatPrimoClick();
@@ -188,6 +192,13 @@ class TForm6 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // RegisterChanges: the fields follow the live settings, the EET step and the receipt mail.
+    void settingsChanged() override { showSettings(); }
+    void loaded(const Settings&) override { showSettings(); }
+    void eetProgress(const RegisterEetStep& step) override { showEetStep(step); }
+    void receiptMailed(bool sent) override;
+    void runEnded() override;
+
     struct Binding {
         const ConfigKey* key;
         QWidget* control;
@@ -213,6 +224,7 @@ class TForm6 : public QWidget {
     std::vector<Binding> bindings_;
     bool drawing_ = false;     // showSettings is setting the controls: no edits to apply
     bool ePorEdited_ = false;  // the operator changed the receipt number since the last load
+    std::optional<ChangeSubscription> subscription_;
 };
 
 }  // namespace vendaro::ui

@@ -7,6 +7,7 @@
 // Everything is drawn large and in strong contrast: the customer reads it from a couple of metres.
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include <QFrame>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include "core/app/register_changes.h"
 #include "ui/display/qr_fetcher.h"
 #include "ui/display/slide_show.h"
 #include "ui/register/receipt_list.h"
@@ -25,7 +27,7 @@ class CashRegister;
 
 namespace vendaro::ui {
 
-class TForm15 : public QWidget {
+class TForm15 : public QWidget, private RegisterChanges {
     Q_OBJECT
   public:
     explicit TForm15(CashRegister& cashRegister, QWidget* parent = nullptr);
@@ -84,6 +86,9 @@ class TForm15 : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // RegisterChanges: the display mirrors every showing of the selected account.
+    void accountShown() override { showAccount(); }
+
     // FormResize: the window's height, width, left and top into the live settings.
     void FormResize();
     void scaleFonts();
@@ -104,6 +109,7 @@ class TForm15 : public QWidget {
     QRect wanted_;             // the stored place and size
     QRect chosen_;
     QRect screenArea_;
+    std::optional<ChangeSubscription> subscription_;
 };
 
 }  // namespace vendaro::ui

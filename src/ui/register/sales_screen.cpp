@@ -88,6 +88,29 @@ TForm2::TForm2(CashRegister& cashRegister, Navigator& navigator)
 
     register_.session().ZboziOd = 0;
     register_.session().KatOd = 0;
+    subscription_.emplace(register_.changes(), static_cast<RegisterChanges&>(*this));
+}
+
+void TForm2::accountChanged() {
+    panel_->showAccount();
+}
+
+void TForm2::goodsChanged() {
+    panel_->showCategories();
+    panel_->showGoods();
+}
+
+void TForm2::loaded(const Settings&) {
+    showSliders();
+}
+
+void TForm2::takeQuantity(const QString& quantity) {
+    if (panel_->ProdejKusu != nullptr)
+        panel_->ProdejKusu->setText(quantity);
+    activateWindow();
+    raise();
+    if (EAN != nullptr)
+        EAN->setFocus();
 }
 
 QWidget* TForm2::buildRepairBar(QWidget* parent) {

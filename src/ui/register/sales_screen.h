@@ -2,7 +2,11 @@
 // The sales screen: the cashier's main window. This file holds its frame: the menu, the printing
 // sliders, the clock and the handlers that start, show and end it. The selling controls (accounts,
 // goods and category buttons, code field, keypad) live in the body area, body().
+#include <optional>
+
 #include <QMainWindow>
+
+#include "core/app/register_changes.h"
 
 class QAction;
 class QLabel;
@@ -21,7 +25,7 @@ enum class Screen;
 class SalesPanel;
 class ToggleSwitch;
 
-class TForm2 : public QMainWindow {
+class TForm2 : public QMainWindow, private RegisterChanges {
     Q_OBJECT
   public:
     // FormCreate.
@@ -113,6 +117,8 @@ class TForm2 : public QMainWindow {
     void BudicekTimer();
     // The sliders as the live settings hold them.
     void showSliders();
+    // The calculator's result goes into the quantity field; the next scan sells that many.
+    void takeQuantity(const QString& quantity);
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -120,6 +126,11 @@ class TForm2 : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // RegisterChanges: the account, the goods pages and the sliders are redrawn from the register.
+    void accountChanged() override;
+    void goodsChanged() override;
+    void loaded(const Settings& settings) override;
+
     void buildMenu();
     QWidget* buildStatusStrip();
     QWidget* buildRepairBar(QWidget* parent);
@@ -131,6 +142,7 @@ class TForm2 : public QMainWindow {
     Navigator& navigator_;
     QWidget* body_ = nullptr;
     SalesPanel* panel_ = nullptr;
+    std::optional<ChangeSubscription> subscription_;
 };
 
 }  // namespace vendaro::ui

@@ -94,7 +94,7 @@ void TForm13::NactiKategorieButClick() {
 void TForm13::KategorieChange() {
     KategorieObsah.clear();
     if (Kategorie->currentIndex() >= 0)
-        KategorieObsah = KategorieVyberChange(register_.dataDir(), Kategorie->currentText().toStdString());
+        KategorieObsah = CategoryCodes(register_.dataDir(), Kategorie->currentText().toStdString());
 }
 
 void TForm13::VygenerovatButClick() {

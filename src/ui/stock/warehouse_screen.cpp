@@ -506,7 +506,7 @@ void TForm5::closeEvent(QCloseEvent* event) {
 // ---- lists ----
 
 void TForm5::FormShow() {
-    tab_->FormShow();
+    tab_->reload();
     Mena->setText(Q(register_.settings().Mena));
     showCategoryTab();
 }
@@ -539,8 +539,8 @@ void TForm5::takeSelections() {
         return selected.isEmpty() ? -1 : list->row(selected.first());
     };
     tab_->KategorieIndex = row(Kategorie) < static_cast<int>(tab_->Kategorie.size()) ? row(Kategorie) : -1;
-    tab_->ZboziKategorieClick(row(ZboziKategorie));
-    tab_->ZboziProPridaniClick(row(ZboziProPridani));
+    tab_->selectCategoryGoods(row(ZboziKategorie));
+    tab_->selectGoodsToAdd(row(ZboziProPridani));
 }
 
 // ---- the card editor ----
@@ -573,16 +573,21 @@ void TForm5::NactiKartu(const QString& code) {
     if (code.isEmpty())
         return;
     fillChoiceList();
-    const CardLoad load = vendaro::NactiKartu(register_.dataDir(), S(code), register_.op());
-    switch (load.outcome) {
-        case CardLoad::Outcome::Nothing:
+    const Outcome<CardLoad> loaded = vendaro::NactiKartu(register_.dataDir(), S(code), register_.op());
+    if (!loaded) {
+        register_.op().error(loaded.message());
+        return;
+    }
+    const CardLoad& load = *loaded;
+    switch (load.kind) {
+        case CardLoad::Kind::Nothing:
             return;
-        case CardLoad::Outcome::Created:
+        case CardLoad::Kind::Created:
             // As "Přidat": the new card is listed and loaded at once.
             FormShow();
             NactiKartu(code);
             return;
-        case CardLoad::Outcome::Loaded:
+        case CardLoad::Kind::Loaded:
             showCard(load.fields);
             return;
     }
@@ -600,7 +605,8 @@ void TForm5::UlozKartu(const QString& code) {
     f.JednotkaProdej = S(JednotkaProdej->currentText());
     f.PozadovatMnozstvi = PozadovatMnozstvi->isChecked();
     f.KategorieVyber = S(KategorieVyber->currentText());
-    vendaro::UlozKartu(register_.dataDir(), S(code), f, register_.op());
+    if (const Outcome<> saved = vendaro::UlozKartu(register_.dataDir(), S(code), f); !saved)
+        register_.op().error(saved.message());
 }
 
 void TForm5::loadCode(const QString& code) {
@@ -710,15 +716,21 @@ void TForm5::ZboziKategorieDblClick() {
 
 void TForm5::PridatNovyEANClick() {
     const QString code = EAN->currentText();
-    if (!vendaro::PridatNovyEAN(register_.dataDir(), S(code), register_.op()))
+    if (const Outcome<> created = vendaro::PridatNovyEAN(register_.dataDir(), S(code)); !created) {
+        register_.op().error(created.message());
         return;
+    }
     eanHistory_->remember(code);
     FormShow();
     NactiKartu(code);
 }
 
 void TForm5::SmazatEANClick() {
-    if (vendaro::SmazatEAN(register_.dataDir(), S(EAN->currentText()), register_.op()))
+    const Outcome<bool> deleted =
+        vendaro::SmazatEAN(register_.dataDir(), S(EAN->currentText()), register_.op());
+    if (!deleted)
+        register_.op().error(deleted.message());
+    else if (*deleted)
         FormShow();
 }
 
@@ -761,7 +773,7 @@ void TForm5::BarvaTextuClick() {
 
 void TForm5::KategorieVyberChange(const QString& text) {
     KatPomocny->clear();
-    for (const std::string& code : vendaro::KategorieVyberChange(register_.dataDir(), S(text)))
+    for (const std::string& code : vendaro::CategoryCodes(register_.dataDir(), S(text)))
         KatPomocny->addItem(Q(code));
 }
 
@@ -769,19 +781,22 @@ void TForm5::KategorieVyberChange(const QString& text) {
 
 void TForm5::PridatKategoriiButClick() {
     takeSelections();
-    tab_->PridatKategoriiButClick();
+    if (const Outcome<> done = tab_->addCategory(); !done)
+        register_.op().error(done.message());
     showCategoryTab();
 }
 
 void TForm5::PrejmenovatKategoriiButClick() {
     takeSelections();
-    tab_->PrejmenovatKategoriiButClick();
+    if (const Outcome<> done = tab_->renameCategory(); !done)
+        register_.op().error(done.message());
     showCategoryTab();
 }
 
 void TForm5::SmazatKategoriiButClick() {
     takeSelections();
-    tab_->SmazatKategoriiButClick();
+    if (const Outcome<> done = tab_->deleteCategory(); !done)
+        register_.op().error(done.message());
     showCategoryTab();
 }
 
@@ -789,7 +804,7 @@ void TForm5::KategorieClick() {
     if (showingLists_)
         return;
     const QList<QListWidgetItem*> selected = Kategorie->selectedItems();
-    tab_->KategorieClick(selected.isEmpty() ? -1 : Kategorie->row(selected.first()));
+    tab_->selectCategory(selected.isEmpty() ? -1 : Kategorie->row(selected.first()));
     // Only the goods of the category change; the list tapped keeps its entries.
     showingLists_ = true;
     Fill(ZboziKategorie, tab_->ZboziKategorie, tab_->ZboziKategorieIndex);
@@ -802,32 +817,32 @@ void TForm5::ZboziKategorieClick() {
     if (showingLists_)
         return;
     const QList<QListWidgetItem*> selected = ZboziKategorie->selectedItems();
-    tab_->ZboziKategorieClick(selected.isEmpty() ? -1 : ZboziKategorie->row(selected.first()));
+    tab_->selectCategoryGoods(selected.isEmpty() ? -1 : ZboziKategorie->row(selected.first()));
     ZmenaPoziceLeft->setEnabled(tab_->ZmenaPoziceLeftEnabled);
     ZmenaPoziceRight->setEnabled(tab_->ZmenaPoziceRightEnabled);
 }
 
 void TForm5::PridatZboziDoKatButClick() {
     takeSelections();
-    tab_->PridatZboziDoKatButClick();
+    tab_->addGoodsToCategory();
     showCategoryTab();
 }
 
 void TForm5::SmazatZboziZKatButClick() {
     takeSelections();
-    tab_->SmazatZboziZKatButClick();
+    tab_->removeGoodsFromCategory();
     showCategoryTab();
 }
 
 void TForm5::ZmenaPoziceLeftClick() {
     takeSelections();
-    tab_->ZmenaPoziceLeftClick();
+    tab_->moveGoodsEarlier();
     showCategoryTab();
 }
 
 void TForm5::ZmenaPoziceRightClick() {
     takeSelections();
-    tab_->ZmenaPoziceRightClick();
+    tab_->moveGoodsLater();
     showCategoryTab();
 }
 

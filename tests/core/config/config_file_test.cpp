@@ -418,10 +418,13 @@ TEST_F(ConfigTest, ASaveFromTheScreenNeverWritesAnIssuedReceiptNumber) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.value_or("(unchanged)"));
-        const ReceiptNumberChoice choice = ReceiptNumberToSave(c.typed, stored);
-        EXPECT_EQ(choice.number, c.saved);
-        EXPECT_EQ(choice.refusal.rfind(c.refusalStart, 0), 0u) << choice.refusal;
-        EXPECT_EQ(choice.refusal.empty(), c.saved != 0);
+        const Outcome<int> choice = ReceiptNumberToSave(c.typed, stored);
+        EXPECT_EQ(choice.ok(), c.saved != 0);
+        if (choice) {
+            EXPECT_EQ(*choice, c.saved);
+        } else {
+            EXPECT_EQ(choice.message().rfind(c.refusalStart, 0), 0u) << choice.message();
+        }
     }
 }
 
