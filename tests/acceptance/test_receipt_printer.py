@@ -75,7 +75,7 @@ class EscPosPrinter(RegisterCase):
         settings = {"TypTiskarny": "1", "EscPosZasuvka": "1", "EscPosOrez": "2", "CharsPerLine": "45",
                     "PouzitDPH": "1", "BezDPH": "0"}
         settings.update(extra or {})
-        return self.start_register(settings, printer=True)
+        return self.start_register(settings, printer=True, screen=(1024, 768))
 
     def labelled(self, window, caption):
         """The input a label names (a combo box shows its entry as its name)."""
@@ -112,7 +112,8 @@ class EscPosPrinter(RegisterCase):
         # Not a byte of UTF-8: "Č" of CP852 is 0xAC.
         self.assertIn("Děkujeme za Vaši návštěvu!".encode("cp852"), job)
 
-        # The drawer again, by the button under the receipt.
+        # The drawer again, by the button of the status strip.
+        self.picture("sales-drawer-button")
         s.tap("Otevřít zásuvku", within=s.sales_screen())
         jobs = self.cups.wait_for_jobs(QUEUE, 2)
         self.assertEqual(read_escpos(jobs[1], "cp852"), (["init", PULSE], []))
@@ -139,7 +140,7 @@ class EscPosPrinter(RegisterCase):
                    lambda: "the number of Windows-1250 did not come\n" + s.describe())
         self.picture("settings-escpos")
 
-        s.tap("Zkušební tisk", within=window)
+        s.tap("Zkušební tisk kódové stránky", within=window)
         job = self.cups.wait_for_jobs(QUEUE, 1)[0]
         commands, lines = read_escpos(job, "cp1250")
         self.assertEqual(commands[:3], ["init", "kanji off", "code table 45"])

@@ -11,6 +11,7 @@
 #include "core/base/operator_seam.h"
 #include "core/config/settings.h"
 #include "core/receipt/escpos.h"
+#include "core/receipt/receipt_printing.h"
 #include "core/receipt/text_printer.h"
 
 namespace vendaro {
@@ -46,7 +47,7 @@ std::string EscPosReceipt(const Settings& settings, const std::vector<std::strin
 // without it.
 bool PrintOnReceiptPrinter(TextPrinter& printer, Operator& op, const Settings& settings,
                            const std::vector<std::string>& lines, const PrintExtras& extras = {},
-                           const std::string& title = "Účtenka");
+                           const std::string& title = kReceiptJobTitle);
 
 // "Otevřít zásuvku": a pulse to the cash drawer on the receipt printer. Without an ESC/POS
 // printer with a drawer the operator is told why nothing opens. True when the printer took it.
