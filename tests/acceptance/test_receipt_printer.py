@@ -75,7 +75,7 @@ class EscPosPrinter(RegisterCase):
         settings = {"TypTiskarny": "1", "EscPosZasuvka": "1", "EscPosOrez": "2", "CharsPerLine": "45",
                     "PouzitDPH": "1", "BezDPH": "0"}
         settings.update(extra or {})
-        return self.start_register(settings, printer=True, screen=(1024, 768))
+        return self.start_register(settings, printer=True)
 
     def labelled(self, window, caption):
         """The input a label names (a combo box shows its entry as its name)."""
