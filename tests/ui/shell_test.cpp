@@ -322,6 +322,7 @@ class ShellTest : public QObject {
                                            {"ZAPLACENO1", "ZAPLACENO", "F12", true},
                                            {"STORNO1", "STORNO", "Ctrl+F11", true},
                                            {"ZRUIT1", "ZRUŠIT", "Ctrl+F12", true},
+                                           {"OtevritZasuvku1", "Otevřít zásuvku", "", true},
                                            {"N3", "", "", true},
                                            {"Sklad1", "Sklad", "F5", true},
                                            {"Rychlvolby1", "Rychlé volby", "F6", false},

@@ -25,6 +25,11 @@ inline constexpr IntRange OddZnaku{1, 10000000};
 inline constexpr IntRange EETIDProvozovny{1, 1000};
 inline constexpr IntRange QRVelikostKodu{50, 500};
 inline constexpr IntRange ZakaznickyDisplej{0, 1000000};  // position and size of the customer display
+inline constexpr IntRange TypTiskarny{0, 1};
+inline constexpr IntRange EscPosKodovani{0, 2};
+inline constexpr IntRange EscPosCisloStranky{0, 255};
+inline constexpr IntRange EscPosOrez{0, 2};
+inline constexpr IntRange EscPosSirkaBodu{64, 4096};
 }  // namespace ranges
 
 struct Settings {
@@ -88,6 +93,16 @@ struct Settings {
     int Tiskarna = -1;
     int VychoziTiskarna = -1;
     std::vector<std::string> tiskarny;  // not a key: the printer names the indexes refer to
+    // The receipt printer's language (it prints the small report of the closing too): 0 plain
+    // text through CUPS, 1 ESC/POS through a raw queue; the other keys act only for ESC/POS.
+    int TypTiskarny = 0;          // ranges::TypTiskarny
+    int EscPosKodovani = 0;       // CodePage: 0 CP852, 1 Windows-1250, 2 UTF-8
+    int EscPosCisloStranky = 18;  // the number ESC t selects that page with in this printer
+    int EscPosOrez = 1;           // PaperCut: 0 none, 1 full, 2 partial
+    bool EscPosZasuvka = false;   // a cash drawer hangs on the printer
+    std::string EscPosLogo;       // a PNG of the data folder printed at the top; empty: none
+    int EscPosSirkaBodu = 576;    // the printer's width in dots, the logo's largest width
+    bool EscPosQRPlatba = false;  // the QR payment printed as a QR code on its receipt
 
     // SMTP (also copied into MailSettings by load and save)
     std::string SMTPServer = kMakerSmtpHost;

@@ -231,6 +231,7 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSu
             lines.push_back(kStornoBanner);
         }
 
+        receipt.totalLine = lines.size();
         lines.push_back(Padded("CELKEM K ÚHRADĚ: ", receipt.CelkovaCena, L));
         if (settings.Zaokrouhlovat) {
             const std::int64_t whole = RoundedTotal(receipt.CelkovaCena, M);

@@ -37,6 +37,8 @@ struct ReceiptInput {
 
 struct Receipt {
     std::vector<std::string> lines;
+    // Index in lines of "CELKEM K ÚHRADĚ", which a receipt printer may print larger.
+    std::optional<std::size_t> totalLine;
     // The total label's caption afterwards: with a leading "-" on a storno receipt.
     std::string CelkovaCena;
     // Dan1..Dan5 and Zakl_dan1..Zakl_dan5 of this receipt (negative for a storno, VAT rounded to

@@ -7,7 +7,6 @@
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
-#include "core/receipt/receipt_printing.h"
 #include "core/register/sales_session.h"
 
 namespace vendaro {
@@ -75,15 +74,17 @@ std::optional<Receipt> VygenerujUctenku(till::SalesSession& session, Settings& s
 }
 
 bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
-                 const std::vector<std::string>& lines, const Settings& settings) {
+                 const std::vector<std::string>& lines, const Settings& settings, const PrintExtras& extras) {
     session.PosledniUctenka = ReceiptText(lines);
-    return PrintReceipt(printer, op, lines, settings.CharsPerLine, settings.receiptPrinterName());
+    return PrintOnReceiptPrinter(printer, op, settings, lines, extras);
 }
 
 bool TiskPosledniUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
                          const Settings& settings) {
     const std::vector<std::string> lines = ReceiptLines(session.PosledniUctenka);
-    return TiskUctenky(session, printer, op, lines, settings);
+    PrintExtras extras;
+    extras.logoFolder = session.dataDir();
+    return TiskUctenky(session, printer, op, lines, settings, extras);
 }
 
 std::optional<ArchivedAccount> CloseSelectedAccount(till::SalesSession& session,

@@ -11,6 +11,7 @@
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
 #include "core/mail/mail_job.h"
+#include "core/receipt/receipt_output.h"
 #include "core/receipt/receipt_printing.h"
 #include "core/register/account_receipt.h"
 #include "core/register/pending_receipts.h"
@@ -214,13 +215,23 @@ std::optional<Receipt> SaleFinishing::compose(bool storno) {
 
 // TiskUctenky prints; KopieUctenky as well prints a second time. A copy is not tried after the
 // first print failed: the operator has been told already and the printer would refuse it too.
-int SaleFinishing::printByTheSliders(const std::vector<std::string>& lines) {
+// A receipt printer with a cash drawer opens it with the first print of a cash receipt, and on
+// its own when receipts are not printed.
+int SaleFinishing::printByTheSliders(const Receipt& receipt, Settlement settlement) {
+    PrintExtras extras;
+    extras.doubleHeightLine = receipt.totalLine;
+    extras.settlement = settlement;
+    extras.logoFolder = session_.dataDir();
     int printed = 0;
-    if (settings_.TiskUctenky && TiskUctenky(session_, printer_, op_, lines, settings_)) {
+    if (settings_.TiskUctenky && TiskUctenky(session_, printer_, op_, receipt.lines, settings_, extras)) {
         ++printed;
-        if (settings_.KopieUctenky && TiskUctenky(session_, printer_, op_, lines, settings_)) {
+        extras.settlement = Settlement::NotCash;
+        if (settings_.KopieUctenky &&
+            TiskUctenky(session_, printer_, op_, receipt.lines, settings_, extras)) {
             ++printed;
         }
+    } else if (!settings_.TiskUctenky && DrawerOpens(settings_, settlement)) {
+        OpenCashDrawer(printer_, op_, settings_);
     }
     receiptWindow_.hideReceipt();
     return printed;
@@ -394,7 +405,8 @@ FinishOutcome SaleFinishing::payAccount() {
     out.composed = true;
     issue.lines = receipt->lines;
     recordIssued(issue);
-    out.printed = printByTheSliders(receipt->lines);
+    // Every payment is in cash so far.
+    out.printed = printByTheSliders(*receipt, Settlement::Cash);
     if (settings_.PosilatUctenkyEmailem) {
         out.mailed = mailReceipt(*receipt);
     }
@@ -423,7 +435,8 @@ FinishOutcome SaleFinishing::stornoAccount() {
     out.composed = true;
     issue.lines = receipt->lines;
     recordIssued(issue);
-    out.printed = printByTheSliders(receipt->lines);
+    // The money goes back in cash, out of the drawer.
+    out.printed = printByTheSliders(*receipt, Settlement::Cash);
     // The storno is recorded first; only then do its goods go back and the account empty.
     closeIssued(issue, out);
     session_.NacistUcet();

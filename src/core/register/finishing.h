@@ -21,6 +21,7 @@
 
 #include "core/config/config_file.h"
 #include "core/receipt/eet_step.h"
+#include "core/receipt/receipt_output.h"
 #include "core/receipt/receipt_text.h"
 #include "core/reports/archive.h"
 #include "core/reports/pending_archive.h"
@@ -141,7 +142,7 @@ class SaleFinishing {
     bool settleEarlier();
     bool complete(Unsettled& u, std::string& problem);
     std::optional<Receipt> compose(bool storno);
-    int printByTheSliders(const std::vector<std::string>& lines);
+    int printByTheSliders(const Receipt& receipt, Settlement settlement);
     bool mailReceipt(const Receipt& receipt);
     void closeIssued(Issue& issue, FinishOutcome& out);
     // The goods of a storno back to stock: all of them or, after a failed write, the recorded

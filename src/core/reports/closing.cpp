@@ -12,6 +12,7 @@
 #include "core/config/settings.h"
 #include "core/mail/email_module.h"
 #include "core/receipt/line_wrap.h"
+#include "core/receipt/receipt_output.h"
 #include "core/receipt/text_printer.h"
 #include "core/reports/archive.h"
 #include "core/reports/report_exports.h"
@@ -144,6 +145,11 @@ bool TiskMalyReport(TextPrinter& printer, Operator& op, WaitingWindow& waiting, 
         try {
             // The job goes to the receipt printer by name rather than by making it the system's
             // default, which would change the default for every other program.
+            if (ReceiptPrinterType(settings) == PrinterType::EscPos) {
+                printer.printRaw(kSmallReportJobTitle, EscPosReceipt(settings, smallReport, {}),
+                                 settings.receiptPrinterName());
+                return true;
+            }
             auto job = printer.openJob(kSmallReportJobTitle, settings.receiptPrinterName());
             for (const auto& line : WrapLines(smallReport, settings.CharsPerLine)) {
                 job->writeLine(line);

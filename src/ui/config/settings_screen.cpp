@@ -263,6 +263,7 @@ void TForm6::showSettings() {
     drawing_ = false;
     MatematickyOdpocetClick();
     PosilatUctenkyEmailemClick();
+    TypTiskarnyChange();
 }
 
 void TForm6::fillPrinterLists() {

@@ -98,6 +98,17 @@ class TForm6 : public QWidget, private RegisterChanges {
     QComboBox* VychoziTiskarna = nullptr;
     QPushButton* NastavTiskarnu = nullptr;
     QPushButton* VratTiskarnu = nullptr;
+    // The receipt printer's language and what an ESC/POS printer does besides printing.
+    QComboBox* TypTiskarny = nullptr;
+    QComboBox* EscPosKodovani = nullptr;
+    QSpinBox* EscPosCisloStranky = nullptr;
+    QComboBox* EscPosOrez = nullptr;
+    QCheckBox* EscPosZasuvka = nullptr;
+    QCheckBox* EscPosQRPlatba = nullptr;
+    QLineEdit* EscPosLogo = nullptr;
+    QSpinBox* EscPosSirkaBodu = nullptr;
+    QPushButton* ZkusebniTiskBut = nullptr;
+    QPushButton* OtevritZasuvkuBut = nullptr;
 
     // Page "E-Mail".
     QLineEdit* EMail = nullptr;
@@ -173,6 +184,14 @@ class TForm6 : public QWidget, private RegisterChanges {
     // The chosen receipt printer / system printer becomes the default printer.
     void NastavTiskarnuClick();
     void VratTiskarnuClick();
+    // The ESC/POS controls are editable only for an ESC/POS printer.
+    void TypTiskarnyChange();
+    // A code page chosen by the operator brings the number most printers know it by.
+    void EscPosKodovaniChange();
+    // The code-page test: the Czech alphabet, the page and a cut, on the receipt printer.
+    void ZkusebniTiskButClick();
+    // "Otevřít zásuvku": a pulse to the cash drawer through the receipt printer.
+    void OtevritZasuvkuButClick();
 
     // "Test" of the e-mail page: a test message with the SMTP fields as typed.
     void TestEmailuButClick();
@@ -209,6 +228,7 @@ class TForm6 : public QWidget, private RegisterChanges {
 
     QWidget* buildEetPage();
     QWidget* buildPrintPage();
+    QGroupBox* buildEscPosBox(QWidget* page);
     QWidget* buildEmailPage();
     QWidget* buildBehaviourPage();
     void bindEetWorkingFields();

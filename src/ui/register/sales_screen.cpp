@@ -20,6 +20,7 @@
 
 #include "core/app/cash_register.h"
 #include "core/config/config_file.h"
+#include "core/receipt/receipt_output.h"
 #include "ui/base/navigator.h"
 #include "ui/base/toggle_switch.h"
 #include "ui/base/touch_style.h"
@@ -177,6 +178,12 @@ QWidget* TForm2::buildStatusStrip() {
     row->addSpacing(24);
     row->addWidget(copyCaption);
     row->addWidget(KopieUctenky);
+    row->addSpacing(24);
+    OtevritZasuvkuBut = new QPushButton(QStringLiteral("Otevřít zásuvku"), strip);
+    OtevritZasuvkuBut->setObjectName(QStringLiteral("OtevritZasuvkuBut"));
+    OtevritZasuvkuBut->setMinimumHeight(kTouchTarget);
+    OtevritZasuvkuBut->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(OtevritZasuvkuBut);
     row->addStretch(1);
 
     hodinky = new QLabel(QStringLiteral("--:--"), strip);
@@ -216,6 +223,7 @@ void TForm2::buildMenu() {
     AddItem(Program1, ZAPLACENO1, "ZAPLACENO1", QStringLiteral("ZAPLACENO"), Qt::Key_F12);
     AddItem(Program1, STORNO1, "STORNO1", QStringLiteral("STORNO"), QKeySequence(Qt::CTRL | Qt::Key_F11));
     AddItem(Program1, ZRUIT1, "ZRUIT1", QStringLiteral("ZRUŠIT"), QKeySequence(Qt::CTRL | Qt::Key_F12));
+    AddItem(Program1, OtevritZasuvku1, "OtevritZasuvku1", QStringLiteral("Otevřít zásuvku"));
     AddSeparator(Program1, "N3");
     AddItem(Program1, Sklad1, "Sklad1", QStringLiteral("Sklad"), Qt::Key_F5);
     AddItem(Program1, Rychlvolby1, "Rychlvolby1", QStringLiteral("Rychlé volby"), Qt::Key_F6);
@@ -266,6 +274,7 @@ void TForm2::wireFinishing() {
     wire(panel_->StornoBut, STORNO1, &TForm2::StornoButClick);
     wire(panel_->VyprazdnitUcetBut, ZRUIT1, &TForm2::VyprazdnitUcetButClick);
     wire(panel_->TiskPosledniUctenkyBut, nullptr, &TForm2::TiskPosledniUctenkyButClick);
+    wire(OtevritZasuvkuBut, OtevritZasuvku1, &TForm2::OtevritZasuvkuButClick);
     wire(panel_->AdvSmoothButton1, nullptr, &TForm2::AdvSmoothButton1Click);
     wire(panel_->NastaveniBut, Nastaven1, &TForm2::NastaveniButClick);
     wire(panel_->UzaverkaBut, UZVRKA1, &TForm2::UzaverkaButClick);
@@ -305,6 +314,8 @@ void TForm2::FormShow() {
     settings.KopieUctenky = sliders.KopieUctenky;
     settings.TiskUctenky = sliders.TiskUctenky;
     showSliders();
+    // The drawer button shows where a drawer hangs on an ESC/POS receipt printer.
+    OtevritZasuvkuBut->setVisible(DrawerOpens(settings, Settlement::Cash));
     showDataFolderState();
     trace.write("Form2.FormShow: settings loaded");
 }
@@ -374,6 +385,10 @@ void TForm2::VyprazdnitUcetButClick() {
 
 void TForm2::TiskPosledniUctenkyButClick() {
     register_.finishing().reprintLastReceipt();
+}
+
+void TForm2::OtevritZasuvkuButClick() {
+    OpenCashDrawer(register_.printer(), register_.op(), register_.settings());
 }
 
 void TForm2::AdvSmoothButton1Click() {

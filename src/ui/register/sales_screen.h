@@ -49,6 +49,7 @@ class TForm2 : public QMainWindow, private RegisterChanges {
     QWidget* OpravaDat = nullptr;
     QLabel* OpravaDatText = nullptr;
     QPushButton* ZkusitZnovuBut = nullptr;
+    QPushButton* OtevritZasuvkuBut = nullptr;  // in the status strip, for an ESC/POS drawer
 
     ToggleSwitch* KopieUctenky = nullptr;
     ToggleSwitch* TiskUctenky = nullptr;
@@ -64,6 +65,7 @@ class TForm2 : public QMainWindow, private RegisterChanges {
     QAction* ZAPLACENO1 = nullptr;
     QAction* STORNO1 = nullptr;
     QAction* ZRUIT1 = nullptr;
+    QAction* OtevritZasuvku1 = nullptr;
     QAction* Sklad1 = nullptr;
     QAction* Rychlvolby1 = nullptr;
     QAction* Pmzadn1 = nullptr;
@@ -95,6 +97,8 @@ class TForm2 : public QMainWindow, private RegisterChanges {
     void StornoButClick();
     void VyprazdnitUcetButClick();
     void TiskPosledniUctenkyButClick();
+    // "Otevřít zásuvku": a pulse to the cash drawer through the receipt printer.
+    void OtevritZasuvkuButClick();
     void AdvSmoothButton1Click();
     // The other screens are shown instead of this one (the calculator beside it). The warehouse,
     // closing and report screens are made on first use.

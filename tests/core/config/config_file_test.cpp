@@ -113,6 +113,14 @@ TEST_F(ConfigTest, AnEmptyFolderLoadsTheDefaultsAndTheSaveWritesThemInOrder) {
         {"Ostry", "0"},
         {"Tiskarna", "-1"},
         {"VychoziTiskarna", "-1"},
+        {"TypTiskarny", "0"},
+        {"EscPosKodovani", "0"},
+        {"EscPosCisloStranky", "18"},
+        {"EscPosOrez", "1"},
+        {"EscPosZasuvka", "0"},
+        {"EscPosLogo", ""},
+        {"EscPosSirkaBodu", "576"},
+        {"EscPosQRPlatba", "0"},
         {"QRUcet", ""},
         {"QRText", "Vendaro"},
         {"QROkamzitaPlatba", "0"},
@@ -163,7 +171,9 @@ std::string FullConfig(const fs::path& dir) {
            "1\r\nKoef2=0,2\r\n"
            "Koef3=0,3\r\nKoef4=0,4\r\nKoef5=0,5\r\nEETIDProvozovny=273\r\nTestovaci=0\r\nOstry=1\r\nTiskarna="
            "2\r\n"
-           "VychoziTiskarna=0\r\nQRUcet=CZ6508000000192000145399\r\nQRText=Pekárna\r\nQROkamzitaPlatba=1\r\n"
+           "VychoziTiskarna=0\r\nTypTiskarny=1\r\nEscPosKodovani=1\r\nEscPosCisloStranky=45\r\n"
+           "EscPosOrez=2\r\nEscPosZasuvka=1\r\nEscPosLogo=Logo obchodu.png\r\nEscPosSirkaBodu=384\r\n"
+           "EscPosQRPlatba=1\r\nQRUcet=CZ6508000000192000145399\r\nQRText=Pekárna\r\nQROkamzitaPlatba=1\r\n"
            "QRPlatba=1\r\nQRVelikostKodu=300\r\nPouzitZakaznickyDisplej=1\r\nZakaznickyDisplejVlevo=1920\r\n"
            "ZakaznickyDisplejShora=10\r\nZakaznickyDisplejVyskaOkna=600\r\nZakaznickyDisplejSirkaOkna=800\r\n"
            "ZakaznickyDisplejObrazky=1\r\nZakaznickyDisplejSlozka=" +
@@ -214,6 +224,12 @@ TEST_F(ConfigTest, EveryKeyLoadsIntoItsFieldAndSavesBackUnchanged) {
         {"printers",
          [](const Settings& s) {
              return s.Tiskarna == 2 && s.VychoziTiskarna == 0 && s.receiptPrinterName() == "PDF";
+         }},
+        {"receipt printer language",
+         [](const Settings& s) {
+             return s.TypTiskarny == 1 && s.EscPosKodovani == 1 && s.EscPosCisloStranky == 45 &&
+                    s.EscPosOrez == 2 && s.EscPosZasuvka && s.EscPosLogo == "Logo obchodu.png" &&
+                    s.EscPosSirkaBodu == 384 && s.EscPosQRPlatba;
          }},
         {"SMTPPort", [](const Settings& s) { return s.SMTPPort == 587; }},
         {"QRVelikostKodu", [](const Settings& s) { return s.QRVelikostKodu == 300; }},

@@ -15,9 +15,11 @@
 #include "core/base/profile_file.h"
 #include "core/base/waiting_window.h"
 #include "core/mail/email_module.h"
+#include "core/receipt/receipt_output.h"
 #include "core/reports/closing.h"
 #include "core/reports/transaction.h"
 #include "report_fixture.h"
+#include "support/escpos_reader.h"
 #include "support/recording_printer.h"
 
 namespace vendaro {
@@ -130,6 +132,26 @@ TEST_F(ClosingTest, ClosesInTheOrderOfItsSteps) {
     EXPECT_EQ(result.reports->labels.Uctenky, "Účtenek: 0");
     EXPECT_EQ(ReadAll(dir_ / "Archiv/2024/03/05/090703.dat"), archivedBefore);
     EXPECT_FALSE(fs::exists(TransactionPath(dir_.path())));
+}
+
+// On an ESC/POS receipt printer the small report is the same printed lines in the printer's code
+// page, cut off, and no money moves: the drawer stays shut.
+TEST_F(ClosingTest, OnAnEscPosPrinterTheSmallReportIsOneRawJobWithoutTheDrawer) {
+    settings_.TypTiskarny = static_cast<int>(PrinterType::EscPos);
+    settings_.EscPosZasuvka = true;
+    const ClosingResult result = Close();
+    ASSERT_EQ(result.outcome, ClosingOutcome::Closed);
+    EXPECT_TRUE(printer_.jobs.empty());
+    ASSERT_EQ(printer_.rawJobs.size(), 1u);
+    EXPECT_EQ(printer_.rawJobs[0].title, kSmallReportJobTitle);
+    const testing::EscPosReading read = testing::ReadEscPos(printer_.rawJobs[0].bytes, "CP852");
+    ASSERT_EQ(read.problem, "");
+    std::vector<std::string> printed;
+    for (const auto& line : read.lines) {
+        printed.push_back(line.text);
+    }
+    EXPECT_EQ(printed, Golden("MalyReportTisk.printed", dir_.path()));
+    EXPECT_EQ(read.commands, (std::vector<std::string>{"init", "kanji off", "code table 18", "cut full"}));
 }
 
 TEST_F(ClosingTest, SecondClosingShowsTheFirstOnesTime) {
