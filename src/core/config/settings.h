@@ -25,6 +25,7 @@ inline constexpr IntRange OddZnaku{1, 10000000};
 inline constexpr IntRange EETIDProvozovny{1, 1000};
 inline constexpr IntRange QRVelikostKodu{50, 500};
 inline constexpr IntRange ZakaznickyDisplej{0, 1000000};  // position and size of the customer display
+inline constexpr IntRange VahoveCislice{1, 10};           // digits of a scale code's PLU and value
 }  // namespace ranges
 
 struct Settings {
@@ -100,6 +101,16 @@ struct Settings {
     bool PosilatUctenkyEmailem = false;
     std::string AdresaEmailemUctenky = kMakerNoReplyAddress;
     bool ZobrazitStavSkladu = false;
+
+    // Codes of a shop scale (EAN-13 with a prefix, PLU and weight or price). Off unless switched
+    // on: with it on, an ordinary EAN-13 that begins with a prefix is read as a scale code when
+    // no card has its whole code.
+    bool VahoveKody = false;
+    std::string VahovyPrefixHmotnost = "28";  // weight in grams; empty: none
+    std::string VahovyPrefixCena = "29";      // price in hellers; empty: none
+    int VahovyPocetPLU = 5;                   // ranges::VahoveCislice
+    int VahovyPocetHodnoty = 5;               // ranges::VahoveCislice
+    bool VahovePLUBezNul = true;              // PLU 01234 names the card "1234"
 
     // QR payment
     std::string QRUcet = kMakerQrAccount;

@@ -111,12 +111,14 @@ SalesPanel::SalesPanel(CashRegister& cashRegister, Navigator& navigator, QWidget
             "#EAN QAbstractItemView { font-size: 18pt; color: #263238; background: white;"
             " selection-background-color: #FFCA28; selection-color: #263238; }"
             "#EAN QAbstractItemView::item { min-height: 48px; }"
-            "#PridatDoUctuBut, #TouchBut { font-size: 12pt; font-weight: bold; min-height: 52px; padding: 0 "
+            "#PridatDoUctuBut, #HledatBut, #TouchBut { font-size: 12pt; font-weight: bold; min-height: 52px; "
+            "padding: 0 "
             "10px;"
             " background: #FFCA28; border: 1px solid #C79A00; border-radius: 6px; color: #263238; }"
             "#TouchBut { background: #ECEFF1; border-color: #90A4AE; font-size: 20pt; padding: 0; }"
             "#TouchBut:checked { background: #90CAF9; }"
-            "#PridatDoUctuBut:pressed, #TouchBut:pressed { background: #FFA000; }"
+            "#HledatBut { background: #90CAF9; border-color: #1565C0; }"
+            "#PridatDoUctuBut:pressed, #HledatBut:pressed, #TouchBut:pressed { background: #FFA000; }"
             "#KatPanel { background: #37474F; }"
             "#ZboziPanel { background: #CFD8DC; }"
             "#KatNadpis { color: #ECEFF1; font-size: 13pt; font-weight: bold; }"
@@ -221,11 +223,15 @@ QWidget* SalesPanel::buildTopPanel() {
 
     PridatDoUctuBut = MakeButton(HorniPanel, "PridatDoUctuBut", QStringLiteral("Přidat do účtu"));
     connect(PridatDoUctuBut, &QPushButton::clicked, this, &SalesPanel::PridatDoUctuButClick);
+    HledatBut = MakeButton(HorniPanel, "HledatBut", QStringLiteral("Hledat"),
+                           QStringLiteral("Najde zboží podle názvu nebo začátku kódu (F9)"));
+    connect(HledatBut, &QPushButton::clicked, this, &SalesPanel::HledatButClick);
     TouchBut = MakeButton(HorniPanel, "TouchBut", QStringLiteral(">"));
     TouchBut->setCheckable(true);
     TouchBut->setFixedWidth(52);
     connect(TouchBut, &QPushButton::clicked, this, &SalesPanel::TouchButClick);
     row->addWidget(PridatDoUctuBut, 0, Qt::AlignBottom);
+    row->addWidget(HledatBut, 0, Qt::AlignBottom);
     row->addWidget(TouchBut, 0, Qt::AlignBottom);
     row->addSpacing(6);
 
@@ -481,6 +487,10 @@ void SalesPanel::TouchButClick() {
     FormResize();
 }
 
+void SalesPanel::HledatButClick() {
+    navigator_.show(Screen::GoodsSearch);
+}
+
 void SalesPanel::PrimeZadaniButClick() {
     if (navigator_.show(Screen::DirectSale))
         window()->hide();
@@ -612,6 +622,7 @@ void SalesPanel::showGoods() {
                                                                                                : QString());
             b->setColours(ToQColor(model.colours.button), ToQColor(model.colours.text));
         }
+        b->setLowStock(model.visible && model.lowStock);
         b->setVisible(model.visible);
     }
     ZboziLEFT->setEnabled(page.ZboziLEFT);

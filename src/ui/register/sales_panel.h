@@ -46,6 +46,7 @@ class SalesPanel : public QWidget {
     QComboBox* EAN = nullptr;  // code field with its history (section LastEAN)
     MoneyEdit* ProdejKusu = nullptr;
     QPushButton* PridatDoUctuBut = nullptr;
+    QPushButton* HledatBut = nullptr;  // goods search by name
     QPushButton* TouchBut = nullptr;
     QFrame* CelkovaPanel = nullptr;
     QLabel* CelkovaCena = nullptr;
@@ -110,6 +111,8 @@ class SalesPanel : public QWidget {
     void TouchButClick();
     // "Přímé zadání": the direct sale dialog instead of the sales screen.
     void PrimeZadaniButClick();
+    // "Hledat" (F9): the goods search over the sales screen.
+    void HledatButClick();
 
     // The layout rule.
     void FormResize();

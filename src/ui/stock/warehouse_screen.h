@@ -4,6 +4,8 @@
 // screen while it is open. The lists and every card and category operation are core's
 // (CategoryTab, NactiKartu, UlozKartu); the screen shows them and redraws.
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <QColor>
@@ -67,6 +69,7 @@ class TForm5 : public QWidget {
     QComboBox* DPHSazbaPolozky = nullptr;
     MoneyEdit* DefaultKusu = nullptr;
     MoneyEdit* Skladem = nullptr;
+    MoneyEdit* MinimalniStav = nullptr;  // empty: no minimum
     QLabel* SklademJednotka = nullptr;
     QComboBox* JednotkaProdej = nullptr;  // not shown
     ColourPanel* BarvaTlacitka = nullptr;
@@ -156,7 +159,8 @@ class TForm5 : public QWidget {
     Navigator& navigator_;
     std::unique_ptr<CategoryTab> tab_;
     std::unique_ptr<FieldHistory> eanHistory_;
-    bool showingLists_ = false;  // the lists are being refilled: their selection signals are ignored
+    bool showingLists_ = false;       // the lists are being refilled: their selection signals are ignored
+    std::set<std::string> lowStock_;  // codes at or below their minimum, marked in the card list
     bool loadPending_ = false;
     QString pendingCode_;
 };
