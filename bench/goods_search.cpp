@@ -1,7 +1,7 @@
-// One key typed into the goods search: the index answers the query ("rohl", then the next key
-// "rohli") over 1,000 and 10,000 cards of varied Czech names. The floor, measured in the same
-// iteration, is a plain scan of the same names for the raw query bytes (std::string::find on each
-// name: no folding, no word rule, no order), the least any search by name has to do.
+// One key typed into the goods search over 1,000 and 10,000 cards of varied Czech names: while a
+// name is typed, and for a query unlike the one before. The floor, measured in the same iteration,
+// is a plain scan of the same names for the raw query bytes (std::string::find on each name: no
+// folding, no word rule, no order), the least a search that keeps nothing has to do.
 //
 // Counters: "x_plain_scan" is the search's time divided by the plain scan's; "us_per_key" the
 // search's time per key in microseconds (a frame at 60 Hz is 16,667).
@@ -50,14 +50,15 @@ std::size_t PlainScan(const std::vector<std::string>& names, const std::string& 
     return hits;
 }
 
-void BM_SearchKeystroke(benchmark::State& state) {
+// One key: the search's answer (the listed matches and their count) for the query, and a plain
+// scan of the names for the same query, timed apart.
+void Keystrokes(benchmark::State& state, const std::vector<std::string>& queries) {
     const Shop shop(static_cast<int>(state.range(0)));
-    const std::string queries[] = {"rohl", "rohli"};
     Clock::duration search{};
     Clock::duration scan{};
     std::size_t key = 0;
     for (auto _ : state) {
-        const std::string& query = queries[key++ % 2];
+        const std::string& query = queries[key++ % queries.size()];
         const auto t0 = Clock::now();
         const auto found = shop.index.find(query, 200);
         const std::size_t all = shop.index.count(query);
@@ -76,6 +77,18 @@ void BM_SearchKeystroke(benchmark::State& state) {
         std::chrono::duration<double>(search) / std::chrono::duration<double>(scan);
     state.counters["us_per_key"] = std::chrono::duration<double, std::micro>(search).count() / n;
 }
-BENCHMARK(BM_SearchKeystroke)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Typing a name: each key extends the query, so the search looks only at what matched before
+// ("r" after "rohli" starts a new search over every card).
+void BM_SearchTyping(benchmark::State& state) {
+    Keystrokes(state, {"r", "ro", "roh", "rohl", "rohli"});
+}
+BENCHMARK(BM_SearchTyping)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The worst key: every query unlike the one before, so each one scans every card.
+void BM_SearchNewQuery(benchmark::State& state) {
+    Keystrokes(state, {"rohl", "mlek", "syr", "cok"});
+}
+BENCHMARK(BM_SearchNewQuery)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -108,6 +108,41 @@ class ScaleCodes(RegisterCase):
         self.assertNoErrorLog()
 
 
+    def test_switched_on_in_the_settings_with_the_price_prefix_emptied(self):
+        import pyatspi
+        s = self.start_register(screen=(1024, 768))
+        s.key("F2")
+        window = s.wait_for_window(lambda w: w.name == "Nastavení systému" and s.is_active(w), "settings screen")
+        s.press(s.wait_for_button("Chování", window))
+        switch = s.wait_for_button("Číst váhové kódy EAN-13", window)
+        self.assertFalse(switch.getState().contains(pyatspi.STATE_CHECKED))  # off in a new shop
+        s.tap(switch)
+        poll_until(lambda: switch.getState().contains(pyatspi.STATE_CHECKED), STEP_LIMIT, "the switch stays off")
+        price = s.find_field("Cena (hal.):", window)
+        self.assertEqual(s.text_of(price), "29")
+        self.assertEqual(s.text_of(s.find_field("Hmotnost (g):", window)), "28")
+        s.tap(price)
+        s.key("ctrl+a", "BackSpace")
+        poll_until(lambda: s.text_of(price) == "", STEP_LIMIT, lambda: "the prefix holds %r" % s.text_of(price))
+        x, y, w, h = s.extents(s.find_field("Číslic hodnoty:", window))
+        self.assertTrue(x >= 0 and y >= 0 and x + w <= 1024 and y + h <= 768, (x, y, w, h))
+        s.screenshot("settings-scale-codes")
+        s.press("Uložit a zavřít", window)
+        s.wait_gone(window)
+        s.wait_for_sales_screen()
+        self.assertEqual((self.data.config("VahoveKody"), self.data.config("VahovyPrefixCena")), ("1", ""))
+
+        s.scan(ean("28" + "00101" + "00500"))
+        s.wait_for_lines(1)
+        self.assertEqual(self.data.account(1), [(BANANY, "0,5", "Banány")])
+        # Without its prefix a price code is an ordinary code, which has no card.
+        code = ean("29" + "00101" + "01234")
+        s.scan(code)
+        title, texts = s.answer_message("OK")
+        self.assertIn("Dané zboží s EAN/PLU %s nenalezeno!" % code, texts)
+        self.assertEqual(len(self.data.account(1)), 1)
+
+
 def rolls_run_short(data):
     """The roll's card with a minimum above its stock: it runs short."""
     path = data.file("SkladoveKarty", ROHLIK + ".dat")
@@ -124,13 +159,25 @@ class LowStock(RegisterCase):
                           STEP_LIMIT, lambda: "no roll button\n" + s.describe())
         self.assertEqual(roll.description, "Docházející zboží")
         other = s.find_goods("Houska 50 g")
-        self.assertEqual(other.description, "")
-        s.screenshot("low-stock-button")
+        self.assertNotEqual(other.description, "Docházející zboží")
+        # The red badge: a bright red disc in the button's top left corner, not on the other goods.
+        picture = s.screenshot("low-stock-button")
+
+        def badge_pixels(button):
+            x, y, w, h = s.extents(button)
+            return sum(1 for px in range(x + 2, x + 22) for py in range(y + 2, y + 22)
+                       if picture.at(px, py)[0] > 230 and picture.at(px, py)[1] < 60 and picture.at(px, py)[2] < 110)
+
+        self.assertGreater(badge_pixels(roll), 40, "no red badge on the roll's button")
+        self.assertEqual(badge_pixels(other), 0, "a red badge on a button of goods not short")
 
         # The warehouse's list of all cards marks it.
         s.key("F5")
         warehouse = s.wait_for_window(lambda w: w.name == "Sklad", "warehouse screen")
         s.press(s.find_button("Skladové Karty", warehouse))
+        search = s.find_field("Hledat kartu", warehouse)
+        s.tap(search)
+        s.type("rohl")
         item = poll_until(lambda: s.check_running() or s.find(
             lambda n: n.getRole() == pyatspi.ROLE_LIST_ITEM and n.name == "Rohlík tukový 43 g", warehouse,
             required=False), STEP_LIMIT, lambda: "the roll is not listed\n" + s.describe())

@@ -147,6 +147,7 @@ void GoodsIndex::put(std::string code, std::string name, std::string price) {
         entries_.push_back(std::move(e));
     }
     ordered_ = false;
+    cached_ = false;
 }
 
 void GoodsIndex::refresh() {
@@ -188,6 +189,7 @@ void GoodsIndex::refresh() {
     }
     if (changed || !ordered_) {
         order();
+        cached_ = false;
     }
 }
 
@@ -216,11 +218,13 @@ int GoodsIndex::rank(const Entry& e, std::string_view foldedQuery, const std::ve
     return e.foldedCode.starts_with(foldedQuery) ? 1 : 0;
 }
 
-template <typename Visit>
-void GoodsIndex::visit(std::string_view query, Visit&& each) const {
+const std::vector<GoodsIndex::Match>& GoodsIndex::matches(std::string_view query) const {
     const std::string folded = FoldForSearch(Trimmed(query));
-    if (folded.empty()) {
-        return;
+    if (folded == lastQuery_ && cached_) {
+        return lastMatches_;
+    }
+    if (!ordered_) {
+        order();
     }
     // Each word with its blank in front: it must begin a word of the name.
     std::vector<std::string> words;
@@ -230,42 +234,50 @@ void GoodsIndex::visit(std::string_view query, Visit&& each) const {
         words.push_back(spaced.substr(at, next == std::string::npos ? std::string::npos : next - at));
         at = next == std::string::npos ? spaced.size() : next;
     }
-    if (!ordered_) {
-        order();
-    }
-    for (const std::size_t i : byName_) {
+    // A key typed at the end only narrows: the goods that matched before are all there is to look at.
+    const bool narrows = cached_ && !lastQuery_.empty() && folded.starts_with(lastQuery_);
+    std::vector<Match> found;
+    const auto consider = [&](std::size_t i) {
         if (const int r = rank(entries_[i], folded, words); r > 0) {
-            each(entries_[i], r);
+            found.push_back({i, r});
+        }
+    };
+    if (folded.empty()) {
+        // Nothing typed matches nothing.
+    } else if (narrows) {
+        for (const Match& m : lastMatches_) {
+            consider(m.entry);
+        }
+    } else {
+        for (const std::size_t i : byName_) {
+            consider(i);
         }
     }
+    lastQuery_ = folded;
+    lastMatches_ = std::move(found);
+    cached_ = true;
+    return lastMatches_;
 }
 
 std::vector<GoodsMatch> GoodsIndex::find(std::string_view query, std::size_t limit) const {
-    std::vector<const Entry*> first;
-    std::vector<const Entry*> rest;
-    visit(query, [&](const Entry& e, int r) {
-        if (r == 2 && first.size() < limit) {
-            first.push_back(&e);
-        } else if (r == 1 && rest.size() < limit) {
-            rest.push_back(&e);
-        }
-    });
     std::vector<GoodsMatch> out;
-    for (const auto* list : {&first, &rest}) {
-        for (const Entry* e : *list) {
+    // Names that begin with the first word, then the others, each in name order.
+    for (const int wanted : {2, 1}) {
+        for (const Match& m : matches(query)) {
             if (out.size() == limit) {
                 return out;
             }
-            out.push_back({e->code, e->name, e->price});
+            if (m.rank == wanted) {
+                const Entry& e = entries_[m.entry];
+                out.push_back({e.code, e.name, e.price});
+            }
         }
     }
     return out;
 }
 
 std::size_t GoodsIndex::count(std::string_view query) const {
-    std::size_t n = 0;
-    visit(query, [&n](const Entry&, int) { ++n; });
-    return n;
+    return matches(query).size();
 }
 
 }  // namespace vendaro

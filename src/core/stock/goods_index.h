@@ -57,8 +57,13 @@ class GoodsIndex {
     void order() const;
     // 0: no match, 1: match, 2: the name begins with the first word (shown first).
     static int rank(const Entry& e, std::string_view foldedQuery, const std::vector<std::string>& words);
-    template <typename Visit>
-    void visit(std::string_view query, Visit&& each) const;
+    struct Match {
+        std::size_t entry;
+        int rank;
+    };
+    // Every match of the query in name order. The last answer is kept: asked again it is given
+    // as it is, and a query that extends it (the next key typed) looks only at its matches.
+    const std::vector<Match>& matches(std::string_view query) const;
 
     std::filesystem::path dataDir_;
     std::vector<Entry> entries_;
@@ -66,6 +71,9 @@ class GoodsIndex {
     // Built on the first search after a change.
     mutable std::vector<std::size_t> byName_;
     mutable bool ordered_ = true;
+    mutable std::string lastQuery_;
+    mutable std::vector<Match> lastMatches_;
+    mutable bool cached_ = false;
 };
 
 }  // namespace vendaro

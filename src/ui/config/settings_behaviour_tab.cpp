@@ -112,11 +112,13 @@ QWidget* TForm6::buildBehaviourPage() {
     for (QLineEdit* prefix : {VahovyPrefixHmotnost, VahovyPrefixCena}) {
         prefix->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), prefix));
-        prefix->setMaximumWidth(90);
+        prefix->setFixedWidth(130);
         prefix->setPlaceholderText(QStringLiteral("vypnuto"));
     }
     VahovyPocetPLU = SettingsSpin(QStringLiteral("VahovyPocetPLU"), page);
     VahovyPocetHodnoty = SettingsSpin(QStringLiteral("VahovyPocetHodnoty"), page);
+    for (QSpinBox* digits : {VahovyPocetPLU, VahovyPocetHodnoty})
+        digits->setMinimumWidth(130);  // the number between its two finger-sized arrows
     VahovePLUBezNul = SettingsCheck("VahovePLUBezNul", QStringLiteral("PLU bez úvodních nul"), page);
     VahoveKodyProblem = new QLabel(page);
     VahoveKodyProblem->setObjectName(QStringLiteral("VahoveKodyProblem"));
@@ -172,19 +174,20 @@ QWidget* TForm6::buildBehaviourPage() {
     options->addWidget(ZobrazitStavSkladu, 1, 1);
 
     // Scale codes: prefix for a weight in grams, prefix for a price in hellers, the digits.
-    auto* scale = new QHBoxLayout;
-    scale->setSpacing(10);
-    scale->addWidget(VahoveKody);
-    scale->addWidget(SettingsCaption(QStringLiteral("Hmotnost (g):"), VahovyPrefixHmotnost, page));
-    scale->addWidget(VahovyPrefixHmotnost);
-    scale->addWidget(SettingsCaption(QStringLiteral("Cena (hal.):"), VahovyPrefixCena, page));
-    scale->addWidget(VahovyPrefixCena);
-    scale->addWidget(SettingsCaption(QStringLiteral("Číslic PLU:"), VahovyPocetPLU, page));
-    scale->addWidget(VahovyPocetPLU);
-    scale->addWidget(SettingsCaption(QStringLiteral("Číslic hodnoty:"), VahovyPocetHodnoty, page));
-    scale->addWidget(VahovyPocetHodnoty);
-    scale->addWidget(VahovePLUBezNul);
-    scale->addStretch(1);
+    auto* scale = new QGridLayout;
+    scale->setHorizontalSpacing(10);
+    scale->setVerticalSpacing(0);
+    scale->addWidget(VahoveKody, 0, 0);
+    scale->addWidget(SettingsCaption(QStringLiteral("Hmotnost (g):"), VahovyPrefixHmotnost, page), 0, 1);
+    scale->addWidget(VahovyPrefixHmotnost, 0, 2);
+    scale->addWidget(SettingsCaption(QStringLiteral("Cena (hal.):"), VahovyPrefixCena, page), 0, 3);
+    scale->addWidget(VahovyPrefixCena, 0, 4);
+    scale->addWidget(VahovePLUBezNul, 1, 0);
+    scale->addWidget(SettingsCaption(QStringLiteral("Číslic PLU:"), VahovyPocetPLU, page), 1, 1);
+    scale->addWidget(VahovyPocetPLU, 1, 2);
+    scale->addWidget(SettingsCaption(QStringLiteral("Číslic hodnoty:"), VahovyPocetHodnoty, page), 1, 3);
+    scale->addWidget(VahovyPocetHodnoty, 1, 4);
+    scale->setColumnStretch(5, 1);
 
     auto* mailRow = new QHBoxLayout;
     mailRow->setSpacing(12);

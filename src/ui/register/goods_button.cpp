@@ -210,7 +210,7 @@ void GoodsButton::paintEvent(QPaintEvent*) {
 
     if (lowStock_) {
         // A bright red disc with a white rim, apart from the darker price badge.
-        const qreal d = std::max(14, captionPixels_ + 2);
+        const qreal d = std::max(17, captionPixels_ + 5);
         const QRectF disc(3, 3, d, d);
         p.setPen(QPen(Qt::white, 2));
         p.setBrush(QColor(0xFF, 0x17, 0x44));

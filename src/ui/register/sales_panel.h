@@ -46,7 +46,6 @@ class SalesPanel : public QWidget {
     QComboBox* EAN = nullptr;  // code field with its history (section LastEAN)
     MoneyEdit* ProdejKusu = nullptr;
     QPushButton* PridatDoUctuBut = nullptr;
-    QPushButton* HledatBut = nullptr;  // goods search by name
     QPushButton* TouchBut = nullptr;
     QFrame* CelkovaPanel = nullptr;
     QLabel* CelkovaCena = nullptr;
@@ -62,6 +61,7 @@ class SalesPanel : public QWidget {
     QPushButton* ZboziLEFT = nullptr;
     QPushButton* ZboziRIGHT = nullptr;
     QLabel* ZboziInfo = nullptr;  // the information label of the goods area: page of pages
+    QPushButton* HledatBut = nullptr;  // goods search by name, on the paging row
 
     QFrame* UctenkaPanel = nullptr;
     ReceiptList* UctenkaViditelna = nullptr;

@@ -72,6 +72,20 @@ TEST_F(GoodsIndexTest, MatchesWordBeginningsOfNamesAndCodePrefixes) {
     }
 }
 
+TEST_F(GoodsIndexTest, KeysTypedAndTakenBackGiveTheAnswerOfTheWholeQuery) {
+    // Each query as a cashier types and corrects it: a key added, a key taken back, another word.
+    const std::pair<const char*, std::vector<std::string>> keys[] = {
+        {"r", {"8594001", "123"}}, {"ro", {"8594001", "123"}},
+        {"rohlik", {"8594001"}},   {"rohli", {"8594001", "123"}},
+        {"rohli d", {"123"}},      {"rohli", {"8594001", "123"}},
+        {"m", {"8594003"}},        {"", {}},
+        {"c", {"8594002"}},
+    };
+    for (const auto& [query, codes] : keys) {
+        EXPECT_EQ(Codes(index_.find(query, 100)), codes) << "query \"" << query << "\"";
+    }
+}
+
 TEST_F(GoodsIndexTest, GivesNameAndStoredPriceAndStopsAtTheLimit) {
     const auto all = index_.find("8594", 100);
     ASSERT_EQ(all.size(), 3u);
@@ -91,7 +105,8 @@ TEST_F(GoodsIndexTest, RefreshFollowsCardsWrittenAddedAndDeleted) {
     index_.refresh();
     EXPECT_EQ(Codes(index_.find("veka", 10)), std::vector<std::string>{"8594002"});
     EXPECT_TRUE(index_.find("chleb", 10).empty());
-    EXPECT_EQ(Codes(index_.find("rohl", 10)), (std::vector<std::string>{"9000", "8594001"}));  // sýrový, tukový
+    EXPECT_EQ(Codes(index_.find("rohl", 10)),
+              (std::vector<std::string>{"9000", "8594001"}));  // sýrový, tukový
     EXPECT_EQ(index_.size(), 5u);
 }
 
