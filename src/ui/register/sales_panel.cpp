@@ -569,7 +569,8 @@ void SalesPanel::FormResize() {
     ZboziRIGHT->setGeometry(rightLeft, pagingTop, goodsPagingWidth, kPagingHeight);
     ZboziLEFT->setGeometry(rightLeft - goodsPagingWidth - 3, pagingTop, goodsPagingWidth, kPagingHeight);
     constexpr int searchWidth = 140;
-    HledatBut->setGeometry(6, pagingTop, searchWidth, kPagingHeight);
+    // A finger's full height: it runs 4 px into the margin below the paging row.
+    HledatBut->setGeometry(6, pagingTop, searchWidth, kTouchTarget);
     const int infoLeft = 6 + searchWidth + 12;
     ZboziInfo->setGeometry(infoLeft, pagingTop, std::max(0, ZboziLEFT->x() - 6 - infoLeft), kPagingHeight);
 

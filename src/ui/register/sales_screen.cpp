@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTime>
 #include <QTimer>
@@ -184,7 +185,6 @@ void TForm2::buildMenu() {
     AddItem(Program1, Rychlvolby1, "Rychlvolby1", QStringLiteral("Rychlé volby"), Qt::Key_F6);
     AddItem(Program1, Pmzadn1, "Pmzadn1", QStringLiteral("Přímé zadání"), Qt::Key_F7);
     AddItem(Program1, Kalkulaka1, "Kalkulaka1", QStringLiteral("Kalkulačka"), Qt::Key_F8);
-    AddItem(Program1, Hledat1, "Hledat1", QStringLiteral("Hledat"), Qt::Key_F9);
     AddSeparator(Program1, "N4");
     AddItem(Program1, Zkaznickdisplej1, "Zkaznickdisplej1", QStringLiteral("Zákaznický displej"));
     AddSeparator(Program1, "N5");
@@ -237,7 +237,10 @@ void TForm2::wireFinishing() {
     wire(panel_->SkladBut, Sklad1, &TForm2::SkladButClick);
     wire(panel_->KalkulackaBut, Kalkulaka1, &TForm2::KalkulackaButClick);
     connect(Pmzadn1, &QAction::triggered, panel_, &SalesPanel::PrimeZadaniButClick);
-    connect(Hledat1, &QAction::triggered, panel_, &SalesPanel::HledatButClick);
+    // The goods search has a key of its own, outside the menu.
+    auto* search = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    search->setObjectName(QStringLiteral("HledatKlavesa"));
+    connect(search, &QShortcut::activated, panel_, &SalesPanel::HledatButClick);
 }
 
 void TForm2::showEvent(QShowEvent* event) {

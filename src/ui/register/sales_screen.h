@@ -64,7 +64,6 @@ class TForm2 : public QMainWindow {
     QAction* Rychlvolby1 = nullptr;
     QAction* Pmzadn1 = nullptr;
     QAction* Kalkulaka1 = nullptr;
-    QAction* Hledat1 = nullptr;  // goods search, F9
     QAction* Zkaznickdisplej1 = nullptr;
     QAction* Konec1 = nullptr;
     QAction* Npovda2 = nullptr;

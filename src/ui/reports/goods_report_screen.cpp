@@ -41,7 +41,7 @@ TForm13::TForm13(CashRegister& cashRegister, Navigator& navigator)
     Kategorie = new QComboBox(this);
     Kategorie->setObjectName(QStringLiteral("Kategorie"));
     Kategorie->setAccessibleName(QStringLiteral("Kategorie"));
-    Kategorie->setMinimumSize(280, kTouchTarget + 8);
+    Kategorie->setMinimumSize(200, kTouchTarget + 8);
     caption->setBuddy(Kategorie);
     NactiKategorieBut = Button(this, QStringLiteral("Načti kategorie"), "NactiKategorieBut");
     VygenerovatBut = Button(this, QStringLiteral("Vygenerovat"), "VygenerovatBut");

@@ -296,6 +296,7 @@ QWidget* TForm5::buildCardTab() {
     MinimalniStav->setPlaceholderText(QStringLiteral("nesledovat"));
     MinimalniStav->setToolTip(QStringLiteral("Při tomto stavu a pod ním je zboží označeno jako docházející"));
     MinimalniStav->allowMinus();
+    MinimalniStav->setFixedWidth(150);
     SklademJednotka = new QLabel(QStringLiteral("ks"), page);
     SklademJednotka->setObjectName(QStringLiteral("SklademJednotka"));
     SklademJednotka->setMinimumWidth(40);
@@ -348,7 +349,6 @@ QWidget* TForm5::buildCardTab() {
     addRow(QStringLiteral("DPH sazba:"), DPHSazbaPolozky, new QLabel(QStringLiteral("%"), page));
     addRow(QStringLiteral("Prodejní množství:"), DefaultKusu);
     addRow(QStringLiteral("Skladem:"), Skladem, SklademJednotka);
-    addRow(QStringLiteral("Minimální stav:"), MinimalniStav);
     addRow(QStringLiteral("Předvolená kategorie:"), KategorieVyber);
     form->setColumnStretch(1, 1);
 
@@ -379,7 +379,14 @@ QWidget* TForm5::buildCardTab() {
     right->setSpacing(6);
     right->addLayout(form);
     right->addLayout(colourRow);
-    right->addWidget(PozadovatMnozstvi);
+    // The minimum beside the check box: a row of its own would make the tab taller than the screen.
+    auto* flags = new QHBoxLayout;
+    flags->setSpacing(8);
+    flags->addWidget(PozadovatMnozstvi);
+    flags->addStretch(1);
+    flags->addWidget(Caption(QStringLiteral("Minimální stav:"), MinimalniStav, page));
+    flags->addWidget(MinimalniStav);
+    right->addLayout(flags);
     right->addLayout(bottom, 1);
 
     auto* layout = new QHBoxLayout(page);
