@@ -539,8 +539,6 @@ void TForm5::closeEvent(QCloseEvent* event) {
 
 void TForm5::FormShow() {
     tab_->FormShow();
-    const std::vector<std::string> low = LowStockCodes(register_.dataDir());
-    lowStock_ = std::set<std::string>(low.begin(), low.end());
     Mena->setText(Q(register_.settings().Mena));
     showCategoryTab();
 }
@@ -688,6 +686,7 @@ void TForm5::fillCardList() {
     struct Entry {
         const std::string* name;
         const std::string* code;
+        bool low;
     };
     const QString wanted = HledatKartu->text().trimmed();
     std::vector<Entry> entries;
@@ -698,7 +697,7 @@ void TForm5::fillCardList() {
         if (!wanted.isEmpty() && !Q(name).contains(wanted, Qt::CaseInsensitive) &&
             !Q(code).contains(wanted, Qt::CaseInsensitive))
             continue;
-        entries.push_back({&name, &code});
+        entries.push_back({&name, &code, i < tab_->ZboziDochazi.size() && tab_->ZboziDochazi[i]});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (CzechLess(*a.name, *b.name))
@@ -712,7 +711,7 @@ void TForm5::fillCardList() {
     for (const Entry& e : entries) {
         auto* item = new QListWidgetItem(Q(*e.name), Zbozi);
         item->setData(Qt::UserRole, Q(*e.code));
-        if (lowStock_.contains(*e.code)) {
+        if (e.low) {
             // Goods running short: red and bold, with a mark the screen reader reads out too.
             item->setForeground(QColor(0xC6, 0x28, 0x28));
             QFont bold = item->font();

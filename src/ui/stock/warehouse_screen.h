@@ -4,8 +4,6 @@
 // screen while it is open. The lists and every card and category operation are core's
 // (CategoryTab, NactiKartu, UlozKartu); the screen shows them and redraws.
 #include <memory>
-#include <set>
-#include <string>
 #include <vector>
 
 #include <QColor>
@@ -160,7 +158,6 @@ class TForm5 : public QWidget {
     std::unique_ptr<CategoryTab> tab_;
     std::unique_ptr<FieldHistory> eanHistory_;
     bool showingLists_ = false;       // the lists are being refilled: their selection signals are ignored
-    std::set<std::string> lowStock_;  // codes at or below their minimum, marked in the card list
     bool loadPending_ = false;
     QString pendingCode_;
 };

@@ -4,6 +4,7 @@
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
 #include "core/register/goods_pages.h"
+#include "core/stock/category_tab.h"
 #include "core/stock/stock_card.h"
 #include "stock_test_files.h"
 #include "support/test_support.h"
@@ -68,6 +69,19 @@ TEST(LowStock, TheGoodsButtonOfShortGoodsIsMarked) {
     EXPECT_TRUE(page.buttons[0].lowStock);
     EXPECT_FALSE(page.buttons[1].lowStock);
     EXPECT_FALSE(page.buttons[2].lowStock);  // no card
+}
+
+TEST(LowStock, TheWarehouseListOfAllCardsMarksShortGoods) {
+    TempDir dir;
+    ScriptedOperator op;
+    WriteCard(dir.path(), "1", {{"Jmeno", "Máslo"}, {"Skladem", "2"}, {"MinimalniStav", "3"}});
+    WriteCard(dir.path(), "2", {{"Jmeno", "Mléko"}, {"Skladem", "20"}, {"MinimalniStav", "3"}});
+    CategoryTab tab(dir.path(), op);
+    tab.FormShow();
+    ASSERT_EQ(tab.ZboziDochazi.size(), tab.ZboziSoubory.size());
+    for (std::size_t i = 0; i < tab.ZboziSoubory.size(); ++i) {
+        EXPECT_EQ(tab.ZboziDochazi[i], tab.ZboziSoubory[i] == "1") << tab.ZboziSoubory[i];
+    }
 }
 
 class MinimumInTheEditor : public ::testing::Test {
