@@ -11,7 +11,7 @@ import subprocess
 import unittest
 from decimal import ROUND_HALF_EVEN, Decimal
 
-from driver import SALES_TITLE, STEP_LIMIT, poll_until, read_profile
+from driver import STEP_LIMIT, poll_until, read_profile
 from register_case import QUEUE, RegisterCase, number_text
 from smtp_catcher import SmtpCatcher
 
@@ -197,7 +197,8 @@ class Closing(RegisterCase):
         s.wait_gone(closing)
 
         # The goods report of a category: one row per code of the chosen category.
-        s.wait_for_window(lambda w: w.name == SALES_TITLE, "sales screen")
+        # F4 goes to the window that has the focus: wait until the sales screen has it back.
+        s.wait_for_sales_screen()
         s.key("F4")
         report = s.wait_for_window(lambda w: w.name == "Report", "goods report screen")
         s.press("Vygenerovat", within=report)
