@@ -60,7 +60,7 @@ class SalesPanel : public QWidget {
     std::array<GoodsButton*, 50> Zbozi{};  // Zbozi1 .. Zbozi50
     QPushButton* ZboziLEFT = nullptr;
     QPushButton* ZboziRIGHT = nullptr;
-    QLabel* ZboziInfo = nullptr;  // the information label of the goods area: page of pages
+    QLabel* ZboziInfo = nullptr;       // the information label of the goods area: page of pages
     QPushButton* HledatBut = nullptr;  // goods search by name, on the paging row
 
     QFrame* UctenkaPanel = nullptr;

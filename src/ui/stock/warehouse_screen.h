@@ -157,7 +157,7 @@ class TForm5 : public QWidget {
     Navigator& navigator_;
     std::unique_ptr<CategoryTab> tab_;
     std::unique_ptr<FieldHistory> eanHistory_;
-    bool showingLists_ = false;       // the lists are being refilled: their selection signals are ignored
+    bool showingLists_ = false;  // the lists are being refilled: their selection signals are ignored
     bool loadPending_ = false;
     QString pendingCode_;
 };
