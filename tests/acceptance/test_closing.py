@@ -169,6 +169,10 @@ class Closing(RegisterCase):
         s.key("F12")
         poll_until(lambda: s.check_running() or self.data.journal(), STEP_LIMIT,
                    lambda: "the sale was not journalled\n" + s.describe())
+        # The payment is over once the screen shows the emptied account: a key typed before then
+        # is dropped, as the cashier's would be.
+        s.wait_for_total("0Kč")
+        s.wait_for_sales_screen()
 
         def table(window, name):
             return s.find(lambda n: n.getRole() in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE) and n.name == name,
