@@ -37,21 +37,22 @@ class GoodsSearchWindow;
 struct Screens {
     Screens();
     ~Screens();
-    std::unique_ptr<TForm1> Form1;              // splash screen, timer of the start machine, about window
-    std::unique_ptr<TForm2> Form2;              // sales screen
-    std::unique_ptr<TForm3> Form3;              // quick choices
-    std::unique_ptr<TForm4> Form4;              // direct sale
-    std::unique_ptr<TForm5> Form5;              // warehouse (lazy)
-    std::unique_ptr<TForm6> Form6;              // settings
-    std::unique_ptr<TForm7> Form7;              // calculator
-    std::unique_ptr<TForm8> Form8;              // network components, never shown
-    std::unique_ptr<TForm9> Form9;              // receipt window
-    std::unique_ptr<TForm10> Form10;            // waiting window
-    std::unique_ptr<TForm12> Form12;            // closing (lazy)
-    std::unique_ptr<TForm13> Form13;            // goods report (lazy)
-    std::unique_ptr<TForm14> Form14;            // empty, never shown
-    std::unique_ptr<TForm15> Form15;            // customer display (lazy)
-    std::unique_ptr<GoodsSearchWindow> Hledat;  // goods search (lazy)
+    std::unique_ptr<TForm1> Form1;    // splash screen, timer of the start machine, about window
+    std::unique_ptr<TForm2> Form2;    // sales screen
+    std::unique_ptr<TForm3> Form3;    // quick choices
+    std::unique_ptr<TForm4> Form4;    // direct sale
+    std::unique_ptr<TForm5> Form5;    // warehouse (lazy)
+    std::unique_ptr<TForm6> Form6;    // settings
+    std::unique_ptr<TForm7> Form7;    // calculator
+    std::unique_ptr<TForm8> Form8;    // network components, never shown
+    std::unique_ptr<TForm9> Form9;    // receipt window
+    std::unique_ptr<TForm10> Form10;  // waiting window
+    std::unique_ptr<TForm12> Form12;  // closing (lazy)
+    std::unique_ptr<TForm13> Form13;  // goods report (lazy)
+    std::unique_ptr<TForm14> Form14;  // empty, never shown
+    std::unique_ptr<TForm15> Form15;  // customer display (lazy)
+    // goods search (lazy)
+    std::unique_ptr<GoodsSearchWindow> Hledat;
 };
 
 class Shell final : public Navigator {
