@@ -105,6 +105,13 @@ const std::array kKeys{
     ConfigKey{"AdresaAktualizaci", &S::AdresaAktualizaci, Endpoints},
     ConfigKey{"AdresaQRSluzby", &S::AdresaQRSluzby, Endpoints},
     ConfigKey{"SMTPCertifikatCA", &S::SMTPCertifikatCA, Endpoints},
+    // Added later: at the end, so that older files keep their order when saved.
+    ConfigKey{"VahoveKody", &S::VahoveKody, Behaviour},
+    ConfigKey{"VahovyPrefixHmotnost", &S::VahovyPrefixHmotnost, Behaviour},
+    ConfigKey{"VahovyPrefixCena", &S::VahovyPrefixCena, Behaviour},
+    ConfigKey{"VahovyPocetPLU", &S::VahovyPocetPLU, Behaviour, ranges::VahoveCislice},
+    ConfigKey{"VahovyPocetHodnoty", &S::VahovyPocetHodnoty, Behaviour, ranges::VahoveCislice},
+    ConfigKey{"VahovePLUBezNul", &S::VahovePLUBezNul, Behaviour},
 };
 
 bool SameName(std::string_view a, std::string_view b) {

@@ -30,6 +30,7 @@ inline constexpr IntRange EscPosKodovani{0, 2};
 inline constexpr IntRange EscPosCisloStranky{0, 255};
 inline constexpr IntRange EscPosOrez{0, 2};
 inline constexpr IntRange EscPosSirkaBodu{64, 4096};
+inline constexpr IntRange VahoveCislice{1, 10};  // digits of a scale code's PLU and value
 }  // namespace ranges
 
 struct Settings {
@@ -115,6 +116,16 @@ struct Settings {
     bool PosilatUctenkyEmailem = false;
     std::string AdresaEmailemUctenky = kMakerNoReplyAddress;
     bool ZobrazitStavSkladu = false;
+
+    // Codes of a shop scale (EAN-13 with a prefix, PLU and weight or price). Off unless switched
+    // on: with it on, an ordinary EAN-13 that begins with a prefix is read as a scale code when
+    // no card has its whole code.
+    bool VahoveKody = false;
+    std::string VahovyPrefixHmotnost = "28";  // weight in grams; empty: none
+    std::string VahovyPrefixCena = "29";      // price in hellers; empty: none
+    int VahovyPocetPLU = 5;                   // ranges::VahoveCislice
+    int VahovyPocetHodnoty = 5;               // ranges::VahoveCislice
+    bool VahovePLUBezNul = true;              // PLU 01234 names the card "1234"
 
     // QR payment
     std::string QRUcet = kMakerQrAccount;

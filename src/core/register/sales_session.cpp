@@ -299,6 +299,9 @@ void SalesSession::Odskladnit(const std::string& ean) {
 }
 
 CodeSale SalesSession::sellCode(const std::string& code, const std::string& quantityText) {
+    if (auto scale = sellScaleCode(code, quantityText)) {
+        return *scale;
+    }
     CodeSale out{false, code, quantityText};
     if (!writable()) {
         return out;

@@ -145,6 +145,9 @@ class SalesSession {
     void nextGoods();
 
   private:
+    // A code of a shop scale sold by its PLU's card and the quantity it carries (scale_sale.cpp);
+    // nothing when the code is not one, and then the ordinary sale by code goes on.
+    std::optional<CodeSale> sellScaleCode(const std::string& code, const std::string& quantityText);
     bool sellFromCard(const std::string& ean, ProfileFile& card, Money kusu);
     // PridatZbozi on an account already read and found readable; false, after a message, when it
     // cannot be written.

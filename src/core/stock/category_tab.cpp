@@ -33,8 +33,12 @@ void CategoryTab::reload() {
     ZboziSoubory = ListStockCards(dataDir_);
     ZboziProPridani.clear();
     ZboziProPridani.reserve(ZboziSoubory.size());
+    ZboziDochazi.clear();
+    ZboziDochazi.reserve(ZboziSoubory.size());
     for (const auto& code : ZboziSoubory) {
-        ZboziProPridani.push_back(ReadCardForReports(ProfileFile(StockCardPath(dataDir_, code))).Jmeno);
+        const ProfileFile card(StockCardPath(dataDir_, code));
+        ZboziProPridani.push_back(ReadCardForReports(card).Jmeno);
+        ZboziDochazi.push_back(IsLowStock(card));
     }
     KategorieIndex = -1;
     ZboziKategorieIndex = -1;

@@ -26,6 +26,8 @@ class CategoryTab {
     // Names and codes of all stock cards (the card tab's list Zbozi shows the same names).
     std::vector<std::string> ZboziProPridani;
     std::vector<std::string> ZboziSoubory;
+    // Whether each of those cards is at or below its minimum stock (IsLowStock), same positions.
+    std::vector<bool> ZboziDochazi;
     int ZboziProPridaniIndex = -1;
     bool ZmenaPoziceLeftEnabled = false;
     bool ZmenaPoziceRightEnabled = false;

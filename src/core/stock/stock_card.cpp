@@ -1,10 +1,13 @@
 #include "core/stock/stock_card.h"
 
+#include <algorithm>
+
 #include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/stock/category_file.h"
+#include "core/stock/czech_order.h"
 #include "core/stock/file_names.h"
 
 namespace vendaro {
@@ -96,6 +99,9 @@ CardEditorFields ReadCardForEditor(const ProfileFile& card) {
     f.JednotkaProdej = card.readString(S, "Jednotka", "ks");
     f.PozadovatMnozstvi = card.readBool(S, "PozadovatMnozstvi", false);
     f.KategorieVyber = card.readString(S, "KategorieVyber", kNoCategory);
+    if (const auto minimum = ReadMinimalniStav(card)) {
+        f.MinimalniStav = EditorNumber(card, "MinimalniStav", minimum->toDouble());
+    }
     return f;
 }
 
@@ -117,6 +123,7 @@ GoodsButtonCard ReadCardForButton(const ProfileFile& card, bool firstButton) {
     c.Skladem = ReadDecimal(card, S, "Skladem", 0);
     c.Barva = ReadColor(card, "Barva", firstButton ? 0xFF0000 : 0x00FFFF);
     c.Pismo = ReadColor(card, "Pismo", 0);
+    c.lowStock = IsLowStock(card);
     return c;
 }
 
@@ -128,6 +135,45 @@ ReportCard ReadCardForReports(const ProfileFile& card) {
     c.Skladem = ReadMoney(card, S, "Skladem", Money{});
     c.KategorieVyber = card.readString(S, "KategorieVyber", kNoCategory);
     return c;
+}
+
+std::optional<Money> ReadMinimalniStav(const ProfileFile& card) {
+    const auto text = card.value(S, "MinimalniStav");
+    if (!text || text->find_first_not_of(" \t") == std::string::npos) {
+        return std::nullopt;
+    }
+    return ParseCzechMoney(*text);
+}
+
+bool IsLowStock(const ProfileFile& card) {
+    const auto minimum = ReadMinimalniStav(card);
+    return minimum && ReadMoney(card, S, "Skladem", Money{}) <= *minimum;
+}
+
+std::vector<std::string> LowStockCodes(const std::filesystem::path& dataDir) {
+    struct Low {
+        std::string code;
+        std::string name;
+    };
+    std::vector<Low> low;
+    for (std::string& code : ListStockCards(dataDir)) {
+        const ProfileFile card(StockCardPath(dataDir, code));
+        if (IsLowStock(card)) {
+            low.push_back({std::move(code), ReadCardForReports(card).Jmeno});
+        }
+    }
+    std::stable_sort(low.begin(), low.end(), [](const Low& a, const Low& b) {
+        if (CzechLess(a.name, b.name)) {
+            return true;
+        }
+        return !CzechLess(b.name, a.name) && a.code < b.code;
+    });
+    std::vector<std::string> codes;
+    codes.reserve(low.size());
+    for (Low& l : low) {
+        codes.push_back(std::move(l.code));
+    }
+    return codes;
 }
 
 std::string ReadCardNameForCategoryList(const ProfileFile& card) {
@@ -210,6 +256,15 @@ Outcome<> UlozKartu(const std::filesystem::path& dataDir, std::string_view code,
     if (!skladem) {
         return skladem.refusal();
     }
+    std::optional<Money> minimum;
+    if (fields.MinimalniStav.find_first_not_of(" \t") != std::string::npos) {
+        const auto parsed = FitsCard(ParseStockField(fields.MinimalniStav), fields.MinimalniStav,
+                                     MoneyField::Stock, card, "MinimalniStav");
+        if (!parsed) {
+            return parsed.refusal();
+        }
+        minimum = *parsed;
+    }
     // Everything that can fail is converted before the card is touched.
     const std::string pismo = BarvaNaHex(fields.BarvaTextu);
     const std::string barva = BarvaNaHex(fields.BarvaTlacitka);
@@ -225,6 +280,10 @@ Outcome<> UlozKartu(const std::filesystem::path& dataDir, std::string_view code,
     card.writeString(S, "Jednotka", fields.JednotkaProdej);
     card.writeBool(S, "PozadovatMnozstvi", fields.PozadovatMnozstvi);
     card.writeString(S, "KategorieVyber", fields.KategorieVyber);
+    // An added key: a card without a minimum keeps its ten keys.
+    if (minimum || card.value(S, "MinimalniStav")) {
+        card.writeString(S, "MinimalniStav", minimum ? MoneyText(*minimum) : std::string());
+    }
     card.save();
 
     if (filed) {

@@ -36,6 +36,7 @@ struct CardEditorFields {
     std::string JednotkaProdej = "ks";
     bool PozadovatMnozstvi = false;
     std::string KategorieVyber = std::string(kNoCategory);
+    std::string MinimalniStav;  // empty: no minimum
 };
 
 // The keys a sale and a stock movement read, with their defaults.
@@ -55,6 +56,7 @@ struct GoodsButtonCard {
     double Skladem = 0;
     Color Barva = 0x00FFFF;  // yellow; blue on the first button of a page
     Color Pismo = 0;         // black
+    bool lowStock = false;   // at or below the card's minimum (IsLowStock)
 };
 
 // The keys the reports, the warehouse lists and the category operations read.
@@ -71,6 +73,14 @@ SaleCard ReadCardForSale(const ProfileFile& card);
 // firstButton: the card is on the first goods button of the page (its default colour is blue).
 GoodsButtonCard ReadCardForButton(const ProfileFile& card, bool firstButton);
 ReportCard ReadCardForReports(const ProfileFile& card);
+// MinimalniStav: the level at or below which the goods run short; nothing when the key is missing,
+// empty or not a number (no minimum).
+std::optional<Money> ReadMinimalniStav(const ProfileFile& card);
+// Skladem (default 0) at or below the card's minimum.
+bool IsLowStock(const ProfileFile& card);
+// The codes of the cards that are low on stock, by name in Czech order (by code for equal names).
+std::vector<std::string> LowStockCodes(const std::filesystem::path& dataDir);
+
 // The name of a card in a category's goods list of the warehouse screen.
 std::string ReadCardNameForCategoryList(const ProfileFile& card);
 
@@ -100,9 +110,10 @@ struct CardLoad {
 Outcome<CardLoad> NactiKartu(const std::filesystem::path& dataDir, std::string_view code, Operator& op);
 
 // UlozKartu: writes all ten keys of the card in one replace and files the code in its preferred
-// category. An empty code, a code or category that cannot be a file name, and a price, quantity or
-// stock text that cannot be converted are refused and nothing is written. The stock keeps a
-// leading minus sign.
+// category. MinimalniStav is written after them when the field holds a value or the card already
+// has the key (an emptied field then removes the minimum). An empty code, a code or category that
+// cannot be a file name, and a price, quantity or stock text that cannot be converted are refused
+// and nothing is written. The stock keeps a leading minus sign.
 Outcome<> UlozKartu(const std::filesystem::path& dataDir, std::string_view code,
                     const CardEditorFields& fields);
 

@@ -21,6 +21,7 @@
 #include "ui/receipt/receipt_window.h"
 #include "ui/register/calculator_window.h"
 #include "ui/register/direct_sale_dialog.h"
+#include "ui/register/goods_search_window.h"
 #include "ui/register/quick_choices_window.h"
 #include "ui/register/sales_screen.h"
 #include "ui/reports/closing_screen.h"
@@ -228,6 +229,7 @@ Shell::Shell(std::filesystem::path dataDir, Operator& op, TraceLog& trace, const
 
 Shell::~Shell() {
     Screens& s = screens_;
+    s.Hledat.reset();
     s.Form15.reset();
     s.Form14.reset();
     s.Form13.reset();
@@ -344,6 +346,13 @@ bool Shell::show(Screen screen) {
             return showReportScreen(screen);
         case Screen::CustomerDisplay:
             OpenCustomerDisplay(s, *register_);
+            return true;
+        case Screen::GoodsSearch:
+            if (!s.Hledat)
+                s.Hledat = std::make_unique<GoodsSearchWindow>(*register_, *this);
+            s.Hledat->show();
+            s.Hledat->raise();
+            s.Hledat->activateWindow();
             return true;
     }
     return false;

@@ -128,6 +128,14 @@ class TForm6 : public QWidget, private RegisterChanges {
     QLineEdit* AdresaEmailemUctenky = nullptr;
     QPushButton* OdeslatUcetEmailemBut = nullptr;
     QCheckBox* ZobrazitStavSkladu = nullptr;
+    // Codes of a shop scale.
+    QCheckBox* VahoveKody = nullptr;
+    QLineEdit* VahovyPrefixHmotnost = nullptr;
+    QLineEdit* VahovyPrefixCena = nullptr;
+    QSpinBox* VahovyPocetPLU = nullptr;
+    QSpinBox* VahovyPocetHodnoty = nullptr;
+    QCheckBox* VahovePLUBezNul = nullptr;
+    QLabel* VahoveKodyProblem = nullptr;  // why the scale code settings cannot be used, in red
     QCheckBox* QRPlatba = nullptr;
     QLineEdit* QRUcet = nullptr;
     QCheckBox* QROkamzitaPlatba = nullptr;

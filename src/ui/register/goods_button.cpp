@@ -163,6 +163,14 @@ QSize GoodsButton::sizeHint() const {
     return {128, 48};
 }
 
+void GoodsButton::setLowStock(bool low) {
+    if (lowStock_ == low)
+        return;
+    lowStock_ = low;
+    setAccessibleDescription(low ? QStringLiteral("Docházející zboží") : QString());
+    update();
+}
+
 void GoodsButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -198,6 +206,20 @@ void GoodsButton::paintEvent(QPaintEvent*) {
         p.setFont(badgeFont);
         p.setPen(Qt::white);
         p.drawText(pill, Qt::AlignCenter, fm.elidedText(badge_, Qt::ElideRight, w - 4));
+    }
+
+    if (lowStock_) {
+        // A bright red disc with a white rim, apart from the darker price badge.
+        const qreal d = std::max(17, captionPixels_ + 5);
+        const QRectF disc(3, 3, d, d);
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(QColor(0xFF, 0x17, 0x44));
+        p.drawEllipse(disc);
+        QFont markFont = font();
+        markFont.setBold(true);
+        markFont.setPixelSize(static_cast<int>(d) - 4);
+        p.setFont(markFont);
+        p.drawText(disc, Qt::AlignCenter, QStringLiteral("!"));
     }
 
     QFont captionFont = font();

@@ -42,6 +42,10 @@ class GoodsButton : public QAbstractButton {
     void setBadge(const QString& badge);
     QString badge() const { return badge_; }
 
+    // Goods at or below their minimum stock: a red badge with "!" in the top left corner.
+    void setLowStock(bool low);
+    bool lowStock() const { return lowStock_; }
+
     void setColours(const QColor& button, const QColor& text);
     QColor buttonColour() const { return button_; }
     QColor textColour() const { return text_; }
@@ -68,6 +72,7 @@ class GoodsButton : public QAbstractButton {
     QColor button_{Qt::blue};
     QColor text_{Qt::white};
     int captionPixels_ = 12;
+    bool lowStock_ = false;
 };
 
 }  // namespace vendaro::ui

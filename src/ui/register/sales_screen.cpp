@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTime>
 #include <QTimer>
@@ -282,6 +283,10 @@ void TForm2::wireFinishing() {
     wire(panel_->SkladBut, Sklad1, &TForm2::SkladButClick);
     wire(panel_->KalkulackaBut, Kalkulaka1, &TForm2::KalkulackaButClick);
     connect(Pmzadn1, &QAction::triggered, panel_, &SalesPanel::PrimeZadaniButClick);
+    // The goods search has a key of its own, outside the menu.
+    auto* search = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    search->setObjectName(QStringLiteral("HledatKlavesa"));
+    connect(search, &QShortcut::activated, panel_, &SalesPanel::HledatButClick);
 }
 
 void TForm2::showEvent(QShowEvent* event) {

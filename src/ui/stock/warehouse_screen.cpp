@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressDialog>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -73,6 +75,23 @@ QPushButton* Button(const QString& caption, const char* name, QWidget* parent) {
 }
 
 // A caption above its field; the caption is the field's accessible name.
+// The red disc with "!" that marks goods running short, as on their goods button.
+QIcon LowStockMark() {
+    QPixmap mark(18, 18);
+    mark.fill(Qt::transparent);
+    QPainter p(&mark);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(QColor(0xFF, 0x17, 0x44));
+    p.drawEllipse(QRectF(1, 1, 16, 16));
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPixelSize(13);
+    p.setFont(font);
+    p.drawText(QRectF(1, 1, 16, 16), Qt::AlignCenter, QStringLiteral("!"));
+    return QIcon(mark);
+}
+
 QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setBuddy(buddy);
@@ -272,6 +291,12 @@ QWidget* TForm5::buildCardTab() {
     Skladem->setObjectName(QStringLiteral("Skladem"));
     // A level below zero (after sales into the minus) is kept when the card is edited.
     Skladem->allowMinus();
+    MinimalniStav = new MoneyEdit(QString(), page);
+    MinimalniStav->setObjectName(QStringLiteral("MinimalniStav"));
+    MinimalniStav->setPlaceholderText(QStringLiteral("nesledovat"));
+    MinimalniStav->setToolTip(QStringLiteral("Při tomto stavu a pod ním je zboží označeno jako docházející"));
+    MinimalniStav->allowMinus();
+    MinimalniStav->setFixedWidth(150);
     SklademJednotka = new QLabel(QStringLiteral("ks"), page);
     SklademJednotka->setObjectName(QStringLiteral("SklademJednotka"));
     SklademJednotka->setMinimumWidth(40);
@@ -354,7 +379,14 @@ QWidget* TForm5::buildCardTab() {
     right->setSpacing(6);
     right->addLayout(form);
     right->addLayout(colourRow);
-    right->addWidget(PozadovatMnozstvi);
+    // The minimum beside the check box: a row of its own would make the tab taller than the screen.
+    auto* flags = new QHBoxLayout;
+    flags->setSpacing(8);
+    flags->addWidget(PozadovatMnozstvi);
+    flags->addStretch(1);
+    flags->addWidget(Caption(QStringLiteral("Minimální stav:"), MinimalniStav, page));
+    flags->addWidget(MinimalniStav);
+    right->addLayout(flags);
     right->addLayout(bottom, 1);
 
     auto* layout = new QHBoxLayout(page);
@@ -555,6 +587,7 @@ void TForm5::showCard(const CardEditorFields& f) {
     DPHSazbaPolozky->setCurrentIndex(f.DPHSazbaPolozky < DPHSazbaPolozky->count() ? f.DPHSazbaPolozky : -1);
     DefaultKusu->setText(Q(f.DefaultKusu));
     Skladem->setText(Q(f.Skladem));
+    MinimalniStav->setText(Q(f.MinimalniStav));
     BarvaTextu->setColour(ToQColor(f.BarvaTextu));
     BarvaTlacitka->setColour(ToQColor(f.BarvaTlacitka));
     showPreviewColours();
@@ -599,6 +632,7 @@ void TForm5::UlozKartu(const QString& code) {
     f.CenaPolozky = S(CenaPolozky->text());
     f.DefaultKusu = S(DefaultKusu->text());
     f.Skladem = S(Skladem->text());
+    f.MinimalniStav = S(MinimalniStav->text());
     f.DPHSazbaPolozky = DPHSazbaPolozky->currentIndex();
     f.BarvaTextu = ToColor(BarvaTextu->colour());
     f.BarvaTlacitka = ToColor(BarvaTlacitka->colour());
@@ -658,6 +692,7 @@ void TForm5::fillCardList() {
     struct Entry {
         const std::string* name;
         const std::string* code;
+        bool low;
     };
     const QString wanted = HledatKartu->text().trimmed();
     std::vector<Entry> entries;
@@ -668,7 +703,7 @@ void TForm5::fillCardList() {
         if (!wanted.isEmpty() && !Q(name).contains(wanted, Qt::CaseInsensitive) &&
             !Q(code).contains(wanted, Qt::CaseInsensitive))
             continue;
-        entries.push_back({&name, &code});
+        entries.push_back({&name, &code, i < tab_->ZboziDochazi.size() && tab_->ZboziDochazi[i]});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (CzechLess(*a.name, *b.name))
@@ -682,6 +717,16 @@ void TForm5::fillCardList() {
     for (const Entry& e : entries) {
         auto* item = new QListWidgetItem(Q(*e.name), Zbozi);
         item->setData(Qt::UserRole, Q(*e.code));
+        if (e.low) {
+            // Goods running short: red and bold, with a mark the screen reader reads out too.
+            item->setForeground(QColor(0xC6, 0x28, 0x28));
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
+            item->setIcon(LowStockMark());
+            item->setToolTip(QStringLiteral("Docházející zboží"));
+            item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("Docházející zboží"));
+        }
     }
     Zbozi->clearSelection();
     showingLists_ = wasShowing;

@@ -147,6 +147,12 @@ TEST_F(ConfigTest, AnEmptyFolderLoadsTheDefaultsAndTheSaveWritesThemInOrder) {
         {"AdresaAktualizaci", ""},
         {"AdresaQRSluzby", ""},
         {"SMTPCertifikatCA", ""},
+        {"VahoveKody", "0"},
+        {"VahovyPrefixHmotnost", "28"},
+        {"VahovyPrefixCena", "29"},
+        {"VahovyPocetPLU", "5"},
+        {"VahovyPocetHodnoty", "5"},
+        {"VahovePLUBezNul", "1"},
     };
     EXPECT_EQ(savedKeys(), expected);
 }
@@ -184,7 +190,8 @@ std::string FullConfig(const fs::path& dir) {
            "ZobrazitStavSkladu=1\r\nEETAdresaTestovaci=https://127.0.0.1:8443/eet\r\n"
            "EETAdresaOstry=https://127.0.0.1:9443/eet\r\nEETCertifikatServeru=/srv/cert/ca.pem\r\n"
            "AdresaAktualizaci=https://127.0.0.1:8444\r\nAdresaQRSluzby=http://127.0.0.1:8081/qr\r\n"
-           "SMTPCertifikatCA=/srv/cert/relay.pem\r\n";
+           "SMTPCertifikatCA=/srv/cert/relay.pem\r\nVahoveKody=1\r\nVahovyPrefixHmotnost=\r\n"
+           "VahovyPrefixCena=24\r\nVahovyPocetPLU=4\r\nVahovyPocetHodnoty=6\r\nVahovePLUBezNul=0\r\n";
 }
 
 struct ThreePrinters : ConfigLoadObserver {
@@ -241,6 +248,11 @@ TEST_F(ConfigTest, EveryKeyLoadsIntoItsFieldAndSavesBackUnchanged) {
              return s.AdresaAktualizaci == "https://127.0.0.1:8444" &&
                     s.AdresaQRSluzby == "http://127.0.0.1:8081/qr" &&
                     s.SMTPCertifikatCA == "/srv/cert/relay.pem";
+         }},
+        {"scale codes",
+         [](const Settings& s) {
+             return s.VahoveKody && s.VahovyPrefixHmotnost.empty() && s.VahovyPrefixCena == "24" &&
+                    s.VahovyPocetPLU == 4 && s.VahovyPocetHodnoty == 6 && !s.VahovePLUBezNul;
          }},
     };
     for (const Check& c : checks) EXPECT_TRUE(c.holds(settings)) << c.field;
