@@ -65,13 +65,13 @@ std::optional<Receipt> ComposeAccountReceipt(const till::SalesSession& session, 
 
 bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
                  const std::vector<std::string>& lines, const Settings& settings) {
-    session.PosledniUctenka = ReceiptText(lines);
+    session.setLastReceiptLines(lines);
     return PrintReceipt(printer, op, lines, settings.CharsPerLine, settings.receiptPrinterName());
 }
 
 bool TiskPosledniUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
                          const Settings& settings) {
-    const std::vector<std::string> lines = ReceiptLines(session.PosledniUctenka);
+    const std::vector<std::string> lines = session.lastReceiptLines();
     return TiskUctenky(session, printer, op, lines, settings);
 }
 

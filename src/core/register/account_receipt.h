@@ -35,7 +35,7 @@ std::optional<Receipt> ComposeAccountReceipt(const till::SalesSession& session, 
                                              std::optional<int> number, Settings& settings, EetStep& eet,
                                              const Clock& clock, Operator& op);
 
-// TiskButClick: the lines become the session's last printed text (PosledniUctenka), whatever the
+// TiskButClick: the lines become the session's last printed text (lastReceiptLines), whatever the
 // outcome, and are printed by PrintReceipt at settings.CharsPerLine on the chosen receipt printer
 // (the default printer while none is chosen).
 bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,

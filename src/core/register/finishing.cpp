@@ -196,7 +196,6 @@ void SaleFinishing::closeIssued(Issue& issue, const Receipt& receipt, FinishOutc
 }
 
 std::optional<Receipt> SaleFinishing::compose(const Issue& issue) {
-    session_.storno = issue.kind == ReceiptKind::Storno;
     NoEetStep none;
     EetStep& step = eet_ != nullptr ? *eet_ : none;
     const std::optional<int> number = issue.number ? std::optional<int>(issue.number->issued) : std::nullopt;
@@ -216,13 +215,7 @@ std::optional<Receipt> SaleFinishing::compose(const Issue& issue) {
 }
 
 void SaleFinishing::keepAsLast(Receipt& receipt) {
-    session_.sums = receipt.sums;
-    if (receipt.eet) {
-        session_.FIK = receipt.eet->FIK;
-        session_.BKP = receipt.eet->BKP;
-        session_.PKP = receipt.eet->PKP;
-    }
-    session_.PosledniUctenka = ReceiptText(receipt.lines);
+    session_.setLastReceiptLines(receipt.lines);
     try {
         SaveLastReceipt(session_.dataDir(), receipt.lines);
         receipt.savedAsLastReceipt = true;
@@ -419,6 +412,7 @@ FinishOutcome SaleFinishing::issue(ReceiptKind kind) {
         out.goodsPageRebuilt = true;
     }
     out.number = endIssue(issue);
+    lastIssued_ = receipt;
     out.receipt = std::move(receipt);
     return out;
 }
@@ -464,7 +458,7 @@ std::optional<ArchivedAccount> SaleFinishing::closeAccount(const std::vector<std
 }
 
 bool SaleFinishing::reprintLastReceipt() {
-    const std::vector<std::string> lines = ReceiptLines(session_.PosledniUctenka);
+    const std::vector<std::string> lines = session_.lastReceiptLines();
     if (lines.empty()) {
         op_.information(kNoLastReceipt);
         return false;

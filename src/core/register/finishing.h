@@ -93,6 +93,8 @@ class SaleFinishing {
     FinishOutcome issue(ReceiptKind kind);
     FinishOutcome payAccount() { return issue(ReceiptKind::Paid); }
     FinishOutcome stornoAccount() { return issue(ReceiptKind::Storno); }
+    // The receipt issued last in this run (its sums, kind and EET codes); nothing before the first.
+    const std::optional<Receipt>& lastIssued() const { return lastIssued_; }
     // Zrušit. True when the account had lines and was emptied.
     bool emptyAccount();
     // Archives the selected account with the receipt lines and journals it; the account is shown
@@ -169,6 +171,7 @@ class SaleFinishing {
     const Clock& clock_;
     EetStep* eet_ = nullptr;
     std::vector<Unsettled> unsettled_;
+    std::optional<Receipt> lastIssued_;
 };
 
 }  // namespace vendaro::till
