@@ -224,7 +224,7 @@ class ShellTest : public QObject {
     void konecShowsTheSplashSavesTheLastReceiptAndHalts() {
         makeShell();
         tick();
-        shell_->cashRegister().session().PosledniUctenka = "Firma, s.r.o.\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n";
+        shell_->cashRegister().session().setLastReceiptLines({"Firma, s.r.o.", "CELKEM K ÚHRADĚ: 12,5Kč"});
         QSignalSpy halted(splash(), &TForm1::halted);
 
         sales()->Konec1->trigger();
@@ -237,7 +237,7 @@ class ShellTest : public QObject {
         QCOMPARE(splash()->SystemovyTimer->interval(), 3000);
         QCOMPARE(ReadAll(dir_->path() / "LastReceipt.txt"),
                  std::string("Firma, s.r.o.\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n"));
-        QCOMPARE(shell_->cashRegister().session().PosledniUctenka, std::string());
+        QVERIFY(shell_->cashRegister().session().lastReceiptLines().empty());
         QCOMPARE(splash()->StavSystemu(), std::string("HALT"));
         QCOMPARE(halted.count(), 0);
 

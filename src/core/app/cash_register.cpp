@@ -2,9 +2,10 @@
 
 #include <utility>
 
+#include "core/base/errors.h"
+#include "core/ledger/pending_receipts.h"
+#include "core/ledger/transaction.h"
 #include "core/receipt/receipt_printing.h"
-#include "core/register/pending_receipts.h"
-#include "core/reports/transaction.h"
 
 namespace vendaro {
 
@@ -26,12 +27,6 @@ CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& s
     if (seams.changes != nullptr)
         changes_.subscribe(*seams.changes);
     eetStep_.progress = [this] { changes_.eetProgress(eetStep_); };
-    // The session keeps the codes of the latest sending for the receipt.
-    eetStep_.codesTaken = [this] {
-        session_.FIK = eetStep_.FIK;
-        session_.BKP = eetStep_.BKP;
-        session_.PKP = eetStep_.PKP;
-    };
     session_.accountShown = [this](const till::AccountView&) { changes_.accountShown(); };
     finishing_.setEetStep(&eetStep_);
     finishing_.receiptMailSent = [this](bool sent) { changes_.receiptMailed(sent); };
@@ -60,6 +55,19 @@ bool CashRegister::retryRepair() {
     session_.NacistUcet();
     changes_.accountChanged();
     return settled;
+}
+
+void CashRegister::sendLastSaleAgain() {
+    const std::optional<Receipt>& last = finishing_.lastIssued();
+    ReceiptSums sums = last ? last->sums : ReceiptSums{};
+    // The total is the account's on the screen now, as the EET step always took it.
+    sums.Celk_trzba = session_.account().total.toDouble();
+    try {
+        eetStep_.sendReceipt(settings_, sums, last && last->storno());
+    } catch (const Error& e) {
+        // A certificate or setting that cannot be used: told, nothing sent.
+        operator_.error(e.what());
+    }
 }
 
 bool CashRegister::addDirectSale(const till::DirectSaleFields& fields) {

@@ -109,6 +109,10 @@ class CashRegister {
         machine_.setStavSystemu(kStateEnd);
     }
 
+    // The settings screen's hidden "Odeslat přímo": the sums of the receipt issued last (none:
+    // zero) with the total of the account shown now, under a new receipt number.
+    void sendLastSaleAgain();
+
     // A line of the direct sale dialog into the selected account; the screens are told.
     bool addDirectSale(const till::DirectSaleFields& fields);
 

@@ -20,11 +20,13 @@
 #include <vector>
 
 #include "core/config/config_file.h"
+#include "core/config/receipt_numbers.h"
+#include "core/ledger/archive.h"
+#include "core/ledger/pending_archive.h"
 #include "core/receipt/eet_step.h"
+#include "core/receipt/receipt.h"
 #include "core/receipt/receipt_output.h"
 #include "core/receipt/receipt_text.h"
-#include "core/reports/archive.h"
-#include "core/reports/pending_archive.h"
 
 namespace vendaro {
 class EmailModule;
@@ -68,6 +70,7 @@ struct FinishOutcome {
     bool pendingArchive = false;              // the receipt waits in Nearchivovano for the archive
     std::optional<ReceiptNumberStep> number;  // the number step without EET
     bool goodsPageRebuilt = false;            // the goods buttons must be redrawn
+    std::optional<Receipt> receipt;           // the receipt issued (nothing: none was)
 };
 
 class SaleFinishing {
@@ -85,8 +88,14 @@ class SaleFinishing {
     // Told the outcome of every receipt e-mail (the caption of the settings screen's button).
     std::function<void(bool sent)> receiptMailSent;
 
-    FinishOutcome payAccount();
-    FinishOutcome stornoAccount();
+    // ZAPLACENO (Paid) and STORNO (Storno) of the selected account: the one way a receipt is
+    // issued. Refused before anything changed while EET cannot register it, while the account
+    // holds a receipt issued already or a damaged line, or while the folder takes no record.
+    FinishOutcome issue(ReceiptKind kind);
+    FinishOutcome payAccount() { return issue(ReceiptKind::Paid); }
+    FinishOutcome stornoAccount() { return issue(ReceiptKind::Storno); }
+    // The receipt issued last in this run (its sums, kind and EET codes); nothing before the first.
+    const std::optional<Receipt>& lastIssued() const { return lastIssued_; }
     // Zrušit. True when the account had lines and was emptied.
     bool emptyAccount();
     // Archives the selected account with the receipt lines and journals it; the account is shown
@@ -118,10 +127,9 @@ class SaleFinishing {
 
     // One ZAPLACENO or STORNO from the number taken to the account closed.
     struct Issue {
-        bool storno = false;
+        ReceiptKind kind = ReceiptKind::Paid;
         bool recorded = false;                    // a transaction record is on disk
         std::optional<ReceiptNumberStep> number;  // taken without EET (nothing: kept in memory)
-        std::vector<std::string> lines;           // the receipt
         LocalTime moment;                         // names the archive entry
         std::optional<std::string> accountBytes;  // the account as the receipt was issued
         std::optional<std::filesystem::path> archiveName;
@@ -135,16 +143,20 @@ class SaleFinishing {
     // nothing was changed.
     bool beginIssue(Issue& issue);
     void cancelIssue(const Issue& issue);
-    void recordIssued(Issue& issue);
+    void recordIssued(Issue& issue, const Receipt& receipt);
     std::optional<ReceiptNumberStep> endIssue(const Issue& issue);
     bool eetMissing();
     bool damagedLines();
     bool settleEarlier();
     bool complete(Unsettled& u, std::string& problem);
-    std::optional<Receipt> compose(bool storno);
+    std::optional<Receipt> compose(const Issue& issue);
+    // The receipt becomes the last receipt: the session's text, LastReceipt.txt (a write that
+    // fails is told and noted in the receipt), then the receipt window shows it.
+    void keepAsLast(Receipt& receipt);
+    // A receipt printer with a cash drawer opens it with the first print of a cash receipt.
     int printByTheSliders(const Receipt& receipt, Settlement settlement);
     bool mailReceipt(const Receipt& receipt);
-    void closeIssued(Issue& issue, FinishOutcome& out);
+    void closeIssued(Issue& issue, const Receipt& receipt, FinishOutcome& out);
     // The goods of a storno back to stock: all of them or, after a failed write, the recorded
     // levels (safe to write again). False with the reason when even those cannot be written.
     bool restockIssued(const Issue& issue, Unsettled& u, std::string& problem);
@@ -161,6 +173,7 @@ class SaleFinishing {
     const Clock& clock_;
     EetStep* eet_ = nullptr;
     std::vector<Unsettled> unsettled_;
+    std::optional<Receipt> lastIssued_;
 };
 
 }  // namespace vendaro::till

@@ -11,8 +11,8 @@
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
 #include "core/config/settings.h"
-#include "core/register/restock_writes.h"
-#include "core/reports/transaction.h"
+#include "core/ledger/restock_writes.h"
+#include "core/ledger/transaction.h"
 #include "core/stock/category_file.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
@@ -49,13 +49,13 @@ SalesSession::SalesSession(std::filesystem::path dataDir, const Settings& settin
     : dataDir_(std::move(dataDir)), settings_(settings), op_(op), clock_(clock) {}
 
 std::vector<std::string> SalesSession::lastReceiptLines() const {
-    return SplitLines(PosledniUctenka);
+    return SplitLines(lastReceipt_);
 }
 
 void SalesSession::setLastReceiptLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
-    PosledniUctenka = std::move(text);
+    lastReceipt_ = std::move(text);
 }
 
 std::filesystem::path SalesSession::accountPath() const {
@@ -89,8 +89,6 @@ void SalesSession::NacistUctenku(const std::filesystem::path& soubor) {
 
 void SalesSession::showAccount(const ProfileFile& account, bool exists) {
     account_ = till::NacistUctenku(account, exists, settings_);
-    // Celk_trzba always equals the total shown, 0 for a missing file.
-    sums.Celk_trzba = account_.total.toDouble();
     if (accountShown) {
         accountShown(account_);
     }
@@ -113,22 +111,6 @@ bool SalesSession::amountFits(const ProfileFile& account, Money kusu, Money cena
     }
     op_.error(kLineAmountTooLarge);
     return false;
-}
-
-bool SalesSession::saleAmountFits(const std::string& ean, Money kusu) {
-    if (!IsPortableFileName(ean)) {
-        return true;  // refused with its own message on the way
-    }
-    const auto path = StockCardPath(dataDir_, ean);
-    if (!FileExists(path)) {
-        return true;
-    }
-    const ProfileFile card(path);
-    const ProfileFile account(accountPath());
-    if (card.unreadable() || account.unreadable()) {
-        return true;
-    }
-    return amountFits(account, kusu, ReadCardForSale(card).Cena);
 }
 
 bool SalesSession::addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena,
@@ -202,17 +184,22 @@ std::optional<Money> SalesSession::askQuantity(Money proposal) {
     return ReadEntered(answer, MoneyField::Quantity, op_);
 }
 
-bool SalesSession::sellFromCard(const std::string& ean, ProfileFile& card, Money kusu) {
-    // Both files are checked before either changes: stock taken without its line is lost.
+// One reading of the card and one of the account for the whole sale. Both files are checked
+// before either changes: stock taken without its line is lost.
+SalesSession::CardSale SalesSession::sellFromCard(const std::string& ean, ProfileFile& card, Money kusu) {
     ProfileFile account(accountPath());
+    // The amount is judged before any message about the files: a line the account cannot hold
+    // is refused with the fields kept as typed.
+    if (!card.unreadable() && !account.unreadable() &&
+        !amountFits(account, kusu, ReadCardForSale(card).Cena)) {
+        return CardSale::AmountRefused;
+    }
     if (!CheckReadable(card, op_) || !CheckReadable(account, op_)) {
-        return false;
+        return CardSale::NotSold;
     }
     const SaleCard c = ReadCardForSale(card);
-    if (!amountFits(account, kusu, c.Cena)) {
-        return false;
-    }
-    return commitSale(card, account, ean, c.Jmeno, c.Cena, kusu, c.SazbaDPH);
+    return commitSale(card, account, ean, c.Jmeno, c.Cena, kusu, c.SazbaDPH) ? CardSale::Sold
+                                                                             : CardSale::NotSold;
 }
 
 // The card and the account change together: both new contents are recorded before either file
@@ -250,11 +237,11 @@ void SalesSession::sellGoodsButton(int k) {
     }
     const GoodsButton& button = goodsPage_.buttons[static_cast<std::size_t>(k - 1)];
     if (button.visible) {
-        Odskladnit(button.hint);
+        sellGoods(button.hint);
     }
 }
 
-void SalesSession::Odskladnit(const std::string& ean) {
+void SalesSession::sellGoods(const std::string& ean) {
     if (!writable()) {
         return;
     }
@@ -328,14 +315,16 @@ CodeSale SalesSession::sellCode(const std::string& code, const std::string& quan
         return out;
     }
     const auto quantity = ReadEntered(out.quantity, MoneyField::Quantity, op_);
-    if (!quantity || !saleAmountFits(code, *quantity)) {
+    if (!quantity) {
         return out;
     }
-    if (asked) {
-        out.sold = Odskladnit2(code, *quantity);
-    } else {
-        out.sold = sellFromCard(code, card, *quantity);
+    // Without a question the card read above is the one sold from; after one it is read anew
+    // (its level may have changed while the question was up).
+    const CardSale sale = asked ? sellByCode(code, *quantity) : sellFromCard(code, card, *quantity);
+    if (sale == CardSale::AmountRefused) {
+        return out;
     }
+    out.sold = sale == CardSale::Sold;
     out.code.clear();
     if (settings_.PoProdejiVracetMnozstvi) {
         out.quantity = "1,00";
@@ -349,20 +338,24 @@ CodeSale SalesSession::addCode(const std::string& code, const std::string& quant
         return out;
     }
     const auto quantity = ReadEntered(quantityText, MoneyField::Quantity, op_);
-    if (!quantity || !saleAmountFits(code, *quantity)) {
+    if (!quantity) {
         return out;
     }
-    out.sold = Odskladnit2(code, *quantity);
+    const CardSale sale = sellByCode(code, *quantity);
+    if (sale == CardSale::AmountRefused) {
+        return out;
+    }
+    out.sold = sale == CardSale::Sold;
     if (settings_.PoProdejiVracetMnozstvi) {
         out.quantity = "1,00";
     }
     return out;
 }
 
-bool SalesSession::Odskladnit2(const std::string& ean, Money kusu) {
+SalesSession::CardSale SalesSession::sellByCode(const std::string& ean, Money kusu) {
     const auto path = cardOf(ean);
     if (!path) {
-        return false;
+        return CardSale::NotSold;
     }
     ProfileFile card(*path);
     return sellFromCard(ean, card, kusu);

@@ -26,6 +26,7 @@
 #include "core/base/errors.h"
 #include "core/config/config_file.h"
 #include "core/config/config_keys.h"
+#include "core/config/receipt_numbers.h"
 #include "core/mail/mail_job.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
@@ -308,13 +309,12 @@ void TForm6::UlozitKonfiguraciClick() {
     }
     s.SMTPPort = ParseIntegerField(SMTPPortUser->text().toStdString());
     const Outcome<int> number =
-        ReceiptNumberToSave(ePorEdited_ ? std::optional(ePor->text().toStdString()) : std::nullopt,
-                            ReadReceiptNumber(register_.dataDir()));
+        ReceiptNumbers(register_.dataDir(), s)
+            .chooseForSave(ePorEdited_ ? std::optional(ePor->text().toStdString()) : std::nullopt);
     if (!number) {
         register_.op().error(number.message());
         return;
     }
-    s.ePor = *number;
     try {
         vendaro::UlozitKonfiguraci(s, register_.mail(), register_.dataDir());
     } catch (const WriteError& e) {

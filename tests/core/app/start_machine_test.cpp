@@ -286,7 +286,6 @@ TEST_F(StartMachineTest, StartRestoresTheLastReceiptOnlyWhenTheFileExists) {
     again.tick();
     EXPECT_EQ(session.lastReceiptLines(),
               (std::vector<std::string>{"Firma, s.r.o.", "CELKEM K ÚHRADĚ: 12,5Kč"}));
-    EXPECT_EQ(session.PosledniUctenka, "Firma, s.r.o.\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n");
 }
 
 TEST_F(StartMachineTest, RunTicksOnlyTraceAndRearmEverySecond) {
@@ -322,7 +321,7 @@ TEST_F(StartMachineTest, EndSavesTheLastReceiptThenHaltClosesTheSplashScreen) {
     EXPECT_EQ(host.calls,
               (std::vector<std::string>{"stopTimer", "showSplash", "runEnded", "startTimer 3000"}));
     EXPECT_EQ(ReadAll(dir / "LastReceipt.txt"), "Účtenka č. 7\r\n\r\nCELKEM K ÚHRADĚ: 10Kč\r\n");
-    EXPECT_TRUE(session.PosledniUctenka.empty());
+    EXPECT_TRUE(session.lastReceiptLines().empty());
     EXPECT_TRUE(email.EmailAdresy.empty() && email.EmailJmena.empty() && email.EmailPrilohy.empty())
         << "the mail module's lists are released";
 

@@ -10,6 +10,7 @@
 #include "core/base/clock.h"
 #include "core/base/waiting_window.h"
 #include "core/config/settings.h"
+#include "core/ledger/last_receipt.h"
 #include "core/mail/email_module.h"
 #include "core/receipt/receipt_text.h"
 #include "core/register/finishing.h"
@@ -92,7 +93,7 @@ TEST(ReceiptMailAfterPayment, CarriesTheReceiptJustIssuedWhenLastReceiptCannotBe
     ASSERT_EQ(leaves.size(), 3u);
     EXPECT_EQ(leaves[2]->fileName, "LastReceipt.txt");
     std::string issued;
-    for (const std::string& line : ReceiptLines(session.PosledniUctenka)) {
+    for (const std::string& line : session.lastReceiptLines()) {
         issued += line + "\r\n";
     }
     EXPECT_EQ(leaves[2]->body, issued);

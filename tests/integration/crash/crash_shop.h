@@ -37,13 +37,13 @@
 #include "core/base/waiting_window.h"
 #include "core/config/config_file.h"
 #include "core/config/settings.h"
+#include "core/ledger/archive.h"
+#include "core/ledger/pending_archive.h"
+#include "core/ledger/pending_receipts.h"
+#include "core/ledger/transaction.h"
 #include "core/mail/email_module.h"
 #include "core/register/finishing.h"
-#include "core/register/pending_receipts.h"
 #include "core/register/sales_session.h"
-#include "core/reports/archive.h"
-#include "core/reports/pending_archive.h"
-#include "core/reports/transaction.h"
 #include "core/stock/stock_card.h"
 #include "support/recording_printer.h"
 
@@ -125,7 +125,7 @@ inline void MakeShop(const fs::path& dir) {
         } else if (pick < 30) {
             session.sellCode(Code(card), quantity);
         } else if (pick < 42) {
-            session.Odskladnit(Code(card));  // goods button: the card's default quantity
+            session.sellGoods(Code(card));  // goods button: the card's default quantity
         } else if (pick < 48) {
             session.addDirectSale({"Prime", "25", quantity, 0});
         } else if (pick < 58) {
