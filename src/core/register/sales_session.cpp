@@ -169,6 +169,20 @@ std::optional<std::filesystem::path> SalesSession::cardOf(const std::string& ean
     return path;
 }
 
+// The card of a code, read and readable; the operator is told when there is none or it cannot be
+// read.
+std::optional<ProfileFile> SalesSession::readableCardOf(const std::string& ean) {
+    const auto path = cardOf(ean);
+    if (!path) {
+        return std::nullopt;
+    }
+    std::optional<ProfileFile> card(std::in_place, *path);
+    if (!CheckReadable(*card, op_)) {
+        return std::nullopt;
+    }
+    return card;
+}
+
 bool SalesSession::stockAllows(Money skladem) {
     // Only the level before the sale counts: a stock of 1 still sells a quantity of 5.
     if (skladem > Money{} || settings_.ProdejMinus) {
@@ -245,17 +259,12 @@ void SalesSession::sellGoods(const std::string& ean) {
     if (!writable()) {
         return;
     }
-    const auto found = cardOf(ean);
-    if (!found) {
+    auto read = readableCardOf(ean);
+    if (!read) {
         NacistKategorii();
         return;
     }
-    const std::filesystem::path& path = *found;
-    ProfileFile card(path);
-    if (!CheckReadable(card, op_)) {
-        NacistKategorii();
-        return;
-    }
+    ProfileFile& card = *read;
     const SaleCard c = ReadCardForSale(card);
     Money quantity = c.DefaultKusu;
     bool asked = false;
@@ -271,7 +280,7 @@ void SalesSession::sellGoods(const std::string& ean) {
         return;
     }
     if (asked) {
-        card = ProfileFile(path);  // the level is read anew after the question
+        card = ProfileFile(card.path());  // the level is read anew after the question
     }
     ProfileFile account(accountPath());
     if (!CheckReadable(card, op_) || !CheckReadable(account, op_)) {
@@ -293,14 +302,11 @@ CodeSale SalesSession::sellCode(const std::string& code, const std::string& quan
     if (!writable()) {
         return out;
     }
-    const auto path = cardOf(code);
-    if (!path) {
+    auto read = readableCardOf(code);
+    if (!read) {
         return out;
     }
-    ProfileFile card(*path);
-    if (!CheckReadable(card, op_)) {
-        return out;
-    }
+    ProfileFile& card = *read;
     const SaleCard c = ReadCardForSale(card);
     bool asked = false;
     if (c.PozadovatMnozstvi) {

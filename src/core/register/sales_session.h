@@ -170,6 +170,7 @@ class SalesSession {
     std::optional<Money> askQuantity(Money proposal);
     void notFound(const std::string& ean);
     std::optional<std::filesystem::path> cardOf(const std::string& ean);
+    std::optional<ProfileFile> readableCardOf(const std::string& ean);
 
     std::filesystem::path dataDir_;
     std::string lastReceipt_;  // the text printed last, lines ending with CR LF

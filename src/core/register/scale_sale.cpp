@@ -33,14 +33,11 @@ std::optional<CodeSale> SalesSession::sellScaleCode(const std::string& code,
         return out;
     }
     const std::string& plu = read.code.plu;
-    const auto path = cardOf(plu);
-    if (!path) {
+    auto opened = readableCardOf(plu);
+    if (!opened) {
         return out;
     }
-    ProfileFile card(*path);
-    if (!CheckReadable(card, op_)) {
-        return out;
-    }
+    ProfileFile& card = *opened;
     const SaleCard c = ReadCardForSale(card);
     // A weight code sells its weight at the card's unit price. A price code sells one piece at
     // the printed price: the customer pays exactly what the label says (a weight worked back from

@@ -63,6 +63,20 @@ bool Fits(const Trial& t, const QRectF& area) {
 
 }  // namespace
 
+void PaintLowStockMark(QPainter& p, const QRectF& disc, qreal rim) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, rim));
+    p.setBrush(QColor(0xFF, 0x17, 0x44));
+    p.drawEllipse(disc);
+    QFont markFont = p.font();
+    markFont.setBold(true);
+    markFont.setPixelSize(static_cast<int>(disc.height()) - 4);
+    p.setFont(markFont);
+    p.drawText(disc, Qt::AlignCenter, QStringLiteral("!"));
+    p.restore();
+}
+
 CaptionLayout LayOutCaption(const QString& text, const QString& keepEnd, QFont font, int pixels,
                             const QRectF& area, const QRectF& badge) {
     CaptionLayout out;
@@ -211,15 +225,7 @@ void GoodsButton::paintEvent(QPaintEvent*) {
     if (lowStock_) {
         // A bright red disc with a white rim, apart from the darker price badge.
         const qreal d = std::max(17, captionPixels_ + 5);
-        const QRectF disc(3, 3, d, d);
-        p.setPen(QPen(Qt::white, 2));
-        p.setBrush(QColor(0xFF, 0x17, 0x44));
-        p.drawEllipse(disc);
-        QFont markFont = font();
-        markFont.setBold(true);
-        markFont.setPixelSize(static_cast<int>(d) - 4);
-        p.setFont(markFont);
-        p.drawText(disc, Qt::AlignCenter, QStringLiteral("!"));
+        PaintLowStockMark(p, QRectF(3, 3, d, d), 2);
     }
 
     QFont captionFont = font();

@@ -10,10 +10,16 @@
 
 #include "core/base/common_routines.h"
 
+class QPainter;
+
 namespace vendaro::ui {
 
 // A colour of the data files (0x00BBGGRR) as a QColor.
 QColor ToQColor(Color bbggrr);
+
+// The mark of goods at or below their minimum stock: a bright red disc with a white rim and "!".
+// The goods button paints it in its corner, the warehouse's card list shows it as an icon.
+void PaintLowStockMark(QPainter& p, const QRectF& disc, qreal rim);
 
 // How a caption is drawn on a tile: its lines and their boxes, at the font size that lets it fit.
 struct CaptionLayout {

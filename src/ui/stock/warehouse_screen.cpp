@@ -74,24 +74,16 @@ QPushButton* Button(const QString& caption, const char* name, QWidget* parent) {
     return b;
 }
 
-// A caption above its field; the caption is the field's accessible name.
-// The red disc with "!" that marks goods running short, as on their goods button.
+// The mark of goods running short, as on their goods button.
 QIcon LowStockMark() {
     QPixmap mark(18, 18);
     mark.fill(Qt::transparent);
     QPainter p(&mark);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::white, 1.5));
-    p.setBrush(QColor(0xFF, 0x17, 0x44));
-    p.drawEllipse(QRectF(1, 1, 16, 16));
-    QFont font = p.font();
-    font.setBold(true);
-    font.setPixelSize(13);
-    p.setFont(font);
-    p.drawText(QRectF(1, 1, 16, 16), Qt::AlignCenter, QStringLiteral("!"));
+    PaintLowStockMark(p, QRectF(1, 1, 16, 16), 1.5);
     return QIcon(mark);
 }
 
+// A caption above its field; the caption is the field's accessible name.
 QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setBuddy(buddy);
