@@ -63,7 +63,7 @@ void CashRegister::sendLastSaleAgain() {
     // The total is the account's on the screen now, as the EET step always took it.
     sums.Celk_trzba = session_.account().total.toDouble();
     try {
-        eetStep_.sendReceipt(settings_, sums, last && last->storno());
+        eetStep_.sendReceipt(settings_, sums, last && last->negative());
     } catch (const Error& e) {
         // A certificate or setting that cannot be used: told, nothing sent.
         operator_.error(e.what());

@@ -13,13 +13,22 @@
 
 namespace vendaro {
 
-// A paid receipt (ZAPLACENO) or the storno of an account (STORNO): the storno's amounts are
-// negative and its text carries the storno banner.
-enum class ReceiptKind { Paid, Storno };
+// A paid receipt (ZAPLACENO), the storno of an account (STORNO) or the refund of goods of an
+// issued receipt ("Vrácení zboží"): the amounts of a storno and of a refund are negative; the
+// storno's text carries the storno banner, the refund's names the receipt it refunds.
+enum class ReceiptKind { Paid, Storno, Refund };
 
 // The operation's name as the transaction record and the messages use it.
 inline const char* ReceiptOperation(ReceiptKind kind) {
-    return kind == ReceiptKind::Storno ? "STORNO" : "ZAPLACENO";
+    switch (kind) {
+        case ReceiptKind::Storno:
+            return "STORNO";
+        case ReceiptKind::Refund:
+            return "VRÁCENÍ";
+        case ReceiptKind::Paid:
+            break;
+    }
+    return "ZAPLACENO";
 }
 
 // One account line as the receipt reads it.
@@ -56,6 +65,8 @@ struct Receipt {
     // How the receipt was paid (type, amount received, change) joins the value here.
 
     bool storno() const { return kind == ReceiptKind::Storno; }
+    // Money goes back to the customer: the sums are negative, EET registers a negative sale.
+    bool negative() const { return kind != ReceiptKind::Paid; }
 };
 
 }  // namespace vendaro

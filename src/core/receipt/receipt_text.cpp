@@ -182,7 +182,9 @@ void AddIfNotEmpty(std::vector<std::string>& lines, const std::string& line) {
 std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSums& current,
                                       Settings& settings, EetStep& eet, const Clock& clock, Operator& op) {
     Receipt receipt;
-    receipt.kind = input.storno ? ReceiptKind::Storno : ReceiptKind::Paid;
+    receipt.kind = input.refundOf ? ReceiptKind::Refund
+                   : input.storno ? ReceiptKind::Storno
+                                  : ReceiptKind::Paid;
     receipt.items = input.items;
     receipt.CelkovaCena = input.CelkovaCena;
     ReceiptSums& sums = receipt.sums;
@@ -224,13 +226,13 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSu
         }
         lines.push_back(separator);
 
-        if (input.storno) {
+        if (receipt.negative()) {
             for (int n = 1; n <= 5; ++n) {
                 Dan(sums, n) = -Dan(sums, n);
                 ZaklDan(sums, n) = -ZaklDan(sums, n);
             }
             receipt.CelkovaCena = "-" + receipt.CelkovaCena;
-            lines.push_back(kStornoBanner);
+            lines.push_back(input.refundOf ? kRefundBanner + std::to_string(*input.refundOf) : kStornoBanner);
         }
 
         receipt.totalLine = lines.size();
@@ -263,7 +265,7 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSu
     }
 
     if (settings.PouzivatEET) {
-        const EetCodes codes = eet.registerSale(settings, sums, input.storno);
+        const EetCodes codes = eet.registerSale(settings, sums, receipt.negative());
         receipt.eet = codes;
         lines.push_back("BKP: " + codes.BKP);
         if (codes.OFFLine || codes.FIK.empty()) {

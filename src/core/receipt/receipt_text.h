@@ -19,10 +19,14 @@ class ProfileFile;
 struct Settings;
 
 inline constexpr const char* kStornoBanner = "*** !!! STORNO ÚČET !!! ***";
+// A refund receipt's line in the storno banner's place, followed by the refunded receipt's number.
+inline constexpr const char* kRefundBanner = "Vráceno k účtence č. ";
 
 struct ReceiptInput {
     std::vector<ReceiptItem> items;
     bool storno = false;
+    // A refund of goods of the receipt of this number: negative like a storno, with kRefundBanner.
+    std::optional<int> refundOf;
     std::string CelkovaCena;  // caption of the total label: the total followed by the currency
     // The number taken for this receipt; nothing: the one the settings show after the EET step
     // (which takes the number itself).

@@ -63,6 +63,22 @@ std::optional<Receipt> ComposeAccountReceipt(const till::SalesSession& session, 
     return ComposeReceipt(input, shown, settings, eet, clock, op);
 }
 
+std::optional<Receipt> ComposeRefundReceipt(const till::RefundPlan& plan, std::optional<int> number,
+                                            Settings& settings, EetStep& eet, const Clock& clock,
+                                            Operator& op) {
+    const ProfileFile refund = ProfileFile::FromBytes({}, plan.refundAccount);
+    ReceiptInput input;
+    input.items = ReadReceiptItems(refund);
+    input.refundOf = plan.number;
+    input.number = number;
+    // The refunded amount as an account of these lines would show it.
+    const till::AccountView view = till::NacistUctenku(refund, true, settings);
+    input.CelkovaCena = view.CelkovaCena;
+    ReceiptSums shown;
+    shown.Celk_trzba = view.total.toDouble();
+    return ComposeReceipt(input, shown, settings, eet, clock, op);
+}
+
 bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
                  const std::vector<std::string>& lines, const Settings& settings, const PrintExtras& extras) {
     session.setLastReceiptLines(lines);

@@ -10,6 +10,7 @@
 #include "core/receipt/receipt_output.h"
 #include "core/receipt/receipt_text.h"
 #include "core/receipt/text_printer.h"
+#include "core/register/refund.h"
 
 namespace vendaro {
 
@@ -35,6 +36,12 @@ std::vector<ReceiptItem> ReadReceiptItems(const ProfileFile& account);
 std::optional<Receipt> ComposeAccountReceipt(const till::SalesSession& session, ReceiptKind kind,
                                              std::optional<int> number, Settings& settings, EetStep& eet,
                                              const Clock& clock, Operator& op);
+
+// The refund receipt of a checked refund: its lines as sold, the quantities refunded, the
+// amounts negative, the refunded receipt named. Composed like the account's receipt.
+std::optional<Receipt> ComposeRefundReceipt(const till::RefundPlan& plan, std::optional<int> number,
+                                            Settings& settings, EetStep& eet, const Clock& clock,
+                                            Operator& op);
 
 // TiskButClick: the lines become the session's last printed text (lastReceiptLines), whatever the
 // outcome, and are printed by PrintOnReceiptPrinter (for a text printer PrintReceipt at

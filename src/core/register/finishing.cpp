@@ -6,6 +6,7 @@
 
 #include "core/account/account_file.h"
 #include "core/base/atomic_file.h"
+#include "core/base/common_routines.h"
 #include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
@@ -51,7 +52,7 @@ bool SaleFinishing::eetMissing() {
 // First the receipts earlier sales left waiting for the archive, then the accounts this run could
 // not close. False, after a message, when the selected account is one of them: it holds a receipt
 // already issued and must not be finished again.
-bool SaleFinishing::settleEarlier() {
+bool SaleFinishing::settleEarlier(bool forSelectedAccount) {
     ArchivePendingReceipts(session_.dataDir());
     const std::filesystem::path selected = session_.accountPath();
     bool selectedClosedNow = false;
@@ -63,6 +64,9 @@ bool SaleFinishing::settleEarlier() {
         } else {
             ++it;
         }
+    }
+    if (!forSelectedAccount) {
+        return true;
     }
     for (const Unsettled& u : unsettled_) {
         if (u.account == selected) {
@@ -196,17 +200,75 @@ void SaleFinishing::closeIssued(Issue& issue, const Receipt& receipt, FinishOutc
     }
 }
 
+void SaleFinishing::closeRefund(Issue& issue, const Receipt& receipt, FinishOutcome& out) {
+    const std::filesystem::path dataDir = session_.dataDir();
+    const RefundPlan& plan = *issue.refund;
+    const std::string what = "Účtenka vrácení zboží";
+    const PendingReceipt entry{StornoAccountBytes(plan.refundAccount), receipt.lines, issue.moment};
+    const ArchiveAttempt attempt =
+        issue.archiveName ? ArchiveReceiptAt(dataDir, *issue.archiveName, entry.accountBytes, receipt.lines)
+                          : ArchiveAttempt{std::nullopt, issue.archiveProblem};
+    out.archived = attempt.archived;
+    // The record's steps after the archive: the goods back and the refunded quantities.
+    TransactionRecord rest;
+    rest.operation = ReceiptOperation(receipt.kind);
+    rest.receiptNumber = receipt.number;
+    rest.moment = issue.moment;
+    rest.writes = issue.finalWrites;
+    std::string problem;
+    if (!attempt.archived) {
+        const std::string keepProblem = KeepPendingReceipt(dataDir, entry);
+        if (keepProblem.empty()) {
+            out.pendingArchive = true;
+            op_.error(what + " byla vydána, ale nepodařilo se ji uložit do archivu.\r" + attempt.problem +
+                      "\rJe odložena ve složce " + kPendingArchiveFolder +
+                      " a do archivu se uloží při příštím prodeji.");
+            // Kept for the archive: the record must not archive it a second time.
+            if (!BeginTransaction(dataDir, rest)) {
+                problem = "záznam transakce nelze upravit.";
+            }
+        } else {
+            // The record as it stands archives it (or keeps it) when the repair runs.
+            problem = attempt.problem + "\r" + keepProblem;
+        }
+    }
+    if (problem.empty()) {
+        // The cards and the refunded receipt exactly as recorded: written again by a repair, they
+        // come out the same, so the goods are back once.
+        problem = RollForward(dataDir, rest);
+    }
+    if (!problem.empty()) {
+        // The record knows what is missing; the folder takes no other write until the repair has
+        // finished the refund.
+        issue.keepRecord = true;
+        const std::string reason =
+            "Přerušenou operaci VRÁCENÍ se nepodařilo dokončit: " + problem +
+            "\rDokud se to nepodaří, nelze prodávat ani jinak měnit data. Uvolněte místo "
+            "na disku (nebo povolte zápis do datové složky) a stiskněte „Zkusit znovu“.";
+        RefuseWritesBelow(dataDir, reason);
+        op_.error(what + " byla vydána, ale vrácení se nepodařilo dokončit.\r" + reason);
+        return;
+    }
+    for (const std::string& code : plan.withoutCard) {
+        op_.error("Zboží s kódem " + code +
+                  " nemá skladovou kartu; vrácené množství se na sklad nepřičetlo.");
+    }
+}
+
 std::optional<Receipt> SaleFinishing::compose(const Issue& issue) {
     NoEetStep none;
     EetStep& step = eet_ != nullptr ? *eet_ : none;
     const std::optional<int> number = issue.number ? std::optional<int>(issue.number->issued) : std::nullopt;
     std::optional<Receipt> receipt;
     try {
-        receipt = ComposeAccountReceipt(session_, issue.kind, number, settings_, step, clock_, op_);
+        receipt = issue.refund
+                      ? ComposeRefundReceipt(*issue.refund, number, settings_, step, clock_, op_)
+                      : ComposeAccountReceipt(session_, issue.kind, number, settings_, step, clock_, op_);
     } catch (const Error& e) {
         // A certificate that cannot be used (wrong password, unreadable file) stops the sale
         // before any number is taken or anything is sent.
-        op_.error(std::string(e.what()) + "\rÚčtenka nebyla vydána, účet zůstává otevřený.");
+        op_.error(std::string(e.what()) + (issue.refund ? "\rÚčtenka nebyla vydána, nic nebylo vráceno."
+                                                        : "\rÚčtenka nebyla vydána, účet zůstává otevřený."));
         return std::nullopt;
     }
     if (receipt && issue.number && !issue.number->repair.empty()) {
@@ -266,16 +328,18 @@ bool SaleFinishing::beginIssue(Issue& issue) {
     TransactionRecord record;
     ReceiptNumbers numbers(dataDir, settings_);
     record.operation = ReceiptOperation(issue.kind);
-    record.account = RelativeToDataDir(dataDir, session_.accountPath());
+    // A refund closes no account.
+    record.account = issue.refund ? std::string() : RelativeToDataDir(dataDir, session_.accountPath());
     record.issued = false;
     record.receiptNumber = numbers.next();  // the number this receipt takes
     issue.recorded = BeginTransaction(dataDir, record);
     if (!issue.recorded) {
-        op_.error(
-            std::string(issue.kind == ReceiptKind::Storno ? "Storno účtenku" : "Účtenku") +
-            " nelze vydat: do datové složky nelze zapisovat (soubor " + TransactionPath(dataDir).string() +
-            " nelze uložit; plný disk, nebo složka jen pro čtení).\rÚčet zůstává otevřený. Uvolněte místo "
-            "na disku nebo povolte zápis do datové složky a zkuste to znovu.");
+        op_.error(std::string(issue.kind == ReceiptKind::Storno ? "Storno účtenku" : "Účtenku") +
+                  " nelze vydat: do datové složky nelze zapisovat (soubor " +
+                  TransactionPath(dataDir).string() +
+                  " nelze uložit; plný disk, nebo složka jen pro čtení).\r" +
+                  (issue.refund ? "Nic nebylo vráceno." : "Účet zůstává otevřený.") +
+                  " Uvolněte místo na disku nebo povolte zápis do datové složky a zkuste to znovu.");
         return false;
     }
     if (settings_.PouzivatEET) {
@@ -293,10 +357,10 @@ bool SaleFinishing::beginIssue(Issue& issue) {
     } catch (const WriteError& e) {
         // A number the file does not keep would be issued again after a restart: no receipt.
         EndTransaction(dataDir);
-        op_.error(
-            "Číslo příští účtenky nelze uložit do konfigurace.\r" + std::string(e.what()) +
-            "\rÚčtenka nebyla vydána, účet zůstává otevřený. Uvolněte místo na disku nebo povolte zápis "
-            "do datové složky a zkuste to znovu.");
+        op_.error("Číslo příští účtenky nelze uložit do konfigurace.\r" + std::string(e.what()) +
+                  (issue.refund ? "\rÚčtenka nebyla vydána, nic nebylo vráceno."
+                                : "\rÚčtenka nebyla vydána, účet zůstává otevřený.") +
+                  " Uvolněte místo na disku nebo povolte zápis do datové složky a zkuste to znovu.");
         return false;
     }
     return true;
@@ -318,6 +382,27 @@ void SaleFinishing::recordIssued(Issue& issue, const Receipt& receipt) {
     const std::filesystem::path dataDir = session_.dataDir();
     const std::filesystem::path path = session_.accountPath();
     issue.moment = clock_.localNow();
+    if (issue.refund) {
+        // The refund's own archive entry, the goods back once and the refunded quantities kept with
+        // the original receipt: all three or none, whatever stops the register.
+        const RefundPlan& plan = *issue.refund;
+        issue.accountBytes = plan.refundAccount;
+        issue.archiveName = FreeArchiveName(dataDir, issue.moment, issue.archiveProblem);
+        TransactionRecord record;
+        record.operation = ReceiptOperation(receipt.kind);
+        record.receiptNumber = receipt.number;
+        record.moment = issue.moment;
+        if (issue.archiveName) {
+            record.archiveName = RelativeToDataDir(dataDir, *issue.archiveName);
+        }
+        record.archiveAccount = StornoAccountBytes(plan.refundAccount);
+        record.receiptLines = receipt.lines;
+        AddRestockWrites(dataDir, plan.restock, 1, record);
+        AddWrite(dataDir, plan.originalAccount, plan.originalBytes, record);
+        issue.finalWrites = record.writes;
+        issue.recorded = BeginTransaction(dataDir, record) || issue.recorded;
+        return;
+    }
     issue.accountBytes = AccountBytesForArchive(path);
     if (!issue.accountBytes) {
         return;
@@ -392,13 +477,34 @@ bool SaleFinishing::damagedLines() {
 }
 
 FinishOutcome SaleFinishing::issue(ReceiptKind kind) {
+    Issue issue;
+    issue.kind = kind;
+    return this->issue(issue);
+}
+
+FinishOutcome SaleFinishing::issue(const RefundChoice& refund) {
+    Issue issue;
+    issue.kind = ReceiptKind::Refund;
+    if (eetMissing() || !settleEarlier(false)) {
+        return {};
+    }
+    // Checked against the archive as it is now: a line refunded meanwhile is never refunded twice.
+    Outcome<RefundPlan> plan = PlanRefund(session_.dataDir(), refund, DatumNaUnix(clock_.nowDateTime()));
+    if (!plan) {
+        op_.error(plan.message());
+        return {};
+    }
+    issue.refund = std::move(*plan);
+    return this->issue(issue);
+}
+
+FinishOutcome SaleFinishing::issue(Issue& issue) {
     FinishOutcome out;
-    if (eetMissing() || !settleEarlier() || damagedLines()) {
+    const ReceiptKind kind = issue.kind;
+    if (!issue.refund && (eetMissing() || !settleEarlier() || damagedLines())) {
         return out;
     }
     // Every receipt issued without EET takes a number of its own, the storno included.
-    Issue issue;
-    issue.kind = kind;
     if (!beginIssue(issue)) {
         return out;
     }
@@ -410,16 +516,20 @@ FinishOutcome SaleFinishing::issue(ReceiptKind kind) {
     out.composed = true;
     keepAsLast(*receipt);
     recordIssued(issue, *receipt);
-    // Every payment is in cash so far; a storno's money goes back out of the drawer.
+    // Every payment is in cash so far; a storno's or a refund's money goes back out of the drawer.
     out.printed = printByTheSliders(*receipt, Settlement::Cash);
     if (kind == ReceiptKind::Paid && settings_.PosilatUctenkyEmailem) {
         out.mailed = mailReceipt(*receipt);
     }
     // The receipt is recorded first; only then do the goods of a storno go back and the account
     // empty.
-    closeIssued(issue, *receipt, out);
+    if (issue.refund) {
+        closeRefund(issue, *receipt, out);
+    } else {
+        closeIssued(issue, *receipt, out);
+    }
     session_.NacistUcet();
-    if (kind == ReceiptKind::Storno) {
+    if (kind != ReceiptKind::Paid) {
         session_.NacistKategorii();
         out.goodsPageRebuilt = true;
     }

@@ -7,6 +7,10 @@
 //              the account is archived with its quantities negated (the reports count the
 //              refund) and emptied; without EET the number advances.
 //   Zrušit     the goods go back to stock and the account is emptied: no receipt, no archive.
+//   Vrácení zboží  (refund.h) a negative receipt for lines of an issued receipt, taken from its
+//              archive entry: composed, registered and printed as a storno; archived with its
+//              quantities negated; the goods go back to stock once and the refunded quantities
+//              are kept with the original receipt. The open accounts are not touched.
 // Failures of printing, e-mail or archiving are told to the operator and never undo what is
 // already done (a receipt printed, a sale registered). A receipt is issued once composed: when its
 // archiving fails it is kept in the data folder (pending_archive.h) and archived at the next sale,
@@ -27,6 +31,7 @@
 #include "core/receipt/receipt.h"
 #include "core/receipt/receipt_output.h"
 #include "core/receipt/receipt_text.h"
+#include "core/register/refund.h"
 
 namespace vendaro {
 class EmailModule;
@@ -92,6 +97,10 @@ class SaleFinishing {
     // issued. Refused before anything changed while EET cannot register it, while the account
     // holds a receipt issued already or a damaged line, or while the folder takes no record.
     FinishOutcome issue(ReceiptKind kind);
+    // "Vrácení zboží": the refund receipt of the chosen lines of an issued receipt, issued by the
+    // same steps. Refused before anything changed (told) when the choice does not hold against the
+    // archive as it stands (PlanRefund), while EET cannot register it or the folder takes no record.
+    FinishOutcome issue(const RefundChoice& refund);
     FinishOutcome payAccount() { return issue(ReceiptKind::Paid); }
     FinishOutcome stornoAccount() { return issue(ReceiptKind::Storno); }
     // The receipt issued last in this run (its sums, kind and EET codes); nothing before the first.
@@ -125,9 +134,10 @@ class SaleFinishing {
         int restock = 0;                       // storno: times the lines still go back to stock
     };
 
-    // One ZAPLACENO or STORNO from the number taken to the account closed.
+    // One receipt from the number taken to the account closed (for a refund: to the goods back).
     struct Issue {
         ReceiptKind kind = ReceiptKind::Paid;
+        std::optional<RefundPlan> refund;         // the refund's lines, checked (Refund only)
         bool recorded = false;                    // a transaction record is on disk
         std::optional<ReceiptNumberStep> number;  // taken without EET (nothing: kept in memory)
         LocalTime moment;                         // names the archive entry
@@ -141,13 +151,17 @@ class SaleFinishing {
 
     // False, after a message, when the intent cannot be recorded or no receipt number is left:
     // nothing was changed.
+    // The steps every receipt takes, whatever its kind.
+    FinishOutcome issue(Issue& issue);
     bool beginIssue(Issue& issue);
     void cancelIssue(const Issue& issue);
     void recordIssued(Issue& issue, const Receipt& receipt);
     std::optional<ReceiptNumberStep> endIssue(const Issue& issue);
     bool eetMissing();
     bool damagedLines();
-    bool settleEarlier();
+    // forSelectedAccount: the receipt closes the selected account, which must not hold a receipt
+    // issued already.
+    bool settleEarlier(bool forSelectedAccount = true);
     bool complete(Unsettled& u, std::string& problem);
     std::optional<Receipt> compose(const Issue& issue);
     // The receipt becomes the last receipt: the session's text, LastReceipt.txt (a write that
@@ -157,6 +171,9 @@ class SaleFinishing {
     int printByTheSliders(const Receipt& receipt, Settlement settlement);
     bool mailReceipt(const Receipt& receipt);
     void closeIssued(Issue& issue, const Receipt& receipt, FinishOutcome& out);
+    // A refund's close: archived (or kept for the archive), then the recorded writes (the goods
+    // back, the refunded quantities) exactly as the record holds them.
+    void closeRefund(Issue& issue, const Receipt& receipt, FinishOutcome& out);
     // The goods of a storno back to stock: all of them or, after a failed write, the recorded
     // levels (safe to write again). False with the reason when even those cannot be written.
     bool restockIssued(const Issue& issue, Unsettled& u, std::string& problem);

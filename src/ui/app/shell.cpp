@@ -23,6 +23,7 @@
 #include "ui/register/direct_sale_dialog.h"
 #include "ui/register/goods_search_window.h"
 #include "ui/register/quick_choices_window.h"
+#include "ui/register/refund_window.h"
 #include "ui/register/sales_screen.h"
 #include "ui/reports/closing_screen.h"
 #include "ui/reports/goods_report_screen.h"
@@ -229,6 +230,7 @@ Shell::Shell(std::filesystem::path dataDir, Operator& op, TraceLog& trace, const
 
 Shell::~Shell() {
     Screens& s = screens_;
+    s.Vraceni.reset();
     s.Hledat.reset();
     s.Form15.reset();
     s.Form14.reset();
@@ -353,6 +355,13 @@ bool Shell::show(Screen screen) {
             s.Hledat->show();
             s.Hledat->raise();
             s.Hledat->activateWindow();
+            return true;
+        case Screen::Refund:
+            if (!s.Vraceni)
+                s.Vraceni = std::make_unique<RefundWindow>(*register_, *this);
+            s.Vraceni->show();
+            s.Vraceni->raise();
+            s.Vraceni->activateWindow();
             return true;
     }
     return false;

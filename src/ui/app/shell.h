@@ -31,6 +31,7 @@ class TForm13;
 class TForm14;
 class TForm15;
 class GoodsSearchWindow;
+class RefundWindow;
 
 // The windows, created at start in a fixed order and kept for the whole run. The warehouse, the
 // closing, the goods report and the customer display are made on first use: null until then.
@@ -53,6 +54,8 @@ struct Screens {
     std::unique_ptr<TForm15> Form15;  // customer display (lazy)
     // goods search (lazy)
     std::unique_ptr<GoodsSearchWindow> Hledat;
+    // "Vrácení zboží" (lazy)
+    std::unique_ptr<RefundWindow> Vraceni;
 };
 
 class Shell final : public Navigator {

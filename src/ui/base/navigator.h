@@ -15,6 +15,7 @@ enum class Screen {
     GoodsReport,
     CustomerDisplay,  // made on first use, placed from the settings
     GoodsSearch,      // over the sales screen, made on first use
+    Refund,           // "Vrácení zboží", over the sales screen, made on first use
 };
 
 class Navigator {

@@ -121,6 +121,10 @@ SalesPanel::SalesPanel(CashRegister& cashRegister, Navigator& navigator, QWidget
             "#HledatBut { font-size: 14pt; font-weight: bold; background: #90CAF9; border: 1px solid #1565C0;"
             " border-radius: 5px; color: #0D2A6B; padding: 0; }"
             "#HledatBut:pressed { background: #42A5F5; }"
+            "#VraceniBut { font-size: 14pt; font-weight: bold; background: #FFCDD2; border: 1px solid "
+            "#C62828;"
+            " border-radius: 5px; color: #8E0000; padding: 0; }"
+            "#VraceniBut:pressed { background: #EF9A9A; }"
             "#KatPanel { background: #37474F; }"
             "#ZboziPanel { background: #CFD8DC; }"
             "#KatNadpis { color: #ECEFF1; font-size: 13pt; font-weight: bold; }"
@@ -287,6 +291,9 @@ QWidget* SalesPanel::buildGoodsPanel() {
     HledatBut = MakeButton(ZboziPanel, "HledatBut", QStringLiteral("Hledat"),
                            QStringLiteral("Najde zboží podle názvu nebo začátku kódu (F9)"));
     connect(HledatBut, &QPushButton::clicked, this, &SalesPanel::HledatButClick);
+    VraceniBut = MakeButton(ZboziPanel, "VraceniBut", QStringLiteral("Vrácení zboží"),
+                            QStringLiteral("Vrátí zboží vydané účtenky a vydá účtenku vrácení (F11)"));
+    connect(VraceniBut, &QPushButton::clicked, this, &SalesPanel::VraceniButClick);
     return ZboziPanel;
 }
 
@@ -493,6 +500,10 @@ void SalesPanel::HledatButClick() {
     navigator_.show(Screen::GoodsSearch);
 }
 
+void SalesPanel::VraceniButClick() {
+    navigator_.show(Screen::Refund);
+}
+
 void SalesPanel::PrimeZadaniButClick() {
     if (navigator_.show(Screen::DirectSale))
         window()->hide();
@@ -571,7 +582,11 @@ void SalesPanel::FormResize() {
     constexpr int searchWidth = 140;
     // A finger's full height: it runs 4 px into the margin below the paging row.
     HledatBut->setGeometry(6, pagingTop, searchWidth, kTouchTarget);
-    const int infoLeft = 6 + searchWidth + 12;
+    // "Vrácení zboží" beside it, narrower when the goods panel is (never over the paging buttons).
+    const int refundLeft = 6 + searchWidth + 8;
+    const int refundWidth = std::clamp(ZboziLEFT->x() - 8 - refundLeft, 0, 170);
+    VraceniBut->setGeometry(refundLeft, pagingTop, refundWidth, kTouchTarget);
+    const int infoLeft = refundLeft + refundWidth + 12;
     ZboziInfo->setGeometry(infoLeft, pagingTop, std::max(0, ZboziLEFT->x() - 6 - infoLeft), kPagingHeight);
 
     // 7. Goods captions: 16 pixels on wide buttons, 12 otherwise.

@@ -63,6 +63,9 @@ class SalesPanel : public QWidget {
     QLabel* ZboziInfo = nullptr;       // the information label of the goods area: page of pages
     QPushButton* HledatBut = nullptr;  // goods search by name, on the paging row
 
+    // "Vrácení zboží" of an issued receipt, beside "Hledat".
+    QPushButton* VraceniBut = nullptr;
+
     QFrame* UctenkaPanel = nullptr;
     ReceiptList* UctenkaViditelna = nullptr;
     Keypad* TouchKeyboard1 = nullptr;
@@ -113,6 +116,7 @@ class SalesPanel : public QWidget {
     void PrimeZadaniButClick();
     // "Hledat" (F9): the goods search over the sales screen.
     void HledatButClick();
+    void VraceniButClick();
 
     // The layout rule.
     void FormResize();

@@ -288,6 +288,9 @@ void TForm2::wireFinishing() {
     auto* search = new QShortcut(QKeySequence(Qt::Key_F9), this);
     search->setObjectName(QStringLiteral("HledatKlavesa"));
     connect(search, &QShortcut::activated, panel_, &SalesPanel::HledatButClick);
+    auto* refund = new QShortcut(QKeySequence(Qt::Key_F11), this);
+    refund->setObjectName(QStringLiteral("VraceniKlavesa"));
+    connect(refund, &QShortcut::activated, panel_, &SalesPanel::VraceniButClick);
 }
 
 void TForm2::showEvent(QShowEvent* event) {
