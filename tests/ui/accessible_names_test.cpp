@@ -97,6 +97,7 @@ class AccessibleNamesTest : public QObject {
         sales->UzaverkaButClick();
         sales->ReportButClick();
         sales->panel()->HledatButClick();
+        sales->panel()->VraceniButClick();
         QStringList unnamed;
         for (QWidget* window : QApplication::topLevelWidgets()) unnamed << UnnamedInputs(window);
         QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("inputs without an accessible name:\n  ") +

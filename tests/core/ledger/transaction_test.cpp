@@ -168,6 +168,72 @@ INSTANTIATE_TEST_SUITE_P(Operations, KilledInEachStep,
                              return std::string(row.param.name);
                          });
 
+// A refund of an issued receipt stopped after each of its durable writes: after the start-up
+// repair it is either absent (the goods and the original receipt as before) or whole (archived and
+// journalled once, the goods back once, the refunded quantity kept with the original).
+TEST_F(FinishingTest, ARefundStoppedAfterEachWriteIsWholeOrAbsentAfterTheRepair) {
+    sell("3");  // stock 7
+    const till::FinishOutcome paid = finishing.payAccount();
+    ASSERT_TRUE(paid.archived);
+    const fs::path original = fs::path(paid.archived->account).replace_extension();
+    const till::RefundChoice choice{original, {{1, Money::fromUnits(2)}}};
+    clock.advance(std::chrono::minutes(1));
+    testing::TempDir saved;
+    fs::copy(dir.path(), saved.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const auto archived = [this](bool refunds) {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::recursive_directory_iterator(dir / "Archiv")) {
+            if (e.path().extension() == ".dat" &&
+                ProfileFile(e.path()).value("Data", "VracenoKUctence").has_value() == refunds)
+                found.push_back(e.path());
+        }
+        return found;
+    };
+    int killed = 0;
+    for (int writes = 1; writes < 40; ++writes) {
+        SCOPED_TRACE("stopped after write " + std::to_string(writes));
+        for (const auto& e : fs::directory_iterator(dir.path())) fs::remove_all(e.path());
+        fs::copy(saved.path(), dir.path(), fs::copy_options::recursive);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            gWritesLeft = writes;
+            SetDurableWriteObserver(&StopAfterWrites);
+            finishing.issue(choice);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!(WIFEXITED(status) && WEXITSTATUS(status) == 42)) {
+            break;
+        }
+        ++killed;
+        const bool interrupted = fs::exists(TransactionPath(dir.path()));
+        const std::string repaired = RepairDataFolder(dir.path(), nullptr);
+        ArchivePendingReceipts(dir.path());
+        EXPECT_FALSE(fs::exists(TransactionPath(dir.path())));
+        if (interrupted) {
+            EXPECT_NE(repaired.find("VRÁCENÍ"), std::string::npos) << repaired;
+        }
+
+        const std::string refunded =
+            ProfileFile(fs::path(original).concat(".dat")).readString("Data1", "Vraceno", "");
+        const bool done = refunded == "2";
+        EXPECT_TRUE(done || refunded.empty()) << refunded;
+        EXPECT_EQ(stock("111"), done ? "9" : "7");
+        EXPECT_EQ(archived(true).size(), done ? 1u : 0u);
+        EXPECT_EQ(archived(false).size(), 1u);
+        EXPECT_EQ(journalLines().size(), done ? 2u : 1u);
+        EXPECT_FALSE(fs::exists(dir / "Nearchivovano") && !fs::is_empty(dir / "Nearchivovano"));
+        if (done) {
+            const std::string text = ReadAll(fs::path(archived(true)[0]).replace_extension(".txt"));
+            EXPECT_NE(text.find("Vráceno k účtence č. 57"), std::string::npos);
+            EXPECT_NE(text.find("Číslo účtenky: 58"), std::string::npos);
+        }
+        EXPECT_GE(storedReceiptNumber(), 58);
+    }
+    EXPECT_GE(killed, 4);
+}
+
 // A pending receipt whose journal line was written when the run stopped is archived once.
 TEST_F(FinishingTest, APendingReceiptStoppedAfterItsJournalLineIsArchivedOnce) {
     KeepPendingReceipt(
