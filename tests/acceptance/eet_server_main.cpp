@@ -3,7 +3,8 @@
 // It serves HTTPS on 127.0.0.1 with the test certificates and prints one line
 //   port=<port> ca=<CA file for the TLS check> certs=<folder with taxpayer.p12, root-ca.der, ...>
 // then one line per request received:
-//   request <n> signature=<ok|bad> porad_cis=<receipt number>
+//   request <n> signature=<ok|bad> porad_cis=<receipt number> prvni_zaslani=<true|false>
+//     uuid_zpravy=<uuid> bkp=<BKP> pkp=<PKP>
 // It ends when its standard input closes or on SIGTERM / SIGINT.
 #include <poll.h>
 #include <signal.h>
@@ -100,9 +101,13 @@ int main(int argc, char** argv) {
             const auto requests = server.requests();
             for (; reported < requests.size(); ++reported) {
                 const auto& r = requests[reported];
-                std::printf("request %zu signature=%s porad_cis=%s\n", reported + 1,
-                            r.signatureValid ? "ok" : "bad",
-                            eet::AttributeOf(r.body, "Data", "porad_cis").c_str());
+                std::printf(
+                    "request %zu signature=%s porad_cis=%s prvni_zaslani=%s uuid_zpravy=%s bkp=%s pkp=%s\n",
+                    reported + 1, r.signatureValid ? "ok" : "bad",
+                    eet::AttributeOf(r.body, "Data", "porad_cis").c_str(),
+                    eet::AttributeOf(r.body, "Hlavicka", "prvni_zaslani").c_str(),
+                    eet::AttributeOf(r.body, "Hlavicka", "uuid_zpravy").c_str(),
+                    eet::TextOf(r.body, "bkp").c_str(), eet::TextOf(r.body, "pkp").c_str());
             }
             std::fflush(stdout);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

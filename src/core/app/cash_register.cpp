@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/app/exception_logger.h"
 #include "core/register/pending_receipts.h"
 #include "core/reports/transaction.h"
 
@@ -18,6 +19,7 @@ CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& s
       email_(dataDir_, clock_),
       session_(dataDir_, settings_, operator_, clock_),
       eetStep_(eet_, dataDir_, operator_, waiting_, clock_),
+      resender_(dataDir_, trace_, clock_),
       finishing_(session_, settings_, printer_, email_, waiting_, seams.receiptWindow, operator_, clock_),
       machine_(dataDir_, settings_, email_, session_, trace_, operator_, seams.host, changes_, seams.logger),
       updates_(dataDir_, settings_, operator_, trace_, waiting_, seams.updateHost) {
@@ -27,6 +29,16 @@ CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& s
         session_.FIK = eetStep_.FIK;
         session_.BKP = eetStep_.BKP;
         session_.PKP = eetStep_.PKP;
+    };
+    eetStep_.resender = &resender_;
+    // The sender works on its own thread: the screens hear of it on theirs.
+    resender_.changed = [host = seams.updateHost, &changes = changes_] {
+        if (host != nullptr)
+            host->post([&changes] { changes.eetQueueChanged(); });
+    };
+    resender_.errorLog = [](const std::string& line) {
+        if (TAppExceptionLogger* logger = AppExceptionLogger())
+            logger->LogHandled(nullptr, Error(line));
     };
     session_.accountShown = [this](const till::AccountView&) { changes_.accountShown(); };
     finishing_.setEetStep(&eetStep_);
@@ -47,6 +59,25 @@ bool CashRegister::retryRepair() {
     session_.NacistUcet();
     changes_.accountChanged();
     return settled;
+}
+
+void CashRegister::startEetResending() {
+    refreshEetResending();
+    resender_.start();
+}
+
+void CashRegister::refreshEetResending() {
+    resender_.configure(ResendSettingsFrom(settings_, dataDir_));
+}
+
+void CashRegister::sendUnsentNow() {
+    refreshEetResending();
+    resender_.sendNow();
+}
+
+std::vector<UnsentSale> CashRegister::unsentSales() const {
+    return UnsentSales(dataDir_, clock_.now(),
+                       settings_.EETBeznyRezim ? kRepeatLimitStandard : kRepeatLimitSimplified);
 }
 
 bool CashRegister::addDirectSale(const till::DirectSaleFields& fields) {

@@ -24,6 +24,8 @@ class RegisterChanges : public ConfigLoadObserver {
     virtual void receiptMailed(bool /*sent*/) {}
     // The EET step's progress, diagnostics or codes changed.
     virtual void eetProgress(const RegisterEetStep& /*step*/) {}
+    // The queue of unsent EET sales changed (a repeat was sent, confirmed or refused).
+    virtual void eetQueueChanged() {}
 };
 
 }  // namespace vendaro

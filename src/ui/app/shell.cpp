@@ -227,6 +227,10 @@ class Shell::Seams final : public StartHost,
         if (s_.Form6)
             s_.Form6->showEetStep(step);
     }
+    void eetQueueChanged() override {
+        if (s_.Form2)
+            s_.Form2->showUnsentSales();
+    }
     PrinterChoice enumeratePrinters() override {
         return printer != nullptr ? EnumeratePrinters(*printer) : PrinterChoice{};
     }

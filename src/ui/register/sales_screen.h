@@ -3,6 +3,7 @@
 // sliders, the clock and the handlers that start, show and end it. The selling controls (accounts,
 // goods and category buttons, code field, keypad) live in the body area, body().
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QLabel;
@@ -20,6 +21,7 @@ class Navigator;
 enum class Screen;
 class SalesPanel;
 class ToggleSwitch;
+class UnsentSalesWindow;
 
 class TForm2 : public QMainWindow {
     Q_OBJECT
@@ -45,6 +47,9 @@ class TForm2 : public QMainWindow {
     QWidget* OpravaDat = nullptr;
     QLabel* OpravaDatText = nullptr;
     QPushButton* ZkusitZnovuBut = nullptr;
+
+    // "Neodeslané tržby: N" while EET sales wait for their confirmation; a tap lists them.
+    QPushButton* NeodeslaneBut = nullptr;
 
     ToggleSwitch* KopieUctenky = nullptr;
     ToggleSwitch* TiskUctenky = nullptr;
@@ -103,6 +108,9 @@ class TForm2 : public QMainWindow {
     void ZkusitZnovuButClick();
     // OpravaDat shown or hidden by the data folder's state.
     void showDataFolderState();
+    // The counter of unsent EET sales (and their list, while it is open) from the queue.
+    void showUnsentSales();
+    void NeodeslaneButClick();
     // StartAutomaticUpdateCheck: the update check in the background, at the end of start-up.
     void StartAutomaticUpdateCheck();
     // Menu "Zkontrolovat aktualizace": the update check now.
@@ -131,6 +139,7 @@ class TForm2 : public QMainWindow {
     Navigator& navigator_;
     QWidget* body_ = nullptr;
     SalesPanel* panel_ = nullptr;
+    QPointer<UnsentSalesWindow> unsentWindow_;
 };
 
 }  // namespace vendaro::ui
