@@ -47,6 +47,11 @@ UnsentSalesWindow::UnsentSalesWindow(CashRegister& cashRegister, QWidget* parent
     Seznam->setSelectionMode(QAbstractItemView::NoSelection);
     Seznam->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Seznam->setWordWrap(true);
+    Seznam->setTextElideMode(Qt::ElideNone);
+    Seznam->setFocusPolicy(Qt::NoFocus);
+    // A long message wraps within the column it has once the window is laid out.
+    connect(Seznam->horizontalHeader(), &QHeaderView::sectionResized, Seznam,
+            [this] { Seznam->resizeRowsToContents(); });
     Seznam->horizontalHeader()->setStretchLastSection(true);
     Seznam->setStyleSheet(QStringLiteral("font-size: 12pt;"));
     column->addWidget(Seznam, 1);

@@ -160,6 +160,34 @@ TEST(EetQueueStore, ASaleIsOverdueOnlyPastTheLimitOfItsMode) {
     EXPECT_TRUE(RepeatOverdue(s, sale, kRepeatLimitStandard));
 }
 
+TEST(EetQueueStore, TheListShowsWhatTheOperatorNeedsAndMarksOverdueSales) {
+    TempDir data;
+    QueuedSale waiting = QueuedFromMessage(Message());  // 57, 154.00, 1 March 2017 10:20:30
+    waiting.attempts = 2;
+    waiting.lastMessage = "Chyba : 4 - Neplatný podpis SOAP zprávy";
+    WriteQueueEntry(data.path(), waiting);
+    QueuedSale confirmed = QueuedFromMessage(PreparedMessage("58"));
+    confirmed.fik = Server::kFik;  // waits only for its archive entry
+    WriteQueueEntry(data.path(), confirmed);
+    WriteAll(data / kEetQueueFolder / "cizi.dat", "nothing of ours");
+
+    const EetTime saleTime = Utc(2017, 3, 1, 9, 20, 30);
+    for (const bool late : {false, true}) {
+        const auto rows =
+            UnsentSales(data.path(), saleTime + std::chrono::hours(late ? 49 : 47), kRepeatLimitStandard);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].number, "57");
+        EXPECT_EQ(rows[0].time, "01.03.2017 10:20:30");
+        EXPECT_EQ(rows[0].amount, "154,00");
+        EXPECT_EQ(rows[0].attempts, 2);
+        EXPECT_EQ(rows[0].message, waiting.lastMessage);
+        EXPECT_EQ(rows[0].overdue, late);
+        EXPECT_TRUE(rows[1].damaged);
+        EXPECT_EQ(rows[1].number, "cizi.dat");
+    }
+    EXPECT_EQ(UnsentSaleCount(data.path()), 2u);
+}
+
 // An archived receipt: the account copy and its text with the receipt number.
 void Archive(const std::filesystem::path& data, const std::string& name, int number) {
     WriteAll(data / (name + ".dat"), "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=1\r\nEAN=1\r\n");
