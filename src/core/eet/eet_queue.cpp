@@ -177,6 +177,10 @@ QueueEntry ReadQueueEntry(const std::filesystem::path& file) {
     std::string bytes;
     if (!ReadFileBytes(file, bytes))
         return Damaged(file, "Záznam nelze přečíst.");
+    return ParseQueueEntry(file, bytes);
+}
+
+QueueEntry ParseQueueEntry(const std::filesystem::path& file, std::string_view bytes) {
     const ProfileFile p = ProfileFile::FromBytes(file, bytes);
 
     QueuedSale s;

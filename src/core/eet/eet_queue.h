@@ -57,6 +57,8 @@ struct QueueEntry {
 };
 // One file; never throws.
 QueueEntry ReadQueueEntry(const std::filesystem::path& file);
+// The entry these bytes make (file only names it); never throws.
+QueueEntry ParseQueueEntry(const std::filesystem::path& file, std::string_view bytes);
 // Every entry of the folder (missing folder: none), in the order of the sales (unreadable entries
 // last, by name). Temporary files of an unfinished write are not entries. Never throws.
 std::vector<QueueEntry> ReadEetQueue(const std::filesystem::path& dataDir);
