@@ -52,7 +52,11 @@ UnsentSalesWindow::UnsentSalesWindow(CashRegister& cashRegister, QWidget* parent
     // A long message wraps within the column it has once the window is laid out.
     connect(Seznam->horizontalHeader(), &QHeaderView::sectionResized, Seznam,
             [this] { Seznam->resizeRowsToContents(); });
-    Seznam->horizontalHeader()->setStretchLastSection(true);
+    // The first columns take what their texts need; the message gets the rest and wraps in it.
+    for (int c = 0; c < 4; ++c)
+        Seznam->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    Seznam->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
+    Seznam->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Seznam->setStyleSheet(QStringLiteral("font-size: 12pt;"));
     column->addWidget(Seznam, 1);
 
@@ -87,8 +91,6 @@ void UnsentSalesWindow::showQueue() {
         Seznam->setItem(row, 3, Cell(s.damaged ? std::string() : std::to_string(s.attempts), s.overdue));
         Seznam->setItem(row, 4, Cell(s.message, s.overdue || s.damaged));
     }
-    Seznam->resizeColumnsToContents();
-    Seznam->horizontalHeader()->setStretchLastSection(true);
     Seznam->resizeRowsToContents();
 
     QString state =
