@@ -19,6 +19,7 @@
 
 #include "core/app/cash_register.h"
 #include "core/config/config_file.h"
+#include "core/config/receipt_numbers.h"
 #include "ui/base/navigator.h"
 #include "ui/base/toggle_switch.h"
 #include "ui/base/touch_style.h"
@@ -294,8 +295,7 @@ void TForm2::FormShow() {
         EAN->setFocus();
 
     Settings& settings = register_.settings();
-    if (!settings.PouzivatEET)
-        settings.ePor = ReadReceiptNumber(register_.dataDir());
+    ReceiptNumbers(register_.dataDir(), settings).show();
     const PrintingSliders sliders = ReadPrintingSliders(register_.dataDir());
     settings.KopieUctenky = sliders.KopieUctenky;
     settings.TiskUctenky = sliders.TiskUctenky;

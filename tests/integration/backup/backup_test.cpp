@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/app/instance_lock.h"
-#include "core/reports/archive.h"
-#include "core/reports/pending_archive.h"
-#include "core/reports/transaction.h"
+#include "core/ledger/archive.h"
+#include "core/ledger/pending_archive.h"
+#include "core/ledger/transaction.h"
 #include "crash_shop.h"
 #include "support/test_support.h"
 

@@ -29,8 +29,8 @@
 #include <string>
 
 #include "core/base/atomic_file.h"
-#include "core/reports/pending_archive.h"
-#include "core/reports/transaction.h"
+#include "core/ledger/pending_archive.h"
+#include "core/ledger/transaction.h"
 #include "crash_shop.h"
 
 namespace fs = std::filesystem;
