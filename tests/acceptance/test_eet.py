@@ -249,6 +249,49 @@ class UnsentSales(RegisterCase):
         self.assertEqual(len(self.data.archived(".dat")), 3)
         s.screenshot("all-sent")
 
+    def test_a_kill_after_the_sending_leaves_the_sale_issued_and_queued_as_a_repeat(self):
+        """The register is killed while the service holds its answer: the message went out, the
+        receipt was not issued. At the next start the receipt is issued with that message's codes
+        (the account closes, no new number, nothing sent as a first sending again) and the message
+        goes out again as a repeat."""
+        server = EetServer(self, delay_ms=3000)
+        s = self.start_shop(server, server.url())
+        s.press("Nápoje")
+        s.tap_goods("Kofola 2 l")
+        s.key("F12")
+        poll_until(lambda: s.check_running() or server.requests, STEP_LIMIT,
+                   lambda: "no request reached the EET test server\n" + s.describe())
+        s.program.send_signal(signal.SIGKILL)
+        s.program.wait(timeout=STEP_LIMIT)
+        first = server.fields(0)
+        self.assertEqual(first["prvni_zaslani"], "true")
+        self.assertEqual(self.data.account(1)[0][2], "Kofola 2 l")
+        self.assertEqual(self.data.archived(".txt"), [])
+
+        s.start_program()
+        # Issued at start with the codes that went out, under the number it took.
+        poll_until(lambda: s.check_running() or len(self.data.archived(".txt")) == 1, STEP_LIMIT,
+                   lambda: "the interrupted sale was not issued\n" + s.describe())
+        self.assertEqual(self.data.account(1), [])
+        receipt = self.data.read_text(*os.path.relpath(self.data.archived(".txt")[0], self.data.path).split(os.sep))
+        codes = receipt_codes(receipt)
+        self.assertEqual(codes.get("BKP"), first["bkp"])
+        self.assertEqual(codes.get("PKP"), first["pkp"])
+        self.assertIn("Číslo účtenky: 1\r\n", receipt)
+        self.assertEqual(self.data.config("ePor"), "2")
+
+        # The message goes out again as a repeat, and its FIK reaches the archive.
+        def confirmed():
+            s.check_running()
+            return read_profile(self.data.archived(".dat")[0]).get("EET", {}).get("FIK") == FIK
+
+        poll_until(confirmed, STEP_LIMIT, lambda: "the repeat was not confirmed: %r\n%s" % (server.requests, s.describe()))
+        self.assertEqual([server.fields(i)["prvni_zaslani"] for i in range(len(server.requests))], ["true", "false"])
+        self.assertEqual(server.fields(1)["bkp"], first["bkp"])
+        self.assertNotEqual(server.fields(1)["uuid_zpravy"], first["uuid_zpravy"])
+        self.assertEqual(self.data.account(1), [])
+        s.screenshot("interrupted-sale-issued")
+
     def test_an_error_answer_keeps_the_sale_with_the_services_message(self):
         server = EetServer(self, scenario="error-kod4")
         s = self.start_shop(server, server.url())

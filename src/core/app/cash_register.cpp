@@ -10,6 +10,7 @@ namespace vendaro {
 
 CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& seams)
     : dataDir_(std::move(dataDir)),
+      interrupted_(FindInterruptedSale(dataDir_)),
       operator_(seams.op),
       trace_(seams.trace),
       clock_(seams.clock),
@@ -42,6 +43,7 @@ CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& s
     };
     session_.accountShown = [this](const till::AccountView&) { changes_.accountShown(); };
     finishing_.setEetStep(&eetStep_);
+    machine_.afterRepair = [this] { issueInterruptedSale(); };
     finishing_.receiptMailSent = [this](bool sent) { changes_.receiptMailed(sent); };
 }
 
@@ -59,6 +61,27 @@ bool CashRegister::retryRepair() {
     session_.NacistUcet();
     changes_.accountChanged();
     return settled;
+}
+
+// The repair has rolled the interrupted issuing back: the account holds the sale's lines and the
+// number it took is a gap. The receipt is issued now under the message's number and codes, so the
+// account closes and the message (queued, tied to the receipt) goes out again as a repeat.
+void CashRegister::issueInterruptedSale() {
+    if (!interrupted_)
+        return;
+    const InterruptedSale interrupted = std::move(*interrupted_);
+    interrupted_.reset();
+    trace_.write("Oprava dat: účtenka č. " + interrupted.sale.data.porad_cis + " (" + interrupted.account +
+                 ") byla odeslána do EET, ale nevydána; vydává se s kódy odeslané zprávy");
+    session_.selectAccount(AccountNumberOf(interrupted.account));
+    RecordedEetStep recorded(interrupted.sale);
+    finishing_.setEetStep(&recorded);
+    const till::FinishOutcome out =
+        finishing_.issue(interrupted.storno ? ReceiptKind::Storno : ReceiptKind::Paid);
+    finishing_.setEetStep(&eetStep_);
+    trace_.write(out.composed ? "Oprava dat: účtenka č. " + interrupted.sale.data.porad_cis + " vydána"
+                              : "Oprava dat: účtenku č. " + interrupted.sale.data.porad_cis + " nelze vydat");
+    changes_.accountChanged();
 }
 
 void CashRegister::startEetResending() {

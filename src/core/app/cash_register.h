@@ -22,6 +22,7 @@
 #include "core/eet/eet_comp.h"
 #include "core/eet/eet_queue.h"
 #include "core/eet/eet_resender.h"
+#include "core/eet/interrupted_sale.h"
 #include "core/eet/register_eet_step.h"
 #include "core/mail/email_module.h"
 #include "core/receipt/cups_printer.h"
@@ -128,7 +129,12 @@ class CashRegister {
     bool emailReport(ReportKind kind, const Grid& grid);
 
   private:
+    // A sale whose message went out but whose receipt a kill stopped: issued at start-up.
+    void issueInterruptedSale();
+
     std::filesystem::path dataDir_;
+    // Read before anything can repair the folder (the repair forgets which account it was).
+    std::optional<InterruptedSale> interrupted_;
     EndingAwareOperator operator_;
     TraceLog& trace_;
     const Clock& clock_;

@@ -405,13 +405,15 @@ std::optional<std::filesystem::path> FindArchivedReceipt(const std::filesystem::
 bool WriteFikToArchive(const std::filesystem::path& dataDir, const QueuedSale& sale, const std::string& fik) {
     std::optional<std::filesystem::path> dat;
     std::error_code ec;
+    // The entry named, else (not named, or archived under another name after waiting in
+    // Nearchivovano) the receipt found by its number.
     if (!sale.archive.empty()) {
         const std::filesystem::path named = dataDir / (sale.archive + ".dat");
         if (std::filesystem::is_regular_file(named, ec))
             dat = named;
-    } else {
-        dat = FindArchivedReceipt(dataDir, sale);
     }
+    if (!dat)
+        dat = FindArchivedReceipt(dataDir, sale);
     if (!dat)
         return false;
     ProfileFile account(*dat);

@@ -94,9 +94,9 @@ std::vector<UnsentSale> UnsentSales(const std::filesystem::path& dataDir, EetTim
 std::size_t UnsentSaleCount(const std::filesystem::path& dataDir);
 
 // Writes the FIK into the archive entry of the sale's receipt (the account copy gains [EET]
-// FIK=...): the entry named in the sale, else the receipt of that number archived on the sale's
-// day or within a week after it. False when no archived receipt is found (it may still wait to be
-// archived); throws WriteError when it is found but cannot be written.
+// FIK=...): the entry named in the sale, else (none named, or not there) the receipt of that
+// number archived on the sale's day or within a week after it. False when no archived receipt is found (it
+// may still wait to be archived); throws WriteError when it is found but cannot be written.
 bool WriteFikToArchive(const std::filesystem::path& dataDir, const QueuedSale& sale, const std::string& fik);
 
 }  // namespace vendaro

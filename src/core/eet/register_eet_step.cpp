@@ -215,7 +215,14 @@ bool RegisterEetStep::sendKept(bool overeni, bool offline) {
     const bool sent = eet_.SendPrepared(message);
     const TEET_ResultData& r = eet_.ResultData();
     if (sent && !r.FIK.empty()) {
-        RemoveQueueEntry(file);
+        // Confirmed: the entry waits only for its receipt, whose issuing puts the FIK into the
+        // archive and removes it (a kill before that leaves the sale to be issued at start-up).
+        entry.fik = r.FIK;
+        entry.firstPending = false;
+        try {
+            WriteQueueEntry(dataDir_, entry);
+        } catch (const WriteError&) {
+        }
         return sent;
     }
     entry.firstPending = false;

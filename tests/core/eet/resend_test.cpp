@@ -254,13 +254,15 @@ TEST_F(Resender, NothingIsSentWhileEetIsOff) {
 // The sale's own sending with the queue attached.
 class KeptSending : public RegisterStep {};
 
-TEST_F(KeptSending, OnlyASaleWithoutFikStaysQueuedWithItsCodes) {
+TEST_F(KeptSending, EverySaleIsQueuedWithItsCodesAndOnlyOneWithoutFikCountsAsUnsent) {
     struct Case {
         const char* name;
         bool reachable;
-        std::size_t queued;
+        std::string fik;
+        int attempts;
+        std::size_t unsent;
     };
-    for (const Case c : {Case{"confirmed", true, 0}, Case{"refused", false, 1}}) {
+    for (const Case& c : {Case{"confirmed", true, Server::kFik, 0, 0}, Case{"refused", false, "", 1, 1}}) {
         SCOPED_TRACE(c.name);
         StepWorld w(*playground);
         if (!c.reachable)
@@ -273,17 +275,20 @@ TEST_F(KeptSending, OnlyASaleWithoutFikStaysQueuedWithItsCodes) {
         sums.Celk_trzba = 154;
         w.step.registerSale(w.settings, sums, false);
 
+        // Until its receipt is issued the sale stays queued, confirmed or not.
         const auto queued = ReadEetQueue(w.data.path());
-        ASSERT_EQ(queued.size(), c.queued);
-        if (c.queued == 1) {
-            ASSERT_TRUE(queued[0].sale) << queued[0].problem;
-            const QueuedSale& s = *queued[0].sale;
-            EXPECT_EQ(s.codes.pkp, w.step.PKP);
-            EXPECT_EQ(s.codes.bkp, w.step.BKP);
-            EXPECT_EQ(s.data.porad_cis, "57");
-            EXPECT_EQ(s.data.celk_trzba, "154.00");
-            EXPECT_FALSE(s.firstPending);
-            EXPECT_EQ(s.attempts, 1);
+        ASSERT_EQ(queued.size(), 1u);
+        ASSERT_TRUE(queued[0].sale) << queued[0].problem;
+        const QueuedSale& s = *queued[0].sale;
+        EXPECT_EQ(s.codes.pkp, w.step.PKP);
+        EXPECT_EQ(s.codes.bkp, w.step.BKP);
+        EXPECT_EQ(s.data.porad_cis, "57");
+        EXPECT_EQ(s.data.celk_trzba, "154.00");
+        EXPECT_FALSE(s.firstPending);
+        EXPECT_EQ(s.fik, c.fik);
+        EXPECT_EQ(s.attempts, c.attempts);
+        EXPECT_EQ(UnsentSaleCount(w.data.path()), c.unsent);
+        if (!c.reachable) {
             EXPECT_NE(s.lastMessage.find("Chyba komunikace"), std::string::npos) << s.lastMessage;
         }
     }
