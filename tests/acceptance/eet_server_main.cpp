@@ -1,5 +1,6 @@
 // The EET test server as a program of its own, for tests that drive the register from outside:
-//   vendaro_eet_server [--scenario NAME] [--delay-ms N]
+//   vendaro_eet_server [--scenario NAME] [--delay-ms N] [--delay-first-only 1]
+// (--delay-first-only: only the first answer is delayed, later ones leave at once)
 // It serves HTTPS on 127.0.0.1 with the test certificates and prints one line
 //   port=<port> ca=<CA file for the TLS check> certs=<folder with taxpayer.p12, root-ca.der, ...>
 // then one line per request received:
@@ -45,7 +46,9 @@ const std::map<std::string, eet::Scenario>& Scenarios() {
 
 int Usage(const char* why) {
     std::fprintf(stderr,
-                 "vendaro_eet_server: %s\nusage: vendaro_eet_server [--scenario NAME] [--delay-ms N]\n", why);
+                 "vendaro_eet_server: %s\nusage: vendaro_eet_server [--scenario NAME] [--delay-ms N] "
+                 "[--delay-first-only 0/1]\n",
+                 why);
     return 2;
 }
 
@@ -65,6 +68,7 @@ bool InputClosed() {
 int main(int argc, char** argv) {
     eet::Scenario scenario = eet::Scenario::Confirm;
     long delayMs = 0;
+    bool delayFirstOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc)
@@ -80,6 +84,8 @@ int main(int argc, char** argv) {
             delayMs = std::strtol(value.c_str(), &end, 10);
             if (end == value.c_str() || *end != '\0' || delayMs < 0)
                 return Usage(("bad delay " + value).c_str());
+        } else if (arg == "--delay-first-only") {
+            delayFirstOnly = value == "1";
         } else {
             return Usage(("unknown option " + arg).c_str());
         }
@@ -110,6 +116,8 @@ int main(int argc, char** argv) {
                     eet::TextOf(r.body, "bkp").c_str(), eet::TextOf(r.body, "pkp").c_str());
             }
             std::fflush(stdout);
+            if (delayFirstOnly && reported > 0)
+                server.setAnswerDelay(std::chrono::milliseconds(0));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     } catch (const std::exception& e) {

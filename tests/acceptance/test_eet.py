@@ -22,11 +22,12 @@ WAITING_WIDTH, WAITING_HEIGHT = 484, 95
 class EetServer:
     """tests/acceptance/eet_server_main.cpp as a child process of the test."""
 
-    def __init__(self, test, delay_ms=0, scenario="confirm"):
+    def __init__(self, test, delay_ms=0, scenario="confirm", delay_first_only=False):
         program = os.environ.get("VENDARO_EET_SERVER")
         if not program or not os.access(program, os.X_OK):
             raise AssertionError("VENDARO_EET_SERVER must name the built EET test server (CTest sets it)")
-        self.process = subprocess.Popen([program, "--delay-ms", str(delay_ms), "--scenario", scenario],
+        self.process = subprocess.Popen([program, "--delay-ms", str(delay_ms), "--scenario", scenario,
+                                         "--delay-first-only", "1" if delay_first_only else "0"],
                                         stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                         start_new_session=True)
@@ -254,7 +255,8 @@ class UnsentSales(RegisterCase):
         receipt was not issued. At the next start the receipt is issued with that message's codes
         (the account closes, no new number, nothing sent as a first sending again) and the message
         goes out again as a repeat."""
-        server = EetServer(self, delay_ms=3000)
+        # The first answer is held far beyond the kill; the repeat is answered at once.
+        server = EetServer(self, delay_ms=60000, delay_first_only=True)
         s = self.start_shop(server, server.url())
         s.press("Nápoje")
         s.tap_goods("Kofola 2 l")
