@@ -10,6 +10,7 @@
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
+#include "core/eet/interrupted_sale.h"
 #include "core/ledger/archive.h"
 #include "core/ledger/last_receipt.h"
 #include "core/ledger/pending_receipts.h"
@@ -338,8 +339,15 @@ void SaleFinishing::recordIssued(Issue& issue, const Receipt& receipt) {
         AddRestockWrites(dataDir, ReadRestockLines(ProfileFile(path)), 2, record);
     }
     AddWrite(dataDir, path, EmptyAccountBytes(), record);
+    // The sale's EET message, queued before it was sent, is tied to this receipt with it.
+    std::filesystem::path queued;
+    const std::string bkp = receipt.eet ? receipt.eet->BKP : std::string();
+    if (const auto tied = TiedEntryBytes(dataDir, bkp, record.archiveName, queued)) {
+        AddWrite(dataDir, queued, *tied, record);
+    }
     issue.finalWrites = record.writes;
     issue.recorded = BeginTransaction(dataDir, record) || issue.recorded;
+    TieQueuedSaleToReceipt(dataDir, bkp, record.archiveName);
 }
 
 // The number shown afterwards: the next one.
@@ -418,6 +426,11 @@ FinishOutcome SaleFinishing::issue(ReceiptKind kind) {
     // The receipt is recorded first; only then do the goods of a storno go back and the account
     // empty.
     closeIssued(issue, *receipt, out);
+    if (receipt->eet && issue.archiveName) {
+        // Archived: a confirmed sale's FIK goes into the archive entry and the sale leaves the queue.
+        TieQueuedSaleToReceipt(session_.dataDir(), receipt->eet->BKP,
+                               RelativeToDataDir(session_.dataDir(), *issue.archiveName));
+    }
     session_.NacistUcet();
     if (kind == ReceiptKind::Storno) {
         session_.NacistKategorii();
