@@ -472,6 +472,16 @@ void Server::setAnswerDelay(std::chrono::milliseconds delay) {
     impl_->answerDelay = delay;
 }
 
+std::size_t Server::waitForRequests(std::size_t count) const {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    std::size_t n = requests().size();
+    while (n < count && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = requests().size();
+    }
+    return n;
+}
+
 std::vector<ReceivedRequest> Server::requests() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->received;

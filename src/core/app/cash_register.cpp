@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/app/exception_logger.h"
 #include "core/base/errors.h"
 #include "core/ledger/pending_receipts.h"
 #include "core/ledger/transaction.h"
@@ -11,6 +12,7 @@ namespace vendaro {
 
 CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& seams)
     : dataDir_(std::move(dataDir)),
+      interrupted_(FindInterruptedSale(dataDir_)),
       operator_(seams.op),
       trace_(seams.trace),
       clock_(seams.clock),
@@ -20,6 +22,7 @@ CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& s
       email_(dataDir_, clock_),
       session_(dataDir_, settings_, operator_, clock_),
       eetStep_(eet_, dataDir_, operator_, waiting_, clock_),
+      resender_(dataDir_, trace_, clock_),
       finishing_(session_, settings_, printer_, email_, waiting_, seams.receiptWindow, operator_, clock_),
       machine_(dataDir_, settings_, email_, session_, trace_, operator_, seams.host, changes_, seams.logger),
       updates_(dataDir_, settings_, operator_, trace_, waiting_, seams.updateHost) {
@@ -27,8 +30,19 @@ CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& s
     if (seams.changes != nullptr)
         changes_.subscribe(*seams.changes);
     eetStep_.progress = [this] { changes_.eetProgress(eetStep_); };
+    eetStep_.resender = &resender_;
+    // The sender works on its own thread: the screens hear of it on theirs.
+    resender_.changed = [host = seams.updateHost, &changes = changes_] {
+        if (host != nullptr)
+            host->post([&changes] { changes.eetQueueChanged(); });
+    };
+    resender_.errorLog = [](const std::string& line) {
+        if (TAppExceptionLogger* logger = AppExceptionLogger())
+            logger->LogHandled(nullptr, Error(line));
+    };
     session_.accountShown = [this](const till::AccountView&) { changes_.accountShown(); };
     finishing_.setEetStep(&eetStep_);
+    machine_.afterRepair = [this] { issueInterruptedSale(); };
     finishing_.receiptMailSent = [this](bool sent) { changes_.receiptMailed(sent); };
 }
 
@@ -68,6 +82,52 @@ void CashRegister::sendLastSaleAgain() {
         // A certificate or setting that cannot be used: told, nothing sent.
         operator_.error(e.what());
     }
+}
+
+// The repair has rolled the interrupted issuing back: the account holds the sale's lines and the
+// number it took is a gap. The receipt is issued now under the message's number and codes, so the
+// account closes and the message (queued, tied to the receipt) goes out again as a repeat.
+void CashRegister::issueInterruptedSale() {
+    if (!interrupted_)
+        return;
+    const InterruptedSale interrupted = std::move(*interrupted_);
+    interrupted_.reset();
+    trace_.write("Oprava dat: účtenka č. " + interrupted.sale.data.porad_cis + " (" + interrupted.account +
+                 ") byla odeslána do EET, ale nevydána; vydává se s kódy odeslané zprávy");
+    RecordedEetStep recorded(interrupted.sale);
+    finishing_.setEetStep(&recorded);
+    till::FinishOutcome out;
+    if (interrupted.refund) {
+        // The same lines of the same receipt: nothing of the refund was written before the kill.
+        out =
+            finishing_.issue(till::RefundChoiceOf(dataDir_, interrupted.account, interrupted.refundAccount));
+    } else {
+        session_.selectAccount(AccountNumberOf(interrupted.account));
+        out = finishing_.issue(interrupted.storno ? ReceiptKind::Storno : ReceiptKind::Paid);
+    }
+    finishing_.setEetStep(&eetStep_);
+    trace_.write(out.composed ? "Oprava dat: účtenka č. " + interrupted.sale.data.porad_cis + " vydána"
+                              : "Oprava dat: účtenku č. " + interrupted.sale.data.porad_cis + " nelze vydat");
+    changes_.accountChanged();
+}
+
+void CashRegister::startEetResending() {
+    refreshEetResending();
+    resender_.start();
+}
+
+void CashRegister::refreshEetResending() {
+    resender_.configure(ResendSettingsFrom(settings_, dataDir_));
+}
+
+void CashRegister::sendUnsentNow() {
+    refreshEetResending();
+    resender_.sendNow();
+}
+
+std::vector<UnsentSale> CashRegister::unsentSales() const {
+    return UnsentSales(dataDir_, clock_.now(),
+                       settings_.EETBeznyRezim ? kRepeatLimitStandard : kRepeatLimitSimplified);
 }
 
 bool CashRegister::addDirectSale(const till::DirectSaleFields& fields) {

@@ -22,6 +22,9 @@
 #include "core/base/waiting_window.h"
 #include "core/config/settings.h"
 #include "core/eet/eet_comp.h"
+#include "core/eet/eet_queue.h"
+#include "core/eet/eet_resender.h"
+#include "core/eet/interrupted_sale.h"
 #include "core/eet/register_eet_step.h"
 #include "core/mail/email_module.h"
 #include "core/receipt/cups_printer.h"
@@ -84,6 +87,16 @@ class CashRegister {
     // The EET client for the whole run and the step that registers each receipt with it.
     TEET_Comp& eet() { return eet_; }
     RegisterEetStep& eetStep() { return eetStep_; }
+    // Sales registered without a FIK: kept in EETFronta/ and sent again in the background.
+    EetResender& eetResender() { return resender_; }
+    // The sender starts at the end of start-up with the live settings.
+    void startEetResending();
+    // The sender follows the live settings (a change of the endpoint, the certificate, EET off).
+    void refreshEetResending();
+    // "Odeslat nyní": every unsent sale is tried at once.
+    void sendUnsentNow();
+    // The unsent sales as the list shows them, overdue by the limit of the shop's mode.
+    std::vector<UnsentSale> unsentSales() const;
     // ZAPLACENO, STORNO, Zrušit, the last receipt again, the sliders.
     till::SaleFinishing& finishing() { return finishing_; }
     // START, RUN, KONEC, HALT.
@@ -106,6 +119,7 @@ class CashRegister {
     // gives up at once.
     void end() {
         updates_.stop();
+        resender_.stop();
         machine_.setStavSystemu(kStateEnd);
     }
 
@@ -138,8 +152,12 @@ class CashRegister {
       private:
         CashRegister& owner_;
     };
+    // A sale whose message went out but whose receipt a kill stopped: issued at start-up.
+    void issueInterruptedSale();
 
     std::filesystem::path dataDir_;
+    // Read before anything can repair the folder (the repair forgets which account it was).
+    std::optional<InterruptedSale> interrupted_;
     EndingAwareOperator operator_;
     TraceLog& trace_;
     const Clock& clock_;
@@ -152,6 +170,7 @@ class CashRegister {
     CupsPrinter printer_;
     TEET_Comp eet_;
     RegisterEetStep eetStep_;
+    EetResender resender_;
     till::SaleFinishing finishing_;
     StartMachine machine_;
     UpdateFlow updates_;

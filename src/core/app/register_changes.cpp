@@ -63,6 +63,9 @@ void ChangeSubscribers::eetProgress(const RegisterEetStep& step) {
 void ChangeSubscribers::runEnded() {
     tell([](RegisterChanges& s) { s.runEnded(); });
 }
+void ChangeSubscribers::eetQueueChanged() {
+    tell([](RegisterChanges& s) { s.eetQueueChanged(); });
+}
 void ChangeSubscribers::ratesLoaded(const Settings& settings) {
     tell([&settings](RegisterChanges& s) { s.ratesLoaded(settings); });
 }

@@ -31,6 +31,8 @@ class RegisterChanges : public ConfigLoadObserver {
     // The run ends (KONEC): the lists that hold the run's texts (the EET working memo, the
     // receipt window) are emptied.
     virtual void runEnded() {}
+    // The queue of unsent EET sales changed (a repeat was sent, confirmed or refused).
+    virtual void eetQueueChanged() {}
 };
 
 // The register's change events, told to every subscriber in the order they subscribed. A
@@ -55,6 +57,7 @@ class ChangeSubscribers : public RegisterChanges {
     void receiptMailed(bool sent) override;
     void eetProgress(const RegisterEetStep& step) override;
     void runEnded() override;
+    void eetQueueChanged() override;
     void ratesLoaded(const Settings& settings) override;
     void coefficientRule(const Settings& settings) override;
     void qrRule(const Settings& settings) override;

@@ -85,6 +85,8 @@ void StartMachine::runStart() {
     CreateDataFolders(dataDir_);
     // An operation a crash interrupted is finished (or undone) before anything shows the data.
     RepairDataFolder(dataDir_, &trace_);
+    if (afterRepair)
+        afterRepair();
 
     // A missing file leaves the last receipt as it is.
     const auto receipt = lastReceiptFile();

@@ -8,6 +8,7 @@
 // the windows and the timer are reached through StartHost and the screens learn what changed
 // through RegisterChanges, so the whole sequence runs in tests without a display.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,9 @@ class StartMachine {
     // Open account 1 is selected and shown (Ucet1ButClick), then the first category button of
     // the page (Kat1Click).
     void selectFirstAccount();
+
+    // Runs in START right after the repair of the data folder, before anything is shown.
+    std::function<void()> afterRepair;
     void selectFirstCategory();
 
     const std::filesystem::path& dataDir() const { return dataDir_; }

@@ -400,8 +400,8 @@ std::string RepairDataFolder(const fs::path& dataDir, TraceLog* trace) {
         if (!EndTransaction(dataDir)) {
             unsettled = UnsettledMessage(What(*record), "záznam transakce nelze odstranit.");
         }
-        text = "Oprava dat: přerušeno vydávání účtenky: " + What(*record) +
-               "; účtenka nebyla vydána, účet zůstává otevřený" +
+        text = "Oprava dat: přerušeno vydávání účtenky: " + What(*record) + "; účtenka nebyla vydána, " +
+               (record->operation == "VRÁCENÍ" ? "nic nebylo vráceno" : "účet zůstává otevřený") +
                (record->receiptNumber > 0 ? ", číslo " + std::to_string(record->receiptNumber) +
                                                 " může zůstat nevyužité (mezera v číslování)"
                                           : std::string());

@@ -25,12 +25,12 @@ inline constexpr const char* kRefundBanner = "Vráceno k účtence č. ";
 struct ReceiptInput {
     std::vector<ReceiptItem> items;
     bool storno = false;
-    // A refund of goods of the receipt of this number: negative like a storno, with kRefundBanner.
-    std::optional<int> refundOf;
     std::string CelkovaCena;  // caption of the total label: the total followed by the currency
     // The number taken for this receipt; nothing: the one the settings show after the EET step
     // (which takes the number itself).
     std::optional<int> number;
+    // A refund of goods of the receipt of this number: negative like a storno, with kRefundBanner.
+    std::optional<int> refundOf = std::nullopt;
 };
 
 // Composes the receipt value: its text, its sums (Celk_trzba from current), its number and time,

@@ -11,6 +11,7 @@
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
+#include "core/eet/interrupted_sale.h"
 #include "core/ledger/archive.h"
 #include "core/ledger/last_receipt.h"
 #include "core/ledger/pending_receipts.h"
@@ -328,9 +329,15 @@ bool SaleFinishing::beginIssue(Issue& issue) {
     TransactionRecord record;
     ReceiptNumbers numbers(dataDir, settings_);
     record.operation = ReceiptOperation(issue.kind);
-    // A refund closes no account.
-    record.account = issue.refund ? std::string() : RelativeToDataDir(dataDir, session_.accountPath());
     record.issued = false;
+    if (issue.refund) {
+        // The refunded receipt's archived account and the refund's lines: a refund whose EET
+        // message went out before a kill can be issued again with that message (interrupted_sale.h).
+        record.account = RelativeToDataDir(dataDir, issue.refund->originalAccount);
+        record.archiveAccount = issue.refund->refundAccount;
+    } else {
+        record.account = RelativeToDataDir(dataDir, session_.accountPath());
+    }
     record.receiptNumber = numbers.next();  // the number this receipt takes
     issue.recorded = BeginTransaction(dataDir, record);
     if (!issue.recorded) {
@@ -382,28 +389,8 @@ void SaleFinishing::recordIssued(Issue& issue, const Receipt& receipt) {
     const std::filesystem::path dataDir = session_.dataDir();
     const std::filesystem::path path = session_.accountPath();
     issue.moment = clock_.localNow();
-    if (issue.refund) {
-        // The refund's own archive entry, the goods back once and the refunded quantities kept with
-        // the original receipt: all three or none, whatever stops the register.
-        const RefundPlan& plan = *issue.refund;
-        issue.accountBytes = plan.refundAccount;
-        issue.archiveName = FreeArchiveName(dataDir, issue.moment, issue.archiveProblem);
-        TransactionRecord record;
-        record.operation = ReceiptOperation(receipt.kind);
-        record.receiptNumber = receipt.number;
-        record.moment = issue.moment;
-        if (issue.archiveName) {
-            record.archiveName = RelativeToDataDir(dataDir, *issue.archiveName);
-        }
-        record.archiveAccount = StornoAccountBytes(plan.refundAccount);
-        record.receiptLines = receipt.lines;
-        AddRestockWrites(dataDir, plan.restock, 1, record);
-        AddWrite(dataDir, plan.originalAccount, plan.originalBytes, record);
-        issue.finalWrites = record.writes;
-        issue.recorded = BeginTransaction(dataDir, record) || issue.recorded;
-        return;
-    }
-    issue.accountBytes = AccountBytesForArchive(path);
+    issue.accountBytes =
+        issue.refund ? std::optional<std::string>(issue.refund->refundAccount) : AccountBytesForArchive(path);
     if (!issue.accountBytes) {
         return;
     }
@@ -411,20 +398,36 @@ void SaleFinishing::recordIssued(Issue& issue, const Receipt& receipt) {
     TransactionRecord record;
     const bool storno = receipt.storno();
     record.operation = ReceiptOperation(receipt.kind);
-    record.account = RelativeToDataDir(dataDir, path);
+    // A refund's account is the refunded receipt's archived one; it closes no open account.
+    record.account = RelativeToDataDir(dataDir, issue.refund ? issue.refund->originalAccount : path);
     record.receiptNumber = receipt.number;
     record.moment = issue.moment;
     if (issue.archiveName) {
         record.archiveName = RelativeToDataDir(dataDir, *issue.archiveName);
     }
-    record.archiveAccount = storno ? StornoAccountBytes(*issue.accountBytes) : *issue.accountBytes;
+    record.archiveAccount =
+        receipt.negative() ? StornoAccountBytes(*issue.accountBytes) : *issue.accountBytes;
     record.receiptLines = receipt.lines;
-    if (storno) {
-        AddRestockWrites(dataDir, ReadRestockLines(ProfileFile(path)), 2, record);
+    if (issue.refund) {
+        // The refund's own archive entry, the goods back once and the refunded quantities kept with
+        // the original receipt: all of them or none, whatever stops the register. No account.
+        AddRestockWrites(dataDir, issue.refund->restock, 1, record);
+        AddWrite(dataDir, issue.refund->originalAccount, issue.refund->originalBytes, record);
+    } else {
+        if (storno) {
+            AddRestockWrites(dataDir, ReadRestockLines(ProfileFile(path)), 2, record);
+        }
+        AddWrite(dataDir, path, EmptyAccountBytes(), record);
     }
-    AddWrite(dataDir, path, EmptyAccountBytes(), record);
+    // The sale's EET message, queued before it was sent, is tied to this receipt with it.
+    std::filesystem::path queued;
+    const std::string bkp = receipt.eet ? receipt.eet->BKP : std::string();
+    if (const auto tied = TiedEntryBytes(dataDir, bkp, record.archiveName, queued)) {
+        AddWrite(dataDir, queued, *tied, record);
+    }
     issue.finalWrites = record.writes;
     issue.recorded = BeginTransaction(dataDir, record) || issue.recorded;
+    TieQueuedSaleToReceipt(dataDir, bkp, record.archiveName);
 }
 
 // The number shown afterwards: the next one.
@@ -527,6 +530,11 @@ FinishOutcome SaleFinishing::issue(Issue& issue) {
         closeRefund(issue, *receipt, out);
     } else {
         closeIssued(issue, *receipt, out);
+    }
+    if (receipt->eet && issue.archiveName) {
+        // Archived: a confirmed sale's FIK goes into the archive entry and the sale leaves the queue.
+        TieQueuedSaleToReceipt(session_.dataDir(), receipt->eet->BKP,
+                               RelativeToDataDir(session_.dataDir(), *issue.archiveName));
     }
     session_.NacistUcet();
     if (kind != ReceiptKind::Paid) {

@@ -258,6 +258,22 @@ std::vector<ReceiptSummary> OpenDayReceipts(const fs::path& dataDir) {
     return out;
 }
 
+RefundChoice RefundChoiceOf(const fs::path& dataDir, const std::string& originalAccount,
+                            const std::string& refundAccount) {
+    RefundChoice choice;
+    choice.archiveName = (dataDir / originalAccount).replace_extension();
+    const ProfileFile refund = ProfileFile::FromBytes({}, refundAccount);
+    const std::int64_t n = AccountLineCount(refund);
+    for (std::int64_t i = 1; i <= n; ++i) {
+        const std::string section = "Data" + std::to_string(i);
+        const std::int64_t line = refund.readInteger(section, kOriginalLineKey, 0);
+        if (line > 0) {
+            choice.quantities.emplace_back(line, ReadMoney(refund, section, "Kusu", Money{}));
+        }
+    }
+    return choice;
+}
+
 Outcome<RefundPlan> PlanRefund(const fs::path& dataDir, const RefundChoice& choice, std::int64_t dateTime) {
     Outcome<IssuedReceipt> found = ReadIssuedReceipt(choice.archiveName);
     if (!found) {

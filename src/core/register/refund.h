@@ -99,6 +99,11 @@ struct RefundPlan {
     std::vector<std::string> withoutCard;  // codes of refunded lines that have no stock card
 };
 
+// The choice a refund was made of, from its record: the refunded receipt's archived account
+// (relative to the data folder) and the refund's lines (each names its original line).
+RefundChoice RefundChoiceOf(const std::filesystem::path& dataDir, const std::string& originalAccount,
+                            const std::string& refundAccount);
+
 // Reads the receipt again and checks every quantity: nothing chosen, a line refunded already, more
 // than is left, a damaged line are refused with the reason and nothing changes. dateTime stamps
 // the refund's lines (the goods movement shows when the goods came back).

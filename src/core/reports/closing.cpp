@@ -9,6 +9,7 @@
 #include "core/base/text_file.h"
 #include "core/base/waiting_window.h"
 #include "core/config/settings.h"
+#include "core/eet/eet_queue.h"
 #include "core/ledger/archive.h"
 #include "core/ledger/closing_record.h"
 #include "core/ledger/transaction.h"
@@ -206,6 +207,11 @@ ClosingResult Uzavrit(const ClosingContext& c) {
     }
     const LocalTime predchozi = ReadPredchozi(c.dataDir, c.clock);
     result.smallReport = MalyReport(*result.reports, c.clock.localNow(), predchozi);
+    // Sales the EET service has not confirmed yet: the closing must not look as if all were.
+    if (const std::size_t unsent = UnsentSaleCount(c.dataDir); unsent > 0) {
+        result.smallReport.insert(result.smallReport.end() - 1,
+                                  "Neodeslané tržby EET: " + std::to_string(unsent) + "ks");
+    }
 
     if (!TiskMalyReport(c.printer, c.op, c.waiting, c.settings, result.smallReport, kClosingNotDone)) {
         result.outcome = ClosingOutcome::NotPrinted;

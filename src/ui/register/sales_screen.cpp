@@ -28,6 +28,7 @@
 #include "ui/base/touch_style.h"
 #include "ui/register/money_edit.h"
 #include "ui/register/sales_panel.h"
+#include "ui/register/unsent_sales_window.h"
 
 namespace vendaro::ui {
 
@@ -103,6 +104,10 @@ void TForm2::goodsChanged() {
     panel_->showGoods();
 }
 
+void TForm2::eetQueueChanged() {
+    showUnsentSales();
+}
+
 void TForm2::loaded(const Settings&) {
     showSliders();
 }
@@ -145,6 +150,26 @@ void TForm2::showDataFolderState() {
     OpravaDatText->setText(problem);
     OpravaDatText->setAccessibleName(problem);
     OpravaDat->setVisible(!problem.isEmpty());
+    showUnsentSales();
+}
+
+void TForm2::showUnsentSales() {
+    const std::size_t unsent = register_.unsentSales().size();
+    const QString caption = QStringLiteral("Neodeslané tržby: %1").arg(unsent);
+    NeodeslaneBut->setText(caption);
+    NeodeslaneBut->setAccessibleName(caption);
+    NeodeslaneBut->setVisible(unsent > 0);
+    if (unsentWindow_)
+        unsentWindow_->showQueue();
+}
+
+void TForm2::NeodeslaneButClick() {
+    if (!unsentWindow_) {
+        unsentWindow_ = new UnsentSalesWindow(register_, this);
+        unsentWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    unsentWindow_->showQueue();
+    unsentWindow_->open();
 }
 
 void TForm2::ZkusitZnovuButClick() {
@@ -187,6 +212,17 @@ QWidget* TForm2::buildStatusStrip() {
     OtevritZasuvkuBut->setFocusPolicy(Qt::NoFocus);
     row->addWidget(OtevritZasuvkuBut);
     row->addStretch(1);
+
+    NeodeslaneBut = new QPushButton(strip);
+    NeodeslaneBut->setObjectName(QStringLiteral("NeodeslaneBut"));
+    NeodeslaneBut->setMinimumHeight(kTouchTarget);
+    NeodeslaneBut->setStyleSheet(
+        QStringLiteral("QPushButton { background: #FFB300; color: #212121; font-size: 14pt; font-weight: "
+                       "bold; padding: 0 14px; }"));
+    NeodeslaneBut->hide();
+    connect(NeodeslaneBut, &QPushButton::clicked, this, &TForm2::NeodeslaneButClick);
+    row->addWidget(NeodeslaneBut);
+    row->addSpacing(12);
 
     hodinky = new QLabel(QStringLiteral("--:--"), strip);
     hodinky->setObjectName(QStringLiteral("hodinky"));
@@ -430,6 +466,9 @@ void TForm2::KalkulackaButClick() {
 
 void TForm2::StartAutomaticUpdateCheck() {
     register_.updates().startAutomatic();
+    // Sales left unconfirmed go out again from now on.
+    register_.startEetResending();
+    showUnsentSales();
 }
 
 void TForm2::StahniAktualizacniSkriptButClick() {
@@ -441,6 +480,8 @@ void TForm2::AktualizaceUpDate1Click() {
 }
 
 void TForm2::BudicekTimer() {
+    // The sender follows the settings as saved (EET switched off, another endpoint).
+    register_.refreshEetResending();
     if (isActiveWindow() && EAN != nullptr && !(ProdejKusu != nullptr && ProdejKusu->hasFocus()))
         EAN->setFocus();
 

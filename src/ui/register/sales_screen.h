@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "core/app/register_changes.h"
 
@@ -24,6 +25,7 @@ class Navigator;
 enum class Screen;
 class SalesPanel;
 class ToggleSwitch;
+class UnsentSalesWindow;
 
 class TForm2 : public QMainWindow, private RegisterChanges {
     Q_OBJECT
@@ -50,6 +52,9 @@ class TForm2 : public QMainWindow, private RegisterChanges {
     QLabel* OpravaDatText = nullptr;
     QPushButton* ZkusitZnovuBut = nullptr;
     QPushButton* OtevritZasuvkuBut = nullptr;  // in the status strip, for an ESC/POS drawer
+
+    // "Neodeslané tržby: N" while EET sales wait for their confirmation; a tap lists them.
+    QPushButton* NeodeslaneBut = nullptr;
 
     ToggleSwitch* KopieUctenky = nullptr;
     ToggleSwitch* TiskUctenky = nullptr;
@@ -111,6 +116,9 @@ class TForm2 : public QMainWindow, private RegisterChanges {
     void ZkusitZnovuButClick();
     // OpravaDat shown or hidden by the data folder's state.
     void showDataFolderState();
+    // The counter of unsent EET sales (and their list, while it is open) from the queue.
+    void showUnsentSales();
+    void NeodeslaneButClick();
     // StartAutomaticUpdateCheck: the update check in the background, at the end of start-up.
     void StartAutomaticUpdateCheck();
     // Menu "Zkontrolovat aktualizace": the update check now.
@@ -133,6 +141,7 @@ class TForm2 : public QMainWindow, private RegisterChanges {
     // RegisterChanges: the account, the goods pages and the sliders are redrawn from the register.
     void accountChanged() override;
     void goodsChanged() override;
+    void eetQueueChanged() override;
     void loaded(const Settings& settings) override;
 
     void buildMenu();
@@ -147,6 +156,7 @@ class TForm2 : public QMainWindow, private RegisterChanges {
     QWidget* body_ = nullptr;
     SalesPanel* panel_ = nullptr;
     std::optional<ChangeSubscription> subscription_;
+    QPointer<UnsentSalesWindow> unsentWindow_;
 };
 
 }  // namespace vendaro::ui
