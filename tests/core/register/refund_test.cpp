@@ -8,7 +8,13 @@
 #include <filesystem>
 #include <map>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/base/atomic_file.h"
 #include "core/base/text_file.h"
+#include "core/eet/eet_queue.h"
+#include "core/eet/interrupted_sale.h"
 #include "core/ledger/archive.h"
 #include "core/ledger/transaction.h"
 #include "core/register/refund.h"
@@ -296,6 +302,69 @@ TEST_F(Refund, LinesWithoutACardRefundTheMoneyAndTellWhatDidNotGoBack) {
     EXPECT_EQ(op.log[0],
               "error: Zboží s kódem 222 nemá skladovou kartu; vrácené množství se na sklad nepřičetlo.");
     EXPECT_EQ(originalKey(3, "Vraceno"), "1");
+}
+
+// A kill after the refund's EET message went out but before the receipt was recorded as issued:
+// the record (still composing) keeps the refunded receipt and the refund's lines, so that the
+// register issues the very refund at start with the message's number and codes instead of
+// leaving a negative sale registered without its receipt.
+TEST_F(Refund, ARefundWhoseMessageWentOutIsIssuedAgainFromItsRecord) {
+    const RefundChoice choice = choose({{1, units(2)}, {2, units(1)}});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Stopped right after its first durable write, the record of the refund being composed.
+        SetDurableWriteObserver([](const fs::path&) { ::_exit(42); });
+        finishing.issue(choice);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 42) << status;
+
+    // The message as the EET step queued it before sending: number 58, confirmed.
+    QueuedSale sale;
+    sale.data.dic_popl = "CZ1212121218";
+    sale.data.id_provoz = 1;
+    sale.data.id_pokl = "P1";
+    sale.data.porad_cis = "58";
+    sale.data.celk_trzba = "-28.90";
+    sale.datTrzby = "2024-03-15T10:31:00+01:00";
+    sale.codes.pkp = std::string(342, 'A') + "==";
+    sale.codes.bkp = "01234567-89ABCDEF-01234567-89ABCDEF-01234567";
+    sale.fik = "b3a09b52-7c87-4014-a496-4c7a53cf9125-ff";
+    WriteQueueEntry(dir.path(), sale);
+
+    const std::optional<InterruptedSale> interrupted = FindInterruptedSale(dir.path());
+    ASSERT_TRUE(interrupted);
+    EXPECT_TRUE(interrupted->refund);
+    EXPECT_EQ(interrupted->account, "Archiv/2024/03/15/103000.dat");
+    const RefundChoice again =
+        till::RefundChoiceOf(dir.path(), interrupted->account, interrupted->refundAccount);
+    EXPECT_EQ(again.archiveName, original);
+    EXPECT_EQ(again.quantities, choice.quantities);
+
+    // The repair rolls the record back (nothing of the refund was written), then the refund is
+    // issued under the message's number and codes.
+    const std::string repaired = RepairDataFolder(dir.path(), nullptr);
+    EXPECT_NE(repaired.find("VRÁCENÍ (Archiv/2024/03/15/103000.dat)"), std::string::npos) << repaired;
+    EXPECT_NE(repaired.find("nic nebylo vráceno"), std::string::npos) << repaired;
+    EXPECT_EQ(stock("111"), "7");
+    EXPECT_EQ(originalKey(1, "Vraceno"), "");
+    settings.PouzivatEET = true;
+    RecordedEetStep recorded(interrupted->sale);
+    finishing.setEetStep(&recorded);
+    const till::FinishOutcome out = finishing.issue(again);
+    ASSERT_TRUE(out.composed) << ::testing::PrintToString(op.log);
+    EXPECT_EQ(out.receipt->number, 58);
+    EXPECT_NE(std::find(out.receipt->lines.begin(), out.receipt->lines.end(), "FIK: " + sale.fik),
+              out.receipt->lines.end());
+    EXPECT_EQ(stock("111"), "9");
+    EXPECT_EQ(originalKey(1, "Vraceno"), "2");
+    EXPECT_EQ(originalKey(2, "Vraceno"), "1");
+    // Archived, the confirmed message leaves the queue with its FIK in the refund's archive entry.
+    ASSERT_TRUE(out.archived);
+    EXPECT_TRUE(ReadEetQueue(dir.path()).empty());
 }
 
 }  // namespace
