@@ -2,6 +2,9 @@
 // What the register tells the screens after it changed something they show. The program's
 // windows implement it; a screen never redraws another screen's parts itself. The configuration
 // load's steps (rate lists, sliders, the settings fields) come through the same interface.
+#include <filesystem>
+#include <string>
+
 #include "core/config/config_file.h"
 
 namespace vendaro {
@@ -24,6 +27,10 @@ class RegisterChanges : public ConfigLoadObserver {
     virtual void receiptMailed(bool /*sent*/) {}
     // The EET step's progress, diagnostics or codes changed.
     virtual void eetProgress(const RegisterEetStep& /*step*/) {}
+    // A payment by QR code is asked for: the customer display shows the code (a picture file;
+    // empty when there is none) under the caption, until paymentCodeEnded.
+    virtual void paymentCodeShown(const std::filesystem::path& /*picture*/, const std::string& /*caption*/) {}
+    virtual void paymentCodeEnded() {}
 };
 
 }  // namespace vendaro

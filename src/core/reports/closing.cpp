@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/base/atomic_file.h"
+#include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
@@ -246,6 +247,29 @@ MailReport ReportMailStyle(ReportKind kind) {
                                                                           : MailReport::MessageBoxes;
 }
 
+std::optional<Money> AskCountedCash(Operator& op) {
+    for (;;) {
+        const std::string answer = op.promptNumber(kCashCountCaption, kCashCountPrompt, "");
+        std::string typed = answer;
+        bool blank = true;
+        for (char& ch : typed) {
+            if (ch == '.') {
+                ch = ',';
+            }
+            blank = blank && (ch == ' ' || ch == '\t');
+        }
+        if (blank) {
+            return std::nullopt;
+        }
+        const std::optional<Money> value = ParseCzechMoney(typed);
+        if (value && *value >= Money{}) {
+            return value;
+        }
+        op.error("Napočítaná hotovost „" + answer +
+                 "“ není částka. Zadejte ji znovu, nebo nechte pole prázdné.");
+    }
+}
+
 ClosingResult Uzavrit(const ClosingContext& c) {
     ClosingResult result;
     // A receipt an interrupted operation has not yet archived belongs to this closing.
@@ -264,6 +288,15 @@ ClosingResult Uzavrit(const ClosingContext& c) {
     }
     const LocalTime predchozi = ReadPredchozi(c.dataDir, c.clock);
     result.smallReport = MalyReport(*result.reports, c.clock.localNow(), predchozi);
+    if (c.settings.ZadavatPrijatouCastku) {
+        const OpeningCash opening = ReadOpeningCash(c.settings.PocatecniHotovost);
+        if (!opening.problem.empty()) {
+            c.op.error(opening.problem);
+        }
+        result.cashCount = CountCash(opening.value, result.reports->takings, AskCountedCash(c.op));
+        const std::vector<std::string> rows = CashCountRows(result.reports->takings, *result.cashCount);
+        result.smallReport.insert(result.smallReport.end(), rows.begin(), rows.end());
+    }
 
     if (!TiskMalyReport(c.printer, c.op, c.waiting, c.settings, result.smallReport, kClosingNotDone)) {
         result.outcome = ClosingOutcome::NotPrinted;
@@ -281,6 +314,9 @@ ClosingResult Uzavrit(const ClosingContext& c) {
     const fs::path recordFile = c.dataDir / kClosingRecordFile;
     ProfileFile record(recordFile);
     record.writeString("Global", "Predchozi", CzechDateTime(c.clock.localNow()));
+    if (result.cashCount) {
+        WriteCashCount(record, result.reports->takings, *result.cashCount);
+    }
     const fs::path journal = JournalPath(c.dataDir);
     TransactionRecord transaction;
     transaction.operation = "Uzávěrka";

@@ -223,6 +223,15 @@ class Shell::Seams final : public StartHost,
         if (s_.Form6)
             s_.Form6->OdeslatUcetEmailemBut->setText(QString::fromStdString(ReceiptMailCaption(sent)));
     }
+    void paymentCodeShown(const std::filesystem::path& picture, const std::string& caption) override {
+        if (s_.Form15)
+            s_.Form15->showPaymentCode(QString::fromStdString(picture.string()),
+                                       QString::fromStdString(caption));
+    }
+    void paymentCodeEnded() override {
+        if (s_.Form15)
+            s_.Form15->endPaymentCode();
+    }
     void eetProgress(const RegisterEetStep& step) override {
         if (s_.Form6)
             s_.Form6->showEetStep(step);

@@ -115,6 +115,8 @@ class TForm6 : public QWidget {
     QLineEdit* AdresaEmailemUctenky = nullptr;
     QPushButton* OdeslatUcetEmailemBut = nullptr;
     QCheckBox* ZobrazitStavSkladu = nullptr;
+    QCheckBox* ZadavatPrijatouCastku = nullptr;
+    QLineEdit* PocatecniHotovost = nullptr;
     QCheckBox* QRPlatba = nullptr;
     QLineEdit* QRUcet = nullptr;
     QCheckBox* QROkamzitaPlatba = nullptr;

@@ -10,6 +10,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRect>
@@ -55,6 +56,12 @@ class TForm15 : public QWidget {
     // Shows or hides the QR code and makes (or fetches) a new one for the total.
     void ReloadQRButClick();
 
+    // The payment window asks for a QR payment: the code (a picture file) over the left area,
+    // large, with the amount above it, whatever the slide show and the account's code do.
+    // endPaymentCode takes it away again.
+    void showPaymentCode(const QString& pictureFile, const QString& caption);
+    void endPaymentCode();
+
     // Trust anchors of the QR picture service; empty: the system's.
     std::filesystem::path qrServiceCaFile;
     // A fetch of the QR picture is under way.
@@ -71,6 +78,9 @@ class TForm15 : public QWidget {
     vendaro::ui::SlideShow* SlideShow = nullptr;
     QLabel* QRKod = nullptr;
     QLabel* QRNapoveda = nullptr;  // why no code is shown
+    QFrame* PlatbaQR = nullptr;    // the payment window's code, over AdvPanel1
+    QLabel* PlatbaQRText = nullptr;
+    QLabel* PlatbaQRKod = nullptr;
     QFrame* UctenkaPanel = nullptr;
     QLabel* UctenkaNadpis = nullptr;  // "Účtenka:"
     QFrame* AdvSmoothPanel2 = nullptr;
@@ -88,6 +98,7 @@ class TForm15 : public QWidget {
     void FormResize();
     void scaleFonts();
     void placeQr();
+    void placePaymentCode();
     bool showQrPicture();
     void showNoCode(const QString& hint);
     // The chosen place once the window's frame is known: the frame kept within the screen.
@@ -104,6 +115,7 @@ class TForm15 : public QWidget {
     QRect wanted_;             // the stored place and size
     QRect chosen_;
     QRect screenArea_;
+    QPixmap paymentPicture_;
 };
 
 }  // namespace vendaro::ui

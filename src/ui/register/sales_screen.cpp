@@ -19,10 +19,12 @@
 
 #include "core/app/cash_register.h"
 #include "core/config/config_file.h"
+#include "core/display/payment_qr.h"
 #include "ui/base/navigator.h"
 #include "ui/base/toggle_switch.h"
 #include "ui/base/touch_style.h"
 #include "ui/register/money_edit.h"
+#include "ui/register/payment_window.h"
 #include "ui/register/sales_panel.h"
 
 namespace vendaro::ui {
@@ -321,6 +323,34 @@ void TForm2::TiskUctenkyClick() {
 void TForm2::ZaplacenoButClick() {
     register_.finishing().payAccount();
     panel_->showAccount();
+}
+
+std::optional<Payment> TForm2::askPayment(Money total) {
+    const Settings& settings = register_.settings();
+    PaymentWindow window(total, settings.Mena, this);
+    window.kindChosen = [this, &window, &settings](const Payment& due) {
+        if (due.kind != PaymentKind::Qr || due.refund()) {
+            register_.changes().paymentCodeEnded();
+            return;
+        }
+        // The number the receipt is about to take: the transfer names the receipt it pays.
+        const int number = ReadReceiptNumber(register_.dataDir());
+        const QrPicture picture = MakePaymentQrPicture(settings, due.due, number, register_.dataDir());
+        const std::filesystem::path file = register_.dataDir() / std::string(kPaymentQrFile);
+        const std::string amount = ShownAmount(due.due, settings.Mena);
+        register_.changes().paymentCodeShown(picture.made ? file : std::filesystem::path(),
+                                             picture.made ? "QR platba: " + amount : picture.problem);
+        window.setQrCode(
+            picture.made ? QString::fromStdString(file.string()) : QString(),
+            QString::fromStdString(picture.made ? "Zákazník naskenuje kód na displeji. Potvrďte, "
+                                                  "až platba dorazí."
+                                                : picture.problem));
+    };
+    const int answer = window.exec();
+    register_.changes().paymentCodeEnded();
+    if (answer != QDialog::Accepted)
+        return std::nullopt;
+    return window.payment();
 }
 
 void TForm2::StornoButClick() {

@@ -2,7 +2,11 @@
 // The sales screen: the cashier's main window. This file holds its frame: the menu, the printing
 // sliders, the clock and the handlers that start, show and end it. The selling controls (accounts,
 // goods and category buttons, code field, keypad) live in the body area, body().
+#include <optional>
+
 #include <QMainWindow>
+
+#include "core/receipt/payment.h"
 
 class QAction;
 class QLabel;
@@ -99,6 +103,9 @@ class TForm2 : public QMainWindow {
     void ReportButClick();
     void SkladButClick();
     void KalkulackaButClick();
+    // The payment window for the total (negative: how a storno's money goes back); nothing when
+    // the cashier returned with "Zpět". A QR payment's code is on the customer display meanwhile.
+    std::optional<Payment> askPayment(Money total);
     // The repair of the data folder again.
     void ZkusitZnovuButClick();
     // OpravaDat shown or hidden by the data folder's state.

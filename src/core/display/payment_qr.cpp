@@ -1,0 +1,36 @@
+#include "core/display/payment_qr.h"
+
+#include "core/base/errors.h"
+#include "core/config/settings.h"
+
+namespace vendaro {
+
+std::string PaymentQrMessage(std::string_view qrText, int receiptNumber) {
+    // The number first: a long text is cut at the field's end, the number must stay.
+    std::string message = "Účtenka " + std::to_string(receiptNumber);
+    if (!qrText.empty()) {
+        message += ", ";
+        message += qrText;
+    }
+    return message;
+}
+
+QrPicture MakePaymentQrPicture(const Settings& settings, Money amount, int receiptNumber,
+                               const std::filesystem::path& dataDir) {
+    const std::filesystem::path file = dataDir / std::string(kPaymentQrFile);
+    try {
+        return MakeQrPaymentPicture(
+            file,
+            {settings.QRUcet, amount, PaymentQrMessage(settings.QRText, receiptNumber),
+             settings.QROkamzitaPlatba},
+            kPaymentQrPixels);
+    } catch (const Error&) {
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+        QrPicture none;
+        none.problem = "QR kód nelze uložit do souboru " + file.string() + ".";
+        return none;
+    }
+}
+
+}  // namespace vendaro

@@ -1,0 +1,30 @@
+#pragma once
+// The QR code of one payment, asked for in the payment window: the exact amount of the receipt
+// about to be issued, its number in the message, so that the shop can match the transfer to the
+// receipt. Kept apart from QRKod.png, which follows the open account's total.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/base/money.h"
+#include "core/display/qr_picture.h"
+
+namespace vendaro {
+
+struct Settings;
+
+inline constexpr std::string_view kPaymentQrFile = "QRKodPlatby.png";
+// The picture's width in pixels; the customer display scales it to its room.
+inline constexpr int kPaymentQrPixels = 400;
+
+// "Účtenka 57, <QRText>" (without a text "Účtenka 57"); the code cuts it to its field.
+std::string PaymentQrMessage(std::string_view qrText, int receiptNumber);
+
+// Writes QRKodPlatby.png in the data folder for the amount, with QRUcet and QROkamzitaPlatba of
+// the settings (QR payment on the display need not be on). No code (a bad account, nothing to
+// pay): the file is removed and the hint says why. Never throws: a picture that cannot be written
+// is no code, with a hint.
+QrPicture MakePaymentQrPicture(const Settings& settings, Money amount, int receiptNumber,
+                               const std::filesystem::path& dataDir);
+
+}  // namespace vendaro
