@@ -39,7 +39,7 @@ START_LIMIT = 60.0
 STEP_LIMIT = 30.0
 POLL = 0.02
 
-SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 800
+SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768
 SALES_TITLE = "Talvora - Vendaro - EET"
 # The set-up a data folder without Kasomat.cfg shows first; start-up presses its "Přeskočit"
 # unless the test asks to answer it (Session.start(wait=False)).
