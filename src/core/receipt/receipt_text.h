@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/receipt/eet_step.h"
+#include "core/receipt/payment.h"
 #include "core/receipt/receipt_sums.h"
 
 namespace vendaro {
@@ -33,6 +34,9 @@ struct ReceiptInput {
     std::vector<ReceiptItem> items;
     bool storno = false;
     std::string CelkovaCena;  // caption of the total label: the total followed by the currency
+    // How it was paid, when the cashier entered it: its lines follow the total (in place of the
+    // rounded total) and a cash rounding goes to EET with the sale. Nothing: paid in cash, exactly.
+    std::optional<Payment> payment = std::nullopt;
 };
 
 struct Receipt {
@@ -42,6 +46,10 @@ struct Receipt {
     // Dan1..Dan5 and Zakl_dan1..Zakl_dan5 of this receipt (negative for a storno, VAT rounded to
     // hundredths when the breakdown was printed, as the EET step left them); Celk_trzba as given.
     ReceiptSums sums;
+    // The payment entered (see ReceiptInput); nothing: paid in cash, exactly.
+    std::optional<Payment> payment;
+    // What the customer paid with: the drawer opens for cash only.
+    PaymentKind paidIn() const { return payment ? payment->kind : PaymentKind::Cash; }
     // The EET step's codes; nothing when PouzivatEET is off.
     std::optional<EetCodes> eet;
     // LastReceipt.txt holds this receipt (set by VygenerujUctenku when the file was written).
