@@ -15,9 +15,9 @@
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
+#include "core/ledger/archive.h"
 #include "core/receipt/receipt_text.h"
 #include "core/register/account_receipt.h"
-#include "core/reports/archive.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "core/base/profile_file.h"
 #include "core/config/config_file.h"
 #include "core/config/settings.h"
+#include "core/ledger/archive.h"
 #include "core/mail/email_module.h"
 #include "core/mail/mail_job.h"
 #include "core/register/finishing.h"
 #include "core/register/sales_session.h"
-#include "core/reports/archive.h"
 #include "support/recording_printer.h"
 
 namespace {

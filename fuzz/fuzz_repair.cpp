@@ -14,7 +14,7 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
-#include "core/reports/transaction.h"
+#include "core/ledger/transaction.h"
 #include "fuzz_check.h"
 
 using namespace vendaro;

@@ -10,11 +10,14 @@ import subprocess
 
 from driver import STEP_LIMIT, poll_until, read_profile
 from register_case import QUEUE, RegisterCase
+from smtp_catcher import SmtpCatcher
 from test_display import decode_qr
 
 PIVO = "8594001021031"  # Pivo světlé výčepní 0,5 l, 21,9, rate 2 (21 %)
+KOFOLA = "8594001021024"  # Kofola 2 l, 39,9
+VODA = "8594001021017"  # Minerální voda 1,5 l, 14,9
 IBAN = "CZ6508000000192000145399"
-WIDTH = 45
+WIDTH = 56  # the goods line of the Pivo (53 characters) is not wrapped by the printer
 SEPARATOR = "-" * 40
 
 
@@ -158,4 +161,69 @@ class Payment(RegisterCase):
         job = self.cups.wait_for_jobs(QUEUE, 1)[0].decode("utf-8")
         self.assertIn("*** !!! STORNO ÚČET !!! ***\n" + padded("CELKEM K ÚHRADĚ: ", "-21,9Kč") + "\n"
                       + padded("Zaokrouhlení:", "-0,1Kč") + "\n" + padded("Vráceno: hotově", "22Kč") + "\n", job)
+        self.assertNoErrorLog()
+
+    def pay(self, code, total, kind, typed=None):
+        """Sells one piece and pays it in the payment window; waits for its receipt."""
+        s = self.s
+        jobs = len(self.cups.jobs(QUEUE))
+        s.scan(code)
+        s.wait_for_total(total)
+        s.key("F12")
+        window = self.payment_window()
+        s.tap(s.find_button(kind, within=window))
+        for key in typed or "":
+            s.tap(s.find_button(key, within=window))
+        s.tap(s.find_button("Zaplatit", within=window))
+        s.wait_gone(window)
+        self.cups.wait_for_jobs(QUEUE, jobs + 1)
+        s.wait_for_total("0Kč")
+
+    def test_a_day_of_cash_card_qr_and_a_storno_closes_with_the_cash_count(self):
+        smtp = SmtpCatcher().start()
+        self.addCleanup(smtp.stop)
+        s = self.start(QRUcet=IBAN, PocatecniHotovost="1000", SMTPServer="127.0.0.1", SMTPPort=str(smtp.port),
+                       SMTPUserName="", SMTPPassWord="", EMail="uzaverka@example.cz", CharsPerLine="52")
+        self.pay(PIVO, "21,9Kč", "Hotově", "50")
+        self.pay(KOFOLA, "39,9Kč", "Kartou")
+        self.pay(VODA, "14,9Kč", "QR platba")
+        # A storno of a Pivo, given back in cash: 22 Kč out of the drawer.
+        s.scan(PIVO)
+        s.wait_for_total("21,9Kč")
+        s.key("ctrl+F11")
+        window = s.wait_for_window(lambda w: w.name == "Storno - vrácení peněz" and s.is_active(w), "storno window")
+        s.key("Return")
+        s.wait_gone(window)
+        self.cups.wait_for_jobs(QUEUE, 4)
+        s.wait_for_total("0Kč")
+
+        s.key("F3")
+        closing = s.wait_for_window(lambda w: w.name == "Uzávěrka", "closing screen")
+        s.press("Uzavřít", within=closing)
+        self.answer("Potvrzení", "Ano", "Opravdu chcete provést uzávěrku?", limit=60)
+        count = s.wait_for_window(lambda w: w.name == "Uzávěrka - hotovost" and s.is_active(w), "cash count")
+        # Typed on the keyboard into the prompt's field (its keypad is the same as the payment's).
+        s.type("999")
+        poll_until(lambda: s.check_running() or "999" in [s.text_of(f) for f in [s.find_field(
+            "Napočítaná hotovost v pokladně (prázdné: nepočítat):", count)]], STEP_LIMIT,
+            lambda: "the count was not typed\n" + s.describe())
+        s.press("OK", within=count)
+        s.wait_gone(count)
+        job = self.cups.wait_for_jobs(QUEUE, 5)[4].decode("utf-8")
+        self.answer("Zadejte cílovou adresu:", "OK", limit=60)
+        self.answer("Informace", "OK", "Zpráva v pořádku odeslána.", limit=60)
+
+        rows = job.split("\n")[:-1]
+        self.assertEqual(rows[4], "Celková tržba: 54,8Kč")
+        self.assertEqual(rows[13:], ["Tržba hotově: 0Kč", "Tržba kartou: 39,9Kč", "Tržba QR platbou: 14,9Kč",
+                                     "Zaokrouhlení hotovosti: 0Kč", "Počáteční hotovost: 1000Kč",
+                                     "Hotovost má být: 1000Kč", "Hotovost napočítaná: 999Kč",
+                                     "Rozdíl hotovosti: -1Kč", "_" * 52])
+        record = read_profile(self.data.file("Uzaverky.dat"))["Global"]
+        self.assertEqual({k: record.get(k) for k in ("TrzbaHotove", "TrzbaKartou", "TrzbaQR", "ZaokrouhleniHotove",
+                                                     "PocatecniHotovost", "OcekavanaHotovost",
+                                                     "NapocitanaHotovost", "RozdilHotovosti")},
+                         {"TrzbaHotove": "0", "TrzbaKartou": "39,9", "TrzbaQR": "14,9", "ZaokrouhleniHotove": "0",
+                          "PocatecniHotovost": "1000", "OcekavanaHotovost": "1000", "NapocitanaHotovost": "999",
+                          "RozdilHotovosti": "-1"})
         self.assertNoErrorLog()

@@ -12,7 +12,7 @@
 
 #include "sales_fixture.h"
 
-#include "core/config/config_file.h"
+#include "core/config/receipt_numbers.h"
 #include "ui/display/customer_display.h"
 #include "ui/register/keypad.h"
 #include "ui/register/money_edit.h"
@@ -205,7 +205,7 @@ class PaymentWindowTest : public QObject {
         });
         f.form()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.form()));
-        QVERIFY(!f.form()->askPayment(f.shell->cashRegister().session().account().total));
+        f.form()->ZaplacenoButClick();
         QVERIFY(checked);
         QCOMPARE(f.bytes(f.account(1)), account);
         QCOMPARE(ReadReceiptNumber(f.dir.path()), 57);

@@ -30,7 +30,7 @@
 
 #include "sales_fixture.h"
 
-#include "core/reports/archive.h"
+#include "core/ledger/archive.h"
 #include "core/reports/closing.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"

@@ -206,8 +206,8 @@ class ScreenshotsTest : public QObject {
     void receiptWindow() {
         startDemo({1024, 768});
         const std::optional<Receipt> receipt =
-            VygenerujUctenku(f_->shell->cashRegister().session(), f_->settings(),
-                             f_->shell->cashRegister().eetStep(), f_->clock, f_->op);
+            ComposeAccountReceipt(f_->shell->cashRegister().session(), ReceiptKind::Paid, std::nullopt,
+                                  f_->settings(), f_->shell->cashRegister().eetStep(), f_->clock, f_->op);
         QVERIFY(receipt.has_value());
         QVERIFY(receipt->lines.size() > 8);
         TForm9* window = screens().Form9.get();

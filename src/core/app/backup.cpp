@@ -18,7 +18,7 @@
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
 #include "core/config/config_file.h"
-#include "core/reports/archive.h"
+#include "core/ledger/archive.h"
 
 namespace vendaro {
 

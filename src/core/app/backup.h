@@ -14,7 +14,7 @@
 // a file written in place a new change time, a new or removed file shows in the list), until a
 // pass finds nothing changed. The copies then are the folder as that pass found it: exactly what a
 // crash at that moment leaves, which the register's start completes or undoes
-// (core/reports/transaction.h). A sale writes a few files within milliseconds, so a pass soon
+// (core/ledger/transaction.h). A sale writes a few files within milliseconds, so a pass soon
 // finds the folder quiet. The logs are copied as first found: the register appends to them all
 // the time and nothing depends on them.
 #include <filesystem>

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "core/register/pending_receipts.h"
-#include "core/reports/transaction.h"
+#include "core/ledger/pending_receipts.h"
+#include "core/ledger/transaction.h"
 
 namespace vendaro {
 

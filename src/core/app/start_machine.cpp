@@ -6,7 +6,7 @@
 #include "core/base/text_file.h"
 #include "core/config/first_run.h"
 #include "core/config/maker_defaults.h"
-#include "core/reports/transaction.h"
+#include "core/ledger/transaction.h"
 
 namespace vendaro {
 

@@ -18,6 +18,7 @@
 #include "core/config/config_file.h"
 #include "core/config/mail_settings.h"
 #include "core/config/settings.h"
+#include "core/ledger/last_receipt.h"
 #include "core/mail/email_module.h"
 #include "core/receipt/receipt_text.h"
 #include "core/register/sales_session.h"

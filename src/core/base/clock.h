@@ -15,6 +15,8 @@ struct LocalTime {
     int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
     int dayOfWeek = 4;          // 0 = Sunday
     long utcOffsetSeconds = 0;  // east of UTC positive
+
+    bool operator==(const LocalTime&) const = default;
 };
 
 class Clock {

@@ -9,6 +9,7 @@
 #include "core/base/errors.h"
 #include "core/base/trace_log.h"
 #include "core/config/mail_settings.h"
+#include "core/config/receipt_numbers.h"
 #include "core/config/settings.h"
 
 namespace vendaro {
@@ -16,6 +17,10 @@ namespace vendaro {
 inline constexpr const char* kConfigFileName = "Kasomat.cfg";
 inline constexpr const char* kConfigSection = "Global";
 std::filesystem::path ConfigFilePath(const std::filesystem::path& dataDir);
+// Replaces Kasomat.cfg by f in one atomic step, readable by its owner only; throws WriteError
+// (also for a file that could not be read, which would lose every key not written now).
+class ProfileFile;
+void SaveConfigFile(const ProfileFile& f);
 
 struct PrinterChoice {
     std::vector<std::string> names;  // the system's printers in its order
@@ -71,40 +76,6 @@ struct PrintingSliders {
 PrintingSliders ReadPrintingSliders(const std::filesystem::path& dataDir);
 void WriteKopieUctenky(const std::filesystem::path& dataDir, bool on);
 void WriteTiskUctenky(const std::filesystem::path& dataDir, bool on);
-
-// Thrown when the receipt numbers are used up: the stored number is damaged and the highest one
-// archived has no successor. The message is Czech; no receipt may be issued.
-class ReceiptNumbersExhausted : public Error {
-  public:
-    using Error::Error;
-};
-
-// ePor as stored (default 1 when the key is missing). A number that is there but damaged (not a
-// whole number, below 1, beyond the integers, or the largest integer, which has no successor)
-// never restarts the numbering: it reads as the next number after the highest "Číslo účtenky"
-// of the receipt texts the data folder keeps (the archive, the receipts waiting for it and
-// LastReceipt.txt), and the process-wide trace notes it. When no number is left it gives the
-// largest integer, which AdvanceReceiptNumber refuses.
-int ReadReceiptNumber(const std::filesystem::path& dataDir);
-struct ReceiptNumberStep {
-    int issued;          // the number read: the receipt just made carries it
-    int next;            // the number now stored
-    std::string repair;  // Czech, for the operator, when the stored number was damaged
-};
-// Reads ePor as ReadReceiptNumber does and stores the next number. Throws WriteError and
-// ReceiptNumbersExhausted.
-ReceiptNumberStep AdvanceReceiptNumber(const std::filesystem::path& dataDir);
-
-// The receipt number that a save of the settings screen writes, or the Czech reason it refuses
-// to save. typed: the field's text when the operator changed it since the load; without a change
-// the stored number stays, because the live number may be the one a sale has just used. Refused:
-// a text that is not a whole number, a number below 1, and a number below the stored one (every
-// number below it was issued already).
-struct ReceiptNumberChoice {
-    int number = 0;
-    std::string refusal;  // empty when number is to be saved
-};
-ReceiptNumberChoice ReceiptNumberToSave(const std::optional<std::string>& typed, int stored);
 
 // SMTPServer with the default "localhost", which start-up takes as "no SMTP server set".
 std::string ReadSmtpServer(const std::filesystem::path& dataDir);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/base/trim.h"
+#include "core/config/receipt_numbers.h"
 
 namespace vendaro {
 
@@ -235,7 +236,7 @@ void FinishFirstRun(Settings& settings, MailSettings& mail, const std::filesyste
                     const FirstRunAnswers& answers, const std::vector<std::string>& printers) {
     Settings answered = ApplyFirstRunAnswers(settings, answers, printers);
     // The live number may be one a sale has just used; the stored one is the next to issue.
-    answered.ePor = ReadReceiptNumber(dataDir);
+    ReceiptNumbers(dataDir, answered).showStored();
     UlozitKonfiguraci(answered, mail, dataDir);
     settings = std::move(answered);
 }

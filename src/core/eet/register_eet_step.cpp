@@ -10,6 +10,7 @@
 #include "core/base/operator_seam.h"
 #include "core/base/waiting_window.h"
 #include "core/config/config_file.h"
+#include "core/config/receipt_numbers.h"
 #include "core/config/settings.h"
 #include "core/eet/eet_comp.h"
 
@@ -106,8 +107,7 @@ std::string RegisterEetStep::send(Settings& settings, ReceiptSums& sums, bool st
     setResult("sending...");
 
     // The number is taken before anything is sent: it is used up whatever the outcome.
-    const ReceiptNumberStep number = AdvanceReceiptNumber(dataDir_);
-    settings.ePor = number.issued;
+    const ReceiptNumberStep number = ReceiptNumbers(dataDir_, settings).take();
 
     if (settings.BezDPH) {
         sums.Zakl_dan1 = sums.Dan1 = 0;

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/config/maker_defaults.h"
+#include "core/ledger/last_receipt.h"
 #include "core/mail/mail_headers.h"
 #include "core/receipt/receipt_text.h"
 

@@ -182,6 +182,8 @@ void AddIfNotEmpty(std::vector<std::string>& lines, const std::string& line) {
 std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSums& current,
                                       Settings& settings, EetStep& eet, const Clock& clock, Operator& op) {
     Receipt receipt;
+    receipt.kind = input.storno ? ReceiptKind::Storno : ReceiptKind::Paid;
+    receipt.items = input.items;
     receipt.CelkovaCena = input.CelkovaCena;
     ReceiptSums& sums = receipt.sums;
     sums = ReceiptSums{};
@@ -288,8 +290,11 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSu
         lines.push_back("ID Provozovny: " + std::to_string(settings.EETIDProvozovny));
     }
 
-    lines.push_back("Číslo účtenky: " + std::to_string(settings.ePor));
-    lines.push_back("Datum a čas vydání: " + IssueTime(clock.localNow()));
+    // Without a number given, the receipt carries the one the settings show: the EET step's.
+    receipt.number = input.number ? *input.number : settings.ePor;
+    receipt.issuedAt = clock.localNow();
+    lines.push_back("Číslo účtenky: " + std::to_string(receipt.number));
+    lines.push_back("Datum a čas vydání: " + IssueTime(receipt.issuedAt));
     lines.push_back(separator);
 
     for (const std::string* footer : {&settings.UcetPatickaRadek1, &settings.UcetPatickaRadek2,
@@ -312,14 +317,6 @@ std::string ReceiptText(const std::vector<std::string>& lines) {
 
 std::vector<std::string> ReceiptLines(const std::string& text) {
     return SplitLines(text);
-}
-
-void SaveLastReceipt(const std::filesystem::path& dataDir, const std::vector<std::string>& lines) {
-    WriteTextLines(dataDir / kLastReceiptFile, lines, LineEnd::CrLf);
-}
-
-std::vector<std::string> LoadLastReceipt(const std::filesystem::path& dataDir) {
-    return ReadTextLines(dataDir / kLastReceiptFile);
 }
 
 }  // namespace vendaro

@@ -7,6 +7,7 @@
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
+#include "core/ledger/last_receipt.h"
 #include "core/receipt/receipt_printing.h"
 #include "core/register/sales_session.h"
 
@@ -40,9 +41,10 @@ std::vector<ReceiptItem> ReadReceiptItems(const ProfileFile& account) {
     return items;
 }
 
-std::optional<Receipt> VygenerujUctenku(till::SalesSession& session, Settings& settings, EetStep& eet,
-                                        const Clock& clock, Operator& op) {
-    ReceiptInput input;
+std::optional<Receipt> ComposeAccountReceipt(const till::SalesSession& session, ReceiptKind kind,
+                                             std::optional<int> number, Settings& settings, EetStep& eet,
+                                             const Clock& clock, Operator& op,
+                                             const std::optional<Payment>& payment) {
     const ProfileFile account(session.accountPath());
     if (!till::CheckReadable(account, op)) {
         return std::nullopt;
@@ -51,27 +53,25 @@ std::optional<Receipt> VygenerujUctenku(till::SalesSession& session, Settings& s
         op.error(damaged);
         return std::nullopt;
     }
+    ReceiptInput input;
     input.items = ReadReceiptItems(account);
-    input.storno = session.storno;
+    input.storno = kind == ReceiptKind::Storno;
     input.CelkovaCena = session.account().CelkovaCena;
-    std::optional<Receipt> receipt = ComposeReceipt(input, session.sums, settings, eet, clock, op);
-    if (!receipt) {
-        return receipt;
+    input.number = number;
+    if (payment) {
+        // Asked for the total the screen showed; the account is the one shown, so they agree. Should
+        // they not, the payment is made again for the account's own total in the same kind.
+        const Money total = input.storno ? -session.account().total : session.account().total;
+        Payment paid = payment->total == total ? *payment : PaymentFor(payment->kind, total);
+        if (paid.received && *paid.received < paid.due) {
+            paid.received.reset();
+        }
+        input.payment = paid;
     }
-    session.sums = receipt->sums;
-    if (receipt->eet) {
-        session.FIK = receipt->eet->FIK;
-        session.BKP = receipt->eet->BKP;
-        session.PKP = receipt->eet->PKP;
-    }
-    session.PosledniUctenka = ReceiptText(receipt->lines);
-    try {
-        SaveLastReceipt(session.dataDir(), receipt->lines);
-        receipt->savedAsLastReceipt = true;
-    } catch (const WriteError& e) {
-        op.error("Účtenku nelze uložit jako poslední účtenku.\r" + std::string(e.what()));
-    }
-    return receipt;
+    // The total the receipt reports is the account's, as the sales screen shows it.
+    ReceiptSums shown;
+    shown.Celk_trzba = session.account().total.toDouble();
+    return ComposeReceipt(input, shown, settings, eet, clock, op);
 }
 
 bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/ledger/archive.h"
 #include "core/receipt/receipt_text.h"
 #include "core/receipt/text_printer.h"
-#include "core/reports/archive.h"
 
 namespace vendaro {
 
@@ -27,15 +27,14 @@ class SalesSession;
 std::vector<ReceiptItem> ReadReceiptItems(const std::filesystem::path& accountFile);
 std::vector<ReceiptItem> ReadReceiptItems(const ProfileFile& account);
 
-// VygenerujButClick for the session's selected account: composes the receipt (storno when
-// session.storno is set), then stores the sums, the EET codes and the text in the session
-// (PosledniUctenka) and saves the text as LastReceipt.txt. Nothing changes when the composition
-// stops, nor when the account file exists but cannot be read or holds a damaged line (the
-// operator is told). A
-// LastReceipt.txt that cannot be written is reported to the operator; the receipt is returned all
-// the same (the sale is already registered), with savedAsLastReceipt false.
-std::optional<Receipt> VygenerujUctenku(till::SalesSession& session, Settings& settings, EetStep& eet,
-                                        const Clock& clock, Operator& op);
+// The receipt of the session's selected account, as its screen shows it (the total), composed
+// under number (nothing: the EET step takes it). Nothing is written: the finishing of the sale
+// keeps the value. Nothing is returned when the composition stops, nor when the account file
+// exists but cannot be read or holds a damaged line (the operator is told).
+std::optional<Receipt> ComposeAccountReceipt(const till::SalesSession& session, ReceiptKind kind,
+                                             std::optional<int> number, Settings& settings, EetStep& eet,
+                                             const Clock& clock, Operator& op,
+                                             const std::optional<Payment>& payment = std::nullopt);
 
 // TiskButClick: the lines become the session's last printed text (PosledniUctenka), whatever the
 // outcome, and are printed by PrintReceipt at settings.CharsPerLine on the chosen receipt printer

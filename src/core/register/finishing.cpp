@@ -10,15 +10,33 @@
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
+#include "core/ledger/archive.h"
+#include "core/ledger/last_receipt.h"
+#include "core/ledger/pending_receipts.h"
+#include "core/ledger/restock_writes.h"
+#include "core/ledger/transaction.h"
 #include "core/mail/mail_job.h"
 #include "core/receipt/receipt_printing.h"
 #include "core/register/account_receipt.h"
-#include "core/register/pending_receipts.h"
-#include "core/register/restock_writes.h"
 #include "core/register/sales_session.h"
-#include "core/reports/transaction.h"
 
 namespace vendaro::till {
+
+namespace {
+
+// The account as the archive keeps it: a storno's lines negated (every report counts the refund
+// as the negative of its lines), and the payment when the cashier entered one.
+std::string ArchivedAccountBytes(const std::string& accountBytes, const Receipt& receipt) {
+    std::string bytes = receipt.storno() ? StornoAccountBytes(accountBytes) : accountBytes;
+    if (receipt.payment) {
+        ProfileFile account = ProfileFile::FromBytes({}, bytes);
+        WritePayment(account, *receipt.payment);
+        bytes = account.serialize();
+    }
+    return bytes;
+}
+
+}  // namespace
 
 SaleFinishing::SaleFinishing(SalesSession& session, Settings& settings, TextPrinter& printer,
                              EmailModule& mail, WaitingWindow& waiting, ReceiptWindow& receiptWindow,
@@ -133,11 +151,11 @@ bool SaleFinishing::restockIssued(const Issue& issue, Unsettled& u, std::string&
     return true;
 }
 
-void SaleFinishing::closeIssued(Issue& issue, FinishOutcome& out) {
+void SaleFinishing::closeIssued(Issue& issue, const Receipt& receipt, FinishOutcome& out) {
     const std::filesystem::path dataDir = session_.dataDir();
     const std::filesystem::path path = session_.accountPath();
-    const bool storno = issue.storno;
-    const std::vector<std::string>& lines = issue.lines;
+    const bool storno = receipt.storno();
+    const std::vector<std::string>& lines = receipt.lines;
     const std::string what = storno ? "Storno účtenka" : "Účtenka";
     if (!issue.accountBytes) {
         op_.error(what + " byla vydána, ale účet " + path.string() +
@@ -147,7 +165,7 @@ void SaleFinishing::closeIssued(Issue& issue, FinishOutcome& out) {
     const std::string& bytes = *issue.accountBytes;
     // A storno archives its lines with the quantities negated: its goods go back to stock, and
     // every report counts the refund as the negative of what it takes back.
-    const PendingReceipt entry{storno ? StornoAccountBytes(bytes) : bytes, lines, issue.moment};
+    const PendingReceipt entry{ArchivedAccountBytes(bytes, receipt), lines, issue.moment};
     Unsettled u{path, bytes, std::nullopt, storno ? 2 : 0};
     const ArchiveAttempt attempt =
         issue.archiveName ? ArchiveReceiptAt(dataDir, *issue.archiveName, entry.accountBytes, lines)
@@ -193,23 +211,44 @@ void SaleFinishing::closeIssued(Issue& issue, FinishOutcome& out) {
     }
 }
 
-std::optional<Receipt> SaleFinishing::compose(bool storno) {
-    session_.storno = storno;
+std::optional<Receipt> SaleFinishing::compose(const Issue& issue) {
+    session_.storno = issue.kind == ReceiptKind::Storno;
     NoEetStep none;
     EetStep& step = eet_ != nullptr ? *eet_ : none;
+    const std::optional<int> number = issue.number ? std::optional<int>(issue.number->issued) : std::nullopt;
     std::optional<Receipt> receipt;
     try {
-        receipt = VygenerujUctenku(session_, settings_, step, clock_, op_);
+        receipt =
+            ComposeAccountReceipt(session_, issue.kind, number, settings_, step, clock_, op_, issue.payment);
     } catch (const Error& e) {
         // A certificate that cannot be used (wrong password, unreadable file) stops the sale
         // before any number is taken or anything is sent.
         op_.error(std::string(e.what()) + "\rÚčtenka nebyla vydána, účet zůstává otevřený.");
         return std::nullopt;
     }
-    if (receipt) {
-        receiptWindow_.showReceipt(receipt->lines);
+    if (receipt && issue.number && !issue.number->repair.empty()) {
+        receipt->warnings.push_back(issue.number->repair);
     }
     return receipt;
+}
+
+void SaleFinishing::keepAsLast(Receipt& receipt) {
+    session_.sums = receipt.sums;
+    if (receipt.eet) {
+        session_.FIK = receipt.eet->FIK;
+        session_.BKP = receipt.eet->BKP;
+        session_.PKP = receipt.eet->PKP;
+    }
+    session_.PosledniUctenka = ReceiptText(receipt.lines);
+    try {
+        SaveLastReceipt(session_.dataDir(), receipt.lines);
+        receipt.savedAsLastReceipt = true;
+    } catch (const WriteError& e) {
+        const std::string warning = "Účtenku nelze uložit jako poslední účtenku.\r" + std::string(e.what());
+        op_.error(warning);
+        receipt.warnings.push_back(warning);
+    }
+    receiptWindow_.showReceipt(receipt.lines);
 }
 
 // TiskUctenky prints; KopieUctenky as well prints a second time. A copy is not tried after the
@@ -238,14 +277,15 @@ bool SaleFinishing::beginIssue(Issue& issue) {
         return false;
     }
     TransactionRecord record;
-    record.operation = issue.storno ? "STORNO" : "ZAPLACENO";
+    ReceiptNumbers numbers(dataDir, settings_);
+    record.operation = ReceiptOperation(issue.kind);
     record.account = RelativeToDataDir(dataDir, session_.accountPath());
     record.issued = false;
-    record.receiptNumber = ReadReceiptNumber(dataDir);  // the number this receipt takes
+    record.receiptNumber = numbers.next();  // the number this receipt takes
     issue.recorded = BeginTransaction(dataDir, record);
     if (!issue.recorded) {
         op_.error(
-            std::string(issue.storno ? "Storno účtenku" : "Účtenku") +
+            std::string(issue.kind == ReceiptKind::Storno ? "Storno účtenku" : "Účtenku") +
             " nelze vydat: do datové složky nelze zapisovat (soubor " + TransactionPath(dataDir).string() +
             " nelze uložit; plný disk, nebo složka jen pro čtení).\rÚčet zůstává otevřený. Uvolněte místo "
             "na disku nebo povolte zápis do datové složky a zkuste to znovu.");
@@ -255,8 +295,7 @@ bool SaleFinishing::beginIssue(Issue& issue) {
         return true;
     }
     try {
-        issue.number = AdvanceReceiptNumber(dataDir);
-        settings_.ePor = issue.number->issued;
+        issue.number = numbers.take();
         if (!issue.number->repair.empty()) {
             op_.error(issue.number->repair);
         }
@@ -281,21 +320,14 @@ bool SaleFinishing::beginIssue(Issue& issue) {
 void SaleFinishing::cancelIssue(const Issue& issue) {
     const std::filesystem::path dataDir = session_.dataDir();
     if (issue.number) {
-        try {
-            ProfileFile config(ConfigFilePath(dataDir));
-            if (config.readInteger("Global", "ePor", 1) == issue.number->next) {
-                config.writeInteger("Global", "ePor", issue.number->issued);
-                config.save();
-            }
-        } catch (const WriteError&) {
-        }
+        ReceiptNumbers(dataDir, settings_).giveBack(*issue.number);
     }
     EndTransaction(dataDir);
 }
 
 // The receipt is composed, so it is issued: what closing it will leave behind is recorded before
 // it is printed, mailed or archived. A crash from here on is finished at the next start.
-void SaleFinishing::recordIssued(Issue& issue) {
+void SaleFinishing::recordIssued(Issue& issue, const Receipt& receipt) {
     const std::filesystem::path dataDir = session_.dataDir();
     const std::filesystem::path path = session_.accountPath();
     issue.moment = clock_.localNow();
@@ -305,16 +337,17 @@ void SaleFinishing::recordIssued(Issue& issue) {
     }
     issue.archiveName = FreeArchiveName(dataDir, issue.moment, issue.archiveProblem);
     TransactionRecord record;
-    record.operation = issue.storno ? "STORNO" : "ZAPLACENO";
+    const bool storno = receipt.storno();
+    record.operation = ReceiptOperation(receipt.kind);
     record.account = RelativeToDataDir(dataDir, path);
-    record.receiptNumber = settings_.ePor;
+    record.receiptNumber = receipt.number;
     record.moment = issue.moment;
     if (issue.archiveName) {
         record.archiveName = RelativeToDataDir(dataDir, *issue.archiveName);
     }
-    record.archiveAccount = issue.storno ? StornoAccountBytes(*issue.accountBytes) : *issue.accountBytes;
-    record.receiptLines = issue.lines;
-    if (issue.storno) {
+    record.archiveAccount = ArchivedAccountBytes(*issue.accountBytes, receipt);
+    record.receiptLines = receipt.lines;
+    if (storno) {
         AddRestockWrites(dataDir, ReadRestockLines(ProfileFile(path)), 2, record);
     }
     AddWrite(dataDir, path, EmptyAccountBytes(), record);
@@ -327,15 +360,9 @@ std::optional<ReceiptNumberStep> SaleFinishing::endIssue(const Issue& issue) {
     if (issue.recorded && !issue.keepRecord) {
         EndTransaction(session_.dataDir());
     }
+    ReceiptNumbers(session_.dataDir(), settings_).showAfterIssue(issue.number);
     if (settings_.PouzivatEET) {
         return std::nullopt;
-    }
-    if (issue.number) {
-        settings_.ePor = issue.number->next;
-    } else {
-        // The number could not be stored: this run goes on from the one it issued, never back to 1.
-        settings_.ePor =
-            settings_.ePor >= 1 && settings_.ePor < INT_MAX ? settings_.ePor + 1 : settings_.ePor;
     }
     return issue.number;
 }
@@ -377,59 +404,40 @@ bool SaleFinishing::damagedLines() {
     return true;
 }
 
-FinishOutcome SaleFinishing::payAccount() {
-    FinishOutcome out;
-    if (eetMissing() || !settleEarlier() || damagedLines()) {
-        return out;
-    }
-    Issue issue;
-    if (!beginIssue(issue)) {
-        return out;
-    }
-    const std::optional<Receipt> receipt = compose(false);
-    if (!receipt) {
-        cancelIssue(issue);
-        return out;
-    }
-    out.composed = true;
-    issue.lines = receipt->lines;
-    recordIssued(issue);
-    out.printed = printByTheSliders(receipt->lines);
-    if (settings_.PosilatUctenkyEmailem) {
-        out.mailed = mailReceipt(*receipt);
-    }
-    closeIssued(issue, out);
-    session_.NacistUcet();
-    out.number = endIssue(issue);
-    return out;
-}
-
-FinishOutcome SaleFinishing::stornoAccount() {
+FinishOutcome SaleFinishing::issue(ReceiptKind kind, const std::optional<Payment>& payment) {
     FinishOutcome out;
     if (eetMissing() || !settleEarlier() || damagedLines()) {
         return out;
     }
     // Every receipt issued without EET takes a number of its own, the storno included.
     Issue issue;
-    issue.storno = true;
+    issue.kind = kind;
+    issue.payment = payment;
     if (!beginIssue(issue)) {
         return out;
     }
-    const std::optional<Receipt> receipt = compose(true);
+    std::optional<Receipt> receipt = compose(issue);
     if (!receipt) {
         cancelIssue(issue);
         return out;
     }
     out.composed = true;
-    issue.lines = receipt->lines;
-    recordIssued(issue);
+    keepAsLast(*receipt);
+    recordIssued(issue, *receipt);
     out.printed = printByTheSliders(receipt->lines);
-    // The storno is recorded first; only then do its goods go back and the account empty.
-    closeIssued(issue, out);
+    if (kind == ReceiptKind::Paid && settings_.PosilatUctenkyEmailem) {
+        out.mailed = mailReceipt(*receipt);
+    }
+    // The receipt is recorded first; only then do the goods of a storno go back and the account
+    // empty.
+    closeIssued(issue, *receipt, out);
     session_.NacistUcet();
-    session_.NacistKategorii();
-    out.goodsPageRebuilt = true;
+    if (kind == ReceiptKind::Storno) {
+        session_.NacistKategorii();
+        out.goodsPageRebuilt = true;
+    }
     out.number = endIssue(issue);
+    out.receipt = std::move(receipt);
     return out;
 }
 

@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "core/config/config_file.h"
+#include "core/config/receipt_numbers.h"
+#include "core/ledger/archive.h"
+#include "core/ledger/pending_archive.h"
 #include "core/receipt/eet_step.h"
+#include "core/receipt/receipt.h"
 #include "core/receipt/receipt_text.h"
-#include "core/reports/archive.h"
-#include "core/reports/pending_archive.h"
 
 namespace vendaro {
 class EmailModule;
@@ -67,6 +69,7 @@ struct FinishOutcome {
     bool pendingArchive = false;              // the receipt waits in Nearchivovano for the archive
     std::optional<ReceiptNumberStep> number;  // the number step without EET
     bool goodsPageRebuilt = false;            // the goods buttons must be redrawn
+    std::optional<Receipt> receipt;           // the receipt issued (nothing: none was)
 };
 
 class SaleFinishing {
@@ -84,8 +87,15 @@ class SaleFinishing {
     // Told the outcome of every receipt e-mail (the caption of the settings screen's button).
     std::function<void(bool sent)> receiptMailSent;
 
-    FinishOutcome payAccount();
-    FinishOutcome stornoAccount();
+    // ZAPLACENO (Paid) and STORNO (Storno) of the selected account: the one way a receipt is
+    // issued. Refused before anything changed while EET cannot register it, while the account
+    // holds a receipt issued already or a damaged line, or while the folder takes no record.
+    // payment: how the customer paid (or, for a storno, how the money went back), when the cashier
+    // entered it; its lines are printed and it is archived with the account. Nothing: paid in
+    // cash, exactly, and nothing of it is written.
+    FinishOutcome issue(ReceiptKind kind, const std::optional<Payment>& payment = std::nullopt);
+    FinishOutcome payAccount() { return issue(ReceiptKind::Paid); }
+    FinishOutcome stornoAccount() { return issue(ReceiptKind::Storno); }
     // Zrušit. True when the account had lines and was emptied.
     bool emptyAccount();
     // Archives the selected account with the receipt lines and journals it; the account is shown
@@ -117,10 +127,10 @@ class SaleFinishing {
 
     // One ZAPLACENO or STORNO from the number taken to the account closed.
     struct Issue {
-        bool storno = false;
+        ReceiptKind kind = ReceiptKind::Paid;
+        std::optional<Payment> payment;
         bool recorded = false;                    // a transaction record is on disk
         std::optional<ReceiptNumberStep> number;  // taken without EET (nothing: kept in memory)
-        std::vector<std::string> lines;           // the receipt
         LocalTime moment;                         // names the archive entry
         std::optional<std::string> accountBytes;  // the account as the receipt was issued
         std::optional<std::filesystem::path> archiveName;
@@ -134,16 +144,19 @@ class SaleFinishing {
     // nothing was changed.
     bool beginIssue(Issue& issue);
     void cancelIssue(const Issue& issue);
-    void recordIssued(Issue& issue);
+    void recordIssued(Issue& issue, const Receipt& receipt);
     std::optional<ReceiptNumberStep> endIssue(const Issue& issue);
     bool eetMissing();
     bool damagedLines();
     bool settleEarlier();
     bool complete(Unsettled& u, std::string& problem);
-    std::optional<Receipt> compose(bool storno);
+    std::optional<Receipt> compose(const Issue& issue);
+    // The receipt becomes the last receipt: the session's text, LastReceipt.txt (a write that
+    // fails is told and noted in the receipt), then the receipt window shows it.
+    void keepAsLast(Receipt& receipt);
     int printByTheSliders(const std::vector<std::string>& lines);
     bool mailReceipt(const Receipt& receipt);
-    void closeIssued(Issue& issue, FinishOutcome& out);
+    void closeIssued(Issue& issue, const Receipt& receipt, FinishOutcome& out);
     // The goods of a storno back to stock: all of them or, after a failed write, the recorded
     // levels (safe to write again). False with the reason when even those cannot be written.
     bool restockIssued(const Issue& issue, Unsettled& u, std::string& problem);

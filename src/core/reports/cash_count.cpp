@@ -1,7 +1,6 @@
 #include "core/reports/cash_count.h"
 
 #include "core/base/decimal_text.h"
-#include "core/base/profile_file.h"
 
 namespace vendaro {
 
@@ -86,15 +85,18 @@ std::vector<std::string> CashCountRows(const PaymentTakings& takings, const Cash
     return rows;
 }
 
-void WriteCashCount(ProfileFile& record, const PaymentTakings& takings, const CashCount& count) {
+std::vector<std::pair<std::string, std::string>> CashCountKeys(const PaymentTakings& takings,
+                                                               const CashCount& count) {
+    std::vector<std::pair<std::string, std::string>> keys;
     for (const PaymentKind kind : kPaymentKinds) {
-        record.writeString("Global", KeyName(kind), MoneyText(takings.of(kind)));
+        keys.emplace_back(KeyName(kind), MoneyText(takings.of(kind)));
     }
-    record.writeString("Global", "ZaokrouhleniHotove", MoneyText(takings.cashRounding));
-    record.writeString("Global", "PocatecniHotovost", MoneyText(count.opening));
-    record.writeString("Global", "OcekavanaHotovost", MoneyText(count.expected));
-    record.writeString("Global", "NapocitanaHotovost", count.counted ? MoneyText(*count.counted) : "");
-    record.writeString("Global", "RozdilHotovosti", count.counted ? MoneyText(*count.difference()) : "");
+    keys.emplace_back("ZaokrouhleniHotove", MoneyText(takings.cashRounding));
+    keys.emplace_back("PocatecniHotovost", MoneyText(count.opening));
+    keys.emplace_back("OcekavanaHotovost", MoneyText(count.expected));
+    keys.emplace_back("NapocitanaHotovost", count.counted ? MoneyText(*count.counted) : "");
+    keys.emplace_back("RozdilHotovosti", count.counted ? MoneyText(*count.difference()) : "");
+    return keys;
 }
 
 }  // namespace vendaro

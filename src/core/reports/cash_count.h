@@ -11,14 +11,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/base/money.h"
 #include "core/receipt/payment.h"
 
 namespace vendaro {
-
-class ProfileFile;
 
 struct PaymentTakings {
     std::array<Money, 3> byKind{};  // in the order of kPaymentKinds
@@ -51,8 +50,10 @@ OpeningCash ReadOpeningCash(std::string_view setting);
 // count, and a rule.
 std::vector<std::string> CashCountRows(const PaymentTakings& takings, const CashCount& count);
 
-// The closing record's keys of the same figures (section Global of Uzaverky.dat). A count that
-// was skipped leaves NapocitanaHotovost and RozdilHotovosti empty, not those of the closing before.
-void WriteCashCount(ProfileFile& record, const PaymentTakings& takings, const CashCount& count);
+// The closing record's keys of the same figures (section Global of Uzaverky.dat), in order. A
+// count that was skipped leaves NapocitanaHotovost and RozdilHotovosti empty, not those of the
+// closing before.
+std::vector<std::pair<std::string, std::string>> CashCountKeys(const PaymentTakings& takings,
+                                                               const CashCount& count);
 
 }  // namespace vendaro

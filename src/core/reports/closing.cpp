@@ -1,6 +1,5 @@
 #include "core/reports/closing.h"
 
-#include <charconv>
 #include <cstdio>
 
 #include "core/base/atomic_file.h"
@@ -11,12 +10,13 @@
 #include "core/base/text_file.h"
 #include "core/base/waiting_window.h"
 #include "core/config/settings.h"
+#include "core/ledger/archive.h"
+#include "core/ledger/closing_record.h"
+#include "core/ledger/transaction.h"
 #include "core/mail/email_module.h"
 #include "core/receipt/line_wrap.h"
 #include "core/receipt/text_printer.h"
-#include "core/reports/archive.h"
 #include "core/reports/report_exports.h"
-#include "core/reports/transaction.h"
 
 namespace vendaro {
 
@@ -25,12 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kRule(52, '_');
-
-std::string TwoDigits(int v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d", v);
-    return buf;
-}
 
 // Closes the waiting window however the operation ends.
 class WaitingShown {
@@ -59,65 +53,7 @@ fs::path WithSuffix(const fs::path& stem, const char* suffix) {
     return fs::path(stem).concat(suffix);
 }
 
-// Both days valid in the calendar.
-bool ValidDate(int year, int month, int day) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) {
-        return false;
-    }
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-}
-
 }  // namespace
-
-std::string CzechDateTime(const LocalTime& t) {
-    return TwoDigits(t.day) + "." + TwoDigits(t.month) + "." + std::to_string(t.year) + " " +
-           std::to_string(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
-}
-
-std::optional<LocalTime> ParseCzechDateTime(std::string_view text) {
-    // d.m.yyyy H:m:s, each part one or more digits.
-    int parts[6] = {};
-    const char separators[6] = {'.', '.', ' ', ':', ':', '\0'};
-    std::size_t pos = 0;
-    for (int i = 0; i < 6; ++i) {
-        const std::size_t start = pos;
-        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && pos - start < 4) {
-            ++pos;
-        }
-        if (pos == start ||
-            std::from_chars(text.data() + start, text.data() + pos, parts[i]).ec != std::errc()) {
-            return std::nullopt;
-        }
-        if (i < 5) {
-            if (pos >= text.size() || text[pos] != separators[i]) {
-                return std::nullopt;
-            }
-            ++pos;
-        }
-    }
-    if (pos != text.size() || !ValidDate(parts[2], parts[1], parts[0]) || parts[3] > 23 || parts[4] > 59 ||
-        parts[5] > 59) {
-        return std::nullopt;
-    }
-    LocalTime t;
-    t.day = parts[0];
-    t.month = parts[1];
-    t.year = parts[2];
-    t.hour = parts[3];
-    t.minute = parts[4];
-    t.second = parts[5];
-    return t;
-}
-
-LocalTime ReadPredchozi(const fs::path& dataDir, const Clock& clock) {
-    const std::string text = ReadProfileString(dataDir / kClosingRecordFile, "Global", "Predchozi", "");
-    if (const auto t = ParseCzechDateTime(text)) {
-        return *t;
-    }
-    return clock.localNow();
-}
 
 std::vector<std::string> MalyReport(const GeneratedReports& reports, const LocalTime& now,
                                     const LocalTime& predchozi) {
@@ -308,32 +244,13 @@ ClosingResult Uzavrit(const ClosingContext& c) {
                                  result.smallReport);
     result.mailed = SendMailJob(c.mail, c.op, c.waiting, *result.mail, MailReport::MessageBoxes);
 
-    // The time of the closing and the emptied journal belong together: recorded first, so that a
-    // crash between them is finished at the next start (the journal then empty, never counted
-    // in two closings).
-    const fs::path recordFile = c.dataDir / kClosingRecordFile;
-    ProfileFile record(recordFile);
-    record.writeString("Global", "Predchozi", CzechDateTime(c.clock.localNow()));
-    if (result.cashCount) {
-        WriteCashCount(record, result.reports->takings, *result.cashCount);
+    // The time of the closing and the emptied journal are the ledger's, written as one step; the
+    // cash count joins the time.
+    const ClosingKeys keys =
+        result.cashCount ? CashCountKeys(result.reports->takings, *result.cashCount) : ClosingKeys{};
+    for (const std::string& problem : RecordClosing(c.dataDir, c.clock.localNow(), keys)) {
+        c.op.error(problem);
     }
-    const fs::path journal = JournalPath(c.dataDir);
-    TransactionRecord transaction;
-    transaction.operation = "Uzávěrka";
-    AddWrite(c.dataDir, recordFile, record.serialize(), transaction);
-    AddWrite(c.dataDir, journal, std::string(), transaction);
-    BeginTransaction(c.dataDir, transaction);
-    try {
-        record.save();
-    } catch (const WriteError& e) {
-        c.op.error("Čas uzávěrky nelze uložit.\r" + std::string(e.what()));
-    }
-    std::error_code ec;
-    fs::remove(journal, ec);
-    if (ec) {
-        c.op.error("Přehled tržeb " + journal.string() + " nelze smazat.\r" + ec.message());
-    }
-    EndTransaction(c.dataDir);
 
     result.reports = Vygenerovat(c.dataDir, c.settings, c.op, c.progress);
     result.outcome = ClosingOutcome::Closed;

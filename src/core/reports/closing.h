@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/clock.h"
+#include "core/ledger/closing_record.h"
 #include "core/mail/mail_job.h"
 #include "core/reports/report_generation.h"
 
@@ -21,20 +22,11 @@ class TextPrinter;
 class WaitingWindow;
 struct Settings;
 
-inline constexpr const char* kClosingRecordFile = "Uzaverky.dat";
 inline constexpr const char* kPrintWaitingTitle = "Probíhá tisk...";
 inline constexpr const char* kSmallReportJobTitle = "Malý report - UZÁVĚRKA";
 inline constexpr const char* kClosingQuestion =
     "Opravdu chcete provést uzávěrku?\rTento krok nelze vzít zpět.\r\rNezapomeňte vytisknout, nebo odeslat "
     "reporty!";
-
-// The short date and long time of a Czech system: 05.03.2024 9:07:03.
-std::string CzechDateTime(const LocalTime& t);
-// Reads that text back (leading zeros optional); nothing for a text that is not a valid one.
-std::optional<LocalTime> ParseCzechDateTime(std::string_view text);
-
-// Predchozi of Uzaverky.dat; the current time when it is missing or unreadable.
-LocalTime ReadPredchozi(const std::filesystem::path& dataDir, const Clock& clock);
 
 // The small report, rows 1 to 13.
 std::vector<std::string> MalyReport(const GeneratedReports& reports, const LocalTime& now,

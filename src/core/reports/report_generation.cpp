@@ -12,7 +12,7 @@
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
 #include "core/config/settings.h"
-#include "core/reports/archive.h"
+#include "core/ledger/archive.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 

@@ -26,6 +26,7 @@
 #include "core/base/errors.h"
 #include "core/config/config_file.h"
 #include "core/config/config_keys.h"
+#include "core/config/receipt_numbers.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
 #include "ui/config/first_run_window.h"
@@ -292,13 +293,12 @@ void TForm6::UlozitKonfiguraciClick() {
     }
     s.SMTPPort = ParseIntegerField(SMTPPortUser->text().toStdString());
     const ReceiptNumberChoice number =
-        ReceiptNumberToSave(ePorEdited_ ? std::optional(ePor->text().toStdString()) : std::nullopt,
-                            ReadReceiptNumber(register_.dataDir()));
+        ReceiptNumbers(register_.dataDir(), s)
+            .chooseForSave(ePorEdited_ ? std::optional(ePor->text().toStdString()) : std::nullopt);
     if (!number.refusal.empty()) {
         register_.op().error(number.refusal);
         return;
     }
-    s.ePor = number.number;
     try {
         vendaro::UlozitKonfiguraci(s, register_.mail(), register_.dataDir());
     } catch (const WriteError& e) {

@@ -19,6 +19,7 @@
 
 #include "core/app/cash_register.h"
 #include "core/config/config_file.h"
+#include "core/config/receipt_numbers.h"
 #include "core/display/payment_qr.h"
 #include "ui/base/navigator.h"
 #include "ui/base/toggle_switch.h"
@@ -264,8 +265,7 @@ void TForm2::FormShow() {
         EAN->setFocus();
 
     Settings& settings = register_.settings();
-    if (!settings.PouzivatEET)
-        settings.ePor = ReadReceiptNumber(register_.dataDir());
+    ReceiptNumbers(register_.dataDir(), settings).show();
     const PrintingSliders sliders = ReadPrintingSliders(register_.dataDir());
     settings.KopieUctenky = sliders.KopieUctenky;
     settings.TiskUctenky = sliders.TiskUctenky;
@@ -321,7 +321,14 @@ void TForm2::TiskUctenkyClick() {
 }
 
 void TForm2::ZaplacenoButClick() {
-    register_.finishing().payAccount();
+    if (register_.settings().ZadavatPrijatouCastku) {
+        const std::optional<Payment> payment = askPayment(register_.session().account().total);
+        if (!payment)
+            return;  // "Zpět": the account as it was
+        register_.finishing().issue(ReceiptKind::Paid, payment);
+    } else {
+        register_.finishing().payAccount();
+    }
     panel_->showAccount();
 }
 
@@ -354,7 +361,14 @@ std::optional<Payment> TForm2::askPayment(Money total) {
 }
 
 void TForm2::StornoButClick() {
-    const till::FinishOutcome out = register_.finishing().stornoAccount();
+    std::optional<Payment> payment;
+    if (register_.settings().ZadavatPrijatouCastku) {
+        // How the money goes back to the customer.
+        payment = askPayment(-register_.session().account().total);
+        if (!payment)
+            return;
+    }
+    const till::FinishOutcome out = register_.finishing().issue(ReceiptKind::Storno, payment);
     panel_->showAccount();
     if (out.goodsPageRebuilt)
         panel_->showGoods();

@@ -10,6 +10,7 @@
 #include "core/base/clock.h"
 #include "core/base/waiting_window.h"
 #include "core/config/settings.h"
+#include "core/ledger/last_receipt.h"
 #include "core/mail/email_module.h"
 #include "core/receipt/receipt_text.h"
 #include "core/register/finishing.h"

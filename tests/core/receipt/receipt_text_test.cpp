@@ -13,6 +13,7 @@
 #include "core/base/profile_file.h"
 #include "core/base/utf8.h"
 #include "core/config/settings.h"
+#include "core/ledger/last_receipt.h"
 #include "core/receipt/receipt_text.h"
 #include "core/register/account_receipt.h"
 #include "core/register/sales_session.h"
@@ -105,8 +106,8 @@ class ReceiptComposition : public ::testing::Test {
     // Composes the receipt of items and compares it with a golden file of the fixtures.
     Receipt composeGolden(const std::vector<Item>& items, const std::string& golden, bool storno = false) {
         auto s = session(items);
-        s->storno = storno;
-        std::optional<Receipt> receipt = VygenerujUctenku(*s, settings, eet, clock, op);
+        std::optional<Receipt> receipt = ComposeAccountReceipt(
+            *s, storno ? ReceiptKind::Storno : ReceiptKind::Paid, std::nullopt, settings, eet, clock, op);
         EXPECT_TRUE(receipt.has_value()) << (op.log.empty() ? "" : op.log.back());
         if (!receipt) {
             return {};
@@ -139,22 +140,29 @@ TEST_F(ReceiptComposition, WorkedExampleComesOutCharacterForCharacter) {
     EXPECT_EQ(eet.calls, 0);
 }
 
-TEST_F(ReceiptComposition, SessionAndLastReceiptHoldTheSameText) {
+// The value carries what its text shows, and composing it writes nothing: the finishing of the
+// sale keeps it.
+TEST_F(ReceiptComposition, TheValueCarriesWhatTheTextShows) {
     auto s = session(kExampleAccount);
-    const auto receipt = VygenerujUctenku(*s, settings, eet, clock, op);
-    ASSERT_TRUE(receipt);
-
-    std::string crlf;
-    for (const auto& line : receipt->lines) {
-        crlf += line + "\r\n";
+    WriteAll(dir / "LastReceipt.txt", "předchozí\r\n");
+    for (const ReceiptKind kind : {ReceiptKind::Paid, ReceiptKind::Storno}) {
+        const auto receipt = ComposeAccountReceipt(*s, kind, 41, settings, eet, clock, op);
+        ASSERT_TRUE(receipt);
+        EXPECT_EQ(receipt->kind, kind);
+        EXPECT_EQ(receipt->number, 41);
+        EXPECT_NE(std::find(receipt->lines.begin(), receipt->lines.end(), "Číslo účtenky: 41"),
+                  receipt->lines.end());
+        EXPECT_EQ(receipt->issuedAt, clock.localNow());
+        ASSERT_EQ(receipt->items.size(), 2u);
+        EXPECT_EQ(receipt->items[1].Jmeno, "Mléko");
+        const double sign = kind == ReceiptKind::Storno ? -1 : 1;
+        EXPECT_EQ(receipt->sums.Dan1, sign * 3.77);
+        EXPECT_EQ(receipt->sums.Zakl_dan1, sign * 28.9);
+        EXPECT_EQ(receipt->sums.Celk_trzba, 28.9);  // the account's total, as the EET step negates it
+        EXPECT_FALSE(receipt->eet);
+        EXPECT_TRUE(receipt->warnings.empty());
     }
-    EXPECT_EQ(ReadAll(dir / "LastReceipt.txt"), crlf);
-    EXPECT_EQ(s->PosledniUctenka, ReceiptText(receipt->lines));
-    EXPECT_EQ(ReceiptLines(s->PosledniUctenka), receipt->lines);
-    EXPECT_EQ(LoadLastReceipt(dir.path()), receipt->lines);
-    EXPECT_EQ(s->sums.Dan1, 3.77);
-    EXPECT_EQ(s->sums.Zakl_dan1, 28.9);
-    EXPECT_EQ(s->sums.Celk_trzba, 28.9);
+    EXPECT_EQ(ReadAll(dir / "LastReceipt.txt"), "předchozí\r\n");
 }
 
 TEST_F(ReceiptComposition, StornoReceiptIsNegativeWithTheBannerBeforeTheTotal) {
@@ -241,7 +249,7 @@ TEST_F(ReceiptComposition, PaymentLinesFollowTheTotalInPlaceOfTheRoundedTotal) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ReceiptText(c.lines));
-        ReceiptInput input{ReadReceiptItems(dir / "none.dat"), c.storno, "28,9Kč"};
+        ReceiptInput input{ReadReceiptItems(dir / "none.dat"), c.storno, "28,9Kč", std::nullopt};
         input.items = {{2, "Rohlík", 1, "3,5"}, {1, "Mléko", 1, "21,9"}};
         input.payment = c.payment;
         const auto receipt = ComposeReceipt(input, {}, settings, eet, clock, op);
@@ -356,16 +364,16 @@ TEST_F(ReceiptComposition, EetBlockLines) {
 
 TEST_F(ReceiptComposition, NoVatPayerHasNoBreakdownAndKeepsTheUnroundedSums) {
     settings.BezDPH = true;
-    const auto receipt =
-        ComposeReceipt({ReadReceiptItems(dir / "none.dat"), false, "0Kč"}, {}, settings, eet, clock, op);
+    const auto receipt = ComposeReceipt({ReadReceiptItems(dir / "none.dat"), false, "0Kč", std::nullopt}, {},
+                                        settings, eet, clock, op);
     ASSERT_TRUE(receipt);
     for (const auto& line : receipt->lines) {
         EXPECT_EQ(line.rfind("DPH ", 0), std::string::npos) << line;
     }
 
     WriteAccount(dir / "Ucet1.dat", kExampleAccount);
-    const auto sale =
-        ComposeReceipt({ReadReceiptItems(dir / "Ucet1.dat"), false, "28,9Kč"}, {}, settings, eet, clock, op);
+    const auto sale = ComposeReceipt({ReadReceiptItems(dir / "Ucet1.dat"), false, "28,9Kč", std::nullopt}, {},
+                                     settings, eet, clock, op);
     ASSERT_TRUE(sale);
     EXPECT_NEAR(sale->sums.Dan1, 3.7695652173913, 1e-12);
     // Header 3, separator, goods 2, separator, total, separator, number.
@@ -378,10 +386,12 @@ TEST_F(ReceiptComposition, EachReceiptSumsOnlyItsOwnLines) {
     WriteAccount(dir / "Ucet1.dat", {{"A", "2", "11", 4}});
     WriteAccount(dir / "Ucet2.dat", {{"B", "1", "55", 4}});
     const ReceiptSums first =
-        ComposeReceipt({ReadReceiptItems(dir / "Ucet1.dat"), false, "22Kč"}, {}, settings, eet, clock, op)
+        ComposeReceipt({ReadReceiptItems(dir / "Ucet1.dat"), false, "22Kč", std::nullopt}, {}, settings, eet,
+                       clock, op)
             ->sums;
     const ReceiptSums second =
-        ComposeReceipt({ReadReceiptItems(dir / "Ucet2.dat"), false, "55Kč"}, first, settings, eet, clock, op)
+        ComposeReceipt({ReadReceiptItems(dir / "Ucet2.dat"), false, "55Kč", std::nullopt}, first, settings,
+                       eet, clock, op)
             ->sums;
 
     EXPECT_EQ(first.Zakl_dan4, 22.0);
@@ -411,7 +421,7 @@ TEST_F(ReceiptComposition, VatIsRoundedToHundredthsOnTheStoredValue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cena);
-        ReceiptInput input{{{1, "X", 1, c.cena}}, c.storno, "1Kč"};
+        ReceiptInput input{{{1, "X", 1, c.cena}}, c.storno, "1Kč", std::nullopt};
         const auto receipt = ComposeReceipt(input, {}, settings, eet, clock, op);
         ASSERT_TRUE(receipt);
         EXPECT_EQ(receipt->lines[c.storno ? 9 : 8], c.line);
@@ -426,8 +436,8 @@ TEST_F(ReceiptComposition, NumbersThatAreNotNeededAreNotConverted) {
     settings.MatematickyOdpocet = false;
     settings.Koef2 = "nic";
     settings.DPHSazba3 = "x";
-    const auto receipt =
-        ComposeReceipt({{{1, "A", 1, "10"}, {1, "B", 2, "10"}}, false, "20Kč"}, {}, settings, eet, clock, op);
+    const auto receipt = ComposeReceipt({{{1, "A", 1, "10"}, {1, "B", 2, "10"}}, false, "20Kč", std::nullopt},
+                                        {}, settings, eet, clock, op);
     ASSERT_TRUE(receipt);
     EXPECT_TRUE(op.log.empty());
 }
@@ -482,7 +492,7 @@ TEST_F(ReceiptComposition, UnusableNumbersStopTheReceiptAndChangeNothing) {
         op.log.clear();
         eet.calls = 0;
 
-        EXPECT_FALSE(VygenerujUctenku(*s, settings, eet, clock, op));
+        EXPECT_FALSE(ComposeAccountReceipt(*s, ReceiptKind::Paid, std::nullopt, settings, eet, clock, op));
 
         EXPECT_EQ(op.log, std::vector<std::string>{"error: " + c.message});
         EXPECT_EQ(eet.calls, 0);
@@ -495,7 +505,7 @@ TEST_F(ReceiptComposition, UnusableNumbersStopTheReceiptAndChangeNothing) {
 TEST_F(ReceiptComposition, MissingAccountFileGivesAReceiptWithoutGoods) {
     till::SalesSession s(dir.path(), settings, op, clock);
     s.selectAccount(2);
-    const auto receipt = VygenerujUctenku(s, settings, eet, clock, op);
+    const auto receipt = ComposeAccountReceipt(s, ReceiptKind::Paid, std::nullopt, settings, eet, clock, op);
     ASSERT_TRUE(receipt);
     EXPECT_EQ(receipt->lines[3], receipt->lines[4]);  // the two separators enclose no goods
     EXPECT_EQ(receipt->lines[5], "CELKEM K ÚHRADĚ:" + std::string(26, ' ') + "0Kč");

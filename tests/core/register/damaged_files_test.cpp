@@ -18,10 +18,11 @@
 #include "core/base/trace_log.h"
 #include "core/base/utf8.h"
 #include "core/config/config_file.h"
+#include "core/ledger/archive.h"
+#include "core/ledger/last_receipt.h"
+#include "core/ledger/pending_archive.h"
 #include "core/receipt/receipt_text.h"
 #include "core/register/account_receipt.h"
-#include "core/reports/archive.h"
-#include "core/reports/pending_archive.h"
 #include "finishing_fixture.h"
 
 namespace vendaro {
@@ -433,7 +434,8 @@ TEST_P(DamagedCard, PageAndSaleUseTheReadersDefaultsOrRefuse) {
         // The receipt copes with whatever the line holds.
         NoEetStep noEet;
         std::optional<Receipt> receipt;
-        ASSERT_NO_THROW(receipt = VygenerujUctenku(session, settings, noEet, clock, op));
+        ASSERT_NO_THROW(receipt = ComposeAccountReceipt(session, ReceiptKind::Paid, std::nullopt, settings,
+                                                        noEet, clock, op));
         if (receipt) {
             for (const auto& line : receipt->lines) EXPECT_TRUE(IsValidUtf8(line));
         }

@@ -7,9 +7,10 @@
 #include "core/account/account_file.h"
 #include "core/base/common_routines.h"
 #include "core/base/text_file.h"
+#include "core/ledger/last_receipt.h"
+#include "core/ledger/pending_archive.h"
+#include "core/ledger/transaction.h"
 #include "core/receipt/receipt_text.h"
-#include "core/reports/pending_archive.h"
-#include "core/reports/transaction.h"
 #include "finishing_fixture.h"
 
 namespace vendaro {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/base/clock.h"
+#include "core/base/profile_file.h"
 #include "core/config/settings.h"
 #include "core/register/sales_session.h"
 #include "core/stock/stock_test_files.h"
@@ -39,9 +40,13 @@ class RegisterTest : public ::testing::Test {
     std::filesystem::path card(const std::string& code) const {
         return dir / ("SkladoveKarty/" + code + ".dat");
     }
-    std::string stock(const std::string& code) const;
+    std::string stock(const std::string& code) const {
+        return ProfileFile(card(code)).readString("Global", "Skladem", "(none)");
+    }
     // The value of a key of an account line, "" when missing.
-    std::string lineKey(int account, int line, const std::string& key) const;
+    std::string lineKey(int n, int line, const std::string& key) const {
+        return ProfileFile(account(n)).readString("Data" + std::to_string(line), key, "");
+    }
 
   private:
     bool take(const till::CodeSale& sale) {

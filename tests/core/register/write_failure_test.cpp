@@ -10,9 +10,9 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/trace_log.h"
-#include "core/register/pending_receipts.h"
+#include "core/ledger/pending_receipts.h"
+#include "core/ledger/transaction.h"
 #include "core/reports/closing.h"
-#include "core/reports/transaction.h"
 #include "finishing_fixture.h"
 
 namespace vendaro {

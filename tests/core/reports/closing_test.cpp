@@ -15,9 +15,9 @@
 #include "core/base/clock.h"
 #include "core/base/profile_file.h"
 #include "core/base/waiting_window.h"
+#include "core/ledger/transaction.h"
 #include "core/mail/email_module.h"
 #include "core/reports/closing.h"
-#include "core/reports/transaction.h"
 #include "report_fixture.h"
 #include "support/recording_printer.h"
 

@@ -13,8 +13,8 @@
 #include "core/base/trace_log.h"
 #include "core/config/config_file.h"
 #include "core/config/settings.h"
+#include "core/ledger/archive.h"
 #include "core/mail/email_module.h"
-#include "core/reports/archive.h"
 #include "support/test_support.h"
 
 namespace vendaro::testing {

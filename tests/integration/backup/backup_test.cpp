@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/app/instance_lock.h"
-#include "core/reports/archive.h"
-#include "core/reports/pending_archive.h"
-#include "core/reports/transaction.h"
+#include "core/ledger/archive.h"
+#include "core/ledger/pending_archive.h"
+#include "core/ledger/transaction.h"
 #include "crash_shop.h"
 #include "support/test_support.h"
 
@@ -169,7 +169,8 @@ TEST(Backup, TakenWhileARegisterSellsRestoresIntoAnEmptyFolderThatHoldsTogether)
         crash_shop::Counts counts;
         crash_shop::Checker(restored).check(counts, true);
         EXPECT_EQ(counts.repeatedNumbers + counts.numbersBehind + counts.paidOpen + counts.stockMismatches +
-                      counts.emptyArchiveFiles + counts.tornFiles + counts.journalFaults + counts.recordsLeft,
+                      counts.emptyArchiveFiles + counts.tornFiles + counts.journalFaults +
+                      counts.recordsLeft + counts.paymentFaults,
                   0);
         receipts = counts.receipts;
     }

@@ -361,4 +361,5 @@ class EetEndToEnd : public QObject {
 };
 
 QTEST_MAIN(EetEndToEnd)
+#include "core/ledger/last_receipt.h"
 #include "eet_e2e_test.moc"

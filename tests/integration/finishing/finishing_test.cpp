@@ -373,4 +373,5 @@ class FinishingEndToEnd : public QObject {
 };
 
 QTEST_MAIN(FinishingEndToEnd)
+#include "core/ledger/last_receipt.h"
 #include "finishing_test.moc"

@@ -10,10 +10,10 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/trace_log.h"
+#include "core/ledger/pending_receipts.h"
+#include "core/ledger/transaction.h"
 #include "core/receipt/receipt_text.h"
-#include "core/register/pending_receipts.h"
-#include "core/reports/transaction.h"
-#include "finishing_fixture.h"
+#include "core/register/finishing_fixture.h"
 
 namespace vendaro {
 namespace {

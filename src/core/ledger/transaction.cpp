@@ -1,4 +1,4 @@
-#include "core/reports/transaction.h"
+#include "core/ledger/transaction.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 #include "core/base/money.h"
 #include "core/base/profile_file.h"
 #include "core/base/trace_log.h"
-#include "core/reports/archive.h"
-#include "core/reports/pending_archive.h"
+#include "core/ledger/archive.h"
+#include "core/ledger/pending_archive.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/account/account_file.h"
-#include "core/reports/transaction.h"
+#include "core/ledger/transaction.h"
 
 namespace vendaro::till {
 

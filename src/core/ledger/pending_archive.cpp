@@ -1,4 +1,4 @@
-#include "core/reports/pending_archive.h"
+#include "core/ledger/pending_archive.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/text_file.h"
-#include "core/reports/archive.h"
+#include "core/ledger/archive.h"
 
 namespace vendaro {
 

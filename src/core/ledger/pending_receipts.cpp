@@ -1,4 +1,4 @@
-#include "core/register/pending_receipts.h"
+#include "core/ledger/pending_receipts.h"
 
 #include <algorithm>
 #include <optional>
@@ -7,9 +7,9 @@
 #include "core/base/atomic_file.h"
 #include "core/base/text_file.h"
 #include "core/base/trace_log.h"
-#include "core/reports/archive.h"
-#include "core/reports/pending_archive.h"
-#include "core/reports/transaction.h"
+#include "core/ledger/archive.h"
+#include "core/ledger/pending_archive.h"
+#include "core/ledger/transaction.h"
 
 namespace vendaro {
 

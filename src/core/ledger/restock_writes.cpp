@@ -1,4 +1,4 @@
-#include "core/register/restock_writes.h"
+#include "core/ledger/restock_writes.h"
 
 #include <algorithm>
 #include <system_error>

@@ -12,9 +12,9 @@
 #include "core/base/clock.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
+#include "core/ledger/archive.h"
 #include "core/register/account_receipt.h"
 #include "core/register/sales_session.h"
-#include "core/reports/archive.h"
 #include "core/reports/report_generation.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "core/reports/archive.h"
+#include "core/ledger/archive.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,0 +1,64 @@
+#pragma once
+// A receipt as one value: made once, when the receipt is composed, and then handed as it is to
+// the printing, the mail, the ledger (archive, journal, last receipt), the EET block and the
+// screens. Nothing of a receipt lives anywhere else.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/clock.h"
+#include "core/receipt/eet_step.h"
+#include "core/receipt/payment.h"
+#include "core/receipt/receipt_sums.h"
+
+namespace vendaro {
+
+// A paid receipt (ZAPLACENO) or the storno of an account (STORNO): the storno's amounts are
+// negative and its text carries the storno banner.
+enum class ReceiptKind { Paid, Storno };
+
+// The operation's name as the transaction record and the messages use it.
+inline const char* ReceiptOperation(ReceiptKind kind) {
+    return kind == ReceiptKind::Storno ? "STORNO" : "ZAPLACENO";
+}
+
+// One account line as the receipt reads it.
+struct ReceiptItem {
+    double Kusu = 0;          // quantity
+    std::string Jmeno = "?";  // name
+    std::int64_t DPH = 0;     // VAT rate number; outside 1..5 the line has no rate
+    std::string Cena = "0";   // the price text as stored
+};
+
+struct Receipt {
+    int number = 0;  // "Číslo účtenky"
+    ReceiptKind kind = ReceiptKind::Paid;
+    std::vector<ReceiptItem> items;  // the goods lines, in the account's order
+    // Dan1..Dan5 and Zakl_dan1..Zakl_dan5 (negative for a storno, VAT rounded to hundredths when
+    // the breakdown was printed, as the EET step left them); Celk_trzba: the account's total.
+    ReceiptSums sums;
+    // The total label's caption afterwards: with a leading "-" on a storno receipt.
+    std::string CelkovaCena;
+    LocalTime issuedAt;  // "Datum a čas vydání"
+    // The EET step's codes; nothing when PouzivatEET is off.
+    std::optional<EetCodes> eet;
+    // What the operator was told about this receipt on the way (a repaired receipt number, an
+    // unconfirmed EET registration, a last receipt that could not be kept), in order.
+    std::vector<std::string> warnings;
+    // The text, one receipt line per entry: what is printed, mailed, archived and shown.
+    std::vector<std::string> lines;
+    // LastReceipt.txt holds this receipt (set once the ledger kept it).
+    bool savedAsLastReceipt = false;
+
+    // ---- Payment ----
+    // How the receipt was paid, when the cashier entered it (the kind, the amount due with the
+    // cash rounding, the amount received); nothing: paid in cash, exactly as shown.
+    std::optional<Payment> payment;
+    // What the customer paid with: the cash drawer opens for cash only.
+    PaymentKind paidIn() const { return payment ? payment->kind : PaymentKind::Cash; }
+
+    bool storno() const { return kind == ReceiptKind::Storno; }
+};
+
+}  // namespace vendaro
