@@ -11,7 +11,7 @@ import subprocess
 import unittest
 from decimal import ROUND_HALF_EVEN, Decimal
 
-from driver import SALES_TITLE, STEP_LIMIT, poll_until, read_profile
+from driver import STEP_LIMIT, poll_until, read_profile
 from register_case import QUEUE, RegisterCase, number_text
 from smtp_catcher import SmtpCatcher
 
@@ -169,6 +169,10 @@ class Closing(RegisterCase):
         s.key("F12")
         poll_until(lambda: s.check_running() or self.data.journal(), STEP_LIMIT,
                    lambda: "the sale was not journalled\n" + s.describe())
+        # The payment is over once the screen shows the emptied account: a key typed before then
+        # is dropped, as the cashier's would be.
+        s.wait_for_total("0Kč")
+        s.wait_for_sales_screen()
 
         def table(window, name):
             return s.find(lambda n: n.getRole() in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE) and n.name == name,
@@ -197,7 +201,8 @@ class Closing(RegisterCase):
         s.wait_gone(closing)
 
         # The goods report of a category: one row per code of the chosen category.
-        s.wait_for_window(lambda w: w.name == SALES_TITLE, "sales screen")
+        # F4 goes to the window that has the focus: wait until the sales screen has it back.
+        s.wait_for_sales_screen()
         s.key("F4")
         report = s.wait_for_window(lambda w: w.name == "Report", "goods report screen")
         s.press("Vygenerovat", within=report)

@@ -1,5 +1,6 @@
 #include "ui/register/sales_screen.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QAction>
@@ -163,6 +164,19 @@ QWidget* TForm2::buildStatusStrip() {
     hodinky->setToolTip(QStringLiteral("Aktuální čas v systému"));
     hodinky->setStyleSheet(QStringLiteral("color: white; font-size: 24pt; font-weight: bold;"));
     hodinky->setMinimumHeight(kTouchTarget);
+    // Room for the widest time from the start: the strip must not shift each time the colon
+    // blinks or the placeholder gives way to the first time.
+    hodinky->ensurePolished();
+    int widest = 0;
+    for (const QChar digit : QStringLiteral("0123456789")) {
+        for (const QChar separator : {QLatin1Char(':'), QLatin1Char(' ')}) {
+            hodinky->setText(QString(2, digit) + separator + QString(2, digit));
+            widest = std::max(widest, hodinky->sizeHint().width());
+        }
+    }
+    hodinky->setMinimumWidth(widest);
+    hodinky->setText(QStringLiteral("--:--"));
+    hodinky->setAlignment(Qt::AlignCenter);
     row->addWidget(hodinky);
     return strip;
 }
