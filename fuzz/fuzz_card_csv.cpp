@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CardImportPlan plan = CheckCardImport(dir, bytes);
     FUZZ_CHECK(Snapshot(dir) == before);
     for (const CardImportLine& line : plan.lines) {
-        FUZZ_CHECK(!GoodsCodeProblem(line.code));
+        FUZZ_CHECK(CheckGoodsCode(line.code).ok());
         FUZZ_CHECK(line.kind != CardImportLine::Kind::Change || !line.changes.empty());
     }
     const std::string report = plan.refusalReport();

@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ConversionError&) {
     }
     for (const MoneyField field : {MoneyField::Quantity, MoneyField::Price, MoneyField::Stock}) {
-        const MoneyInput input = ParseMoneyInput(text, field);
-        FUZZ_CHECK(input.value.has_value() != !input.problem.empty());
+        const Outcome<Money> input = ParseMoneyInput(text, field);
+        FUZZ_CHECK(input.ok() || !input.message().empty());
     }
     (void)StoredMoneyText(text);
 

@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
-"""Checks the include graph of the sources: core never includes a ui header, and no two
-subsystems include each other, directly or round a longer loop.
+"""Checks the include graph of the sources against the order of subsystems.
+
+The order is the list under "Subsystems and their order" in docs/architecture.md, read from there
+so that the documented order and the checked one cannot drift apart. An include may only go down
+that list: a subsystem includes itself and the ones below it, never one above it (so core, which
+is below every ui subsystem, never includes a ui header, and no two subsystems include each other).
+A folder that is not in the list fails until it is put in its place.
 
 A subsystem is a folder below src/core or src/ui (core/base, ui/register, ...); the files right
-in src/ui form the subsystem "ui". Prints every offending include or loop and exits with 1.
+in src/ui form the subsystem "ui". Prints every offending include and exits with 1.
 
     check_includes.py <source root>
 """
@@ -12,6 +17,9 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+ORDER_HEADING = "## Subsystems and their order"
+ORDER_LINE = re.compile(r"^    ((?:core|ui)(?:/[a-z_]+)?)(?:\s|$)")
+DOC = "docs/architecture.md"
 
 
 def subsystem(path: str):
@@ -21,45 +29,35 @@ def subsystem(path: str):
     return "/".join(parts[:2]) if len(parts) > 2 else parts[0]
 
 
-def strongly_connected(graph):
-    """Tarjan's algorithm; returns the components with more than one node."""
-    index, low, on_stack, stack, found = {}, {}, set(), [], []
-    counter = [0]
-
-    def visit(node):
-        index[node] = low[node] = counter[0]
-        counter[0] += 1
-        stack.append(node)
-        on_stack.add(node)
-        for nxt in sorted(graph.get(node, ())):
-            if nxt not in index:
-                visit(nxt)
-                low[node] = min(low[node], low[nxt])
-            elif nxt in on_stack:
-                low[node] = min(low[node], index[nxt])
-        if low[node] == index[node]:
-            component = []
-            while True:
-                top = stack.pop()
-                on_stack.discard(top)
-                component.append(top)
-                if top == node:
-                    break
-            if len(component) > 1:
-                found.append(sorted(component))
-
-    for node in sorted(graph):
-        if node not in index:
-            visit(node)
-    return found
+def read_order(doc: pathlib.Path):
+    """The subsystems of the first indented block under the heading, top first. A line of the
+    block names one subsystem, then its description; deeper indented lines continue a description."""
+    lines = doc.read_text(encoding="utf-8").splitlines()
+    try:
+        start = lines.index(ORDER_HEADING)
+    except ValueError:
+        return []
+    order, in_block = [], False
+    for line in lines[start + 1:]:
+        if line.startswith("## "):
+            break
+        match = ORDER_LINE.match(line)
+        if match:
+            in_block = True
+            order.append(match.group(1))
+        elif in_block and not line.startswith("     "):
+            break
+    return order
 
 
-def main() -> int:
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+def check(root: pathlib.Path):
+    """Every problem of the tree at root, as printable texts."""
+    order = read_order(root / DOC)
+    if not order:
+        return [f"{DOC}: no list of subsystems under \"{ORDER_HEADING}\""]
+    rank = {name: i for i, name in enumerate(order)}
+    problems, unknown = [], {}
     src = root / "src"
-    graph = {}
-    witnesses = {}
-    problems = []
     for file in sorted(src.rglob("*")):
         if file.suffix not in (".h", ".cpp") or not file.is_file():
             continue
@@ -67,23 +65,27 @@ def main() -> int:
         own = subsystem(rel)
         if own is None:
             continue
+        if own not in rank:
+            unknown.setdefault(own, f"src/{rel}")
+            continue
         for included in INCLUDE.findall(file.read_text(encoding="utf-8", errors="replace")):
             other = subsystem(included)
-            if other is None:
+            if other is None or other == own:
                 continue
-            if own.startswith("core") and other.startswith("ui"):
-                problems.append(f"src/{rel}: core includes the ui header {included}")
-            if other != own:
-                graph.setdefault(own, set()).add(other)
-                witnesses.setdefault((own, other), f"src/{rel} -> {included}")
-    for component in strongly_connected(graph):
-        members = set(component)
-        lines = [f"include loop between {', '.join(component)}:"]
-        for a in component:
-            for b in sorted(graph.get(a, ())):
-                if b in members:
-                    lines.append(f"  {witnesses[(a, b)]}")
-        problems.append("\n".join(lines))
+            if other not in rank:
+                unknown.setdefault(other, f"src/{rel} -> {included}")
+            elif rank[other] < rank[own]:
+                problems.append(f"src/{rel} -> {included}: {own} includes {other}, which is above it in the "
+                                f"order of subsystems ({DOC})")
+    for name, where in sorted(unknown.items()):
+        problems.append(f"{name} is not in the order of subsystems ({DOC}, \"{ORDER_HEADING}\"): put it in "
+                        f"its place in the list ({where})")
+    return problems
+
+
+def main() -> int:
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+    problems = check(root)
     for problem in problems:
         print(problem)
     return 1 if problems else 0

@@ -104,8 +104,8 @@ int ImportCards(const std::filesystem::path& dataDir, const vendaro::ui::Command
                 const vendaro::InstanceLock& instanceLock) {
     if (!instanceLock.held())
         return Refused(vendaro::AlreadyRunningMessage(dataDir, instanceLock.holderPid()));
-    if (const std::string problem = vendaro::DataFolderProblem(dataDir, false); !problem.empty()) {
-        std::string line = problem;
+    if (const vendaro::Outcome<> usable = vendaro::DataFolderProblem(dataDir, false); !usable) {
+        std::string line = usable.message();
         std::replace(line.begin(), line.end(), '\r', '\n');
         std::fprintf(stderr, "vendaro: datová složka není k dispozici: %s\n", line.c_str());
         return kExitDataFolder;
@@ -190,8 +190,8 @@ int main(int argc, char** argv) {
     if (!instanceLock->held())
         return AlreadyRunning(argc, argv, AlreadyRunningMessage(dataDir, instanceLock->holderPid()));
     // A folder the register cannot write to would end the first sale; it is told before any window.
-    if (const std::string problem = DataFolderProblem(dataDir); !problem.empty())
-        return unavailable(problem);
+    if (const Outcome<> usable = DataFolderProblem(dataDir); !usable)
+        return unavailable(usable.message());
 
     SystemClock clock;
     TraceLog trace(LogsFolder(dataDir), clock);

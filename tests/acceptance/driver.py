@@ -727,6 +727,17 @@ class Session:
             raise AssertionError("%s \"%s\" has no action" % (obj.getRoleName(), obj.name))
         action.doAction(0)
 
+    def press_and_wait(self, caption, within=None):
+        """Presses a button and waits until its click has been handled. Qt answers the accessible
+        press with an animated click: the button goes down at once and is clicked when it comes
+        up a moment later, after the call has returned; a check that nothing changed would
+        otherwise pass before the handler ran."""
+        import pyatspi
+        button = self.wait_for_button(caption, within)
+        self.press(button)
+        poll_until(lambda: self.check_running() or not button.getState().contains(pyatspi.STATE_PRESSED),
+                   STEP_LIMIT, lambda: "\"%s\" stayed pressed\n%s" % (caption, self.describe()))
+
     def tap(self, target, within=None):
         """A finger on a button (by caption) or on an object: a click in its middle, where AT-SPI
         says it is. A window over it takes the click, as on a touch screen. target may also be an

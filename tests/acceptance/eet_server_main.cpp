@@ -1,9 +1,11 @@
 // The EET test server as a program of its own, for tests that drive the register from outside:
-//   vendaro_eet_server [--scenario NAME] [--delay-ms N]
+//   vendaro_eet_server [--scenario NAME] [--delay-ms N] [--delay-first-only 1]
+// (--delay-first-only: only the first answer is delayed, later ones leave at once)
 // It serves HTTPS on 127.0.0.1 with the test certificates and prints one line
 //   port=<port> ca=<CA file for the TLS check> certs=<folder with taxpayer.p12, root-ca.der, ...>
 // then one line per request received:
-//   request <n> signature=<ok|bad> porad_cis=<receipt number>
+//   request <n> signature=<ok|bad> porad_cis=<receipt number> prvni_zaslani=<true|false>
+//     uuid_zpravy=<uuid> bkp=<BKP> pkp=<PKP>
 // It ends when its standard input closes or on SIGTERM / SIGINT.
 #include <poll.h>
 #include <signal.h>
@@ -44,7 +46,9 @@ const std::map<std::string, eet::Scenario>& Scenarios() {
 
 int Usage(const char* why) {
     std::fprintf(stderr,
-                 "vendaro_eet_server: %s\nusage: vendaro_eet_server [--scenario NAME] [--delay-ms N]\n", why);
+                 "vendaro_eet_server: %s\nusage: vendaro_eet_server [--scenario NAME] [--delay-ms N] "
+                 "[--delay-first-only 0/1]\n",
+                 why);
     return 2;
 }
 
@@ -64,6 +68,7 @@ bool InputClosed() {
 int main(int argc, char** argv) {
     eet::Scenario scenario = eet::Scenario::Confirm;
     long delayMs = 0;
+    bool delayFirstOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc)
@@ -79,6 +84,8 @@ int main(int argc, char** argv) {
             delayMs = std::strtol(value.c_str(), &end, 10);
             if (end == value.c_str() || *end != '\0' || delayMs < 0)
                 return Usage(("bad delay " + value).c_str());
+        } else if (arg == "--delay-first-only") {
+            delayFirstOnly = value == "1";
         } else {
             return Usage(("unknown option " + arg).c_str());
         }
@@ -98,13 +105,19 @@ int main(int argc, char** argv) {
         std::size_t reported = 0;
         while (gStop == 0 && !InputClosed()) {
             const auto requests = server.requests();
-            for (; reported < requests.size(); ++reported) {
+            for (; reported < requests.size() && requests[reported].signatureChecked; ++reported) {
                 const auto& r = requests[reported];
-                std::printf("request %zu signature=%s porad_cis=%s\n", reported + 1,
-                            r.signatureValid ? "ok" : "bad",
-                            eet::AttributeOf(r.body, "Data", "porad_cis").c_str());
+                std::printf(
+                    "request %zu signature=%s porad_cis=%s prvni_zaslani=%s uuid_zpravy=%s bkp=%s pkp=%s\n",
+                    reported + 1, r.signatureValid ? "ok" : "bad",
+                    eet::AttributeOf(r.body, "Data", "porad_cis").c_str(),
+                    eet::AttributeOf(r.body, "Hlavicka", "prvni_zaslani").c_str(),
+                    eet::AttributeOf(r.body, "Hlavicka", "uuid_zpravy").c_str(),
+                    eet::TextOf(r.body, "bkp").c_str(), eet::TextOf(r.body, "pkp").c_str());
             }
             std::fflush(stdout);
+            if (delayFirstOnly && reported > 0)
+                server.setAnswerDelay(std::chrono::milliseconds(0));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     } catch (const std::exception& e) {

@@ -144,7 +144,7 @@ class FailedRepair(OnItsOwnDisk):
         self.assertEqual(snapshot(self.data.path), before)
 
         # Still full: the retry fails and says so again.
-        s.press("Zkusit znovu")
+        s.press_and_wait("Zkusit znovu")
         poll_until(lambda: s.find_button("Zkusit znovu", required=False) is not None, STEP_LIMIT,
                    "the retry button went away on a full disk")
         self.assertEqual(snapshot(self.data.path), before)

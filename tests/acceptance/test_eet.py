@@ -6,12 +6,13 @@ store's files it carries the security codes and the missing file is named."""
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import threading
 import unittest
 
-from driver import (SCREEN_HEIGHT, SCREEN_WIDTH, STEP_LIMIT, brightness, poll_until, stop_process_group,
-                    write_profile_keys)
+from driver import (SCREEN_HEIGHT, SCREEN_WIDTH, STEP_LIMIT, brightness, poll_until, read_profile,
+                    stop_process_group, write_profile_keys)
 from register_case import RegisterCase
 
 FIK = "b3a09b52-7c87-4014-a496-4c7a53cf9125-ff"
@@ -21,11 +22,13 @@ WAITING_WIDTH, WAITING_HEIGHT = 484, 95
 class EetServer:
     """tests/acceptance/eet_server_main.cpp as a child process of the test."""
 
-    def __init__(self, test, delay_ms):
+    def __init__(self, test, delay_ms=0, scenario="confirm", delay_first_only=False):
         program = os.environ.get("VENDARO_EET_SERVER")
         if not program or not os.access(program, os.X_OK):
             raise AssertionError("VENDARO_EET_SERVER must name the built EET test server (CTest sets it)")
-        self.process = subprocess.Popen([program, "--delay-ms", str(delay_ms)], stdin=subprocess.PIPE,
+        self.process = subprocess.Popen([program, "--delay-ms", str(delay_ms), "--scenario", scenario,
+                                         "--delay-first-only", "1" if delay_first_only else "0"],
+                                        stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                         start_new_session=True)
         test.addCleanup(stop_process_group, self.process, signal.SIGTERM)
@@ -42,6 +45,10 @@ class EetServer:
         for line in self.process.stdout:
             if line.startswith("request "):
                 self.requests.append(line.split())
+
+    def fields(self, n):
+        """The key=value fields of the n-th request's line (0 first)."""
+        return dict(part.split("=", 1) for part in self.requests[n][2:])
 
     def url(self):
         return "https://127.0.0.1:%d/eet/services/EETServiceSOAP/v3" % self.port
@@ -149,6 +156,163 @@ class EetWaiting(RegisterCase):
         self.assertIn("porad_cis=1", server.requests[0])
         s.wait_for_sales_screen()
         self.assertNoErrorLog()
+
+
+def refusing_url():
+    """An HTTPS address on the loopback where nothing listens: every connection is refused."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    return "https://127.0.0.1:%d/eet/services/EETServiceSOAP/v3" % port
+
+
+def receipt_codes(receipt):
+    return dict(line.split(": ", 1) for line in receipt.split("\r\n") if line[:5] in ("BKP: ", "PKP: ", "FIK: "))
+
+
+class UnsentSales(RegisterCase):
+    """Sales the EET service did not confirm are kept and sent again as repeats until it does."""
+
+    def start_shop(self, server, url):
+        def prepare(data):
+            keys = server.shop_settings(data.path)
+            keys["EETAdresaTestovaci"] = url
+            write_profile_keys(data.file("Kasomat.cfg"), "Global", keys)
+
+        return self.start_register({"PouzitDPH": "1", "BezDPH": "0"}, prepare=prepare)
+
+    def sell_kofola(self, s, paid):
+        """One Kofola paid with F12; returns the receipt text once the account is closed."""
+        s.press("Nápoje")
+        s.tap_goods("Kofola 2 l")
+        s.key("F12")
+        poll_until(lambda: s.check_running() or len(self.data.archived(".txt")) == paid + 1, STEP_LIMIT,
+                   lambda: "the sale was not archived\n" + s.describe())
+        s.wait_for_sales_screen()
+        return self.data.last_receipt()
+
+    def unsent_list(self, s, count):
+        """Taps the counter of count sales; returns the list window and its cells' texts, row by row."""
+        import pyatspi
+        s.tap(s.wait_for_button("Neodeslané tržby: %d" % count))
+        window = s.wait_for_window(lambda w: w.name == "Neodeslané tržby" and s.is_active(w), "the list of unsent sales")
+        table = s.find(lambda n: n.getRole() == pyatspi.ROLE_TABLE, window, what="the table of unsent sales")
+        cells = [n.name for n in s.descendants(table, lambda n: n.getRole() == pyatspi.ROLE_TABLE_CELL)]
+        return window, [cells[i:i + 5] for i in range(0, len(cells), 5)]
+
+    def test_sales_while_the_service_refuses_go_out_as_repeats_after_a_restart(self):
+        server = EetServer(self)
+        s = self.start_shop(server, refusing_url())
+        printed = []
+        for paid in range(3):
+            codes = receipt_codes(self.sell_kofola(s, paid))
+            self.assertNotIn("FIK", codes)
+            self.assertRegex(codes.get("BKP", ""), r"^[0-9A-F]{8}(-[0-9A-F]{8}){4}$")
+            self.assertEqual(len(codes.get("PKP", "")), 344)
+            printed.append(codes)
+        s.wait_for_button("Neodeslané tržby: 3")
+        s.screenshot("three-unsent-sales")
+
+        window, rows = self.unsent_list(s, 3)
+        self.assertEqual([r[0] for r in rows], ["1", "2", "3"], rows)
+        for number, when, amount, attempts, message in rows:
+            self.assertEqual(amount, "39,90")
+            self.assertGreaterEqual(int(attempts), 1)
+            self.assertIn("Chyba komunikace se serverem EET", message)
+        s.screenshot("unsent-sales-list")
+        s.press("Zavřít", within=window)
+        s.wait_gone(window)
+        self.assertEqual(server.requests, [])
+
+        # The service is back (the shop's address now reaches it) and the register starts again.
+        self.assertEqual(s.terminate(), 0, s.output())
+        write_profile_keys(self.data.file("Kasomat.cfg"), "Global", {"EETAdresaTestovaci": server.url()})
+        s.start_program()
+        poll_until(lambda: s.check_running() or len(server.requests) == 3, STEP_LIMIT,
+                   lambda: "the unsent sales did not reach the service: %r\n%s" % (server.requests, s.describe()))
+        sent = sorted((server.fields(i) for i in range(3)), key=lambda f: int(f["porad_cis"]))
+        for n, (fields, codes) in enumerate(zip(sent, printed), start=1):
+            self.assertEqual(fields["porad_cis"], str(n))
+            self.assertEqual(fields["prvni_zaslani"], "false")
+            self.assertEqual(fields["signature"], "ok")
+            self.assertEqual(fields["bkp"], codes["BKP"])
+            self.assertEqual(fields["pkp"], codes["PKP"])
+        self.assertEqual(len({f["uuid_zpravy"] for f in sent}), 3)
+
+        def all_confirmed():
+            s.check_running()
+            return all(read_profile(f).get("EET", {}).get("FIK") == FIK for f in self.data.archived(".dat"))
+
+        poll_until(all_confirmed, STEP_LIMIT, lambda: "the FIKs are not in the archive\n" + s.describe())
+        poll_until(lambda: s.check_running() or s.find(lambda n: (n.name or "").startswith("Neodeslané tržby:"),
+                                                        required=False) is None,
+                   STEP_LIMIT, lambda: "the counter is still shown\n" + s.describe())
+        self.assertEqual(len(self.data.archived(".dat")), 3)
+        s.screenshot("all-sent")
+
+    def test_a_kill_after_the_sending_leaves_the_sale_issued_and_queued_as_a_repeat(self):
+        """The register is killed while the service holds its answer: the message went out, the
+        receipt was not issued. At the next start the receipt is issued with that message's codes
+        (the account closes, no new number, nothing sent as a first sending again) and the message
+        goes out again as a repeat."""
+        # The first answer is held far beyond the kill; the repeat is answered at once.
+        server = EetServer(self, delay_ms=60000, delay_first_only=True)
+        s = self.start_shop(server, server.url())
+        s.press("Nápoje")
+        s.tap_goods("Kofola 2 l")
+        s.key("F12")
+        poll_until(lambda: s.check_running() or server.requests, STEP_LIMIT,
+                   lambda: "no request reached the EET test server\n" + s.describe())
+        s.program.send_signal(signal.SIGKILL)
+        s.program.wait(timeout=STEP_LIMIT)
+        first = server.fields(0)
+        self.assertEqual(first["prvni_zaslani"], "true")
+        self.assertEqual(self.data.account(1)[0][2], "Kofola 2 l")
+        self.assertEqual(self.data.archived(".txt"), [])
+
+        s.start_program()
+        # Issued at start with the codes that went out, under the number it took.
+        poll_until(lambda: s.check_running() or len(self.data.archived(".txt")) == 1, STEP_LIMIT,
+                   lambda: "the interrupted sale was not issued\n" + s.describe())
+        self.assertEqual(self.data.account(1), [])
+        receipt = self.data.read_text(*os.path.relpath(self.data.archived(".txt")[0], self.data.path).split(os.sep))
+        codes = receipt_codes(receipt)
+        self.assertEqual(codes.get("BKP"), first["bkp"])
+        self.assertEqual(codes.get("PKP"), first["pkp"])
+        self.assertIn("Číslo účtenky: 1\r\n", receipt)
+        self.assertEqual(self.data.config("ePor"), "2")
+
+        # The message goes out again as a repeat, and its FIK reaches the archive.
+        def confirmed():
+            s.check_running()
+            return read_profile(self.data.archived(".dat")[0]).get("EET", {}).get("FIK") == FIK
+
+        poll_until(confirmed, STEP_LIMIT, lambda: "the repeat was not confirmed: %r\n%s" % (server.requests, s.describe()))
+        self.assertEqual([server.fields(i)["prvni_zaslani"] for i in range(len(server.requests))], ["true", "false"])
+        self.assertEqual(server.fields(1)["bkp"], first["bkp"])
+        self.assertNotEqual(server.fields(1)["uuid_zpravy"], first["uuid_zpravy"])
+        self.assertEqual(self.data.account(1), [])
+        s.screenshot("interrupted-sale-issued")
+
+    def test_an_error_answer_keeps_the_sale_with_the_services_message(self):
+        server = EetServer(self, scenario="error-kod4")
+        s = self.start_shop(server, server.url())
+        codes = receipt_codes(self.sell_kofola(s, 0))
+        self.assertNotIn("FIK", codes)
+        window, rows = self.unsent_list(s, 1)
+        self.assertEqual(len(rows), 1, rows)
+        self.assertEqual(rows[0][0], "1")
+        self.assertEqual(rows[0][4], "Chyba : 4 - Neplatný podpis SOAP zprávy")
+        s.screenshot("error-answer-in-the-list")
+        # Sent again on request: the service refuses again, the sale stays with its message.
+        s.press("Odeslat nyní", within=window)
+        poll_until(lambda: s.check_running() or len(server.requests) >= 2, STEP_LIMIT,
+                   lambda: "no repeat reached the service\n" + s.describe())
+        self.assertEqual(server.fields(1)["prvni_zaslani"], "false")
+        self.assertEqual(server.fields(1)["bkp"], codes["BKP"])
+        s.press("Zavřít", within=window)
+        s.wait_gone(window)
+        s.wait_for_button("Neodeslané tržby: 1")
 
 
 if __name__ == "__main__":

@@ -294,11 +294,22 @@ struct Server::Impl {
         r.soapAction = req.get_header_value("SOAPAction");
         r.contentType = req.get_header_value("Content-Type");
         r.body = req.body;
-        r.signatureValid = verifyRequest(req.body, r.signatureReport);
+        // Counted on arrival: a client that gives up early (a silent server, a busy machine) has
+        // still sent its request, though checking the signature takes xmlsec1 a while.
+        std::size_t index = 0;
+        {
+            std::lock_guard lock(mutex);
+            index = received.size();
+            received.push_back(r);
+        }
+        std::string report;
+        const bool valid = verifyRequest(req.body, report);
         Scenario current;
         {
             std::unique_lock lock(mutex);
-            received.push_back(r);
+            received[index].signatureChecked = true;
+            received[index].signatureValid = valid;
+            received[index].signatureReport = report;
             current = scenario;
             wake.wait_until(lock, arrived + answerDelay, [this] { return stopping; });
         }
@@ -459,6 +470,16 @@ void Server::setSilence(std::chrono::milliseconds duration) {
 void Server::setAnswerDelay(std::chrono::milliseconds delay) {
     std::lock_guard lock(impl_->mutex);
     impl_->answerDelay = delay;
+}
+
+std::size_t Server::waitForRequests(std::size_t count) const {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    std::size_t n = requests().size();
+    while (n < count && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = requests().size();
+    }
+    return n;
 }
 
 std::vector<ReceivedRequest> Server::requests() const {

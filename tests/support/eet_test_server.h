@@ -62,8 +62,9 @@ struct ReceivedRequest {
     std::string soapAction;
     std::string contentType;
     std::string body;
-    bool signatureValid = false;  // xmlsec1 --verify with the taxpayer's certificate
-    std::string signatureReport;  // xmlsec1's output
+    bool signatureChecked = false;  // the request is listed on arrival, checked a moment later
+    bool signatureValid = false;    // xmlsec1 --verify with the taxpayer's certificate
+    std::string signatureReport;    // xmlsec1's output
 };
 
 class Server {
@@ -90,6 +91,9 @@ class Server {
     // early when the server stops); zero by default.
     void setAnswerDelay(std::chrono::milliseconds delay);
     std::vector<ReceivedRequest> requests() const;
+    // Waits (at most a minute) until the server has taken `count` requests in all: a request is
+    // taken only once its signature was checked, which may end after a client gave up on it.
+    std::size_t waitForRequests(std::size_t count) const;
     // The last answer body sent (empty before the first).
     std::string lastAnswer() const;
 

@@ -23,6 +23,12 @@ class RecordingPrinter final : public TextPrinter {
     std::string openFailure;
     std::string closeFailure;
     std::vector<Job> jobs;  // closed jobs, in order
+    struct RawJob {
+        std::string title;
+        std::string printer;
+        std::string bytes;
+    };
+    std::vector<RawJob> rawJobs;  // raw jobs, in order
 
     std::vector<std::string> printers() override { return installed; }
     std::string defaultPrinter() override { return defaultName; }
@@ -41,6 +47,17 @@ class RecordingPrinter final : public TextPrinter {
             throw PrintError(openFailure);
         }
         return std::make_unique<RecordedJob>(*this, Job{title, printer, {}});
+    }
+
+    void printRaw(const std::string& title, std::string_view bytes,
+                  const std::string& printer = {}) override {
+        if (!openFailure.empty()) {
+            throw PrintError(openFailure);
+        }
+        if (!closeFailure.empty()) {
+            throw PrintError(closeFailure);
+        }
+        rawJobs.push_back({title, printer, std::string(bytes)});
     }
 
   private:

@@ -21,6 +21,7 @@
 #include "ui/app/shell.h"
 #include "ui/config/first_run_window.h"
 #include "ui/qt_operator.h"
+#include "ui/register/sales_panel.h"
 #include "ui/register/sales_screen.h"
 
 using namespace vendaro::ui;
@@ -95,6 +96,7 @@ class AccessibleNamesTest : public QObject {
         sales->SkladButClick();
         sales->UzaverkaButClick();
         sales->ReportButClick();
+        sales->panel()->HledatButClick();
         QStringList unnamed;
         for (QWidget* window : QApplication::topLevelWidgets()) unnamed << UnnamedInputs(window);
         QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("inputs without an accessible name:\n  ") +

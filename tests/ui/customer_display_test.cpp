@@ -141,7 +141,7 @@ class CustomerDisplayTest : public QObject {
         QCOMPARE(d->QRKod->width(), 150);  // QRVelikostKodu
         QCOMPARE(
             d->Label1->text(),
-            QString::fromStdString(ComposeSpayd({kIban, Money::fromRaw(1124000), "Vendaro", false}).payload));
+            QString::fromStdString(ComposeSpayd({kIban, Money::fromRaw(1124000), "Vendaro", false}).value()));
         QVERIFY(std::filesystem::exists(qrFile()));
 
         // Another account: its lines and total; the last item stays the one added last.

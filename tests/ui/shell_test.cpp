@@ -224,7 +224,7 @@ class ShellTest : public QObject {
     void konecShowsTheSplashSavesTheLastReceiptAndHalts() {
         makeShell();
         tick();
-        shell_->cashRegister().session().PosledniUctenka = "Firma, s.r.o.\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n";
+        shell_->cashRegister().session().setLastReceiptLines({"Firma, s.r.o.", "CELKEM K ÚHRADĚ: 12,5Kč"});
         QSignalSpy halted(splash(), &TForm1::halted);
 
         sales()->Konec1->trigger();
@@ -237,7 +237,7 @@ class ShellTest : public QObject {
         QCOMPARE(splash()->SystemovyTimer->interval(), 3000);
         QCOMPARE(ReadAll(dir_->path() / "LastReceipt.txt"),
                  std::string("Firma, s.r.o.\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n"));
-        QCOMPARE(shell_->cashRegister().session().PosledniUctenka, std::string());
+        QVERIFY(shell_->cashRegister().session().lastReceiptLines().empty());
         QCOMPARE(splash()->StavSystemu(), std::string("HALT"));
         QCOMPARE(halted.count(), 0);
 
@@ -322,6 +322,7 @@ class ShellTest : public QObject {
                                            {"ZAPLACENO1", "ZAPLACENO", "F12", true},
                                            {"STORNO1", "STORNO", "Ctrl+F11", true},
                                            {"ZRUIT1", "ZRUŠIT", "Ctrl+F12", true},
+                                           {"OtevritZasuvku1", "Otevřít zásuvku", "", true},
                                            {"N3", "", "", true},
                                            {"Sklad1", "Sklad", "F5", true},
                                            {"Rychlvolby1", "Rychlé volby", "F6", false},

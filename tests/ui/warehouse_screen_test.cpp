@@ -22,6 +22,7 @@
 
 #include "sales_fixture.h"
 
+#include "core/config/config_file.h"
 #include "core/stock/stock_card.h"
 #include "ui/app/shell.h"
 #include "ui/register/direct_sale_dialog.h"
@@ -118,11 +119,17 @@ class WarehouseScreenTest : public QObject {
         QCOMPARE(form->EAN->property("codeValid").toBool(), valid);
     }
 
-    void ratesFromTheDirectSaleDialogAndCategoriesInCzechOrder() {
+    // The warehouse and the direct sale dialog list the rates of the last configuration load; a
+    // rate typed on the settings screen but not saved reaches neither.
+    void ratesAsLoadedLikeTheDirectSaleDialogAndCategoriesInCzechOrder() {
         for (const char* name : {"Tabák", "Šperky", "Čaj", "cukr", "Sýry"}) f_->category(name, {});
         QVERIFY(f_->start());
-        f_->settings().DPHSazba2 = "12";
-        f_->shell->screens().Form4->fillRates(f_->settings());
+        vendaro::testing::WriteAll(f_->dir / "Kasomat.cfg",
+                                   "[Global]\r\nSMTPServer=mail.example.cz\r\nDPHSazba2=12\r\n");
+        vendaro::NacistKonfiguraci(f_->settings(), f_->shell->cashRegister().mail(), f_->dir.path(),
+                                   vendaro::LoadMoment::Later, f_->trace,
+                                   &f_->shell->cashRegister().changes());
+        f_->settings().DPHSazba2 = "99";  // typed, not saved
         TForm5* form = open();
         QVERIFY(form != nullptr);
         QCOMPARE(Items(form->DPHSazbaPolozky), Items(f_->shell->screens().Form4->DPHSazbaPolozky));

@@ -2,35 +2,57 @@
 
 #include <utility>
 
+#include "core/app/exception_logger.h"
+#include "core/base/errors.h"
 #include "core/ledger/pending_receipts.h"
 #include "core/ledger/transaction.h"
+#include "core/receipt/receipt_printing.h"
 
 namespace vendaro {
 
 CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& seams)
     : dataDir_(std::move(dataDir)),
+      interrupted_(FindInterruptedSale(dataDir_)),
       operator_(seams.op),
       trace_(seams.trace),
       clock_(seams.clock),
       waiting_(seams.waiting),
-      changes_(seams.changes),
+      changes_(*this),
       settings_(DefaultSettings(dataDir_)),
       email_(dataDir_, clock_),
       session_(dataDir_, settings_, operator_, clock_),
       eetStep_(eet_, dataDir_, operator_, waiting_, clock_),
+      resender_(dataDir_, trace_, clock_),
       finishing_(session_, settings_, printer_, email_, waiting_, seams.receiptWindow, operator_, clock_),
       machine_(dataDir_, settings_, email_, session_, trace_, operator_, seams.host, changes_, seams.logger),
       updates_(dataDir_, settings_, operator_, trace_, waiting_, seams.updateHost) {
+    for (int n = 1; n <= 5; ++n) vatRateTexts_.push_back(settings_.vatRate(n));
+    if (seams.changes != nullptr)
+        changes_.subscribe(*seams.changes);
     eetStep_.progress = [this] { changes_.eetProgress(eetStep_); };
-    // The session keeps the codes of the latest sending for the receipt.
-    eetStep_.codesTaken = [this] {
-        session_.FIK = eetStep_.FIK;
-        session_.BKP = eetStep_.BKP;
-        session_.PKP = eetStep_.PKP;
+    eetStep_.resender = &resender_;
+    // The sender works on its own thread: the screens hear of it on theirs.
+    resender_.changed = [host = seams.updateHost, &changes = changes_] {
+        if (host != nullptr)
+            host->post([&changes] { changes.eetQueueChanged(); });
+    };
+    resender_.errorLog = [](const std::string& line) {
+        if (TAppExceptionLogger* logger = AppExceptionLogger())
+            logger->LogHandled(nullptr, Error(line));
     };
     session_.accountShown = [this](const till::AccountView&) { changes_.accountShown(); };
     finishing_.setEetStep(&eetStep_);
+    machine_.afterRepair = [this] { issueInterruptedSale(); };
     finishing_.receiptMailSent = [this](bool sent) { changes_.receiptMailed(sent); };
+}
+
+PrinterChoice CashRegister::Changes::enumeratePrinters() {
+    return EnumeratePrinters(owner_.printer_);
+}
+
+void CashRegister::Changes::ratesLoaded(const Settings& settings) {
+    for (int n = 1; n <= 5; ++n) owner_.vatRateTexts_[static_cast<std::size_t>(n - 1)] = settings.vatRate(n);
+    ChangeSubscribers::ratesLoaded(settings);
 }
 
 std::string CashRegister::dataFolderProblem() const {
@@ -47,6 +69,59 @@ bool CashRegister::retryRepair() {
     session_.NacistUcet();
     changes_.accountChanged();
     return settled;
+}
+
+void CashRegister::sendLastSaleAgain() {
+    const std::optional<Receipt>& last = finishing_.lastIssued();
+    ReceiptSums sums = last ? last->sums : ReceiptSums{};
+    // The total is the account's on the screen now, as the EET step always took it.
+    sums.Celk_trzba = session_.account().total.toDouble();
+    try {
+        eetStep_.sendReceipt(settings_, sums, last && last->storno());
+    } catch (const Error& e) {
+        // A certificate or setting that cannot be used: told, nothing sent.
+        operator_.error(e.what());
+    }
+}
+
+// The repair has rolled the interrupted issuing back: the account holds the sale's lines and the
+// number it took is a gap. The receipt is issued now under the message's number and codes, so the
+// account closes and the message (queued, tied to the receipt) goes out again as a repeat.
+void CashRegister::issueInterruptedSale() {
+    if (!interrupted_)
+        return;
+    const InterruptedSale interrupted = std::move(*interrupted_);
+    interrupted_.reset();
+    trace_.write("Oprava dat: účtenka č. " + interrupted.sale.data.porad_cis + " (" + interrupted.account +
+                 ") byla odeslána do EET, ale nevydána; vydává se s kódy odeslané zprávy");
+    session_.selectAccount(AccountNumberOf(interrupted.account));
+    RecordedEetStep recorded(interrupted.sale);
+    finishing_.setEetStep(&recorded);
+    const till::FinishOutcome out =
+        finishing_.issue(interrupted.storno ? ReceiptKind::Storno : ReceiptKind::Paid);
+    finishing_.setEetStep(&eetStep_);
+    trace_.write(out.composed ? "Oprava dat: účtenka č. " + interrupted.sale.data.porad_cis + " vydána"
+                              : "Oprava dat: účtenku č. " + interrupted.sale.data.porad_cis + " nelze vydat");
+    changes_.accountChanged();
+}
+
+void CashRegister::startEetResending() {
+    refreshEetResending();
+    resender_.start();
+}
+
+void CashRegister::refreshEetResending() {
+    resender_.configure(ResendSettingsFrom(settings_, dataDir_));
+}
+
+void CashRegister::sendUnsentNow() {
+    refreshEetResending();
+    resender_.sendNow();
+}
+
+std::vector<UnsentSale> CashRegister::unsentSales() const {
+    return UnsentSales(dataDir_, clock_.now(),
+                       settings_.EETBeznyRezim ? kRepeatLimitStandard : kRepeatLimitSimplified);
 }
 
 bool CashRegister::addDirectSale(const till::DirectSaleFields& fields) {

@@ -12,6 +12,8 @@
 // What it reaches outside core (message boxes, the windows, the timer) comes in as RegisterSeams.
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/app/ending_aware_operator.h"
 #include "core/app/register_changes.h"
@@ -20,6 +22,9 @@
 #include "core/base/waiting_window.h"
 #include "core/config/settings.h"
 #include "core/eet/eet_comp.h"
+#include "core/eet/eet_queue.h"
+#include "core/eet/eet_resender.h"
+#include "core/eet/interrupted_sale.h"
 #include "core/eet/register_eet_step.h"
 #include "core/mail/email_module.h"
 #include "core/receipt/cups_printer.h"
@@ -42,7 +47,9 @@ struct RegisterSeams {
     WaitingWindow& waiting;
     till::ReceiptWindow& receiptWindow;
     StartHost& host;
-    RegisterChanges& changes;
+    // Told every change first, before the screens that subscribe later (the windows the program
+    // opens on a change, such as the customer display); must outlive the register. May be null.
+    RegisterChanges* changes = nullptr;
     // Stops the start machine's re-arming once it counted an exception; may be null.
     const TAppExceptionLogger* logger = nullptr;
     // The update check's hand-over to the user interface thread and the updater's start; may be
@@ -71,11 +78,25 @@ class CashRegister {
     const Clock& clock() const { return clock_; }
     WaitingWindow& waiting() { return waiting_; }
     TextPrinter& printer() { return printer_; }
-    RegisterChanges& changes() { return changes_; }
+    // The change events: screens subscribe here (ChangeSubscription) for what they redraw.
+    ChangeSubscribers& changes() { return changes_; }
+    // The five VAT rate texts of the rate lists (direct sale, warehouse), as the last
+    // configuration load gave them: the settings screen's unsaved fields do not reach the lists.
+    const std::vector<std::string>& vatRateTexts() const { return vatRateTexts_; }
 
     // The EET client for the whole run and the step that registers each receipt with it.
     TEET_Comp& eet() { return eet_; }
     RegisterEetStep& eetStep() { return eetStep_; }
+    // Sales registered without a FIK: kept in EETFronta/ and sent again in the background.
+    EetResender& eetResender() { return resender_; }
+    // The sender starts at the end of start-up with the live settings.
+    void startEetResending();
+    // The sender follows the live settings (a change of the endpoint, the certificate, EET off).
+    void refreshEetResending();
+    // "Odeslat nyní": every unsent sale is tried at once.
+    void sendUnsentNow();
+    // The unsent sales as the list shows them, overdue by the limit of the shop's mode.
+    std::vector<UnsentSale> unsentSales() const;
     // ZAPLACENO, STORNO, Zrušit, the last receipt again, the sliders.
     till::SaleFinishing& finishing() { return finishing_; }
     // START, RUN, KONEC, HALT.
@@ -98,8 +119,13 @@ class CashRegister {
     // gives up at once.
     void end() {
         updates_.stop();
+        resender_.stop();
         machine_.setStavSystemu(kStateEnd);
     }
+
+    // The settings screen's hidden "Odeslat přímo": the sums of the receipt issued last (none:
+    // zero) with the total of the account shown now, under a new receipt number.
+    void sendLastSaleAgain();
 
     // A line of the direct sale dialog into the selected account; the screens are told.
     bool addDirectSale(const till::DirectSaleFields& fields);
@@ -115,18 +141,36 @@ class CashRegister {
     bool emailReport(ReportKind kind, const Grid& grid);
 
   private:
+    // The register's own part of the change events: it answers the printer question from its
+    // printer and keeps the rate texts of each load before the subscribers hear of them.
+    class Changes final : public ChangeSubscribers {
+      public:
+        explicit Changes(CashRegister& owner) : owner_(owner) {}
+        PrinterChoice enumeratePrinters() override;
+        void ratesLoaded(const Settings& settings) override;
+
+      private:
+        CashRegister& owner_;
+    };
+    // A sale whose message went out but whose receipt a kill stopped: issued at start-up.
+    void issueInterruptedSale();
+
     std::filesystem::path dataDir_;
+    // Read before anything can repair the folder (the repair forgets which account it was).
+    std::optional<InterruptedSale> interrupted_;
     EndingAwareOperator operator_;
     TraceLog& trace_;
     const Clock& clock_;
     WaitingWindow& waiting_;
-    RegisterChanges& changes_;
+    Changes changes_;
     Settings settings_;
+    std::vector<std::string> vatRateTexts_;
     EmailModule email_;
     till::SalesSession session_;
     CupsPrinter printer_;
     TEET_Comp eet_;
     RegisterEetStep eetStep_;
+    EetResender resender_;
     till::SaleFinishing finishing_;
     StartMachine machine_;
     UpdateFlow updates_;

@@ -97,13 +97,13 @@ void CreateDataFolders(const std::filesystem::path& dataDir) {
     }
 }
 
-std::string DataFolderProblem(const std::filesystem::path& dataDir, bool makeFolders) {
+Outcome<> DataFolderProblem(const std::filesystem::path& dataDir, bool makeFolders) {
     const std::string whatToDo = kDataFolderAdvice;
     try {
         if (makeFolders)
             CreateDataFolders(dataDir);
     } catch (const InOutError& e) {
-        return std::string(e.what()) + "." + whatToDo;
+        return Refusal{std::string(e.what()) + "." + whatToDo};
     }
     // The folder and each sub-folder the register replaces files in.
     std::vector<std::filesystem::path> folders{dataDir};
@@ -113,7 +113,7 @@ std::string DataFolderProblem(const std::filesystem::path& dataDir, bool makeFol
         if (!makeFolders && !std::filesystem::exists(folder, ec))
             continue;
         if (::access(folder.c_str(), W_OK | X_OK) != 0)
-            return "Do složky " + folder.string() + " nelze zapisovat." + whatToDo;
+            return Refusal{"Do složky " + folder.string() + " nelze zapisovat." + whatToDo};
     }
     return {};
 }

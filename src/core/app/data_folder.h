@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/base/errors.h"
+#include "core/base/outcome.h"
 
 namespace vendaro {
 
@@ -54,10 +55,10 @@ void CreateDataFolders(const std::filesystem::path& dataDir);
 
 // What keeps the register from working in the data folder at start, for the screen and standard
 // error (Czech: what failed and what to do): a start-up sub-folder that cannot be made, or a
-// folder the register cannot write to (read-only, no permission). Empty when it can be used.
+// folder the register cannot write to (read-only, no permission). Done when it can be used.
 // With makeFolders the missing start-up sub-folders are made on the way (the register); without,
 // only the folders that are there are looked at (the card import makes what it needs itself).
-std::string DataFolderProblem(const std::filesystem::path& dataDir, bool makeFolders = true);
+Outcome<> DataFolderProblem(const std::filesystem::path& dataDir, bool makeFolders = true);
 // What to do about a data folder that cannot be used (the second part of those messages).
 inline constexpr const char* kDataFolderAdvice =
     "\rZkontrolujte, že disk není plný ani připojený jen pro čtení a že program smí do složky "

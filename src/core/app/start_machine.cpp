@@ -85,6 +85,8 @@ void StartMachine::runStart() {
     CreateDataFolders(dataDir_);
     // An operation a crash interrupted is finished (or undone) before anything shows the data.
     RepairDataFolder(dataDir_, &trace_);
+    if (afterRepair)
+        afterRepair();
 
     // A missing file leaves the last receipt as it is.
     const auto receipt = lastReceiptFile();
@@ -149,7 +151,8 @@ void StartMachine::runEnd() {
     }
     session_.setLastReceiptLines({});
 
-    host_.clearScreenLists();
+    // The screens empty their in-memory lists and memos (nothing is written to a file).
+    changes_.runEnded();
     email_.EmailAdresy.clear();
     email_.EmailJmena.clear();
     email_.EmailPrilohy.clear();

@@ -8,6 +8,7 @@
 // the windows and the timer are reached through StartHost and the screens learn what changed
 // through RegisterChanges, so the whole sequence runs in tests without a display.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,6 @@ class StartHost {
     virtual void selectSettingsEmailPage() = 0;
     // StartAutomaticUpdateCheck.
     virtual void startUpdateCheck() = 0;
-    // The in-memory lists and memos of the screens (nothing is written to a file).
-    virtual void clearScreenLists() = 0;
     // The set-up of a new shop (core/config/first_run.h), before anything else of the start on a
     // data folder without Kasomat.cfg. It returns once the owner finished or skipped it (either
     // writes the file) or closed it (nothing written: it comes again at the next start). A host
@@ -95,6 +94,9 @@ class StartMachine {
     // Open account 1 is selected and shown (Ucet1ButClick), then the first category button of
     // the page (Kat1Click).
     void selectFirstAccount();
+
+    // Runs in START right after the repair of the data folder, before anything is shown.
+    std::function<void()> afterRepair;
     void selectFirstCategory();
 
     const std::filesystem::path& dataDir() const { return dataDir_; }

@@ -143,45 +143,35 @@ UpdateCheckResult CheckForUpdate(const UpdateCheckRequest& request, TraceLog& tr
     return r;
 }
 
-QuickChoicesDownload DownloadQuickChoices(std::string_view serverAddress, const std::filesystem::path& caFile,
+Outcome<std::string> DownloadQuickChoices(std::string_view serverAddress, const std::filesystem::path& caFile,
                                           std::stop_token stop, long connectTimeoutMs, long readTimeoutMs) {
-    QuickChoicesDownload r;
+    const std::string refused = "Obrázek rychlých voleb nelze načíst: ";
     if (Trim(serverAddress, kLineBlanks).empty()) {
-        r.problem = "Obrázek rychlých voleb není k dispozici: server, odkud se načítá, není nastaven.";
-        return r;
+        return Refusal{"Obrázek rychlých voleb není k dispozici: server, odkud se načítá, není nastaven."};
     }
     const std::string url = ServerFileUrl(serverAddress, kQuickChoicesPath);
     if (!url.starts_with("https://")) {
-        r.problem =
-            "Adresa serveru „" + std::string(Trim(serverAddress, kLineBlanks)) + "“ musí začínat https://.";
-        return r;
+        return Refusal{"Adresa serveru „" + std::string(Trim(serverAddress, kLineBlanks)) +
+                       "“ musí začínat https://."};
     }
     HttpsGetResult got =
         HttpsGet({url, caFile, connectTimeoutMs, readTimeoutMs, kMaxPictureBytes}, std::move(stop));
     switch (got.outcome) {
         case HttpsGetResult::Outcome::Done:
             if (got.httpStatus == 200) {
-                r.ok = true;
-                r.picture = std::move(got.body);
-                return r;
+                return std::move(got.body);
             }
-            r.problem = "Server odpověděl chybou HTTP " + std::to_string(got.httpStatus) + ".";
-            break;
+            return Refusal{refused + "Server odpověděl chybou HTTP " + std::to_string(got.httpStatus) + "."};
         case HttpsGetResult::Outcome::Stopped:
-            r.problem = "Načítání bylo přerušeno.";
-            break;
+            return Refusal{refused + "Načítání bylo přerušeno."};
         case HttpsGetResult::Outcome::TimedOut:
-            r.problem = "Server neodpověděl včas.";
-            break;
+            return Refusal{refused + "Server neodpověděl včas."};
         case HttpsGetResult::Outcome::TooLarge:
-            r.problem = "Server poslal příliš velký soubor.";
-            break;
+            return Refusal{refused + "Server poslal příliš velký soubor."};
         case HttpsGetResult::Outcome::Failed:
-            r.problem = got.error;
             break;
     }
-    r.problem = "Obrázek rychlých voleb nelze načíst: " + r.problem;
-    return r;
+    return Refusal{refused + got.error};
 }
 
 }  // namespace vendaro

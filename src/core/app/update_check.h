@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/outcome.h"
+
 namespace vendaro {
 
 class TraceLog;
@@ -69,16 +71,10 @@ struct UpdateCheckResult {
 UpdateCheckResult CheckForUpdate(const UpdateCheckRequest& request, TraceLog& trace,
                                  std::stop_token stop = {});
 
-struct QuickChoicesDownload {
-    bool ok = false;
-    std::string picture;  // the file's bytes, when ok
-    std::string problem;  // Czech, when not ok
-};
-
 // Downloads the quick-choices picture from the update server (HTTPS only, the server checked, at
-// most 8 MiB, bounded by the time-outs). Whether the bytes are a picture is for the caller to see.
-// Never throws.
-QuickChoicesDownload DownloadQuickChoices(std::string_view serverAddress, const std::filesystem::path& caFile,
+// most 8 MiB, bounded by the time-outs): the file's bytes, or refused with why (Czech). Whether
+// the bytes are a picture is for the caller to see. Never throws.
+Outcome<std::string> DownloadQuickChoices(std::string_view serverAddress, const std::filesystem::path& caFile,
                                           std::stop_token stop = {}, long connectTimeoutMs = 5000,
                                           long readTimeoutMs = 10000);
 

@@ -214,14 +214,13 @@ bool FitsNumberText(Money value) {
     return ParseCzechMoney(formatNumber(value.toDouble())).has_value();
 }
 
-MoneyInput ParseMoneyInput(std::string_view text, MoneyField field) {
+Outcome<Money> ParseMoneyInput(std::string_view text, MoneyField field) {
     const char* what = field == MoneyField::Quantity ? "množství"
                        : field == MoneyField::Price  ? "cenu"
                                                      : "stav skladu";
     const char* whatShort = field == MoneyField::Quantity ? "Zadané množství"
                             : field == MoneyField::Price  ? "Zadaná cena"
                                                           : "Zadaný stav skladu";
-    MoneyInput result;
     const std::string quoted = std::string(whatShort) + " „" + std::string(text) + "“";
     // A keyboard without the Czech layout types a full stop on its decimal key: a full stop with a
     // digit after it stands for the comma, so that "12.5" is 12,5 and never 125. Everything else
@@ -237,26 +236,16 @@ MoneyInput ParseMoneyInput(std::string_view text, MoneyField field) {
         digit = digit || IsDigit(c);
     }
     if (!digit) {
-        result.problem = quoted + " neobsahuje žádnou číslici. Zadejte " + what + " číslem, např. 1,5.";
-        return result;
+        return Refusal{quoted + " neobsahuje žádnou číslici. Zadejte " + what + " číslem, např. 1,5."};
     }
     try {
-        result.value = TextNaCastku(number);
+        return TextNaCastku(number);
     } catch (const Error&) {
         const bool twoCommas = number.find(',') != number.rfind(',');
-        result.problem = quoted + " není platné číslo. " +
-                         (twoCommas ? "Zadejte " + std::string(what) + " s nejvýše jednou desetinnou čárkou."
-                                    : std::string("Číslo je příliš velké."));
+        return Refusal{quoted + " není platné číslo. " +
+                       (twoCommas ? "Zadejte " + std::string(what) + " s nejvýše jednou desetinnou čárkou."
+                                  : std::string("Číslo je příliš velké."))};
     }
-    return result;
-}
-
-std::optional<Money> ReadMoneyInput(std::string_view text, MoneyField field, Operator& op) {
-    MoneyInput input = ParseMoneyInput(text, field);
-    if (!input.value) {
-        op.error(input.problem);
-    }
-    return input.value;
 }
 
 Money StoredMoneyText(std::string_view text) {

@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "core/base/money.h"
+#include "core/base/outcome.h"
 
 namespace vendaro {
 
 class ProfileFile;
-class Operator;
 
 // Czech decimal text: optional blanks, an optional sign, digits with at most one comma, an
 // optional exponent ("1,5E3"). Nothing for anything else, including a full stop.
@@ -43,17 +43,11 @@ inline constexpr const char* kLargestNumberText = "922337203685477";
 // What a typed money text stands for, in the messages that refuse it.
 enum class MoneyField { Quantity, Price, Stock };
 
-// A typed price, quantity or stock level, or the Czech reason why it cannot be converted: a full
-// stop with a digit after it is the decimal comma ("12.5" is 12,5), then TextNaCastku (other
-// characters dropped, the sign too: the stock field applies it itself). Refused: no digit at all,
-// two decimal signs, a value beyond the money range.
-struct MoneyInput {
-    std::optional<Money> value;
-    std::string problem;
-};
-MoneyInput ParseMoneyInput(std::string_view text, MoneyField field);
-// The same, showing the problem as an error; nothing when refused.
-std::optional<Money> ReadMoneyInput(std::string_view text, MoneyField field, Operator& op);
+// A typed price, quantity or stock level, or refused with the Czech reason why it cannot be
+// converted: a full stop with a digit after it is the decimal comma ("12.5" is 12,5), then
+// TextNaCastku (other characters dropped, the sign too: the stock field applies it itself).
+// Refused: no digit at all, two decimal signs, a value beyond the money range.
+Outcome<Money> ParseMoneyInput(std::string_view text, MoneyField field);
 
 // TextNaCastku of a stored text, 0 when it cannot be converted (a damaged file is still shown).
 Money StoredMoneyText(std::string_view text);

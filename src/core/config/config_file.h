@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/errors.h"
+#include "core/base/outcome.h"
 #include "core/base/trace_log.h"
 #include "core/config/mail_settings.h"
 #include "core/config/receipt_numbers.h"

@@ -67,6 +67,14 @@ const std::array kKeys{
     ConfigKey{"Ostry", &S::Ostry, Premises, std::nullopt, kOwnRule},
     ConfigKey{"Tiskarna", &S::Tiskarna, Premises, std::nullopt, kOwnRule},
     ConfigKey{"VychoziTiskarna", &S::VychoziTiskarna, Premises, std::nullopt, kOwnRule},
+    ConfigKey{"TypTiskarny", &S::TypTiskarny, Premises, ranges::TypTiskarny},
+    ConfigKey{"EscPosKodovani", &S::EscPosKodovani, Premises, ranges::EscPosKodovani},
+    ConfigKey{"EscPosCisloStranky", &S::EscPosCisloStranky, Premises, ranges::EscPosCisloStranky},
+    ConfigKey{"EscPosOrez", &S::EscPosOrez, Premises, ranges::EscPosOrez},
+    ConfigKey{"EscPosZasuvka", &S::EscPosZasuvka, Premises},
+    ConfigKey{"EscPosLogo", &S::EscPosLogo, Premises},
+    ConfigKey{"EscPosSirkaBodu", &S::EscPosSirkaBodu, Premises, ranges::EscPosSirkaBodu},
+    ConfigKey{"EscPosQRPlatba", &S::EscPosQRPlatba, Premises},
     ConfigKey{"QRUcet", &S::QRUcet, Qr},
     ConfigKey{"QRText", &S::QRText, Qr},
     ConfigKey{"QROkamzitaPlatba", &S::QROkamzitaPlatba, Qr},
@@ -99,6 +107,13 @@ const std::array kKeys{
     ConfigKey{"AdresaAktualizaci", &S::AdresaAktualizaci, Endpoints},
     ConfigKey{"AdresaQRSluzby", &S::AdresaQRSluzby, Endpoints},
     ConfigKey{"SMTPCertifikatCA", &S::SMTPCertifikatCA, Endpoints},
+    // Added later: at the end, so that older files keep their order when saved.
+    ConfigKey{"VahoveKody", &S::VahoveKody, Behaviour},
+    ConfigKey{"VahovyPrefixHmotnost", &S::VahovyPrefixHmotnost, Behaviour},
+    ConfigKey{"VahovyPrefixCena", &S::VahovyPrefixCena, Behaviour},
+    ConfigKey{"VahovyPocetPLU", &S::VahovyPocetPLU, Behaviour, ranges::VahoveCislice},
+    ConfigKey{"VahovyPocetHodnoty", &S::VahovyPocetHodnoty, Behaviour, ranges::VahoveCislice},
+    ConfigKey{"VahovePLUBezNul", &S::VahovePLUBezNul, Behaviour},
 };
 
 bool SameName(std::string_view a, std::string_view b) {

@@ -138,33 +138,33 @@ FirstRunAnswers ProposedAnswers(const Settings& loaded, const std::filesystem::p
     return a;
 }
 
-std::string FirstRunProblem(const FirstRunAnswers& a) {
+Outcome<> CheckFirstRunAnswers(const FirstRunAnswers& a) {
     if (Trimmed(a.shopName).empty())
-        return "Zadejte název prodejny; bude v hlavičce účtenky.";
+        return Refusal{"Zadejte název prodejny; bude v hlavičce účtenky."};
     const std::string ico = Trimmed(a.ico);
     if (!ico.empty() && !ValidIco(ico))
-        return "IČO „" + a.ico + "“ není platné: má osm číslic a poslední z nich je kontrolní.";
+        return Refusal{"IČO „" + a.ico + "“ není platné: má osm číslic a poslední z nich je kontrolní."};
     const std::string dic = Trimmed(a.dic);
     if (!dic.empty() && !ValidDic(dic))
-        return "DIČ „" + a.dic + "“ není platné: začíná CZ a pokračuje 8 až 10 číslicemi.";
+        return Refusal{"DIČ „" + a.dic + "“ není platné: začíná CZ a pokračuje 8 až 10 číslicemi."};
     if (dic.empty() && a.vatPayer)
-        return "Plátce DPH uvádí na účtence své DIČ; zadejte ho.";
+        return Refusal{"Plátce DPH uvádí na účtence své DIČ; zadejte ho."};
     if (dic.empty() && a.useEet)
-        return "Evidence tržeb potřebuje DIČ poplatníka; zadejte ho.";
+        return Refusal{"Evidence tržeb potřebuje DIČ poplatníka; zadejte ho."};
     bool anyRate = false;
     for (std::size_t i = 0; i < a.rates.size(); ++i) {
         if (!a.rateUsed[i])
             continue;
         if (!RateValue(Trimmed(a.rates[i])))
-            return "Sazba DPH „" + a.rates[i] + "“ musí být celé číslo procent od 0 do 99.";
+            return Refusal{"Sazba DPH „" + a.rates[i] + "“ musí být celé číslo procent od 0 do 99."};
         anyRate = true;
     }
     if (a.vatPayer && !anyRate)
-        return "Plátce DPH potřebuje alespoň jednu sazbu DPH.";
+        return Refusal{"Plátce DPH potřebuje alespoň jednu sazbu DPH."};
     if (!Trimmed(a.smtpServer).empty()) {
         const std::string port = Trimmed(a.smtpPort);
         if (!AllDigits(port) || port.size() > 5 || std::stoi(port) < 1 || std::stoi(port) > 65535)
-            return "Port SMTP serveru „" + a.smtpPort + "“ musí být číslo od 1 do 65535.";
+            return Refusal{"Port SMTP serveru „" + a.smtpPort + "“ musí být číslo od 1 do 65535."};
     }
     return {};
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/outcome.h"
 #include "core/config/config_file.h"
 #include "core/config/mail_settings.h"
 #include "core/config/settings.h"
@@ -56,14 +57,14 @@ bool FirstRunNeeded(const std::filesystem::path& dataDir);
 FirstRunAnswers ProposedAnswers(const Settings& loaded, const std::filesystem::path& dataDir,
                                 const PrinterChoice& printers);
 
-// The Czech reason the answers cannot be used, or empty. Checked: a shop name, IČO (8 digits
+// Done when the answers can be used, or refused with the Czech reason. Checked: a shop name, IČO (8 digits
 // with its check digit), DIČ (CZ and 8 to 10 digits; required for a VAT payer), the rates (whole
 // numbers 0 to 99, at least one for a VAT payer) and the SMTP port (1 to 65535, when a server
 // is given).
-std::string FirstRunProblem(const FirstRunAnswers& answers);
+Outcome<> CheckFirstRunAnswers(const FirstRunAnswers& answers);
 
 // The settings the answers give, on top of base (keys the questions do not cover stay as they
-// are). The answers must have passed FirstRunProblem. printers: the list they were asked with.
+// are). The answers must have passed CheckFirstRunAnswers. printers: the list they were asked with.
 Settings ApplyFirstRunAnswers(Settings base, const FirstRunAnswers& answers,
                               const std::vector<std::string>& printers);
 

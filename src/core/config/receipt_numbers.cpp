@@ -127,24 +127,24 @@ ReceiptNumberStep AdvanceReceiptNumber(const std::filesystem::path& dataDir) {
     return {reading.number, next, reading.repair};
 }
 
-ReceiptNumberChoice ReceiptNumberToSave(const std::optional<std::string>& typed, int stored) {
+Outcome<int> ReceiptNumberToSave(const std::optional<std::string>& typed, int stored) {
     if (!typed) {
-        return {stored, {}};
+        return stored;
     }
     int number = 0;
     try {
         number = ParseIntegerField(*typed);
     } catch (const ConversionError&) {
-        return {0, "Pořadové číslo účtenky „" + *typed + "“ není celé číslo.\rNastavení nebylo uloženo."};
+        return Refusal{"Pořadové číslo účtenky „" + *typed + "“ není celé číslo.\rNastavení nebylo uloženo."};
     }
     if (number <= 0) {
-        return {0, "Pořadové číslo účtenky musí být větší než nula.\rNastavení nebylo uloženo."};
+        return Refusal{"Pořadové číslo účtenky musí být větší než nula.\rNastavení nebylo uloženo."};
     }
     if (number < stored) {
-        return {0, "Účtenka číslo " + std::to_string(number) + " už byla vydána; další číslo je " +
+        return Refusal{"Účtenka číslo " + std::to_string(number) + " už byla vydána; další číslo je " +
                        std::to_string(stored) + " nebo vyšší.\rNastavení nebylo uloženo."};
     }
-    return {number, {}};
+    return number;
 }
 
 ReceiptNumbers::ReceiptNumbers(std::filesystem::path dataDir, Settings& settings)
@@ -193,10 +193,10 @@ void ReceiptNumbers::showStored() {
     settings_.ePor = next();
 }
 
-ReceiptNumberChoice ReceiptNumbers::chooseForSave(const std::optional<std::string>& typed) {
-    ReceiptNumberChoice choice = ReceiptNumberToSave(typed, next());
-    if (choice.refusal.empty()) {
-        settings_.ePor = choice.number;
+Outcome<int> ReceiptNumbers::chooseForSave(const std::optional<std::string>& typed) {
+    Outcome<int> choice = ReceiptNumberToSave(typed, next());
+    if (choice) {
+        settings_.ePor = *choice;
     }
     return choice;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/base/errors.h"
+#include "core/base/outcome.h"
 
 namespace vendaro {
 
@@ -30,13 +31,6 @@ struct ReceiptNumberStep {
     int issued;          // the number read: the receipt just made carries it
     int next;            // the number now stored
     std::string repair;  // Czech, for the operator, when the stored number was damaged
-};
-
-// The receipt number that a save of the settings screen writes, or the Czech reason it refuses
-// to save.
-struct ReceiptNumberChoice {
-    int number = 0;
-    std::string refusal;  // empty when number is to be saved
 };
 
 class ReceiptNumbers {
@@ -66,7 +60,7 @@ class ReceiptNumbers {
     // sale has just used. Refused: a text that is not a whole number, a number below 1, and a
     // number below the stored one (every number below it was issued already). On success the
     // settings show the number that the save writes.
-    ReceiptNumberChoice chooseForSave(const std::optional<std::string>& typed);
+    Outcome<int> chooseForSave(const std::optional<std::string>& typed);
 
     // The configuration load: the settings show the stored number; when no number is left, the
     // largest integer (the sale itself refuses with the reason). A repair is traced.
@@ -80,6 +74,7 @@ class ReceiptNumbers {
 // The same rules without live settings.
 int ReadReceiptNumber(const std::filesystem::path& dataDir);
 ReceiptNumberStep AdvanceReceiptNumber(const std::filesystem::path& dataDir);
-ReceiptNumberChoice ReceiptNumberToSave(const std::optional<std::string>& typed, int stored);
+// The receipt number that a save of the settings screen writes, or refused with the Czech reason.
+Outcome<int> ReceiptNumberToSave(const std::optional<std::string>& typed, int stored);
 
 }  // namespace vendaro

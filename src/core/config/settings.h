@@ -25,6 +25,12 @@ inline constexpr IntRange OddZnaku{1, 10000000};
 inline constexpr IntRange EETIDProvozovny{1, 1000};
 inline constexpr IntRange QRVelikostKodu{50, 500};
 inline constexpr IntRange ZakaznickyDisplej{0, 1000000};  // position and size of the customer display
+inline constexpr IntRange TypTiskarny{0, 1};
+inline constexpr IntRange EscPosKodovani{0, 2};
+inline constexpr IntRange EscPosCisloStranky{0, 255};
+inline constexpr IntRange EscPosOrez{0, 2};
+inline constexpr IntRange EscPosSirkaBodu{64, 4096};
+inline constexpr IntRange VahoveCislice{1, 10};  // digits of a scale code's PLU and value
 }  // namespace ranges
 
 struct Settings {
@@ -88,6 +94,16 @@ struct Settings {
     int Tiskarna = -1;
     int VychoziTiskarna = -1;
     std::vector<std::string> tiskarny;  // not a key: the printer names the indexes refer to
+    // The receipt printer's language (it prints the small report of the closing too): 0 plain
+    // text through CUPS, 1 ESC/POS through a raw queue; the other keys act only for ESC/POS.
+    int TypTiskarny = 0;          // ranges::TypTiskarny
+    int EscPosKodovani = 0;       // CodePage: 0 CP852, 1 Windows-1250, 2 UTF-8
+    int EscPosCisloStranky = 18;  // the number ESC t selects that page with in this printer
+    int EscPosOrez = 1;           // PaperCut: 0 none, 1 full, 2 partial
+    bool EscPosZasuvka = false;   // a cash drawer hangs on the printer
+    std::string EscPosLogo;       // a PNG of the data folder printed at the top; empty: none
+    int EscPosSirkaBodu = 576;    // the printer's width in dots, the logo's largest width
+    bool EscPosQRPlatba = false;  // the QR payment printed as a QR code on its receipt
 
     // SMTP (also copied into MailSettings by load and save)
     std::string SMTPServer = kMakerSmtpHost;
@@ -104,6 +120,16 @@ struct Settings {
     // closing counts the cash; off, every receipt is paid in cash exactly as shown.
     bool ZadavatPrijatouCastku = false;
     std::string PocatecniHotovost = "0";  // cash in the drawer at the start, a Czech decimal
+
+    // Codes of a shop scale (EAN-13 with a prefix, PLU and weight or price). Off unless switched
+    // on: with it on, an ordinary EAN-13 that begins with a prefix is read as a scale code when
+    // no card has its whole code.
+    bool VahoveKody = false;
+    std::string VahovyPrefixHmotnost = "28";  // weight in grams; empty: none
+    std::string VahovyPrefixCena = "29";      // price in hellers; empty: none
+    int VahovyPocetPLU = 5;                   // ranges::VahoveCislice
+    int VahovyPocetHodnoty = 5;               // ranges::VahoveCislice
+    bool VahovePLUBezNul = true;              // PLU 01234 names the card "1234"
 
     // QR payment
     std::string QRUcet = kMakerQrAccount;

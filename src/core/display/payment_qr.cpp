@@ -15,8 +15,8 @@ std::string PaymentQrMessage(std::string_view qrText, int receiptNumber) {
     return message;
 }
 
-QrPicture MakePaymentQrPicture(const Settings& settings, Money amount, int receiptNumber,
-                               const std::filesystem::path& dataDir) {
+Outcome<std::string> MakePaymentQrPicture(const Settings& settings, Money amount, int receiptNumber,
+                                          const std::filesystem::path& dataDir) {
     const std::filesystem::path file = dataDir / std::string(kPaymentQrFile);
     try {
         return MakeQrPaymentPicture(
@@ -27,9 +27,7 @@ QrPicture MakePaymentQrPicture(const Settings& settings, Money amount, int recei
     } catch (const Error&) {
         std::error_code ec;
         std::filesystem::remove(file, ec);
-        QrPicture none;
-        none.problem = "QR kód nelze uložit do souboru " + file.string() + ".";
-        return none;
+        return Refusal{"QR kód nelze uložit do souboru " + file.string() + "."};
     }
 }
 

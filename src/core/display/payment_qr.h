@@ -21,10 +21,10 @@ inline constexpr int kPaymentQrPixels = 400;
 std::string PaymentQrMessage(std::string_view qrText, int receiptNumber);
 
 // Writes QRKodPlatby.png in the data folder for the amount, with QRUcet and QROkamzitaPlatba of
-// the settings (QR payment on the display need not be on). No code (a bad account, nothing to
-// pay): the file is removed and the hint says why. Never throws: a picture that cannot be written
-// is no code, with a hint.
-QrPicture MakePaymentQrPicture(const Settings& settings, Money amount, int receiptNumber,
-                               const std::filesystem::path& dataDir);
+// the settings (QR payment on the display need not be on); the payload, or refused with the hint
+// why there is no code (a bad account, nothing to pay), and then the file is removed. Never
+// throws: a picture that cannot be written is refused too.
+Outcome<std::string> MakePaymentQrPicture(const Settings& settings, Money amount, int receiptNumber,
+                                          const std::filesystem::path& dataDir);
 
 }  // namespace vendaro

@@ -203,27 +203,22 @@ std::optional<std::string> CzechAccountToIban(std::string_view account) {
     return iban + bban;
 }
 
-QrAccount ResolveQrAccount(std::string_view setting) {
-    QrAccount result;
+Outcome<std::string> ResolveQrAccount(std::string_view setting) {
     const std::string_view text = Trim(setting);
     if (text.empty()) {
-        result.problem =
+        return Refusal{
             "Pro QR platbu není zadáno číslo účtu. Zadejte v nastavení IBAN nebo číslo účtu "
-            "ve tvaru předčíslí-číslo/kód banky.";
-        return result;
+            "ve tvaru předčíslí-číslo/kód banky."};
     }
     if (IsValidIban(text)) {
-        result.iban = NormalizeIban(text);
-        return result;
+        return NormalizeIban(text);
     }
     if (auto iban = CzechAccountToIban(text)) {
-        result.iban = std::move(*iban);
-        return result;
+        return std::move(*iban);
     }
-    result.problem = "Číslo účtu pro QR platbu „" + std::string(text) +
-                     "“ není platný IBAN ani platné české číslo účtu (předčíslí-číslo/kód banky). "
-                     "QR kód se nezobrazí; opravte číslo účtu v nastavení.";
-    return result;
+    return Refusal{"Číslo účtu pro QR platbu „" + std::string(text) +
+                   "“ není platný IBAN ani platné české číslo účtu (předčíslí-číslo/kód banky). "
+                   "QR kód se nezobrazí; opravte číslo účtu v nastavení."};
 }
 
 std::string SpaydAmount(Money total) {
@@ -239,26 +234,22 @@ std::string SpaydAmount(Money total) {
     return text;
 }
 
-Spayd ComposeSpayd(const SpaydPayment& payment) {
-    Spayd result;
-    const QrAccount account = ResolveQrAccount(payment.account);
-    if (account.iban.empty()) {
-        result.problem = account.problem;
-        return result;
+Outcome<std::string> ComposeSpayd(const SpaydPayment& payment) {
+    const Outcome<std::string> account = ResolveQrAccount(payment.account);
+    if (!account) {
+        return account.refusal();
     }
     // Compared after rounding: the payer is asked for the rounded amount.
     const std::string amount = SpaydAmount(payment.amount);
     if (payment.amount <= Money{} || amount == "0.00") {
-        result.problem = "Účet nemá kladnou částku k úhradě, QR kód pro platbu se nezobrazí.";
-        return result;
+        return Refusal{"Účet nemá kladnou částku k úhradě, QR kód pro platbu se nezobrazí."};
     }
     if (payment.amount > kSpaydMaxAmount && amount != "9999999.99") {
-        result.problem = "Částka " + amount +
-                         " Kč je vyšší, než kolik QR platba unese (9999999.99 Kč); "
-                         "QR kód se nezobrazí.";
-        return result;
+        return Refusal{"Částka " + amount +
+                       " Kč je vyšší, než kolik QR platba unese (9999999.99 Kč); "
+                       "QR kód se nezobrazí."};
     }
-    std::string payload = "SPD*1.0*ACC:" + account.iban + "*AM:" + amount + "*CC:CZK";
+    std::string payload = "SPD*1.0*ACC:" + *account + "*AM:" + amount + "*CC:CZK";
     const std::string message = SpaydMessage(payment.message);
     if (!message.empty()) {
         payload += "*MSG:" + message;
@@ -266,8 +257,7 @@ Spayd ComposeSpayd(const SpaydPayment& payment) {
     if (payment.instant) {
         payload += "*PT:IP";
     }
-    result.payload = std::move(payload);
-    return result;
+    return payload;
 }
 
 std::string UrlEncode(std::string_view text) {

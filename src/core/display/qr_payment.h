@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/base/money.h"
+#include "core/base/outcome.h"
 
 namespace vendaro {
 
@@ -29,12 +30,8 @@ bool IsValidIban(std::string_view text);
 std::optional<std::string> CzechAccountToIban(std::string_view account);
 
 // The IBAN of the QR account setting (an IBAN, or a Czech account number turned into one), or
-// the Czech hint shown instead of a code.
-struct QrAccount {
-    std::string iban;     // empty when refused
-    std::string problem;  // Czech; empty when iban is set
-};
-QrAccount ResolveQrAccount(std::string_view setting);
+// refused with the Czech hint shown instead of a code.
+Outcome<std::string> ResolveQrAccount(std::string_view setting);
 
 // "AM" of a total: two decimals and a full stop ("123.50"), rounded to hundredths with halves
 // to even, as every money value of the register.
@@ -50,13 +47,10 @@ struct SpaydPayment {
     std::string message;   // shown to the payer; cut to the field's limit
     bool instant = false;  // PT:IP
 };
-struct Spayd {
-    std::string payload;  // empty when refused
-    std::string problem;  // Czech; empty when payload is set
-};
-// The payload for the payment, or why there is none: an account that is neither a valid IBAN nor
-// a Czech account number, a total of zero or less (nothing to pay), a total beyond the AM field.
-Spayd ComposeSpayd(const SpaydPayment& payment);
+// The payload for the payment, or refused with why there is none: an account that is neither a
+// valid IBAN nor a Czech account number, a total of zero or less (nothing to pay), a total beyond
+// the AM field.
+Outcome<std::string> ComposeSpayd(const SpaydPayment& payment);
 
 // Percent-encoding of every byte but the unreserved characters of RFC 3986 (letters, digits,
 // "-", ".", "_", "~"); UTF-8 text stays UTF-8 underneath.

@@ -5,26 +5,23 @@
 
 namespace vendaro {
 
-QrPicture MakeQrPaymentPicture(const std::filesystem::path& file, const SpaydPayment& payment, int pixels) {
-    QrPicture result;
-    Spayd spayd = ComposeSpayd(payment);
+Outcome<std::string> MakeQrPaymentPicture(const std::filesystem::path& file, const SpaydPayment& payment,
+                                          int pixels) {
+    Outcome<std::string> spayd = ComposeSpayd(payment);
     std::optional<QrMatrix> symbol;
-    if (!spayd.payload.empty()) {
-        symbol = EncodeQr(spayd.payload);
+    if (spayd) {
+        symbol = EncodeQr(*spayd);
         if (!symbol) {
-            spayd.problem = "Údaje platby se nevejdou do QR kódu.";
+            spayd = Refusal{"Údaje platby se nevejdou do QR kódu."};
         }
     }
     if (!symbol) {
         std::error_code ec;
         std::filesystem::remove(file, ec);
-        result.problem = spayd.problem;
-        return result;
+        return spayd.refusal();
     }
     WriteFileAtomic(file, QrPngBytes(*symbol, QrModuleSizeFor(symbol->width, pixels)));
-    result.made = true;
-    result.payload = std::move(spayd.payload);
-    return result;
+    return spayd;
 }
 
 }  // namespace vendaro

@@ -10,16 +10,12 @@ namespace vendaro {
 
 inline constexpr std::string_view kQrPictureFile = "QRKod.png";
 
-struct QrPicture {
-    bool made = false;
-    std::string payload;  // what the picture holds, when made
-    std::string problem;  // Czech hint for the display when no picture was made
-};
-
-// Writes the payment's code as a PNG at most `pixels` wide (the code size setting; the module size
-// is the largest whole number of pixels that fits, at least one). When there is no code to show
-// (a bad account, nothing to pay) the previous picture is removed, so that no code for another
-// amount stays in the folder, and the hint says why. WriteError when the picture cannot be written.
-QrPicture MakeQrPaymentPicture(const std::filesystem::path& file, const SpaydPayment& payment, int pixels);
+// The picture holds the returned payload. Writes the payment's code as a PNG at most `pixels` wide (the code
+// size setting; the module size is the largest whole number of pixels that fits, at least one). When there is
+// no code to show (a bad account, nothing to pay) the previous picture is removed, so that no code for
+// another amount stays in the folder, and the refusal is the display's hint. WriteError when the picture
+// cannot be written.
+Outcome<std::string> MakeQrPaymentPicture(const std::filesystem::path& file, const SpaydPayment& payment,
+                                          int pixels);
 
 }  // namespace vendaro

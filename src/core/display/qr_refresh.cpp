@@ -11,13 +11,13 @@ std::filesystem::path QrPicturePath(const std::filesystem::path& dataDir) {
     return dataDir / std::string(kQrPictureFile);
 }
 
-QrRefresh RefreshQrPicture(const Settings& settings, Money total, const std::filesystem::path& dataDir) {
+QrRefresh RefreshQrPicture(const QrSettings& settings, Money total, const std::filesystem::path& dataDir) {
     QrRefresh r;
-    if (!settings.QRPlatba) {
+    if (!settings.on) {
         return r;
     }
     const auto file = QrPicturePath(dataDir);
-    const std::string_view service = Trim(settings.AdresaQRSluzby, kLineBlanks);
+    const std::string_view service = Trim(settings.serviceAddress, kLineBlanks);
     if (!service.empty()) {
         // Nothing to pay (between customers, a storno): no code to ask the service for, and no
         // code of an earlier total left in the file.
@@ -28,24 +28,23 @@ QrRefresh RefreshQrPicture(const Settings& settings, Money total, const std::fil
             return r;
         }
         r.kind = QrRefresh::Kind::Fetch;
-        r.address = QrServiceUrl(service, settings.QRUcet, total, settings.QRText);
+        r.address = QrServiceUrl(service, settings.account, total, settings.message);
         r.download.url = r.address;
         r.download.file = file;
         return r;
     }
     try {
-        QrPicture picture =
-            MakeQrPaymentPicture(file, {settings.QRUcet, total, settings.QRText, settings.QROkamzitaPlatba},
-                                 settings.QRVelikostKodu);
-        if (picture.made) {
+        Outcome<std::string> picture = MakeQrPaymentPicture(
+            file, {settings.account, total, settings.message, settings.instant}, settings.pixels);
+        if (picture) {
             r.kind = QrRefresh::Kind::Made;
-            r.address = std::move(picture.payload);
+            r.address = std::move(picture).value();
             return r;
         }
         r.kind = QrRefresh::Kind::NoCode;
         // An empty account is the normal state between customers: no code and nothing to explain.
         if (total > Money{}) {
-            r.hint = std::move(picture.problem);
+            r.hint = picture.message();
         }
     } catch (const Error&) {
         std::error_code ec;

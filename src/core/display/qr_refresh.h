@@ -6,10 +6,19 @@
 #include <string>
 
 #include "core/base/money.h"
-#include "core/config/settings.h"
 #include "core/display/qr_service.h"
 
 namespace vendaro {
+
+// The settings the picture is made from (the QR settings of Kasomat.cfg), handed in by the display.
+struct QrSettings {
+    bool on = false;             // QRPlatba
+    std::string serviceAddress;  // AdresaQRSluzby; blank: the code is made here
+    std::string account;         // QRUcet: IBAN or Czech account number
+    std::string message;         // QRText
+    bool instant = false;        // QROkamzitaPlatba
+    int pixels = 0;              // QRVelikostKodu
+};
 
 struct QrRefresh {
     enum class Kind {
@@ -30,6 +39,6 @@ std::filesystem::path QrPicturePath(const std::filesystem::path& dataDir);
 // ReloadQRButClick's decision. Made here: QRKod.png is written with the SPAYD of QRUcet, the total,
 // QRText and QROkamzitaPlatba at QRVelikostKodu pixels (or removed when there is no code). Fetch:
 // nothing is touched yet. Never throws: a picture that cannot be written is a NoCode with a hint.
-QrRefresh RefreshQrPicture(const Settings& settings, Money total, const std::filesystem::path& dataDir);
+QrRefresh RefreshQrPicture(const QrSettings& settings, Money total, const std::filesystem::path& dataDir);
 
 }  // namespace vendaro

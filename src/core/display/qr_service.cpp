@@ -13,13 +13,13 @@ namespace {
 
 constexpr std::string_view kPngSignature("\x89PNG\r\n\x1A\n", 8);
 
-QrDownloadResult Fail(std::string problem) {
-    return {false, std::move(problem)};
+Refusal Fail(std::string problem) {
+    return {std::move(problem)};
 }
 
 }  // namespace
 
-QrDownloadResult DownloadQrPicture(const QrDownloadRequest& request, std::stop_token stop) {
+Outcome<> DownloadQrPicture(const QrDownloadRequest& request, std::stop_token stop) {
     std::error_code ec;
     std::filesystem::remove(request.file, ec);
     if (!request.url.starts_with("https://")) {
@@ -55,7 +55,7 @@ QrDownloadResult DownloadQrPicture(const QrDownloadRequest& request, std::stop_t
     } catch (const Error&) {
         return Fail("QR kód nelze uložit do souboru " + request.file.string() + ".");
     }
-    return {true, {}};
+    return {};
 }
 
 }  // namespace vendaro

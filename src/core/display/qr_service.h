@@ -5,6 +5,8 @@
 #include <stop_token>
 #include <string>
 
+#include "core/base/outcome.h"
+
 namespace vendaro {
 
 struct QrDownloadRequest {
@@ -15,18 +17,13 @@ struct QrDownloadRequest {
     long readTimeoutMs = 5000;  // after the connection, until the whole picture is in
 };
 
-struct QrDownloadResult {
-    bool ok = false;
-    std::string problem;  // Czech, when not ok
-};
-
 // The largest picture accepted from a service.
 inline constexpr std::size_t kQrDownloadMaxBytes = 2 * 1024 * 1024;
 
 // Deletes the old picture, downloads the new one (HTTPS with the certificate and host name
 // checked, no redirects: a picture from elsewhere could carry another payee's account) and
 // writes it atomically when the answer is status 200 with a PNG body. On any failure no picture
-// is left in the file. Never throws.
-QrDownloadResult DownloadQrPicture(const QrDownloadRequest& request, std::stop_token stop = {});
+// is left in the file; the refusal says why, in Czech. Never throws.
+Outcome<> DownloadQrPicture(const QrDownloadRequest& request, std::stop_token stop = {});
 
 }  // namespace vendaro

@@ -204,35 +204,74 @@ bool TEET_Comp::ComputeCodes(Trzba& m) {
 }
 
 bool TEET_Comp::SendTrzba(bool Overeni, bool Offline) {
-    bool result = false;
+    Trzba message;
+    if (!PrepareTrzba(message, Overeni)) {
+        return false;
+    }
+    if (Offline) {
+        return !message.KontrolniKody.pkp.empty();
+    }
+    return SendPrepared(message);
+}
+
+bool TEET_Comp::PrepareTrzba(Trzba& message, bool Overeni) {
     // A failed check must not leave the previous sale's FIK and codes for this receipt.
     FResultData.ResetValues();
     if (!CheckInputs()) {
         return false;
     }
     try {
-        Trzba message = BuildTrzba();
+        message = BuildTrzba();
         FillTrzba(message, Overeni);
-        if (Offline) {
-            result = ComputeCodes(message);
-        } else {
-            const std::optional<Odpoved> answer = CallOdeslaniTrzby(message);
-            if (FResultData.ErrorCode == 0 && answer) {
-                result = TakeAnswer(*answer, message);
-            }
-        }
+        ComputeCodes(message);
+        return true;
     } catch (const std::exception& e) {
         FResultData.ErrorCode = -9;
         FResultData.ChybaPopis = e.what();
+        return false;
     }
-    return result;
+}
+
+bool TEET_Comp::SendPrepared(Trzba& message) {
+    try {
+        return CallAndTakeAnswer(message);
+    } catch (const std::exception& e) {
+        FResultData.ErrorCode = -9;
+        FResultData.ChybaPopis = e.what();
+        return false;
+    }
+}
+
+Trzba TEET_Comp::BuildRepeat(const TrzbaDataPart& data, const std::string& datTrzbyText,
+                             const TrzbaKontrolniKody& codes) const {
+    Trzba m = BuildTrzba();
+    m.Hlavicka.prvni_zaslani = false;
+    m.Data = data;
+    m.KontrolniKody = codes;
+    m.datOdeslText = FormatEetDateTime(m.Hlavicka.dat_odesl);
+    m.datTrzbyText = datTrzbyText;
+    return m;
+}
+
+bool TEET_Comp::SendRepeat(Trzba& message) {
+    FResultData.ResetValues();
+    FResultData.PKP = message.KontrolniKody.pkp;
+    FResultData.BKP = message.KontrolniKody.bkp;
+    return SendPrepared(message);
+}
+
+bool TEET_Comp::CallAndTakeAnswer(Trzba& message) {
+    const std::optional<Odpoved> answer = CallOdeslaniTrzby(message);
+    if (FResultData.ErrorCode == 0 && answer) {
+        return TakeAnswer(*answer, message);
+    }
+    return false;
 }
 
 std::optional<Odpoved> TEET_Comp::CallOdeslaniTrzby(Trzba& m) {
     FValidResponse = true;
     FRequestXML.clear();
     FResponseXML.clear();
-    ComputeCodes(m);  // its errors belong to SendTrzba
     try {
         const std::string request = BuildSignedEnvelope(TrzbaToXml(m), *FSigner);
         FRequestXML = request;
@@ -284,6 +323,7 @@ EetHttpResponse TEET_Comp::Post(const std::string& request) {
     r.connectTimeoutMs = ConnectTimeout;
     r.sendTimeoutMs = SendTimeout;
     r.receiveTimeoutMs = ReceiveTimeout;
+    r.stop = StopToken;
     return FTransport->Post(r);
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "core/base/clock.h"
@@ -51,6 +52,9 @@ class TEET_Comp {
     int ReceiveTimeout = 3000;
     EetMessageHook OnBeforeSendRequest;
     EetMessageHook OnAfterSendRequest;
+    // A stop request ends a call under way at once, as a transport failure (a worker thread that
+    // sends must not hold up the end of the register).
+    std::stop_token StopToken;
 
     // Read-only.
     const std::string& RequestXML() const { return FRequestXML; }
@@ -76,6 +80,23 @@ class TEET_Comp {
     // codes were computed. Never throws; the outcome is in ResultData().
     bool SendTrzba(bool Overeni, bool Offline);
 
+    // SendTrzba in two steps, so that the exact message can be kept before it goes out:
+    // PrepareTrzba validates, builds and fills the message and computes its codes (also into
+    // ResultData); false, with ErrorCode and ChybaPopis, when the inputs are invalid (-1) or the
+    // codes cannot be computed (-9). SendPrepared posts it and takes the answer as SendTrzba does.
+    // Neither throws.
+    bool PrepareTrzba(Trzba& message, bool Overeni);
+    bool SendPrepared(Trzba& message);
+
+    // The repeated sending of a sale whose first sending got no FIK: its data and codes exactly
+    // as they went out (dat_trzby as its text), a new uuid_zpravy and dat_odesl, prvni_zaslani
+    // false. Nothing is computed again, so a renewed certificate cannot change the codes.
+    Trzba BuildRepeat(const TrzbaDataPart& data, const std::string& datTrzbyText,
+                      const TrzbaKontrolniKody& codes) const;
+    // Sends a repeat (the component must be initialised); the outcome as SendTrzba's, with the
+    // message's own PKP and BKP in ResultData. Never throws.
+    bool SendRepeat(Trzba& message);
+
     // The steps of SendTrzba, open for tests.
     // A new message: fresh uuid_zpravy, dat_odesl now, first sending, no verification, every
     // amount present, empty codes.
@@ -92,6 +113,7 @@ class TEET_Comp {
   private:
     void ActivateSigner(std::string& pfx, std::string& trusted, std::string& root);
     std::optional<Odpoved> CallOdeslaniTrzby(Trzba& message);
+    bool CallAndTakeAnswer(Trzba& message);
     EetHttpResponse Post(const std::string& request);
     bool TakeAnswer(const Odpoved& answer, const Trzba& message);
 

@@ -132,7 +132,13 @@ EetHttpResponse CurlEetTransport::Post(const EetHttpRequest& request) {
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectMs + 1000);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, connectMs + sendMs + receiveMs + 1000);
 
+    if (request.stop.stop_requested()) {
+        throw EetTransportError(std::string(kErrorPrefix) + "odesílání bylo přerušeno.");
+    }
     curl_multi_add_handle(multi.get(), c);
+    // A stop request wakes the wait for the network instead of being noticed a poll later.
+    std::stop_callback wake(request.stop, [m = multi.get()] { curl_multi_wakeup(m); });
+    bool stopped = false;
     PhaseClock phases(connectMs, sendMs, receiveMs, static_cast<curl_off_t>(request.body.size()));
     std::string timedOut;
     CURLcode rc = CURLE_OK;
@@ -153,6 +159,10 @@ EetHttpResponse CurlEetTransport::Post(const EetHttpRequest& request) {
             }
             break;
         }
+        if (request.stop.stop_requested()) {
+            stopped = true;
+            break;
+        }
         timedOut = phases.check(c);
         if (!timedOut.empty()) {
             break;
@@ -161,6 +171,9 @@ EetHttpResponse CurlEetTransport::Post(const EetHttpRequest& request) {
     }
     curl_multi_remove_handle(multi.get(), c);
 
+    if (stopped) {
+        throw EetTransportError(std::string(kErrorPrefix) + "odesílání bylo přerušeno.");
+    }
     if (!timedOut.empty()) {
         throw EetTransportError(kErrorPrefix + timedOut);
     }

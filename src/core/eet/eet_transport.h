@@ -3,6 +3,7 @@
 // Behind a small interface so the component can be driven by another transport; the program and
 // the tests use the libcurl one against a real server.
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "core/base/errors.h"
@@ -21,6 +22,8 @@ struct EetHttpRequest {
     int connectTimeoutMs = 2000;
     int sendTimeoutMs = 3000;
     int receiveTimeoutMs = 3000;
+    // A stop request ends the call at once with EetTransportError (the register is ending).
+    std::stop_token stop;
 };
 
 struct EetHttpResponse {

@@ -13,6 +13,8 @@
 #include "core/config/receipt_numbers.h"
 #include "core/config/settings.h"
 #include "core/eet/eet_comp.h"
+#include "core/eet/eet_queue.h"
+#include "core/eet/eet_resender.h"
 
 namespace vendaro {
 
@@ -138,7 +140,7 @@ std::string RegisterEetStep::send(Settings& settings, ReceiptSums& sums, bool st
     t.Dan3 = sums.Dan3;
     setResult("sending...2");
 
-    const bool sent = eet_.SendTrzba(Overeni, OFFLine);
+    const bool sent = resender != nullptr ? sendKept(Overeni, OFFLine) : eet_.SendTrzba(Overeni, OFFLine);
     setResult(sent ? "OK" : "NOT ok");
 
     const TEET_ResultData& r = eet_.ResultData();
@@ -168,6 +170,79 @@ std::string TrustFileMissingMessage(const std::string& file) {
     return "Chybí soubor důvěryhodných certifikátů EET „" + file +
            "“.\rOdpověď EET nelze ověřit: účtenka nese kódy BKP a PKP, ale tržba není potvrzena (bez FIK). "
            "Doplňte soubor do složky Cert.";
+}
+
+namespace {
+
+// The sender leaves an entry alone while its first sending is under way.
+class HeldEntry {
+  public:
+    HeldEntry(EetResender& resender, std::filesystem::path entry)
+        : resender_(resender), entry_(std::move(entry)) {
+        resender_.hold(entry_);
+    }
+    ~HeldEntry() { resender_.release(entry_); }
+    HeldEntry(const HeldEntry&) = delete;
+    HeldEntry& operator=(const HeldEntry&) = delete;
+
+  private:
+    EetResender& resender_;
+    std::filesystem::path entry_;
+};
+
+std::string NowText(const Clock& clock) {
+    const LocalTime t = clock.localNow();
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
+                  t.second);
+    return buf;
+}
+
+}  // namespace
+
+bool RegisterEetStep::sendKept(bool overeni, bool offline) {
+    Trzba message;
+    if (!eet_.PrepareTrzba(message, overeni))
+        return false;
+    // A verification message registers nothing, and offline nothing goes out: neither is kept.
+    if (offline || overeni || message.KontrolniKody.pkp.empty())
+        return offline ? !message.KontrolniKody.pkp.empty() : eet_.SendPrepared(message);
+
+    QueuedSale entry = QueuedFromMessage(message);
+    entry.firstPending = true;
+    const std::filesystem::path file = QueueEntryPath(dataDir_, entry);
+    const HeldEntry held(*resender, file);
+    try {
+        WriteQueueEntry(dataDir_, entry);
+    } catch (const WriteError&) {
+        // Without its record a sale that reached the service could be lost by a kill: not sent.
+        throw Error("Tržbu nelze zaznamenat před odesláním do EET: soubor " + file.string() +
+                    " nelze uložit (plný disk, nebo složka jen pro čtení).");
+    }
+    const bool sent = eet_.SendPrepared(message);
+    const TEET_ResultData& r = eet_.ResultData();
+    if (sent && !r.FIK.empty()) {
+        // Confirmed: the entry waits only for its receipt, whose issuing puts the FIK into the
+        // archive and removes it (a kill before that leaves the sale to be issued at start-up).
+        entry.fik = r.FIK;
+        entry.firstPending = false;
+        try {
+            WriteQueueEntry(dataDir_, entry);
+        } catch (const WriteError&) {
+        }
+        return sent;
+    }
+    entry.firstPending = false;
+    entry.attempts = 1;
+    entry.lastAttempt = NowText(clock_);
+    entry.lastMessage = !r.ChybaPopis.empty() ? r.ChybaPopis : "Tržba nebyla potvrzena (bez FIK).";
+    try {
+        WriteQueueEntry(dataDir_, entry);
+    } catch (const WriteError&) {
+        // The entry written before the sending stays: it is sent again all the same.
+    }
+    resender->queued();
+    return sent;
 }
 
 void RegisterEetStep::setResult(const char* text) {

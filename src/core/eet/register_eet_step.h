@@ -24,6 +24,7 @@
 namespace vendaro {
 
 class Clock;
+class EetResender;
 class Operator;
 class TEET_Comp;
 class WaitingWindow;
@@ -62,6 +63,10 @@ class RegisterEetStep final : public EetStep {
     std::string BKP;
     std::string PKP;
 
+    // The queue of sales without a FIK: with it, every sale's message is kept in the queue before
+    // it is sent, removed on a FIK, and left for the sender otherwise. Null: nothing is kept.
+    EetResender* resender = nullptr;
+
     // Called whenever lRes, mInfo or the codes changed (the screens repaint).
     std::function<void()> progress;
     // Called when a sending has taken the component's codes into FIK, BKP and PKP.
@@ -93,6 +98,8 @@ class RegisterEetStep final : public EetStep {
     // number (empty when the stored one was sound).
     std::string send(Settings& settings, ReceiptSums& sums, bool storno);
     void setResult(const char* text);
+    // SendTrzba with the message kept in the queue from before it goes out until a FIK comes.
+    bool sendKept(bool overeni, bool offline);
 
     TEET_Comp& eet_;
     std::filesystem::path dataDir_;

@@ -88,8 +88,13 @@ std::string LastErrorText() {
 
 class CupsJob final : public TextPrintJob {
   public:
-    CupsJob(std::string queue, std::string title, int numOptions, cups_option_t* options)
-        : queue_(std::move(queue)), title_(std::move(title)), numOptions_(numOptions), options_(options) {}
+    CupsJob(std::string queue, std::string title, int numOptions, cups_option_t* options,
+            const char* format = CUPS_FORMAT_TEXT)
+        : queue_(std::move(queue)),
+          title_(std::move(title)),
+          numOptions_(numOptions),
+          options_(options),
+          format_(format) {}
     ~CupsJob() override { cupsFreeOptions(numOptions_, options_); }
     CupsJob(const CupsJob&) = delete;
     CupsJob& operator=(const CupsJob&) = delete;
@@ -98,6 +103,7 @@ class CupsJob final : public TextPrintJob {
         text_ += line;
         text_ += '\n';
     }
+    void writeRaw(std::string_view bytes) { text_ += bytes; }
 
     void close() override {
         const int job =
@@ -105,7 +111,7 @@ class CupsJob final : public TextPrintJob {
         if (job == 0) {
             fail();
         }
-        if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue_.c_str(), job, title_.c_str(), CUPS_FORMAT_TEXT, 1) !=
+        if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue_.c_str(), job, title_.c_str(), format_, 1) !=
                 HTTP_STATUS_CONTINUE ||
             cupsWriteRequestData(CUPS_HTTP_DEFAULT, text_.data(), text_.size()) != HTTP_STATUS_CONTINUE) {
             const std::string reason = LastErrorText();
@@ -129,8 +135,13 @@ class CupsJob final : public TextPrintJob {
     std::string title_;
     int numOptions_;
     cups_option_t* options_;
+    const char* format_;
     std::string text_;
 };
+
+// A job on the named printer (the default one for an empty name) that takes documents of format.
+std::unique_ptr<CupsJob> OpenCupsJob(const std::string& title, const std::string& printer,
+                                     const char* format);
 
 }  // namespace
 
@@ -180,6 +191,19 @@ void CupsPrinter::setDefaultPrinter(const std::string& fullName) {
 }
 
 std::unique_ptr<TextPrintJob> CupsPrinter::openJob(const std::string& title, const std::string& printer) {
+    return OpenCupsJob(title, printer, CUPS_FORMAT_TEXT);
+}
+
+void CupsPrinter::printRaw(const std::string& title, std::string_view bytes, const std::string& printer) {
+    auto job = OpenCupsJob(title, printer, CUPS_FORMAT_RAW);
+    job->writeRaw(bytes);
+    job->close();
+}
+
+namespace {
+
+std::unique_ptr<CupsJob> OpenCupsJob(const std::string& title, const std::string& printer,
+                                     const char* format) {
     NamedDest dest(printer);
     if (dest.get() == nullptr) {
         if (!SchedulerReachable()) {
@@ -207,7 +231,9 @@ std::unique_ptr<TextPrintJob> CupsPrinter::openJob(const std::string& title, con
     for (int i = 0; i < d.num_options; ++i) {
         numOptions = cupsAddOption(d.options[i].name, d.options[i].value, numOptions, &options);
     }
-    return std::make_unique<CupsJob>(d.name, title, numOptions, options);
+    return std::make_unique<CupsJob>(d.name, title, numOptions, options, format);
 }
+
+}  // namespace
 
 }  // namespace vendaro

@@ -3,7 +3,8 @@
 // "name/instance"); the default printer is the user's CUPS default, the one `lpoptions -d` sets.
 // A job is one CUPS job of plain UTF-8 text (document format text/plain), one line per "\n":
 // a raw queue hands the bytes to a receipt printer unchanged, a queue with a driver renders them
-// in a fixed-pitch font.
+// in a fixed-pitch font. A raw job (printRaw) is sent as application/vnd.cups-raw, which no
+// queue filters.
 //
 // libcups keeps its connection settings per thread: use one CupsPrinter from the thread that
 // made it.
@@ -23,6 +24,7 @@ class CupsPrinter final : public TextPrinter {
     std::string defaultPrinter() override;
     void setDefaultPrinter(const std::string& name) override;
     std::unique_ptr<TextPrintJob> openJob(const std::string& title, const std::string& printer = {}) override;
+    void printRaw(const std::string& title, std::string_view bytes, const std::string& printer = {}) override;
 
   private:
     std::string server_;

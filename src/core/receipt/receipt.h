@@ -48,6 +48,8 @@ struct Receipt {
     std::vector<std::string> warnings;
     // The text, one receipt line per entry: what is printed, mailed, archived and shown.
     std::vector<std::string> lines;
+    // Index in lines of "CELKEM K ÚHRADĚ", which a receipt printer may print larger.
+    std::optional<std::size_t> totalLine;
     // LastReceipt.txt holds this receipt (set once the ledger kept it).
     bool savedAsLastReceipt = false;
 

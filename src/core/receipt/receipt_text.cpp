@@ -233,6 +233,7 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSu
             lines.push_back(kStornoBanner);
         }
 
+        receipt.totalLine = lines.size();
         lines.push_back(Padded("CELKEM K ÚHRADĚ: ", receipt.CelkovaCena, L));
         if (input.payment) {
             // The amount that changed hands replaces the rounded total: a card pays to the

@@ -41,7 +41,7 @@ struct ReceiptInput {
 std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSums& current,
                                       Settings& settings, EetStep& eet, const Clock& clock, Operator& op);
 
-// The receipt lines as the session's PosledniUctenka keeps them ("\n" after each line), and back.
+// The receipt lines as one text ("\n" after each line), and back.
 std::string ReceiptText(const std::vector<std::string>& lines);
 std::vector<std::string> ReceiptLines(const std::string& text);
 

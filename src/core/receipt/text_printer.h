@@ -1,6 +1,6 @@
 #pragma once
 // The text printer seam: the system's printers, the default printer, and print jobs of plain
-// text lines. The program prints through CUPS (cups_printer.h).
+// text lines, or of a printer's own bytes. The program prints through CUPS (cups_printer.h).
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +44,10 @@ class TextPrinter {
     // PrintError when there is no such printer or it does not take jobs (stopped, refusing).
     virtual std::unique_ptr<TextPrintJob> openJob(const std::string& title,
                                                   const std::string& printer = {}) = 0;
+    // Sends the bytes unchanged as one job (a raw job, as `lp -o raw` sends it): a receipt
+    // printer's own command language. Throws PrintError as openJob and TextPrintJob::close do.
+    virtual void printRaw(const std::string& title, std::string_view bytes,
+                          const std::string& printer = {}) = 0;
 };
 
 }  // namespace vendaro

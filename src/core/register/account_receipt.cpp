@@ -75,15 +75,17 @@ std::optional<Receipt> ComposeAccountReceipt(const till::SalesSession& session, 
 }
 
 bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
-                 const std::vector<std::string>& lines, const Settings& settings) {
-    session.PosledniUctenka = ReceiptText(lines);
-    return PrintReceipt(printer, op, lines, settings.CharsPerLine, settings.receiptPrinterName());
+                 const std::vector<std::string>& lines, const Settings& settings, const PrintExtras& extras) {
+    session.setLastReceiptLines(lines);
+    return PrintOnReceiptPrinter(printer, op, settings, lines, extras);
 }
 
 bool TiskPosledniUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
                          const Settings& settings) {
-    const std::vector<std::string> lines = ReceiptLines(session.PosledniUctenka);
-    return TiskUctenky(session, printer, op, lines, settings);
+    const std::vector<std::string> lines = session.lastReceiptLines();
+    PrintExtras extras;
+    extras.logoFolder = session.dataDir();
+    return TiskUctenky(session, printer, op, lines, settings, extras);
 }
 
 std::optional<ArchivedAccount> CloseSelectedAccount(till::SalesSession& session,

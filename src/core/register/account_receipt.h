@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ledger/archive.h"
+#include "core/receipt/receipt_output.h"
 #include "core/receipt/receipt_text.h"
 #include "core/receipt/text_printer.h"
 
@@ -36,12 +37,14 @@ std::optional<Receipt> ComposeAccountReceipt(const till::SalesSession& session, 
                                              const Clock& clock, Operator& op,
                                              const std::optional<Payment>& payment = std::nullopt);
 
-// TiskButClick: the lines become the session's last printed text (PosledniUctenka), whatever the
-// outcome, and are printed by PrintReceipt at settings.CharsPerLine on the chosen receipt printer
-// (the default printer while none is chosen).
+// TiskButClick: the lines become the session's last printed text (lastReceiptLines), whatever the
+// outcome, and are printed by PrintOnReceiptPrinter (for a text printer PrintReceipt at
+// settings.CharsPerLine) on the chosen receipt printer (the default printer while none is chosen).
 bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
-                 const std::vector<std::string>& lines, const Settings& settings);
-// TiskPosledniUctenkyButClick: prints the session's last printed text again.
+                 const std::vector<std::string>& lines, const Settings& settings,
+                 const PrintExtras& extras = {});
+// TiskPosledniUctenkyButClick: prints the session's last printed text again (with the logo, no
+// drawer pulse: no money moves).
 bool TiskPosledniUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
                          const Settings& settings);
 

@@ -10,12 +10,16 @@
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
+#include "core/display/payment_qr.h"
+#include "core/display/qr_payment.h"
+#include "core/eet/interrupted_sale.h"
 #include "core/ledger/archive.h"
 #include "core/ledger/last_receipt.h"
 #include "core/ledger/pending_receipts.h"
 #include "core/ledger/restock_writes.h"
 #include "core/ledger/transaction.h"
 #include "core/mail/mail_job.h"
+#include "core/receipt/receipt_output.h"
 #include "core/receipt/receipt_printing.h"
 #include "core/register/account_receipt.h"
 #include "core/register/sales_session.h"
@@ -212,7 +216,6 @@ void SaleFinishing::closeIssued(Issue& issue, const Receipt& receipt, FinishOutc
 }
 
 std::optional<Receipt> SaleFinishing::compose(const Issue& issue) {
-    session_.storno = issue.kind == ReceiptKind::Storno;
     NoEetStep none;
     EetStep& step = eet_ != nullptr ? *eet_ : none;
     const std::optional<int> number = issue.number ? std::optional<int>(issue.number->issued) : std::nullopt;
@@ -233,13 +236,7 @@ std::optional<Receipt> SaleFinishing::compose(const Issue& issue) {
 }
 
 void SaleFinishing::keepAsLast(Receipt& receipt) {
-    session_.sums = receipt.sums;
-    if (receipt.eet) {
-        session_.FIK = receipt.eet->FIK;
-        session_.BKP = receipt.eet->BKP;
-        session_.PKP = receipt.eet->PKP;
-    }
-    session_.PosledniUctenka = ReceiptText(receipt.lines);
+    session_.setLastReceiptLines(receipt.lines);
     try {
         SaveLastReceipt(session_.dataDir(), receipt.lines);
         receipt.savedAsLastReceipt = true;
@@ -253,13 +250,35 @@ void SaleFinishing::keepAsLast(Receipt& receipt) {
 
 // TiskUctenky prints; KopieUctenky as well prints a second time. A copy is not tried after the
 // first print failed: the operator has been told already and the printer would refuse it too.
-int SaleFinishing::printByTheSliders(const std::vector<std::string>& lines) {
+// A receipt printer with a cash drawer opens it with the first print of a cash receipt, and on
+// its own when receipts are not printed.
+int SaleFinishing::printByTheSliders(const Receipt& receipt) {
+    PrintExtras extras;
+    extras.doubleHeightLine = receipt.totalLine;
+    // A storno's cash goes back out of the drawer as a sale's comes in; a card or a transfer
+    // leaves the drawer shut.
+    const Settlement settlement =
+        receipt.paidIn() == PaymentKind::Cash ? Settlement::Cash : Settlement::NotCash;
+    extras.settlement = settlement;
+    if (receipt.paidIn() == PaymentKind::Qr && !receipt.storno() && settings_.EscPosQRPlatba) {
+        // The transfer's own code, as the customer scanned it: the receipt names the payment.
+        const Outcome<std::string> spayd =
+            ComposeSpayd({settings_.QRUcet, receipt.payment->due,
+                          PaymentQrMessage(settings_.QRText, receipt.number), settings_.QROkamzitaPlatba});
+        if (spayd)
+            extras.qrPayment = *spayd;
+    }
+    extras.logoFolder = session_.dataDir();
     int printed = 0;
-    if (settings_.TiskUctenky && TiskUctenky(session_, printer_, op_, lines, settings_)) {
+    if (settings_.TiskUctenky && TiskUctenky(session_, printer_, op_, receipt.lines, settings_, extras)) {
         ++printed;
-        if (settings_.KopieUctenky && TiskUctenky(session_, printer_, op_, lines, settings_)) {
+        extras.settlement = Settlement::NotCash;
+        if (settings_.KopieUctenky &&
+            TiskUctenky(session_, printer_, op_, receipt.lines, settings_, extras)) {
             ++printed;
         }
+    } else if (!settings_.TiskUctenky && DrawerOpens(settings_, settlement)) {
+        OpenCashDrawer(printer_, op_, settings_);
     }
     receiptWindow_.hideReceipt();
     return printed;
@@ -351,8 +370,15 @@ void SaleFinishing::recordIssued(Issue& issue, const Receipt& receipt) {
         AddRestockWrites(dataDir, ReadRestockLines(ProfileFile(path)), 2, record);
     }
     AddWrite(dataDir, path, EmptyAccountBytes(), record);
+    // The sale's EET message, queued before it was sent, is tied to this receipt with it.
+    std::filesystem::path queued;
+    const std::string bkp = receipt.eet ? receipt.eet->BKP : std::string();
+    if (const auto tied = TiedEntryBytes(dataDir, bkp, record.archiveName, queued)) {
+        AddWrite(dataDir, queued, *tied, record);
+    }
     issue.finalWrites = record.writes;
     issue.recorded = BeginTransaction(dataDir, record) || issue.recorded;
+    TieQueuedSaleToReceipt(dataDir, bkp, record.archiveName);
 }
 
 // The number shown afterwards: the next one.
@@ -424,19 +450,25 @@ FinishOutcome SaleFinishing::issue(ReceiptKind kind, const std::optional<Payment
     out.composed = true;
     keepAsLast(*receipt);
     recordIssued(issue, *receipt);
-    out.printed = printByTheSliders(receipt->lines);
+    out.printed = printByTheSliders(*receipt);
     if (kind == ReceiptKind::Paid && settings_.PosilatUctenkyEmailem) {
         out.mailed = mailReceipt(*receipt);
     }
     // The receipt is recorded first; only then do the goods of a storno go back and the account
     // empty.
     closeIssued(issue, *receipt, out);
+    if (receipt->eet && issue.archiveName) {
+        // Archived: a confirmed sale's FIK goes into the archive entry and the sale leaves the queue.
+        TieQueuedSaleToReceipt(session_.dataDir(), receipt->eet->BKP,
+                               RelativeToDataDir(session_.dataDir(), *issue.archiveName));
+    }
     session_.NacistUcet();
     if (kind == ReceiptKind::Storno) {
         session_.NacistKategorii();
         out.goodsPageRebuilt = true;
     }
     out.number = endIssue(issue);
+    lastIssued_ = receipt;
     out.receipt = std::move(receipt);
     return out;
 }
@@ -482,7 +514,7 @@ std::optional<ArchivedAccount> SaleFinishing::closeAccount(const std::vector<std
 }
 
 bool SaleFinishing::reprintLastReceipt() {
-    const std::vector<std::string> lines = ReceiptLines(session_.PosledniUctenka);
+    const std::vector<std::string> lines = session_.lastReceiptLines();
     if (lines.empty()) {
         op_.information(kNoLastReceipt);
         return false;

@@ -25,6 +25,7 @@
 #include "core/ledger/pending_archive.h"
 #include "core/receipt/eet_step.h"
 #include "core/receipt/receipt.h"
+#include "core/receipt/receipt_output.h"
 #include "core/receipt/receipt_text.h"
 
 namespace vendaro {
@@ -96,6 +97,8 @@ class SaleFinishing {
     FinishOutcome issue(ReceiptKind kind, const std::optional<Payment>& payment = std::nullopt);
     FinishOutcome payAccount() { return issue(ReceiptKind::Paid); }
     FinishOutcome stornoAccount() { return issue(ReceiptKind::Storno); }
+    // The receipt issued last in this run (its sums, kind and EET codes); nothing before the first.
+    const std::optional<Receipt>& lastIssued() const { return lastIssued_; }
     // Zrušit. True when the account had lines and was emptied.
     bool emptyAccount();
     // Archives the selected account with the receipt lines and journals it; the account is shown
@@ -154,7 +157,8 @@ class SaleFinishing {
     // The receipt becomes the last receipt: the session's text, LastReceipt.txt (a write that
     // fails is told and noted in the receipt), then the receipt window shows it.
     void keepAsLast(Receipt& receipt);
-    int printByTheSliders(const std::vector<std::string>& lines);
+    // A receipt printer with a cash drawer opens it with the first print of a cash receipt.
+    int printByTheSliders(const Receipt& receipt);
     bool mailReceipt(const Receipt& receipt);
     void closeIssued(Issue& issue, const Receipt& receipt, FinishOutcome& out);
     // The goods of a storno back to stock: all of them or, after a failed write, the recorded
@@ -173,6 +177,7 @@ class SaleFinishing {
     const Clock& clock_;
     EetStep* eet_ = nullptr;
     std::vector<Unsettled> unsettled_;
+    std::optional<Receipt> lastIssued_;
 };
 
 }  // namespace vendaro::till

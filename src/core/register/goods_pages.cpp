@@ -56,6 +56,7 @@ GoodsPage BuildGoodsPage(const std::filesystem::path& dataDir,
         b.caption = card.Jmeno;
         b.colours = {card.Barva, card.Pismo};
         b.Skladem = card.Skladem;
+        b.lowStock = card.lowStock;
         if (settings.ZobrazitStavSkladu) {
             b.caption += " [" + formatNumber(card.Skladem) + "]";
         }

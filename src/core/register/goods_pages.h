@@ -48,8 +48,9 @@ struct GoodsButton {
     std::string caption;  // Jmeno, with " [stock]" when ZobrazitStavSkladu is on
     std::string badge;    // the stored Cena text followed by the currency text
     ButtonColours colours;
-    std::string hint;    // the goods code, shown as a tooltip; the sale routine's argument
-    double Skladem = 0;  // the stock level read for the caption
+    std::string hint;       // the goods code, shown as a tooltip; the sale routine's argument
+    double Skladem = 0;     // the stock level read for the caption
+    bool lowStock = false;  // at or below the card's MinimalniStav: a red mark on the button
 };
 
 struct GoodsPage {

@@ -26,7 +26,12 @@ namespace {
 constexpr std::int64_t kEnteredLimitRaw = 1000000000000LL * Money::kScale;
 
 std::optional<Money> ReadEntered(std::string_view text, MoneyField field, Operator& op) {
-    const std::optional<Money> value = ReadMoneyInput(text, field, op);
+    const Outcome<Money> parsed = ParseMoneyInput(text, field);
+    if (!parsed) {
+        op.error(parsed.message());
+        return std::nullopt;
+    }
+    const std::optional<Money> value = *parsed;
     if (value && (value->raw() >= kEnteredLimitRaw || value->raw() <= -kEnteredLimitRaw)) {
         const bool price = field == MoneyField::Price;
         op.error(std::string(price ? "Zadaná cena „" : "Zadané množství „") + std::string(text) +
@@ -44,13 +49,13 @@ SalesSession::SalesSession(std::filesystem::path dataDir, const Settings& settin
     : dataDir_(std::move(dataDir)), settings_(settings), op_(op), clock_(clock) {}
 
 std::vector<std::string> SalesSession::lastReceiptLines() const {
-    return SplitLines(PosledniUctenka);
+    return SplitLines(lastReceipt_);
 }
 
 void SalesSession::setLastReceiptLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
-    PosledniUctenka = std::move(text);
+    lastReceipt_ = std::move(text);
 }
 
 std::filesystem::path SalesSession::accountPath() const {
@@ -84,8 +89,6 @@ void SalesSession::NacistUctenku(const std::filesystem::path& soubor) {
 
 void SalesSession::showAccount(const ProfileFile& account, bool exists) {
     account_ = till::NacistUctenku(account, exists, settings_);
-    // Celk_trzba always equals the total shown, 0 for a missing file.
-    sums.Celk_trzba = account_.total.toDouble();
     if (accountShown) {
         accountShown(account_);
     }
@@ -108,22 +111,6 @@ bool SalesSession::amountFits(const ProfileFile& account, Money kusu, Money cena
     }
     op_.error(kLineAmountTooLarge);
     return false;
-}
-
-bool SalesSession::saleAmountFits(const std::string& ean, Money kusu) {
-    if (!IsPortableFileName(ean)) {
-        return true;  // refused with its own message on the way
-    }
-    const auto path = StockCardPath(dataDir_, ean);
-    if (!FileExists(path)) {
-        return true;
-    }
-    const ProfileFile card(path);
-    const ProfileFile account(accountPath());
-    if (card.unreadable() || account.unreadable()) {
-        return true;
-    }
-    return amountFits(account, kusu, ReadCardForSale(card).Cena);
 }
 
 bool SalesSession::addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena,
@@ -170,7 +157,8 @@ std::string GoodsNotFoundMessage(const std::string& ean) {
 
 // A code that can name a card, and its card file; the operator is told when there is none.
 std::optional<std::filesystem::path> SalesSession::cardOf(const std::string& ean) {
-    if (!CheckGoodsCode(ean, op_)) {
+    if (const Outcome<> usable = CheckGoodsCode(ean); !usable) {
+        op_.error(usable.message());
         return std::nullopt;
     }
     auto path = StockCardPath(dataDir_, ean);
@@ -179,6 +167,20 @@ std::optional<std::filesystem::path> SalesSession::cardOf(const std::string& ean
         return std::nullopt;
     }
     return path;
+}
+
+// The card of a code, read and readable; the operator is told when there is none or it cannot be
+// read.
+std::optional<ProfileFile> SalesSession::readableCardOf(const std::string& ean) {
+    const auto path = cardOf(ean);
+    if (!path) {
+        return std::nullopt;
+    }
+    std::optional<ProfileFile> card(std::in_place, *path);
+    if (!CheckReadable(*card, op_)) {
+        return std::nullopt;
+    }
+    return card;
 }
 
 bool SalesSession::stockAllows(Money skladem) {
@@ -196,17 +198,22 @@ std::optional<Money> SalesSession::askQuantity(Money proposal) {
     return ReadEntered(answer, MoneyField::Quantity, op_);
 }
 
-bool SalesSession::sellFromCard(const std::string& ean, ProfileFile& card, Money kusu) {
-    // Both files are checked before either changes: stock taken without its line is lost.
+// One reading of the card and one of the account for the whole sale. Both files are checked
+// before either changes: stock taken without its line is lost.
+SalesSession::CardSale SalesSession::sellFromCard(const std::string& ean, ProfileFile& card, Money kusu) {
     ProfileFile account(accountPath());
+    // The amount is judged before any message about the files: a line the account cannot hold
+    // is refused with the fields kept as typed.
+    if (!card.unreadable() && !account.unreadable() &&
+        !amountFits(account, kusu, ReadCardForSale(card).Cena)) {
+        return CardSale::AmountRefused;
+    }
     if (!CheckReadable(card, op_) || !CheckReadable(account, op_)) {
-        return false;
+        return CardSale::NotSold;
     }
     const SaleCard c = ReadCardForSale(card);
-    if (!amountFits(account, kusu, c.Cena)) {
-        return false;
-    }
-    return commitSale(card, account, ean, c.Jmeno, c.Cena, kusu, c.SazbaDPH);
+    return commitSale(card, account, ean, c.Jmeno, c.Cena, kusu, c.SazbaDPH) ? CardSale::Sold
+                                                                             : CardSale::NotSold;
 }
 
 // The card and the account change together: both new contents are recorded before either file
@@ -244,25 +251,20 @@ void SalesSession::sellGoodsButton(int k) {
     }
     const GoodsButton& button = goodsPage_.buttons[static_cast<std::size_t>(k - 1)];
     if (button.visible) {
-        Odskladnit(button.hint);
+        sellGoods(button.hint);
     }
 }
 
-void SalesSession::Odskladnit(const std::string& ean) {
+void SalesSession::sellGoods(const std::string& ean) {
     if (!writable()) {
         return;
     }
-    const auto found = cardOf(ean);
-    if (!found) {
+    auto read = readableCardOf(ean);
+    if (!read) {
         NacistKategorii();
         return;
     }
-    const std::filesystem::path& path = *found;
-    ProfileFile card(path);
-    if (!CheckReadable(card, op_)) {
-        NacistKategorii();
-        return;
-    }
+    ProfileFile& card = *read;
     const SaleCard c = ReadCardForSale(card);
     Money quantity = c.DefaultKusu;
     bool asked = false;
@@ -278,7 +280,7 @@ void SalesSession::Odskladnit(const std::string& ean) {
         return;
     }
     if (asked) {
-        card = ProfileFile(path);  // the level is read anew after the question
+        card = ProfileFile(card.path());  // the level is read anew after the question
     }
     ProfileFile account(accountPath());
     if (!CheckReadable(card, op_) || !CheckReadable(account, op_)) {
@@ -293,18 +295,18 @@ void SalesSession::Odskladnit(const std::string& ean) {
 }
 
 CodeSale SalesSession::sellCode(const std::string& code, const std::string& quantityText) {
+    if (auto scale = sellScaleCode(code, quantityText)) {
+        return *scale;
+    }
     CodeSale out{false, code, quantityText};
     if (!writable()) {
         return out;
     }
-    const auto path = cardOf(code);
-    if (!path) {
+    auto read = readableCardOf(code);
+    if (!read) {
         return out;
     }
-    ProfileFile card(*path);
-    if (!CheckReadable(card, op_)) {
-        return out;
-    }
+    ProfileFile& card = *read;
     const SaleCard c = ReadCardForSale(card);
     bool asked = false;
     if (c.PozadovatMnozstvi) {
@@ -319,14 +321,16 @@ CodeSale SalesSession::sellCode(const std::string& code, const std::string& quan
         return out;
     }
     const auto quantity = ReadEntered(out.quantity, MoneyField::Quantity, op_);
-    if (!quantity || !saleAmountFits(code, *quantity)) {
+    if (!quantity) {
         return out;
     }
-    if (asked) {
-        out.sold = Odskladnit2(code, *quantity);
-    } else {
-        out.sold = sellFromCard(code, card, *quantity);
+    // Without a question the card read above is the one sold from; after one it is read anew
+    // (its level may have changed while the question was up).
+    const CardSale sale = asked ? sellByCode(code, *quantity) : sellFromCard(code, card, *quantity);
+    if (sale == CardSale::AmountRefused) {
+        return out;
     }
+    out.sold = sale == CardSale::Sold;
     out.code.clear();
     if (settings_.PoProdejiVracetMnozstvi) {
         out.quantity = "1,00";
@@ -340,20 +344,24 @@ CodeSale SalesSession::addCode(const std::string& code, const std::string& quant
         return out;
     }
     const auto quantity = ReadEntered(quantityText, MoneyField::Quantity, op_);
-    if (!quantity || !saleAmountFits(code, *quantity)) {
+    if (!quantity) {
         return out;
     }
-    out.sold = Odskladnit2(code, *quantity);
+    const CardSale sale = sellByCode(code, *quantity);
+    if (sale == CardSale::AmountRefused) {
+        return out;
+    }
+    out.sold = sale == CardSale::Sold;
     if (settings_.PoProdejiVracetMnozstvi) {
         out.quantity = "1,00";
     }
     return out;
 }
 
-bool SalesSession::Odskladnit2(const std::string& ean, Money kusu) {
+SalesSession::CardSale SalesSession::sellByCode(const std::string& ean, Money kusu) {
     const auto path = cardOf(ean);
     if (!path) {
-        return false;
+        return CardSale::NotSold;
     }
     ProfileFile card(*path);
     return sellFromCard(ean, card, kusu);

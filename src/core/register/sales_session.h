@@ -62,14 +62,10 @@ class SalesSession {
 
     // ---- Fields of the sales screen ----
     std::string vybranyucet;      // "1".."3"; empty until an account is selected
-    bool storno = false;          // set while a storno receipt is composed
     std::string vybranakat;       // the selected category; empty when none
     int KatOd = 0;                // index of the category on Kat1, a multiple of 10
     int ZboziOd = 0;              // index of the goods on Zbozi1, a multiple of 50
     std::string PosledniPolozka;  // the customer display's last-item text
-    std::string PosledniUctenka;  // text of the last receipt, lines ending with CR LF
-    ReceiptSums sums;             // of the receipt last composed
-    std::string FIK, BKP, PKP;    // codes of the latest EET sending
 
     // ---- What the screen draws ----
     const AccountView& account() const { return account_; }
@@ -85,7 +81,8 @@ class SalesSession {
     int selectedCategoryButton() const { return selectedKat_; }
     std::filesystem::path accountPath() const;
 
-    // The last receipt as lines, and set from lines (LastReceipt.txt at start and end).
+    // The text printed last (a receipt, or the printer's test page), for "Tisk posl. účtenky";
+    // LastReceipt.txt fills it at start.
     std::vector<std::string> lastReceiptLines() const;
     void setLastReceiptLines(const std::vector<std::string>& lines);
 
@@ -110,14 +107,12 @@ class SalesSession {
     void sellGoodsButton(int k);
     // Sale from a goods button: the card's quantity (or the answer to the quantity question),
     // with the stock check; the goods page is rebuilt afterwards.
-    void Odskladnit(const std::string& ean);
+    void sellGoods(const std::string& ean);
     // Sale of code by the quantity text, with the quantity question and the stock check (Enter in
     // the code field). A sale empties the code field.
     CodeSale sellCode(const std::string& code, const std::string& quantity);
     // Sale of code by the quantity text without question or stock check ("Přidat do účtu").
     CodeSale addCode(const std::string& code, const std::string& quantity);
-    // Lowers the stock of the card and adds the line. True when added.
-    bool Odskladnit2(const std::string& ean, Money kusu);
     // Raises the stock of the card. True when the card was found.
     bool PriSkladnit2(const std::string& ean, Money kusu);
     // Removes the line at index of the receipt list (-1: none selected) and restocks its goods.
@@ -145,7 +140,15 @@ class SalesSession {
     void nextGoods();
 
   private:
-    bool sellFromCard(const std::string& ean, ProfileFile& card, Money kusu);
+    // A code of a shop scale sold by its PLU's card and the quantity it carries (scale_sale.cpp);
+    // nothing when the code is not one, and then the ordinary sale by code goes on.
+    std::optional<CodeSale> sellScaleCode(const std::string& code, const std::string& quantityText);
+    enum class CardSale { Sold, AmountRefused, NotSold };
+    // Lowers the stock of the card just read and adds the line; the account is read once.
+    // AmountRefused: the line would not fit the account (told; the fields keep their texts).
+    CardSale sellFromCard(const std::string& ean, ProfileFile& card, Money kusu);
+    // The same for the card of ean, read here (a code without a card is told).
+    CardSale sellByCode(const std::string& ean, Money kusu);
     // PridatZbozi on an account already read and found readable; false, after a message, when it
     // cannot be written.
     bool addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena,
@@ -163,15 +166,14 @@ class SalesSession {
     bool stockAllows(Money skladem);
     // The line amount check (LineAmountFits) with its message.
     bool amountFits(const ProfileFile& account, Money kusu, Money cena);
-    // The same for a sale of the card ean, before any question changes a field; true when the card
-    // or the account cannot be looked at (the sale itself then refuses with its own message).
-    bool saleAmountFits(const std::string& ean, Money kusu);
     void showAccount(const ProfileFile& account, bool exists);
     std::optional<Money> askQuantity(Money proposal);
     void notFound(const std::string& ean);
     std::optional<std::filesystem::path> cardOf(const std::string& ean);
+    std::optional<ProfileFile> readableCardOf(const std::string& ean);
 
     std::filesystem::path dataDir_;
+    std::string lastReceipt_;  // the text printed last, lines ending with CR LF
     const Settings& settings_;
     Operator& op_;
     const Clock& clock_;

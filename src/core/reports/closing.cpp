@@ -10,11 +10,13 @@
 #include "core/base/text_file.h"
 #include "core/base/waiting_window.h"
 #include "core/config/settings.h"
+#include "core/eet/eet_queue.h"
 #include "core/ledger/archive.h"
 #include "core/ledger/closing_record.h"
 #include "core/ledger/transaction.h"
 #include "core/mail/email_module.h"
 #include "core/receipt/line_wrap.h"
+#include "core/receipt/receipt_output.h"
 #include "core/receipt/text_printer.h"
 #include "core/reports/report_exports.h"
 
@@ -81,6 +83,11 @@ bool TiskMalyReport(TextPrinter& printer, Operator& op, WaitingWindow& waiting, 
         try {
             // The job goes to the receipt printer by name rather than by making it the system's
             // default, which would change the default for every other program.
+            if (ReceiptPrinterType(settings) == PrinterType::EscPos) {
+                printer.printRaw(kSmallReportJobTitle, EscPosReceipt(settings, smallReport, {}),
+                                 settings.receiptPrinterName());
+                return true;
+            }
             auto job = printer.openJob(kSmallReportJobTitle, settings.receiptPrinterName());
             for (const auto& line : WrapLines(smallReport, settings.CharsPerLine)) {
                 job->writeLine(line);
@@ -224,6 +231,11 @@ ClosingResult Uzavrit(const ClosingContext& c) {
     }
     const LocalTime predchozi = ReadPredchozi(c.dataDir, c.clock);
     result.smallReport = MalyReport(*result.reports, c.clock.localNow(), predchozi);
+    // Sales the EET service has not confirmed yet: the closing must not look as if all were.
+    if (const std::size_t unsent = UnsentSaleCount(c.dataDir); unsent > 0) {
+        result.smallReport.insert(result.smallReport.end() - 1,
+                                  "Neodeslané tržby EET: " + std::to_string(unsent) + "ks");
+    }
     if (c.settings.ZadavatPrijatouCastku) {
         const OpeningCash opening = ReadOpeningCash(c.settings.PocatecniHotovost);
         if (!opening.problem.empty()) {

@@ -452,8 +452,8 @@ std::optional<CardCsvValues> ParseValues(const std::vector<std::string>& f, bool
         if (t == kNoCategory) {
             return t;
         }
-        if (auto problem = CategoryNameProblem(t)) {
-            reason = OneLine(*problem);
+        if (const Outcome<> usable = CheckCategoryName(t); !usable) {
+            reason = OneLine(usable.message());
             return std::nullopt;
         }
         return t;
@@ -660,8 +660,8 @@ CardImportPlan CheckCardImport(const std::filesystem::path& dataDir, std::string
                    std::to_string(kCardCsvColumns) + ".");
             continue;
         }
-        if (auto problem = GoodsCodeProblem(code)) {
-            refuse(OneLine(*problem));
+        if (const Outcome<> usable = CheckGoodsCode(code); !usable) {
+            refuse(OneLine(usable.message()));
             continue;
         }
         if (const auto [at, fresh] = firstLine.emplace(code, rec.line); !fresh) {

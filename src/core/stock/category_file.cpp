@@ -38,7 +38,7 @@ std::vector<std::string> CategoryChoiceList(const std::filesystem::path& dataDir
     return names;
 }
 
-std::vector<std::string> KategorieVyberChange(const std::filesystem::path& dataDir, std::string_view name) {
+std::vector<std::string> CategoryCodes(const std::filesystem::path& dataDir, std::string_view name) {
     if (!IsPortableFileName(name)) {
         return {};
     }

@@ -22,9 +22,9 @@ void WriteCategory(const std::filesystem::path& file, const std::vector<std::str
 // letter case ignored), with "-" first.
 std::vector<std::string> CategoryChoiceList(const std::filesystem::path& dataDir);
 
-// KategorieVyberChange: the codes of the chosen category (KatPomocny); empty when its file is
-// missing or the name cannot be a file name.
-std::vector<std::string> KategorieVyberChange(const std::filesystem::path& dataDir, std::string_view name);
+// The codes of the named category, in its order (the card editor's and the goods report's
+// category choice); empty when its file is missing or the name cannot be a file name.
+std::vector<std::string> CategoryCodes(const std::filesystem::path& dataDir, std::string_view name);
 
 // Files a saved card in its preferred category: appends the code unless it is already listed
 // (exact comparison), creating the file when it is missing. The name must be a valid category

@@ -26,15 +26,19 @@ std::string CategoryTab::selectedCategory() const {
                                                      : std::string();
 }
 
-void CategoryTab::FormShow() {
+void CategoryTab::reload() {
     Kategorie = ListCategories(dataDir_);
     ZboziKategorie.clear();
     ZboziKategorieSoubory.clear();
     ZboziSoubory = ListStockCards(dataDir_);
     ZboziProPridani.clear();
     ZboziProPridani.reserve(ZboziSoubory.size());
+    ZboziDochazi.clear();
+    ZboziDochazi.reserve(ZboziSoubory.size());
     for (const auto& code : ZboziSoubory) {
-        ZboziProPridani.push_back(ReadCardForReports(ProfileFile(StockCardPath(dataDir_, code))).Jmeno);
+        const ProfileFile card(StockCardPath(dataDir_, code));
+        ZboziProPridani.push_back(ReadCardForReports(card).Jmeno);
+        ZboziDochazi.push_back(IsLowStock(card));
     }
     KategorieIndex = -1;
     ZboziKategorieIndex = -1;
@@ -43,64 +47,64 @@ void CategoryTab::FormShow() {
     ZmenaPoziceRightEnabled = false;
 }
 
-bool CategoryTab::askNewName(const std::string& prompt, std::string& name) {
+Outcome<std::string> CategoryTab::askNewName(const std::string& prompt) {
     // Cancelling returns the pre-filled text, which then becomes the name.
-    name = op_.prompt(prompt, prompt, "Jméno kategorie");
-    if (!CheckCategoryName(name, op_)) {
-        return false;
+    std::string name = op_.prompt(prompt, prompt, "Jméno kategorie");
+    if (Outcome<> usable = CheckCategoryName(name); !usable) {
+        return usable.refusal();
     }
     if (FileExists(CategoryPath(dataDir_, name))) {
-        op_.error("Zadaná kategorie již existuje!");
-        return false;
+        return Refusal{"Zadaná kategorie již existuje!"};
     }
-    return true;
+    return name;
 }
 
-void CategoryTab::PridatKategoriiButClick() {
-    std::string name;
-    if (!askNewName("Zadejte jméno nové kategorie", name)) {
-        return;
+Outcome<> CategoryTab::addCategory() {
+    const Outcome<std::string> name = askNewName("Zadejte jméno nové kategorie");
+    if (!name) {
+        return name.refusal();
     }
     ZboziKategorieSoubory.clear();
-    WriteCategory(CategoryPath(dataDir_, name), ZboziKategorieSoubory);
-    FormShow();
+    WriteCategory(CategoryPath(dataDir_, *name), ZboziKategorieSoubory);
+    reload();
+    return {};
 }
 
-void CategoryTab::PrejmenovatKategoriiButClick() {
+Outcome<> CategoryTab::renameCategory() {
     const std::string old = selectedCategory();
     if (old.empty()) {
-        op_.error("Není vybrána žádná kategorie.");
-        return;
+        return Refusal{"Není vybrána žádná kategorie."};
     }
-    std::string name;
-    if (!askNewName("Zadejte nové jméno kategorie", name)) {
-        return;
+    const Outcome<std::string> name = askNewName("Zadejte nové jméno kategorie");
+    if (!name) {
+        return name.refusal();
     }
     std::error_code ec;  // a failed move leaves the file as it was
-    std::filesystem::rename(CategoryPath(dataDir_, old), CategoryPath(dataDir_, name), ec);
-    FormShow();
+    std::filesystem::rename(CategoryPath(dataDir_, old), CategoryPath(dataDir_, *name), ec);
+    reload();
+    return {};
 }
 
-void CategoryTab::SmazatKategoriiButClick() {
+Outcome<> CategoryTab::deleteCategory() {
     const std::string name = selectedCategory();
     if (name.empty()) {
-        op_.error("Není vybrána žádná kategorie.");
-        return;
+        return Refusal{"Není vybrána žádná kategorie."};
     }
     if (!op_.confirm("Opravdu chcete smazat vybranou Kategorii?")) {
-        return;
+        return {};
     }
     std::error_code ec;
     std::filesystem::remove(CategoryPath(dataDir_, name), ec);
-    FormShow();
+    reload();
+    return {};
 }
 
-void CategoryTab::KategorieClick(int index) {
+void CategoryTab::selectCategory(int index) {
     KategorieIndex = InRange(index, Kategorie.size()) ? index : -1;
-    NactiKategorii();
+    loadSelectedCategory();
 }
 
-void CategoryTab::NactiKategorii() {
+void CategoryTab::loadSelectedCategory() {
     const std::string name = selectedCategory();
     if (name.empty()) {
         return;
@@ -122,23 +126,23 @@ void CategoryTab::NactiKategorii() {
             ZboziKategorie.push_back(ReadCardNameForCategoryList(ProfileFile(card)));
         }
     }
-    ZboziKategorieClick(-1);
+    selectCategoryGoods(-1);
 }
 
 void CategoryTab::writeSelected() {
     WriteCategory(CategoryPath(dataDir_, selectedCategory()), ZboziKategorieSoubory);
 }
 
-void CategoryTab::PridatZboziDoKatButClick() {
+void CategoryTab::addGoodsToCategory() {
     if (!InRange(ZboziProPridaniIndex, ZboziSoubory.size()) || selectedCategory().empty()) {
         return;
     }
     ZboziKategorieSoubory.push_back(ZboziSoubory[static_cast<std::size_t>(ZboziProPridaniIndex)]);
     writeSelected();
-    NactiKategorii();
+    loadSelectedCategory();
 }
 
-void CategoryTab::SmazatZboziZKatButClick() {
+void CategoryTab::removeGoodsFromCategory() {
     const std::string category = selectedCategory();
     if (!InRange(ZboziKategorieIndex, ZboziKategorieSoubory.size()) || category.empty()) {
         return;
@@ -157,7 +161,7 @@ void CategoryTab::SmazatZboziZKatButClick() {
     }
     ZboziKategorieSoubory.erase(ZboziKategorieSoubory.begin() + static_cast<std::ptrdiff_t>(pos));
     writeSelected();
-    NactiKategorii();
+    loadSelectedCategory();
 }
 
 void CategoryTab::moveSelected(int step) {
@@ -170,19 +174,19 @@ void CategoryTab::moveSelected(int step) {
     std::swap(ZboziKategorieSoubory[static_cast<std::size_t>(from)],
               ZboziKategorieSoubory[static_cast<std::size_t>(to)]);
     writeSelected();
-    NactiKategorii();
-    ZboziKategorieClick(to);
+    loadSelectedCategory();
+    selectCategoryGoods(to);
 }
 
-void CategoryTab::ZmenaPoziceLeftClick() {
+void CategoryTab::moveGoodsEarlier() {
     moveSelected(-1);
 }
 
-void CategoryTab::ZmenaPoziceRightClick() {
+void CategoryTab::moveGoodsLater() {
     moveSelected(+1);
 }
 
-void CategoryTab::ZboziKategorieClick(int index) {
+void CategoryTab::selectCategoryGoods(int index) {
     const auto size = ZboziKategorieSoubory.size();
     ZboziKategorieIndex = InRange(index, size) ? index : -1;
     ZmenaPoziceLeftEnabled = ZboziKategorieIndex > 0;

@@ -1,10 +1,12 @@
 #pragma once
 // The category tab of the warehouse screen as data: its lists, selections and the enabled state
-// of the two move buttons, and every operation of the tab. The screen shows the lists and calls
-// the operations; it keeps no state of its own.
+// of the two move buttons, and every operation of the tab, named by what it does. The screen
+// shows the lists and its handlers call the operations; it keeps no state of its own.
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "core/base/outcome.h"
 
 namespace vendaro {
 
@@ -24,33 +26,45 @@ class CategoryTab {
     // Names and codes of all stock cards (the card tab's list Zbozi shows the same names).
     std::vector<std::string> ZboziProPridani;
     std::vector<std::string> ZboziSoubory;
+    // Whether each of those cards is at or below its minimum stock (IsLowStock), same positions.
+    std::vector<bool> ZboziDochazi;
     int ZboziProPridaniIndex = -1;
     bool ZmenaPoziceLeftEnabled = false;
     bool ZmenaPoziceRightEnabled = false;
 
-    // FormShow: refills every list; nothing stays selected.
-    void FormShow();
+    // Refills every list (each time the warehouse shows); nothing stays selected.
+    void reload();
 
-    void PridatKategoriiButClick();
-    void PrejmenovatKategoriiButClick();
-    void SmazatKategoriiButClick();
+    // A new, empty category under the name the operator types; refused for a name that cannot be
+    // a category or that exists.
+    Outcome<> addCategory();
+    // The selected category under the name the operator types; refused as a new name is, or when
+    // no category is selected.
+    Outcome<> renameCategory();
+    // The selected category's file, once the operator confirms; refused when none is selected.
+    Outcome<> deleteCategory();
     // Selects a category (-1: none) and loads its goods.
-    void KategorieClick(int index);
-    void NactiKategorii();
-    void PridatZboziDoKatButClick();
-    void SmazatZboziZKatButClick();
-    void ZmenaPoziceLeftClick();
-    void ZmenaPoziceRightClick();
+    void selectCategory(int index);
+    // The selected category's goods from its file again.
+    void loadSelectedCategory();
+    // The selected entry of the all-cards list goes to the end of the selected category.
+    void addGoodsToCategory();
+    // The selected goods entry leaves the category (and the card's preferred category when that
+    // was this one).
+    void removeGoodsFromCategory();
+    // The selected goods entry one place towards the start or the end; it stays selected.
+    void moveGoodsEarlier();
+    void moveGoodsLater();
     // Selects a goods entry of the category (-1: none) and sets the move buttons.
-    void ZboziKategorieClick(int index);
+    void selectCategoryGoods(int index);
     // Selects an entry of the all-cards list (-1: none).
-    void ZboziProPridaniClick(int index) { ZboziProPridaniIndex = index; }
+    void selectGoodsToAdd(int index) { ZboziProPridaniIndex = index; }
 
     // The selected category's name, or empty.
     std::string selectedCategory() const;
 
   private:
-    bool askNewName(const std::string& prompt, std::string& name);
+    Outcome<std::string> askNewName(const std::string& prompt);
     void writeSelected();
     void moveSelected(int step);
 

@@ -5,8 +5,6 @@
 
 #include <memory>
 
-#include "core/base/operator_seam.h"
-
 namespace vendaro {
 
 namespace {
@@ -42,56 +40,41 @@ bool IsPortableFileName(std::string_view name) {
     return true;
 }
 
-std::optional<std::string> GoodsCodeProblem(std::string_view code) {
+Outcome<> CheckGoodsCode(std::string_view code) {
     if (code.empty()) {
-        return std::string("Není zadán kód zboží.");
+        return Refusal{"Není zadán kód zboží."};
     }
     if (!IsPortableFileName(code)) {
-        return "Kód zboží „" + std::string(code) + "“ nelze použít jako název souboru skladové karty.\r" +
-               std::string(kRule);
+        return Refusal{"Kód zboží „" + std::string(code) +
+                       "“ nelze použít jako název souboru skladové karty.\r" + std::string(kRule)};
     }
     if (HasOuterBlank(code)) {
-        return "Kód zboží „" + std::string(code) +
-               "“ začíná nebo končí mezerou.\rOdstraňte mezery na začátku a na konci kódu.";
+        return Refusal{"Kód zboží „" + std::string(code) +
+                       "“ začíná nebo končí mezerou.\rOdstraňte mezery na začátku a na konci kódu."};
     }
     if (code.front() == '.') {
-        return "Kód zboží „" + std::string(code) + "“ začíná tečkou.\r" + std::string(kHiddenRule);
+        return Refusal{"Kód zboží „" + std::string(code) + "“ začíná tečkou.\r" + std::string(kHiddenRule)};
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> CategoryNameProblem(std::string_view name) {
+Outcome<> CheckCategoryName(std::string_view name) {
     if (name.empty() || name == "-") {
-        return std::string("Zadané jméno kategorie je neplatné!");
+        return Refusal{"Zadané jméno kategorie je neplatné!"};
     }
     if (!IsPortableFileName(name)) {
-        return "Jméno kategorie „" + std::string(name) + "“ nelze použít jako název souboru.\r" +
-               std::string(kRule);
+        return Refusal{"Jméno kategorie „" + std::string(name) + "“ nelze použít jako název souboru.\r" +
+                       std::string(kRule)};
     }
     if (HasOuterBlank(name)) {
-        return "Jméno kategorie „" + std::string(name) +
-               "“ začíná nebo končí mezerou.\rOdstraňte mezery na začátku a na konci jména.";
+        return Refusal{"Jméno kategorie „" + std::string(name) +
+                       "“ začíná nebo končí mezerou.\rOdstraňte mezery na začátku a na konci jména."};
     }
     if (name.front() == '.') {
-        return "Jméno kategorie „" + std::string(name) + "“ začíná tečkou.\r" + std::string(kHiddenRule);
+        return Refusal{"Jméno kategorie „" + std::string(name) + "“ začíná tečkou.\r" +
+                       std::string(kHiddenRule)};
     }
-    return std::nullopt;
-}
-
-bool CheckGoodsCode(std::string_view code, Operator& op) {
-    if (auto problem = GoodsCodeProblem(code)) {
-        op.error(*problem);
-        return false;
-    }
-    return true;
-}
-
-bool CheckCategoryName(std::string_view name, Operator& op) {
-    if (auto problem = CategoryNameProblem(name)) {
-        op.error(*problem);
-        return false;
-    }
-    return true;
+    return {};
 }
 
 bool FileExists(const std::filesystem::path& path) noexcept {

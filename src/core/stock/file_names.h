@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace vendaro {
+#include "core/base/outcome.h"
 
-class Operator;
+namespace vendaro {
 
 // The folders of the data folder that hold stock cards and categories.
 inline constexpr std::string_view kStockCardFolder = "SkladoveKarty";
@@ -25,17 +25,13 @@ inline constexpr std::size_t kMaxNameBytes = 200;
 // True when the path names an existing file; false on any error instead of throwing.
 bool FileExists(const std::filesystem::path& path) noexcept;
 
-// The Czech message that refuses a goods code, or nothing when the code can name a card file.
-// A code that starts or ends with a blank is refused too: "A " and "A" would be one code in some
-// places and two cards in others. So is a code that begins with a dot (a hidden file name).
-std::optional<std::string> GoodsCodeProblem(std::string_view code);
-// The Czech message that refuses a new category name (the empty text, "-" and a name with a blank
-// at either end and a name beginning with a dot included), or nothing when the name can be used.
-std::optional<std::string> CategoryNameProblem(std::string_view name);
-
-// Shows the problem of the code as an error and answers false, or answers true.
-bool CheckGoodsCode(std::string_view code, Operator& op);
-bool CheckCategoryName(std::string_view name, Operator& op);
+// Done when the code can name a card file, or refused with the Czech message. A code that starts
+// or ends with a blank is refused too: "A " and "A" would be one code in some places and two cards
+// in others. So is a code that begins with a dot (a hidden file name).
+Outcome<> CheckGoodsCode(std::string_view code);
+// Done when a new category can have the name, or refused with the Czech message (the empty text,
+// "-", a name with a blank at either end and a name beginning with a dot included).
+Outcome<> CheckCategoryName(std::string_view name);
 
 // dataDir/SkladoveKarty/<code>.dat and dataDir/Kategorie/<name>.dat. The name must have passed
 // IsPortableFileName; callers check first.

@@ -1,10 +1,13 @@
 #include "core/stock/stock_card.h"
 
+#include <algorithm>
+
 #include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/stock/category_file.h"
+#include "core/stock/czech_order.h"
 #include "core/stock/file_names.h"
 
 namespace vendaro {
@@ -26,13 +29,13 @@ Color ReadColor(const ProfileFile& card, std::string_view key, Color def) {
 }
 
 // The stock field keeps its sign: the money parse alone drops the minus of a negative level.
-std::optional<Money> ParseStockField(std::string_view text, Operator& op) {
+Outcome<Money> ParseStockField(std::string_view text) {
     std::string_view rest = text;
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) {
         rest.remove_prefix(1);
     }
     const bool negative = rest.starts_with("-") || rest.starts_with("\xE2\x88\x92");  // '-' or U+2212
-    auto value = ReadMoneyInput(text, MoneyField::Stock, op);
+    Outcome<Money> value = ParseMoneyInput(text, MoneyField::Stock);
     if (value && negative) {
         *value = -*value;
     }
@@ -58,21 +61,21 @@ std::string EditorNumber(const ProfileFile& card, std::string_view key, double d
 // it with 15 significant digits, which round past the end of the range) is refused before any key
 // is written. A value the card already holds (the field left as shown) passes, so that a card from
 // elsewhere stays editable.
-bool FitsCard(Money value, std::string_view text, MoneyField field, const ProfileFile& card,
-              std::string_view key, Operator& op) {
-    if (FitsNumberText(value)) {
-        return true;
+Outcome<Money> FitsCard(Outcome<Money> value, std::string_view text, MoneyField field,
+                        const ProfileFile& card, std::string_view key) {
+    if (!value || FitsNumberText(*value)) {
+        return value;
     }
-    if (const auto held = card.value(S, key); held && (*held == text || ParseCzechMoney(*held) == value)) {
-        return true;
+    if (const auto held = card.value(S, key); held && (*held == text || ParseCzechMoney(*held) == *value)) {
+        return value;
     }
     const char* what = field == MoneyField::Quantity ? "Zadané prodejní množství"
                        : field == MoneyField::Price  ? "Zadaná cena"
                                                      : "Zadaný stav skladu";
-    op.error(std::string(what) + " „" + std::string(text) +
-             "“ je mimo rozsah, který skladová karta unese. Největší možná hodnota je " + kLargestNumberText +
-             (field == MoneyField::Stock ? ", nejmenší −" + std::string(kLargestNumberText) + "." : "."));
-    return false;
+    return Refusal{
+        std::string(what) + " „" + std::string(text) +
+        "“ je mimo rozsah, který skladová karta unese. Největší možná hodnota je " + kLargestNumberText +
+        (field == MoneyField::Stock ? ", nejmenší −" + std::string(kLargestNumberText) + "." : ".")};
 }
 
 void EnsureFolder(const std::filesystem::path& folder) {
@@ -96,6 +99,9 @@ CardEditorFields ReadCardForEditor(const ProfileFile& card) {
     f.JednotkaProdej = card.readString(S, "Jednotka", "ks");
     f.PozadovatMnozstvi = card.readBool(S, "PozadovatMnozstvi", false);
     f.KategorieVyber = card.readString(S, "KategorieVyber", kNoCategory);
+    if (const auto minimum = ReadMinimalniStav(card)) {
+        f.MinimalniStav = EditorNumber(card, "MinimalniStav", minimum->toDouble());
+    }
     return f;
 }
 
@@ -117,6 +123,7 @@ GoodsButtonCard ReadCardForButton(const ProfileFile& card, bool firstButton) {
     c.Skladem = ReadDecimal(card, S, "Skladem", 0);
     c.Barva = ReadColor(card, "Barva", firstButton ? 0xFF0000 : 0x00FFFF);
     c.Pismo = ReadColor(card, "Pismo", 0);
+    c.lowStock = IsLowStock(card);
     return c;
 }
 
@@ -128,6 +135,45 @@ ReportCard ReadCardForReports(const ProfileFile& card) {
     c.Skladem = ReadMoney(card, S, "Skladem", Money{});
     c.KategorieVyber = card.readString(S, "KategorieVyber", kNoCategory);
     return c;
+}
+
+std::optional<Money> ReadMinimalniStav(const ProfileFile& card) {
+    const auto text = card.value(S, "MinimalniStav");
+    if (!text || text->find_first_not_of(" \t") == std::string::npos) {
+        return std::nullopt;
+    }
+    return ParseCzechMoney(*text);
+}
+
+bool IsLowStock(const ProfileFile& card) {
+    const auto minimum = ReadMinimalniStav(card);
+    return minimum && ReadMoney(card, S, "Skladem", Money{}) <= *minimum;
+}
+
+std::vector<std::string> LowStockCodes(const std::filesystem::path& dataDir) {
+    struct Low {
+        std::string code;
+        std::string name;
+    };
+    std::vector<Low> low;
+    for (std::string& code : ListStockCards(dataDir)) {
+        const ProfileFile card(StockCardPath(dataDir, code));
+        if (IsLowStock(card)) {
+            low.push_back({std::move(code), ReadCardForReports(card).Jmeno});
+        }
+    }
+    std::stable_sort(low.begin(), low.end(), [](const Low& a, const Low& b) {
+        if (CzechLess(a.name, b.name)) {
+            return true;
+        }
+        return !CzechLess(b.name, a.name) && a.code < b.code;
+    });
+    std::vector<std::string> codes;
+    codes.reserve(low.size());
+    for (Low& l : low) {
+        codes.push_back(std::move(l.code));
+    }
+    return codes;
 }
 
 std::string ReadCardNameForCategoryList(const ProfileFile& card) {
@@ -161,46 +207,63 @@ std::vector<std::string> ListStockCards(const std::filesystem::path& dataDir) {
     return ListDatStems(dataDir / kStockCardFolder);
 }
 
-CardLoad NactiKartu(const std::filesystem::path& dataDir, std::string_view code, Operator& op) {
+Outcome<CardLoad> NactiKartu(const std::filesystem::path& dataDir, std::string_view code, Operator& op) {
     CardLoad load;
-    if (code.empty() || !CheckGoodsCode(code, op)) {
+    if (code.empty()) {
         return load;
+    }
+    if (Outcome<> usable = CheckGoodsCode(code); !usable) {
+        return usable.refusal();
     }
     const auto path = StockCardPath(dataDir, code);
     if (!FileExists(path)) {
-        if (op.confirm("Zboží nebylo nalezeno!\rPřejete si založit novou skladovou kartu?") &&
-            PridatNovyEAN(dataDir, code, op)) {
-            load.outcome = CardLoad::Outcome::Created;
+        if (op.confirm("Zboží nebylo nalezeno!\rPřejete si založit novou skladovou kartu?")) {
+            if (Outcome<> created = PridatNovyEAN(dataDir, code); !created) {
+                return created.refusal();
+            }
+            load.kind = CardLoad::Kind::Created;
         }
         return load;
     }
     load.fields = ReadCardForEditor(ProfileFile(path));
-    load.outcome = CardLoad::Outcome::Loaded;
+    load.kind = CardLoad::Kind::Loaded;
     return load;
 }
 
-bool UlozKartu(const std::filesystem::path& dataDir, std::string_view code, const CardEditorFields& fields,
-               Operator& op) {
-    if (code.empty() || !CheckGoodsCode(code, op)) {
-        return false;
+Outcome<> UlozKartu(const std::filesystem::path& dataDir, std::string_view code,
+                    const CardEditorFields& fields) {
+    if (Outcome<> usable = CheckGoodsCode(code); !usable) {
+        return usable;
     }
     const bool filed = fields.KategorieVyber != kNoCategory;
-    if (filed && !CheckCategoryName(fields.KategorieVyber, op)) {
-        return false;
+    if (Outcome<> usable = filed ? CheckCategoryName(fields.KategorieVyber) : Outcome<>(); !usable) {
+        return usable;
     }
     const auto path = StockCardPath(dataDir, code);
     ProfileFile card(path);
-    const auto cena = ReadMoneyInput(fields.CenaPolozky, MoneyField::Price, op);
-    if (!cena || !FitsCard(*cena, fields.CenaPolozky, MoneyField::Price, card, "Cena", op)) {
-        return false;
+    const auto cena = FitsCard(ParseMoneyInput(fields.CenaPolozky, MoneyField::Price), fields.CenaPolozky,
+                               MoneyField::Price, card, "Cena");
+    if (!cena) {
+        return cena.refusal();
     }
-    const auto kusu = ReadMoneyInput(fields.DefaultKusu, MoneyField::Quantity, op);
-    if (!kusu || !FitsCard(*kusu, fields.DefaultKusu, MoneyField::Quantity, card, "DefaultKusu", op)) {
-        return false;
+    const auto kusu = FitsCard(ParseMoneyInput(fields.DefaultKusu, MoneyField::Quantity), fields.DefaultKusu,
+                               MoneyField::Quantity, card, "DefaultKusu");
+    if (!kusu) {
+        return kusu.refusal();
     }
-    const auto skladem = ParseStockField(fields.Skladem, op);
-    if (!skladem || !FitsCard(*skladem, fields.Skladem, MoneyField::Stock, card, "Skladem", op)) {
-        return false;
+    const auto skladem =
+        FitsCard(ParseStockField(fields.Skladem), fields.Skladem, MoneyField::Stock, card, "Skladem");
+    if (!skladem) {
+        return skladem.refusal();
+    }
+    std::optional<Money> minimum;
+    if (fields.MinimalniStav.find_first_not_of(" \t") != std::string::npos) {
+        const auto parsed = FitsCard(ParseStockField(fields.MinimalniStav), fields.MinimalniStav,
+                                     MoneyField::Stock, card, "MinimalniStav");
+        if (!parsed) {
+            return parsed.refusal();
+        }
+        minimum = *parsed;
     }
     // Everything that can fail is converted before the card is touched.
     const std::string pismo = BarvaNaHex(fields.BarvaTextu);
@@ -217,39 +280,41 @@ bool UlozKartu(const std::filesystem::path& dataDir, std::string_view code, cons
     card.writeString(S, "Jednotka", fields.JednotkaProdej);
     card.writeBool(S, "PozadovatMnozstvi", fields.PozadovatMnozstvi);
     card.writeString(S, "KategorieVyber", fields.KategorieVyber);
+    // An added key: a card without a minimum keeps its ten keys.
+    if (minimum || card.value(S, "MinimalniStav")) {
+        card.writeString(S, "MinimalniStav", minimum ? MoneyText(*minimum) : std::string());
+    }
     card.save();
 
     if (filed) {
         FileCardInCategory(dataDir, fields.KategorieVyber, code);
     }
-    return true;
+    return {};
 }
 
-bool PridatNovyEAN(const std::filesystem::path& dataDir, std::string_view code, Operator& op) {
-    if (!CheckGoodsCode(code, op)) {
-        return false;
+Outcome<> PridatNovyEAN(const std::filesystem::path& dataDir, std::string_view code) {
+    if (Outcome<> usable = CheckGoodsCode(code); !usable) {
+        return usable;
     }
     const auto path = StockCardPath(dataDir, code);
     if (FileExists(path)) {
-        op.error("Skladová karta již existuje!");
-        return false;
+        return Refusal{"Skladová karta již existuje!"};
     }
     EnsureFolder(path.parent_path());
     ProfileFile card(path);
     card.writeString(S, "Jmeno", code);
     card.save();
-    return true;
+    return {};
 }
 
-bool SmazatEAN(const std::filesystem::path& dataDir, std::string_view code, Operator& op) {
+Outcome<bool> SmazatEAN(const std::filesystem::path& dataDir, std::string_view code, Operator& op) {
     if (code.empty()) {
         return false;
     }
     // A card whose code has a blank at either end, left from before such codes were refused, is
     // listed and may still be deleted; anything else that cannot name a file is refused.
     if (!IsPortableFileName(code)) {
-        CheckGoodsCode(code, op);
-        return false;
+        return CheckGoodsCode(code).refusal();
     }
     if (!op.confirm("Opravdu chcete smazat vybranou skladovou kartu?")) {
         return false;

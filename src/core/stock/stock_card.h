@@ -13,6 +13,7 @@
 
 #include "core/base/common_routines.h"
 #include "core/base/money.h"
+#include "core/base/outcome.h"
 
 namespace vendaro {
 
@@ -35,6 +36,7 @@ struct CardEditorFields {
     std::string JednotkaProdej = "ks";
     bool PozadovatMnozstvi = false;
     std::string KategorieVyber = std::string(kNoCategory);
+    std::string MinimalniStav;  // empty: no minimum
 };
 
 // The keys a sale and a stock movement read, with their defaults.
@@ -54,6 +56,7 @@ struct GoodsButtonCard {
     double Skladem = 0;
     Color Barva = 0x00FFFF;  // yellow; blue on the first button of a page
     Color Pismo = 0;         // black
+    bool lowStock = false;   // at or below the card's minimum (IsLowStock)
 };
 
 // The keys the reports, the warehouse lists and the category operations read.
@@ -70,6 +73,14 @@ SaleCard ReadCardForSale(const ProfileFile& card);
 // firstButton: the card is on the first goods button of the page (its default colour is blue).
 GoodsButtonCard ReadCardForButton(const ProfileFile& card, bool firstButton);
 ReportCard ReadCardForReports(const ProfileFile& card);
+// MinimalniStav: the level at or below which the goods run short; nothing when the key is missing,
+// empty or not a number (no minimum).
+std::optional<Money> ReadMinimalniStav(const ProfileFile& card);
+// Skladem (default 0) at or below the card's minimum.
+bool IsLowStock(const ProfileFile& card);
+// The codes of the cards that are low on stock, by name in Czech order (by code for equal names).
+std::vector<std::string> LowStockCodes(const std::filesystem::path& dataDir);
+
 // The name of a card in a category's goods list of the warehouse screen.
 std::string ReadCardNameForCategoryList(const ProfileFile& card);
 
@@ -89,27 +100,28 @@ std::string StockClampMessage(const ProfileFile& card);
 std::vector<std::string> ListStockCards(const std::filesystem::path& dataDir);
 
 // NactiKartu: the card of the code for the editor. Does nothing for an empty code; refuses a code
-// that cannot be a file name. For a missing card it asks "Zboží nebylo nalezeno!" /
+// that cannot be a file name. For a missing card it asks the operator "Zboží nebylo nalezeno!" /
 // "Přejete si založit novou skladovou kartu?" and creates the card on Yes.
 struct CardLoad {
-    enum class Outcome { Nothing, Created, Loaded };
-    Outcome outcome = Outcome::Nothing;
+    enum class Kind { Nothing, Created, Loaded };
+    Kind kind = Kind::Nothing;
     CardEditorFields fields;  // when Loaded
 };
-CardLoad NactiKartu(const std::filesystem::path& dataDir, std::string_view code, Operator& op);
+Outcome<CardLoad> NactiKartu(const std::filesystem::path& dataDir, std::string_view code, Operator& op);
 
 // UlozKartu: writes all ten keys of the card in one replace and files the code in its preferred
-// category. An empty code does nothing; a code or category that cannot be a file name, and a
-// price, quantity or stock text that cannot be converted, are refused with a message and nothing
-// is written. The stock keeps a leading minus sign. True when the card was written.
-bool UlozKartu(const std::filesystem::path& dataDir, std::string_view code, const CardEditorFields& fields,
-               Operator& op);
+// category. MinimalniStav is written after them when the field holds a value or the card already
+// has the key (an emptied field then removes the minimum). An empty code, a code or category that
+// cannot be a file name, and a price, quantity or stock text that cannot be converted are refused
+// and nothing is written. The stock keeps a leading minus sign.
+Outcome<> UlozKartu(const std::filesystem::path& dataDir, std::string_view code,
+                    const CardEditorFields& fields);
 
-// PridatNovyEANClick: creates the card holding Jmeno = code. "Skladová karta již existuje!" when
-// it exists. True when created.
-bool PridatNovyEAN(const std::filesystem::path& dataDir, std::string_view code, Operator& op);
-// SmazatEANClick: asks "Opravdu chcete smazat vybranou skladovou kartu?" and deletes the card on
-// Yes. An empty code does nothing. True when deleted.
-bool SmazatEAN(const std::filesystem::path& dataDir, std::string_view code, Operator& op);
+// Creates the card holding Jmeno = code; refused with "Skladová karta již existuje!" when it
+// exists.
+Outcome<> PridatNovyEAN(const std::filesystem::path& dataDir, std::string_view code);
+// Asks the operator "Opravdu chcete smazat vybranou skladovou kartu?" and deletes the card on Yes.
+// True when deleted; false for an empty code or a No. A code that cannot name a file is refused.
+Outcome<bool> SmazatEAN(const std::filesystem::path& dataDir, std::string_view code, Operator& op);
 
 }  // namespace vendaro

@@ -3,20 +3,13 @@
 #include <functional>
 #include <string>
 
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QEvent>
 #include <QPointer>
 #include <QProcess>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QTimer>
 
 #include "core/app/exception_logger.h"
 #include "core/app/update_check.h"
-#include "core/mail/mail_job.h"
-#include "core/receipt/receipt_printing.h"
 #include "ui/app/auxiliary_window.h"
 #include "ui/app/splash_screen.h"
 #include "ui/app/system_components_window.h"
@@ -28,13 +21,13 @@
 #include "ui/receipt/receipt_window.h"
 #include "ui/register/calculator_window.h"
 #include "ui/register/direct_sale_dialog.h"
-#include "ui/register/money_edit.h"
+#include "ui/register/goods_search_window.h"
 #include "ui/register/quick_choices_window.h"
-#include "ui/register/sales_panel.h"
 #include "ui/register/sales_screen.h"
 #include "ui/reports/closing_screen.h"
 #include "ui/reports/goods_report_screen.h"
 #include "ui/stock/warehouse_screen.h"
+#include "vendaro_version.h"
 
 namespace vendaro::ui {
 
@@ -98,11 +91,11 @@ class Shell::Seams final : public StartHost,
     // ---- StartHost ----
     void stopTimer() override {
         if (s_.Form1)
-            s_.Form1->SystemovyTimer->stop();
+            s_.Form1->stopMachineTimer();
     }
     void startTimer(int intervalMs) noexcept override {
         if (s_.Form1)
-            s_.Form1->SystemovyTimer->start(intervalMs);
+            s_.Form1->runMachineTimer(intervalMs);
     }
     bool splashBeingDestroyed() const noexcept override { return !s_.Form1 || s_.Form1->beingDestroyed(); }
     // show() leaves a window that is already up where it is, so a settings screen opened on top
@@ -146,7 +139,7 @@ class Shell::Seams final : public StartHost,
             w->hide();
     }
     void closeSplash() override { s_.Form1->closeByMachine(); }
-    void selectSettingsEmailPage() override { s_.Form6->TABPager->setCurrentWidget(s_.Form6->EmailTAB); }
+    void selectSettingsEmailPage() override { s_.Form6->showEmailPage(); }
     void startUpdateCheck() override {
         if (s_.Form2)
             s_.Form2->StartAutomaticUpdateCheck();
@@ -159,20 +152,13 @@ class Shell::Seams final : public StartHost,
         FirstRunWindow setUp(*cashRegister);
         setUp.exec();
     }
-    void clearScreenLists() override {
-        if (s_.Form6)
-            s_.Form6->mInfo->clear();
-        if (s_.Form9)
-            s_.Form9->Ucet->clear();
-    }
 
     // ---- WaitingWindow (TForm10) ----
     void show(const std::string& title) override {
         TForm10* w = s_.Form10.get();
         if (w == nullptr)
             return;
-        w->Titulek->setText(QString::fromStdString(title));
-        w->setWindowTitle(QString::fromStdString(title));
+        w->setTitle(QString::fromStdString(title));
         // The operation that follows blocks the event loop.
         ShowAtOnce(*w);
     }
@@ -195,63 +181,19 @@ class Shell::Seams final : public StartHost,
     }
 
     // ---- RegisterChanges ----
-    void accountChanged() override {
-        if (SalesPanel* panel = salesPanel())
-            panel->showAccount();
-    }
-    void accountShown() override {
-        if (s_.Form15)
-            s_.Form15->showAccount();
-    }
+    // Told before the screens, which subscribe for their own redraws. What is left here are the
+    // windows the shell owns: the customer display, made when the settings turn it on, and the
+    // receipt window behind ReceiptWindow.
     // PouzitZakaznickyDisplejClick's display part: with the display on, it is made if needed,
     // placed and shown; off, a display already shown stays.
     void customerDisplayRule(const Settings& settings) override {
         if (settings.PouzitZakaznickyDisplej && cashRegister != nullptr)
             OpenCustomerDisplay(s_, *cashRegister);
     }
-    void goodsChanged() override {
-        if (SalesPanel* panel = salesPanel()) {
-            panel->showCategories();
-            panel->showGoods();
-        }
+    void runEnded() override {
+        if (s_.Form9)
+            s_.Form9->clear();
     }
-    void settingsChanged() override {
-        if (s_.Form6)
-            s_.Form6->showSettings();
-    }
-    void receiptMailed(bool sent) override {
-        if (s_.Form6)
-            s_.Form6->OdeslatUcetEmailemBut->setText(QString::fromStdString(ReceiptMailCaption(sent)));
-    }
-    void paymentCodeShown(const std::filesystem::path& picture, const std::string& caption) override {
-        if (s_.Form15)
-            s_.Form15->showPaymentCode(QString::fromStdString(picture.string()),
-                                       QString::fromStdString(caption));
-    }
-    void paymentCodeEnded() override {
-        if (s_.Form15)
-            s_.Form15->endPaymentCode();
-    }
-    void eetProgress(const RegisterEetStep& step) override {
-        if (s_.Form6)
-            s_.Form6->showEetStep(step);
-    }
-    PrinterChoice enumeratePrinters() override {
-        return printer != nullptr ? EnumeratePrinters(*printer) : PrinterChoice{};
-    }
-    void ratesLoaded(const Settings& settings) override {
-        if (s_.Form4)
-            s_.Form4->fillRates(settings);
-    }
-    void loaded(const Settings&) override {
-        if (s_.Form2)
-            s_.Form2->showSliders();
-        if (s_.Form6)
-            s_.Form6->showSettings();
-    }
-
-    // The register's printer, for the printer lists; set once the register exists.
-    TextPrinter* printer = nullptr;
 
     // The register, for the customer display; set once the register exists.
     CashRegister* cashRegister = nullptr;
@@ -261,9 +203,7 @@ class Shell::Seams final : public StartHost,
     void post(std::function<void()> task) override {
         QMetaObject::invokeMethod(&handover_, std::move(task), Qt::QueuedConnection);
     }
-    std::string localVersion() const override {
-        return s_.Form1 ? s_.Form1->Verze->text().toStdString() : std::string();
-    }
+    std::string localVersion() const override { return VENDARO_VERSION; }
     // No shell between: the path goes to the system as it is.
     bool startDetached(const std::filesystem::path& program) override {
         return QProcess::startDetached(QString::fromStdString(program.string()), {},
@@ -275,8 +215,6 @@ class Shell::Seams final : public StartHost,
     }
 
   private:
-    SalesPanel* salesPanel() const { return s_.Form2 ? s_.Form2->panel() : nullptr; }
-
     Screens& s_;
     QObject handover_;
 };
@@ -284,14 +222,14 @@ class Shell::Seams final : public StartHost,
 Shell::Shell(std::filesystem::path dataDir, Operator& op, TraceLog& trace, const Clock& clock)
     : trace_(trace), seams_(std::make_unique<Seams>(screens_)) {
     register_ = std::make_unique<CashRegister>(
-        std::move(dataDir), RegisterSeams{op, trace, clock, *seams_, *seams_, *seams_, *seams_,
+        std::move(dataDir), RegisterSeams{op, trace, clock, *seams_, *seams_, *seams_, seams_.get(),
                                           AppExceptionLogger(), seams_.get()});
     seams_->cashRegister = register_.get();
-    seams_->printer = &register_->printer();
 }
 
 Shell::~Shell() {
     Screens& s = screens_;
+    s.Hledat.reset();
     s.Form15.reset();
     s.Form14.reset();
     s.Form13.reset();
@@ -345,15 +283,7 @@ bool Shell::CreateScreens() {
         before(7);
         s.Form7 = std::make_unique<TForm7>(&r.op());
         // The calculator's result goes into the quantity field; the next scan sells that many.
-        QObject::connect(s.Form7.get(), &TForm7::resultTaken, s.Form2.get(),
-                         [form = s.Form2.get()](const QString& q) {
-                             if (QLineEdit* quantity = form->panel()->ProdejKusu)
-                                 quantity->setText(q);
-                             form->activateWindow();
-                             form->raise();
-                             if (form->EAN != nullptr)
-                                 form->EAN->setFocus();
-                         });
+        QObject::connect(s.Form7.get(), &TForm7::resultTaken, s.Form2.get(), &TForm2::takeQuantity);
         if (!created(7))
             return false;
         before(8);
@@ -387,7 +317,6 @@ void Shell::returnToSalesWhenClosed(QWidget* window) {
     window->installEventFilter(new ReturnToSales(window, screens_.Form2.get()));
 }
 
-// The warehouse takes the direct sale dialog's rate texts once it has a rate list of its own.
 bool Shell::show(Screen screen) {
     Screens& s = screens_;
     const auto shown = [](QWidget* window) {
@@ -418,6 +347,13 @@ bool Shell::show(Screen screen) {
         case Screen::CustomerDisplay:
             OpenCustomerDisplay(s, *register_);
             return true;
+        case Screen::GoodsSearch:
+            if (!s.Hledat)
+                s.Hledat = std::make_unique<GoodsSearchWindow>(*register_, *this);
+            s.Hledat->show();
+            s.Hledat->raise();
+            s.Hledat->activateWindow();
+            return true;
     }
     return false;
 }
@@ -438,7 +374,8 @@ bool Shell::showReportScreen(Screen screen) {
     return screen == Screen::Closing ? lazy(screens_.Form12) : lazy(screens_.Form13);
 }
 
-// The warehouse, made on first use, takes the direct sale dialog's rate texts at each opening.
+// The warehouse, made on first use, takes the rate texts of the last configuration load at each
+// opening (the direct sale dialog lists the same).
 bool Shell::showWarehouse() {
     Screens& s = screens_;
     if (!s.Form5) {
@@ -446,9 +383,7 @@ bool Shell::showWarehouse() {
         returnToSalesWhenClosed(s.Form5.get());
     }
     QStringList rates;
-    if (s.Form4)
-        for (int i = 0; i < s.Form4->DPHSazbaPolozky->count(); ++i)
-            rates << s.Form4->DPHSazbaPolozky->itemText(i);
+    for (const std::string& rate : register_->vatRateTexts()) rates << QString::fromStdString(rate);
     s.Form5->setRates(rates);
     s.Form5->show();
     s.Form5->raise();

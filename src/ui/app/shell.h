@@ -30,6 +30,7 @@ class TForm12;
 class TForm13;
 class TForm14;
 class TForm15;
+class GoodsSearchWindow;
 
 // The windows, created at start in a fixed order and kept for the whole run. The warehouse, the
 // closing, the goods report and the customer display are made on first use: null until then.
@@ -50,6 +51,8 @@ struct Screens {
     std::unique_ptr<TForm13> Form13;  // goods report (lazy)
     std::unique_ptr<TForm14> Form14;  // empty, never shown
     std::unique_ptr<TForm15> Form15;  // customer display (lazy)
+    // goods search (lazy)
+    std::unique_ptr<GoodsSearchWindow> Hledat;
 };
 
 class Shell final : public Navigator {

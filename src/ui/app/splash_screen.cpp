@@ -301,4 +301,12 @@ void TForm1::openSupportPage() {
         QDesktopServices::openUrl(QUrl(address));
 }
 
+void TForm1::runMachineTimer(int intervalMs) {
+    SystemovyTimer->start(intervalMs);
+}
+
+void TForm1::stopMachineTimer() {
+    SystemovyTimer->stop();
+}
+
 }  // namespace vendaro::ui

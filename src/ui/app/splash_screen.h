@@ -51,6 +51,9 @@ class TForm1 : public QWidget {
     void requestOrderlyEnd();
 
     bool beingDestroyed() const { return destroying_; }
+    // The start machine's ticks: the timer (re)started at the interval, or stopped.
+    void runMachineTimer(int intervalMs);
+    void stopMachineTimer();
     // The HALT tick: the only close that the window accepts.
     void closeByMachine();
 

@@ -48,4 +48,9 @@ void TForm10::showEvent(QShowEvent* event) {
     }
 }
 
+void TForm10::setTitle(const QString& title) {
+    Titulek->setText(title);
+    setWindowTitle(title);
+}
+
 }  // namespace vendaro::ui

@@ -18,6 +18,9 @@ class TForm10 : public QWidget {
 
     QLabel* Titulek = nullptr;
 
+    // The title in the window and in its frame.
+    void setTitle(const QString& title);
+
   protected:
     void showEvent(QShowEvent* event) override;
 };

@@ -14,6 +14,7 @@ enum class Screen {
     Closing,
     GoodsReport,
     CustomerDisplay,  // made on first use, placed from the settings
+    GoodsSearch,      // over the sales screen, made on first use
 };
 
 class Navigator {

@@ -15,6 +15,7 @@
 #include "core/app/cash_register.h"
 #include "core/app/data_folder.h"
 #include "core/base/errors.h"
+#include "core/receipt/receipt_output.h"
 #include "core/receipt/receipt_printing.h"
 #include "ui/base/text_keyboard.h"
 #include "ui/base/touch_style.h"
@@ -271,14 +272,17 @@ void FirstRunWindow::ZkusebniTiskClick() {
         register_.op().error("Vyberte tiskárnu účtenek.");
         return;
     }
-    PrintReceipt(register_.printer(), register_.op(), FirstRunTestPrint(answers()),
-                 register_.settings().CharsPerLine, printers_.names[static_cast<std::size_t>(row)]);
+    // In the receipt printer's language (text or ESC/POS), on the printer chosen here.
+    Settings chosen = register_.settings();
+    chosen.tiskarny = printers_.names;
+    chosen.Tiskarna = row;
+    PrintOnReceiptPrinter(register_.printer(), register_.op(), chosen, FirstRunTestPrint(answers()));
 }
 
 void FirstRunWindow::DokoncitClick() {
     const FirstRunAnswers a = answers();
-    if (const std::string problem = FirstRunProblem(a); !problem.empty()) {
-        register_.op().error(problem);
+    if (const Outcome<> usable = CheckFirstRunAnswers(a); !usable) {
+        register_.op().error(usable.message());
         return;
     }
     try {

@@ -18,6 +18,7 @@
 #include "core/app/cash_register.h"
 #include "core/mail/mail_job.h"
 #include "core/mail/settings_mail_tests.h"
+#include "core/register/scale_code.h"
 #include "ui/base/touch_style.h"
 #include "ui/config/settings_screen.h"
 #include "ui/config/settings_widgets.h"
@@ -116,6 +117,25 @@ QWidget* TForm6::buildBehaviourPage() {
     PocatecniHotovost->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     PocatecniHotovost->setMaximumWidth(200);
 
+    VahoveKody = SettingsCheck("VahoveKody", QStringLiteral("Číst váhové kódy EAN-13"), page);
+    VahovyPrefixHmotnost = SettingsEdit("VahovyPrefixHmotnost", page);
+    VahovyPrefixCena = SettingsEdit("VahovyPrefixCena", page);
+    for (QLineEdit* prefix : {VahovyPrefixHmotnost, VahovyPrefixCena}) {
+        prefix->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), prefix));
+        prefix->setFixedWidth(130);
+        prefix->setPlaceholderText(QStringLiteral("vypnuto"));
+    }
+    VahovyPocetPLU = SettingsSpin(QStringLiteral("VahovyPocetPLU"), page);
+    VahovyPocetHodnoty = SettingsSpin(QStringLiteral("VahovyPocetHodnoty"), page);
+    for (QSpinBox* digits : {VahovyPocetPLU, VahovyPocetHodnoty})
+        digits->setMinimumWidth(130);  // the number between its two finger-sized arrows
+    VahovePLUBezNul = SettingsCheck("VahovePLUBezNul", QStringLiteral("PLU bez úvodních nul"), page);
+    VahoveKodyProblem = new QLabel(page);
+    VahoveKodyProblem->setObjectName(QStringLiteral("VahoveKodyProblem"));
+    VahoveKodyProblem->setStyleSheet(QStringLiteral("color: #B71C1C; font-weight: bold;"));
+    VahoveKodyProblem->hide();
+
     PosilatUctenkyEmailem =
         SettingsCheck("PosilatUctenkyEmailem", QStringLiteral("Posílat všechny účtenky e-mailem na: "), page);
     AdresaEmailemUctenky = SettingsEdit("AdresaEmailemUctenky", page);
@@ -171,6 +191,22 @@ QWidget* TForm6::buildBehaviourPage() {
     options->addWidget(ZadavatPrijatouCastku, 2, 0);
     options->addLayout(cashRow, 2, 1);
 
+    // Scale codes: prefix for a weight in grams, prefix for a price in hellers, the digits.
+    auto* scale = new QGridLayout;
+    scale->setHorizontalSpacing(10);
+    scale->setVerticalSpacing(0);
+    scale->addWidget(VahoveKody, 0, 0);
+    scale->addWidget(SettingsCaption(QStringLiteral("Hmotnost (g):"), VahovyPrefixHmotnost, page), 0, 1);
+    scale->addWidget(VahovyPrefixHmotnost, 0, 2);
+    scale->addWidget(SettingsCaption(QStringLiteral("Cena (hal.):"), VahovyPrefixCena, page), 0, 3);
+    scale->addWidget(VahovyPrefixCena, 0, 4);
+    scale->addWidget(VahovePLUBezNul, 1, 0);
+    scale->addWidget(SettingsCaption(QStringLiteral("Číslic PLU:"), VahovyPocetPLU, page), 1, 1);
+    scale->addWidget(VahovyPocetPLU, 1, 2);
+    scale->addWidget(SettingsCaption(QStringLiteral("Číslic hodnoty:"), VahovyPocetHodnoty, page), 1, 3);
+    scale->addWidget(VahovyPocetHodnoty, 1, 4);
+    scale->setColumnStretch(5, 1);
+
     auto* mailRow = new QHBoxLayout;
     mailRow->setSpacing(12);
     mailRow->addWidget(PosilatUctenkyEmailem);
@@ -223,6 +259,9 @@ QWidget* TForm6::buildBehaviourPage() {
     column->setSpacing(6);
     column->addLayout(options);
     column->addWidget(Bevel(page));
+    column->addLayout(scale);
+    column->addWidget(VahoveKodyProblem);
+    column->addWidget(Bevel(page));
     column->addLayout(mailRow);
     column->addWidget(Bevel(page));
     column->addLayout(qr);
@@ -240,6 +279,23 @@ QWidget* TForm6::buildBehaviourPage() {
     bind("ZobrazitStavSkladu", ZobrazitStavSkladu);
     bind("ZadavatPrijatouCastku", ZadavatPrijatouCastku);
     bind("PocatecniHotovost", PocatecniHotovost);
+    bind("VahoveKody", VahoveKody);
+    bind("VahovyPrefixHmotnost", VahovyPrefixHmotnost);
+    bind("VahovyPrefixCena", VahovyPrefixCena);
+    bind("VahovyPocetPLU", VahovyPocetPLU);
+    bind("VahovyPocetHodnoty", VahovyPocetHodnoty);
+    bind("VahovePLUBezNul", VahovePLUBezNul);
+    // The settings are read after the binding's own handler has stored the change.
+    const auto checkScale = [this] {
+        const QString problem = QString::fromStdString(till::ScaleLayoutProblem(register_.settings()));
+        VahoveKodyProblem->setText(problem);
+        VahoveKodyProblem->setVisible(!problem.isEmpty());
+    };
+    connect(VahoveKody, &QCheckBox::toggled, this, checkScale);
+    connect(VahovyPrefixHmotnost, &QLineEdit::textChanged, this, checkScale);
+    connect(VahovyPrefixCena, &QLineEdit::textChanged, this, checkScale);
+    connect(VahovyPocetPLU, &QSpinBox::valueChanged, this, checkScale);
+    connect(VahovyPocetHodnoty, &QSpinBox::valueChanged, this, checkScale);
     bind("QRUcet", QRUcet);
     bind("QRText", QRText);
     bind("QROkamzitaPlatba", QROkamzitaPlatba);

@@ -193,13 +193,7 @@ void TForm6::InitPoplatnikaClick() {
 }
 
 void TForm6::OdeslatPrimoClick() {
-    till::SalesSession& session = register_.session();
-    try {
-        register_.eetStep().sendReceipt(register_.settings(), session.sums, session.storno);
-    } catch (const Error& e) {
-        // A certificate or setting that cannot be used: told, nothing sent.
-        register_.op().error(e.what());
-    }
+    register_.sendLastSaleAgain();
 }
 
 void TForm6::showEetStep(const RegisterEetStep& step) {

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include "core/app/cash_register.h"
+#include "core/receipt/code_page.h"
+#include "core/receipt/receipt_output.h"
 #include "core/receipt/receipt_printing.h"
 #include "core/register/account_receipt.h"
 #include "ui/base/touch_style.h"
@@ -179,16 +181,115 @@ QWidget* TForm6::buildPrintPage() {
     bind("Tiskarna", tiskarny);
     bind("VychoziTiskarna", VychoziTiskarna);
 
+    auto* escPos = buildEscPosBox(page);
+
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(12, 4, 12, 12);
     column->setSpacing(8);
     column->addWidget(printers);
+    column->addWidget(escPos);
     column->addLayout(texts);
     column->addWidget(rates);
     column->addLayout(vatChecks);
     column->addWidget(layoutBox);
     column->addStretch(1);
     return page;
+}
+
+QGroupBox* TForm6::buildEscPosBox(QWidget* page) {
+    auto* box = new QGroupBox(QStringLiteral("Tiskárna účtenek ESC/POS:"), page);
+    auto* grid = new QGridLayout(box);
+    grid->setVerticalSpacing(4);
+    grid->setHorizontalSpacing(10);
+    const auto list = [&](const char* name, std::initializer_list<const char*> items) {
+        auto* combo = new QComboBox(box);
+        combo->setObjectName(QString::fromLatin1(name));
+        combo->setMinimumHeight(kTouchTarget);
+        for (const char* item : items) combo->addItem(QString::fromUtf8(item));
+        return combo;
+    };
+    TypTiskarny = list("TypTiskarny", {"Text (CUPS)", "ESC/POS"});
+    EscPosKodovani = list("EscPosKodovani", {"CP852", "Windows-1250", "UTF-8 tiskárny"});
+    EscPosOrez = list("EscPosOrez", {"Bez odstřihu", "Úplný odstřih", "Částečný odstřih"});
+    EscPosCisloStranky = SettingsSpin(QStringLiteral("EscPosCisloStranky"), box);
+    EscPosCisloStranky->setToolTip(
+        QStringLiteral("Číslo, pod kterým tiskárna stránku zná (příkaz ESC t); "
+                       "najdete je v jejím návodu nebo na jejím autotestu"));
+    EscPosSirkaBodu = SettingsSpin(QStringLiteral("EscPosSirkaBodu"), box);
+    EscPosSirkaBodu->setToolTip(QStringLiteral("Šířka tisku v bodech: 384 pro papír 58 mm, 576 pro 80 mm"));
+    EscPosZasuvka =
+        SettingsCheck(QStringLiteral("EscPosZasuvka"), QStringLiteral("Pokladní zásuvka u tiskárny"), box);
+    EscPosQRPlatba =
+        SettingsCheck(QStringLiteral("EscPosQRPlatba"), QStringLiteral("QR platba na účtence"), box);
+    EscPosLogo = SettingsEdit(QStringLiteral("EscPosLogo"), box);
+    EscPosLogo->setPlaceholderText(QStringLiteral("bez loga"));
+    ZkusebniTiskBut = SettingsButton(QStringLiteral("ZkusebniTiskBut"), QStringLiteral("Zkušební tisk"), box);
+    ZkusebniTiskBut->setAccessibleName(QStringLiteral("Zkušební tisk kódové stránky"));
+    OtevritZasuvkuBut =
+        SettingsButton(QStringLiteral("OtevritZasuvkuBut"), QStringLiteral("Otevřít zásuvku"), box);
+    connect(TypTiskarny, &QComboBox::currentIndexChanged, this, &TForm6::TypTiskarnyChange);
+    connect(EscPosKodovani, &QComboBox::activated, this, &TForm6::EscPosKodovaniChange);
+    connect(EscPosKodovani, &QComboBox::currentIndexChanged, this, &TForm6::TypTiskarnyChange);
+    connect(ZkusebniTiskBut, &QPushButton::clicked, this, &TForm6::ZkusebniTiskButClick);
+    connect(OtevritZasuvkuBut, &QPushButton::clicked, this, &TForm6::OtevritZasuvkuButClick);
+
+    // Two pairs of caption and field a row: the page must not grow wider than the window.
+    grid->addWidget(SettingsCaption(QStringLiteral("Typ tiskárny:"), TypTiskarny, box), 0, 0);
+    grid->addWidget(TypTiskarny, 0, 1);
+    grid->addWidget(SettingsCaption(QStringLiteral("Odstřih papíru:"), EscPosOrez, box), 0, 2);
+    grid->addWidget(EscPosOrez, 0, 3);
+    grid->addWidget(SettingsCaption(QStringLiteral("Kódová stránka:"), EscPosKodovani, box), 1, 0);
+    grid->addWidget(EscPosKodovani, 1, 1);
+    grid->addWidget(SettingsCaption(QStringLiteral("Číslo stránky:"), EscPosCisloStranky, box), 1, 2);
+    grid->addWidget(EscPosCisloStranky, 1, 3);
+    grid->addWidget(EscPosZasuvka, 2, 0, 1, 2);
+    grid->addWidget(EscPosQRPlatba, 2, 2, 1, 2);
+    grid->addWidget(SettingsCaption(QStringLiteral("Logo (PNG ve složce dat):"), EscPosLogo, box), 3, 0);
+    grid->addWidget(EscPosLogo, 3, 1);
+    grid->addWidget(SettingsCaption(QStringLiteral("Šířka tisku (bodů):"), EscPosSirkaBodu, box), 3, 2);
+    grid->addWidget(EscPosSirkaBodu, 3, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ZkusebniTiskBut);
+    buttons->addWidget(OtevritZasuvkuBut);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 4, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    bind("TypTiskarny", TypTiskarny);
+    bind("EscPosKodovani", EscPosKodovani);
+    bind("EscPosCisloStranky", EscPosCisloStranky);
+    bind("EscPosOrez", EscPosOrez);
+    bind("EscPosZasuvka", EscPosZasuvka);
+    bind("EscPosQRPlatba", EscPosQRPlatba);
+    bind("EscPosLogo", EscPosLogo);
+    bind("EscPosSirkaBodu", EscPosSirkaBodu);
+    return box;
+}
+
+void TForm6::TypTiskarnyChange() {
+    const bool escPos = TypTiskarny->currentIndex() == static_cast<int>(PrinterType::EscPos);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{EscPosKodovani, EscPosOrez, EscPosZasuvka, EscPosQRPlatba,
+                                         EscPosLogo, EscPosSirkaBodu, ZkusebniTiskBut, OtevritZasuvkuBut})
+        control->setEnabled(escPos);
+    // UTF-8 is chosen by a command of its own, not by a table number.
+    const bool numbered = EscPosKodovani->currentIndex() != static_cast<int>(CodePage::Utf8);
+    EscPosCisloStranky->setEnabled(escPos && numbered);
+}
+
+void TForm6::EscPosKodovaniChange() {
+    const int number = UsualPageNumber(static_cast<CodePage>(EscPosKodovani->currentIndex()));
+    if (number >= 0)
+        EscPosCisloStranky->setValue(number);
+    TypTiskarnyChange();
+}
+
+void TForm6::ZkusebniTiskButClick() {
+    PrintEscPosTest(register_.printer(), register_.op(), register_.settings(), register_.dataDir());
+}
+
+void TForm6::OtevritZasuvkuButClick() {
+    OpenCashDrawer(register_.printer(), register_.op(), register_.settings());
 }
 
 void TForm6::MatematickyOdpocetClick() {

@@ -27,6 +27,7 @@
 #include "core/config/config_file.h"
 #include "core/config/config_keys.h"
 #include "core/config/receipt_numbers.h"
+#include "core/mail/mail_job.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
 #include "ui/config/first_run_window.h"
@@ -144,6 +145,20 @@ TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
         if (!HeldElsewhere(key.name) && controlFor(key.name) == nullptr)
             throw std::logic_error(std::string("the settings screen has no control for ") + key.name);
     showSettings();
+    subscription_.emplace(register_.changes(), static_cast<RegisterChanges&>(*this));
+}
+
+void TForm6::showEmailPage() {
+    TABPager->setCurrentWidget(EmailTAB);
+}
+
+void TForm6::receiptMailed(bool sent) {
+    OdeslatUcetEmailemBut->setText(QString::fromStdString(ReceiptMailCaption(sent)));
+}
+
+// The working memo holds only this run's EET texts.
+void TForm6::runEnded() {
+    mInfo->clear();
 }
 
 QScrollArea* TForm6::scrolling(const char* name, QWidget* content) {
@@ -249,6 +264,7 @@ void TForm6::showSettings() {
     drawing_ = false;
     MatematickyOdpocetClick();
     PosilatUctenkyEmailemClick();
+    TypTiskarnyChange();
 }
 
 void TForm6::fillPrinterLists() {
@@ -292,11 +308,11 @@ void TForm6::UlozitKonfiguraciClick() {
         return;
     }
     s.SMTPPort = ParseIntegerField(SMTPPortUser->text().toStdString());
-    const ReceiptNumberChoice number =
+    const Outcome<int> number =
         ReceiptNumbers(register_.dataDir(), s)
             .chooseForSave(ePorEdited_ ? std::optional(ePor->text().toStdString()) : std::nullopt);
-    if (!number.refusal.empty()) {
-        register_.op().error(number.refusal);
+    if (!number) {
+        register_.op().error(number.message());
         return;
     }
     try {

@@ -8,8 +8,11 @@
 // and show the step's working fields.
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/app/register_changes.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,7 +28,6 @@ class QTabWidget;
 
 namespace vendaro {
 class CashRegister;
-class RegisterEetStep;
 struct ConfigKey;
 }  // namespace vendaro
 
@@ -33,7 +35,7 @@ namespace vendaro::ui {
 
 class Navigator;
 
-class TForm6 : public QWidget {
+class TForm6 : public QWidget, private RegisterChanges {
     Q_OBJECT
   public:
     TForm6(CashRegister& cashRegister, Navigator& navigator);
@@ -96,6 +98,17 @@ class TForm6 : public QWidget {
     QComboBox* VychoziTiskarna = nullptr;
     QPushButton* NastavTiskarnu = nullptr;
     QPushButton* VratTiskarnu = nullptr;
+    // The receipt printer's language and what an ESC/POS printer does besides printing.
+    QComboBox* TypTiskarny = nullptr;
+    QComboBox* EscPosKodovani = nullptr;
+    QSpinBox* EscPosCisloStranky = nullptr;
+    QComboBox* EscPosOrez = nullptr;
+    QCheckBox* EscPosZasuvka = nullptr;
+    QCheckBox* EscPosQRPlatba = nullptr;
+    QLineEdit* EscPosLogo = nullptr;
+    QSpinBox* EscPosSirkaBodu = nullptr;
+    QPushButton* ZkusebniTiskBut = nullptr;
+    QPushButton* OtevritZasuvkuBut = nullptr;
 
     // Page "E-Mail".
     QLineEdit* EMail = nullptr;
@@ -117,6 +130,14 @@ class TForm6 : public QWidget {
     QCheckBox* ZobrazitStavSkladu = nullptr;
     QCheckBox* ZadavatPrijatouCastku = nullptr;
     QLineEdit* PocatecniHotovost = nullptr;
+    // Codes of a shop scale.
+    QCheckBox* VahoveKody = nullptr;
+    QLineEdit* VahovyPrefixHmotnost = nullptr;
+    QLineEdit* VahovyPrefixCena = nullptr;
+    QSpinBox* VahovyPocetPLU = nullptr;
+    QSpinBox* VahovyPocetHodnoty = nullptr;
+    QCheckBox* VahovePLUBezNul = nullptr;
+    QLabel* VahoveKodyProblem = nullptr;  // why the scale code settings cannot be used, in red
     QCheckBox* QRPlatba = nullptr;
     QLineEdit* QRUcet = nullptr;
     QCheckBox* QROkamzitaPlatba = nullptr;
@@ -156,6 +177,8 @@ class TForm6 : public QWidget {
 
     // lRes, mInfo and the code labels from the register's EET step.
     void showEetStep(const RegisterEetStep& step);
+    // The e-mail page is chosen (the start on a folder whose mail is not set up yet).
+    void showEmailPage();
     // The two EET handlers on the live settings and the sales session's receipt sums.
     void InitPoplatnikaClick();
     void OdeslatPrimoClick();
@@ -171,6 +194,14 @@ class TForm6 : public QWidget {
     // The chosen receipt printer / system printer becomes the default printer.
     void NastavTiskarnuClick();
     void VratTiskarnuClick();
+    // The ESC/POS controls are editable only for an ESC/POS printer.
+    void TypTiskarnyChange();
+    // A code page chosen by the operator brings the number most printers know it by.
+    void EscPosKodovaniChange();
+    // The code-page test: the Czech alphabet, the page and a cut, on the receipt printer.
+    void ZkusebniTiskButClick();
+    // "Otevřít zásuvku": a pulse to the cash drawer through the receipt printer.
+    void OtevritZasuvkuButClick();
 
     // "Test" of the e-mail page: a test message with the SMTP fields as typed.
     void TestEmailuButClick();
@@ -190,6 +221,13 @@ class TForm6 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // RegisterChanges: the fields follow the live settings, the EET step and the receipt mail.
+    void settingsChanged() override { showSettings(); }
+    void loaded(const Settings&) override { showSettings(); }
+    void eetProgress(const RegisterEetStep& step) override { showEetStep(step); }
+    void receiptMailed(bool sent) override;
+    void runEnded() override;
+
     struct Binding {
         const ConfigKey* key;
         QWidget* control;
@@ -200,6 +238,7 @@ class TForm6 : public QWidget {
 
     QWidget* buildEetPage();
     QWidget* buildPrintPage();
+    QGroupBox* buildEscPosBox(QWidget* page);
     QWidget* buildEmailPage();
     QWidget* buildBehaviourPage();
     void bindEetWorkingFields();
@@ -215,6 +254,7 @@ class TForm6 : public QWidget {
     std::vector<Binding> bindings_;
     bool drawing_ = false;     // showSettings is setting the controls: no edits to apply
     bool ePorEdited_ = false;  // the operator changed the receipt number since the last load
+    std::optional<ChangeSubscription> subscription_;
 };
 
 }  // namespace vendaro::ui

@@ -23,6 +23,10 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+QrSettings QrSettingsOf(const Settings& s) {
+    return {s.QRPlatba, s.AdresaQRSluzby, s.QRUcet, s.QRText, s.QROkamzitaPlatba, s.QRVelikostKodu};
+}
+
 // What the last-item field shows before anything was added.
 const QString kNoItemYet =
     QStringLiteral(R"(<P align="center"><B><FONT face="Arial Black" color="#008000">0x</FONT></B> )"
@@ -214,6 +218,7 @@ TForm15::TForm15(CashRegister& cashRegister, QWidget* parent)
     resize(1024, 768);
     scaleFonts();
     NacistSlideShow();
+    subscription_.emplace(register_.changes(), static_cast<RegisterChanges&>(*this));
 }
 
 QString TForm15::qrPreparingText() {
@@ -301,8 +306,8 @@ void TForm15::showAccount() {
 }
 
 void TForm15::ReloadQRButClick() {
-    const QrRefresh r =
-        RefreshQrPicture(register_.settings(), register_.session().account().total, register_.dataDir());
+    const QrRefresh r = RefreshQrPicture(QrSettingsOf(register_.settings()),
+                                         register_.session().account().total, register_.dataDir());
     Label1->setText(Q(r.address));
     switch (r.kind) {
         case QrRefresh::Kind::Hidden:

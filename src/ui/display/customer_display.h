@@ -7,6 +7,7 @@
 // Everything is drawn large and in strong contrast: the customer reads it from a couple of metres.
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include <QFrame>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include "core/app/register_changes.h"
 #include "ui/display/qr_fetcher.h"
 #include "ui/display/slide_show.h"
 #include "ui/register/receipt_list.h"
@@ -26,7 +28,7 @@ class CashRegister;
 
 namespace vendaro::ui {
 
-class TForm15 : public QWidget {
+class TForm15 : public QWidget, private RegisterChanges {
     Q_OBJECT
   public:
     explicit TForm15(CashRegister& cashRegister, QWidget* parent = nullptr);
@@ -94,6 +96,14 @@ class TForm15 : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // RegisterChanges: the display mirrors every showing of the selected account.
+    void accountShown() override { showAccount(); }
+    // A QR payment's code, large, while the payment window asks for it.
+    void paymentCodeShown(const std::filesystem::path& picture, const std::string& caption) override {
+        showPaymentCode(QString::fromStdString(picture.string()), QString::fromStdString(caption));
+    }
+    void paymentCodeEnded() override { endPaymentCode(); }
+
     // FormResize: the window's height, width, left and top into the live settings.
     void FormResize();
     void scaleFonts();
@@ -116,6 +126,7 @@ class TForm15 : public QWidget {
     QRect chosen_;
     QRect screenArea_;
     QPixmap paymentPicture_;
+    std::optional<ChangeSubscription> subscription_;
 };
 
 }  // namespace vendaro::ui

@@ -48,10 +48,10 @@ void QrFetcher::run(std::stop_token workerStop) {
         }
         // One download at a time: each starts by removing the picture, so the file ends with
         // the newest request's picture or none, never an older one's.
-        const QrDownloadResult result = DownloadQrPicture(job.request, stop);
-        const QString problem = QString::fromStdString(result.problem);
+        const Outcome<> result = DownloadQrPicture(job.request, stop);
+        const QString problem = result ? QString() : QString::fromStdString(result.message());
         QMetaObject::invokeMethod(
-            this, [this, number = job.number, ok = result.ok, problem] { delivered(number, ok, problem); },
+            this, [this, number = job.number, ok = result.ok(), problem] { delivered(number, ok, problem); },
             Qt::QueuedConnection);
     }
 }

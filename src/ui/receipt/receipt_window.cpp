@@ -34,6 +34,10 @@ TForm9::TForm9(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTo
     layout->addWidget(Ucet);
 }
 
+void TForm9::clear() {
+    Ucet->clear();
+}
+
 void TForm9::setLines(const std::vector<std::string>& lines) {
     QStringList text;
     text.reserve(static_cast<qsizetype>(lines.size()));

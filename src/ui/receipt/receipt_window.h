@@ -22,6 +22,8 @@ class TForm9 : public QWidget {
     // The memo's text, one receipt line per text line.
     void setLines(const std::vector<std::string>& lines);
     std::vector<std::string> lines() const;
+    // The memo emptied (the run ends).
+    void clear();
 
   protected:
     static constexpr int kMinimumWidth = 350;

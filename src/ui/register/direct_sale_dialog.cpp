@@ -120,6 +120,7 @@ TForm4::TForm4(CashRegister& cashRegister, Navigator& navigator, QWidget* parent
     nameHistory_ = std::make_unique<FieldHistory>(*JmenoPolozky, QStringLiteral("JmenoPolozky"));
     JmenoPolozky->setEditText(QString());
     fillRates(register_.settings());
+    subscription_.emplace(register_.changes(), static_cast<RegisterChanges&>(*this));
 }
 
 TForm4::~TForm4() = default;

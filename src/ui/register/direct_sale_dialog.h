@@ -4,13 +4,12 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+
+#include "core/app/register_changes.h"
 
 class QComboBox;
 class QPushButton;
-
-namespace vendaro {
-struct Settings;
-}
 
 namespace vendaro {
 class CashRegister;
@@ -23,7 +22,7 @@ class Keypad;
 class MoneyEdit;
 class Navigator;
 
-class TForm4 : public QWidget {
+class TForm4 : public QWidget, private RegisterChanges {
     Q_OBJECT
   public:
     TForm4(CashRegister& cashRegister, Navigator& navigator, QWidget* parent = nullptr);
@@ -50,9 +49,13 @@ class TForm4 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // RegisterChanges: every configuration load refills the rate list.
+    void ratesLoaded(const Settings& settings) override { fillRates(settings); }
+
     CashRegister& register_;
     Navigator& navigator_;
     std::unique_ptr<FieldHistory> nameHistory_;
+    std::optional<ChangeSubscription> subscription_;
 };
 
 }  // namespace vendaro::ui

@@ -63,6 +63,20 @@ bool Fits(const Trial& t, const QRectF& area) {
 
 }  // namespace
 
+void PaintLowStockMark(QPainter& p, const QRectF& disc, qreal rim) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, rim));
+    p.setBrush(QColor(0xFF, 0x17, 0x44));
+    p.drawEllipse(disc);
+    QFont markFont = p.font();
+    markFont.setBold(true);
+    markFont.setPixelSize(static_cast<int>(disc.height()) - 4);
+    p.setFont(markFont);
+    p.drawText(disc, Qt::AlignCenter, QStringLiteral("!"));
+    p.restore();
+}
+
 CaptionLayout LayOutCaption(const QString& text, const QString& keepEnd, QFont font, int pixels,
                             const QRectF& area, const QRectF& badge) {
     CaptionLayout out;
@@ -163,6 +177,14 @@ QSize GoodsButton::sizeHint() const {
     return {128, 48};
 }
 
+void GoodsButton::setLowStock(bool low) {
+    if (lowStock_ == low)
+        return;
+    lowStock_ = low;
+    setAccessibleDescription(low ? QStringLiteral("Docházející zboží") : QString());
+    update();
+}
+
 void GoodsButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -198,6 +220,12 @@ void GoodsButton::paintEvent(QPaintEvent*) {
         p.setFont(badgeFont);
         p.setPen(Qt::white);
         p.drawText(pill, Qt::AlignCenter, fm.elidedText(badge_, Qt::ElideRight, w - 4));
+    }
+
+    if (lowStock_) {
+        // A bright red disc with a white rim, apart from the darker price badge.
+        const qreal d = std::max(17, captionPixels_ + 5);
+        PaintLowStockMark(p, QRectF(3, 3, d, d), 2);
     }
 
     QFont captionFont = font();

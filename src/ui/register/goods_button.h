@@ -10,10 +10,16 @@
 
 #include "core/base/common_routines.h"
 
+class QPainter;
+
 namespace vendaro::ui {
 
 // A colour of the data files (0x00BBGGRR) as a QColor.
 QColor ToQColor(Color bbggrr);
+
+// The mark of goods at or below their minimum stock: a bright red disc with a white rim and "!".
+// The goods button paints it in its corner, the warehouse's card list shows it as an icon.
+void PaintLowStockMark(QPainter& p, const QRectF& disc, qreal rim);
 
 // How a caption is drawn on a tile: its lines and their boxes, at the font size that lets it fit.
 struct CaptionLayout {
@@ -42,6 +48,10 @@ class GoodsButton : public QAbstractButton {
     void setBadge(const QString& badge);
     QString badge() const { return badge_; }
 
+    // Goods at or below their minimum stock: a red badge with "!" in the top left corner.
+    void setLowStock(bool low);
+    bool lowStock() const { return lowStock_; }
+
     void setColours(const QColor& button, const QColor& text);
     QColor buttonColour() const { return button_; }
     QColor textColour() const { return text_; }
@@ -68,6 +78,7 @@ class GoodsButton : public QAbstractButton {
     QColor button_{Qt::blue};
     QColor text_{Qt::white};
     int captionPixels_ = 12;
+    bool lowStock_ = false;
 };
 
 }  // namespace vendaro::ui

@@ -39,11 +39,11 @@ void TForm3::showEvent(QShowEvent* event) {
     showNotice(QStringLiteral("Načítám obrázek rychlých voleb…"));
     // A new showing replaces a download still under way.
     worker_ = std::jthread([this, number, address, ca = caFile](std::stop_token stop) {
-        QuickChoicesDownload got = DownloadQuickChoices(address, ca, stop);
+        const Outcome<std::string> got = DownloadQuickChoices(address, ca, stop);
         QImage picture;
-        QString problem = QString::fromStdString(got.problem);
-        if (got.ok && !picture.loadFromData(reinterpret_cast<const uchar*>(got.picture.data()),
-                                            static_cast<int>(got.picture.size()))) {
+        QString problem = got ? QString() : QString::fromStdString(got.message());
+        if (got && !picture.loadFromData(reinterpret_cast<const uchar*>(got->data()),
+                                         static_cast<int>(got->size()))) {
             problem = QStringLiteral("Obrázek rychlých voleb nelze načíst: server neposlal obrázek.");
         }
         if (stop.stop_requested())

@@ -111,12 +111,16 @@ SalesPanel::SalesPanel(CashRegister& cashRegister, Navigator& navigator, QWidget
             "#EAN QAbstractItemView { font-size: 18pt; color: #263238; background: white;"
             " selection-background-color: #FFCA28; selection-color: #263238; }"
             "#EAN QAbstractItemView::item { min-height: 48px; }"
-            "#PridatDoUctuBut, #TouchBut { font-size: 12pt; font-weight: bold; min-height: 52px; padding: 0 "
+            "#PridatDoUctuBut, #TouchBut { font-size: 12pt; font-weight: bold; min-height: 52px; "
+            "padding: 0 "
             "10px;"
             " background: #FFCA28; border: 1px solid #C79A00; border-radius: 6px; color: #263238; }"
             "#TouchBut { background: #ECEFF1; border-color: #90A4AE; font-size: 20pt; padding: 0; }"
             "#TouchBut:checked { background: #90CAF9; }"
             "#PridatDoUctuBut:pressed, #TouchBut:pressed { background: #FFA000; }"
+            "#HledatBut { font-size: 14pt; font-weight: bold; background: #90CAF9; border: 1px solid #1565C0;"
+            " border-radius: 5px; color: #0D2A6B; padding: 0; }"
+            "#HledatBut:pressed { background: #42A5F5; }"
             "#KatPanel { background: #37474F; }"
             "#ZboziPanel { background: #CFD8DC; }"
             "#KatNadpis { color: #ECEFF1; font-size: 13pt; font-weight: bold; }"
@@ -279,6 +283,10 @@ QWidget* SalesPanel::buildGoodsPanel() {
     connect(ZboziRIGHT, &QPushButton::clicked, this, &SalesPanel::ZboziRIGHTClick);
     ZboziInfo = new QLabel(ZboziPanel);
     ZboziInfo->setObjectName(QStringLiteral("ZboziInfo"));
+    // Beside the goods it finds, on the paging row.
+    HledatBut = MakeButton(ZboziPanel, "HledatBut", QStringLiteral("Hledat"),
+                           QStringLiteral("Najde zboží podle názvu nebo začátku kódu (F9)"));
+    connect(HledatBut, &QPushButton::clicked, this, &SalesPanel::HledatButClick);
     return ZboziPanel;
 }
 
@@ -481,6 +489,10 @@ void SalesPanel::TouchButClick() {
     FormResize();
 }
 
+void SalesPanel::HledatButClick() {
+    navigator_.show(Screen::GoodsSearch);
+}
+
 void SalesPanel::PrimeZadaniButClick() {
     if (navigator_.show(Screen::DirectSale))
         window()->hide();
@@ -556,7 +568,11 @@ void SalesPanel::FormResize() {
     const int rightLeft = ZboziPanel->width() - goodsPagingWidth - 15;
     ZboziRIGHT->setGeometry(rightLeft, pagingTop, goodsPagingWidth, kPagingHeight);
     ZboziLEFT->setGeometry(rightLeft - goodsPagingWidth - 3, pagingTop, goodsPagingWidth, kPagingHeight);
-    ZboziInfo->setGeometry(6, pagingTop, std::max(0, ZboziLEFT->x() - 12), kPagingHeight);
+    constexpr int searchWidth = 140;
+    // A finger's full height: it runs 4 px into the margin below the paging row.
+    HledatBut->setGeometry(6, pagingTop, searchWidth, kTouchTarget);
+    const int infoLeft = 6 + searchWidth + 12;
+    ZboziInfo->setGeometry(infoLeft, pagingTop, std::max(0, ZboziLEFT->x() - 6 - infoLeft), kPagingHeight);
 
     // 7. Goods captions: 16 pixels on wide buttons, 12 otherwise.
     const int captionPixels = goodsWidth >= 220 ? 16 : 12;
@@ -612,6 +628,7 @@ void SalesPanel::showGoods() {
                                                                                                : QString());
             b->setColours(ToQColor(model.colours.button), ToQColor(model.colours.text));
         }
+        b->setLowStock(model.visible && model.lowStock);
         b->setVisible(model.visible);
     }
     ZboziLEFT->setEnabled(page.ZboziLEFT);

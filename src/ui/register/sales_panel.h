@@ -60,7 +60,8 @@ class SalesPanel : public QWidget {
     std::array<GoodsButton*, 50> Zbozi{};  // Zbozi1 .. Zbozi50
     QPushButton* ZboziLEFT = nullptr;
     QPushButton* ZboziRIGHT = nullptr;
-    QLabel* ZboziInfo = nullptr;  // the information label of the goods area: page of pages
+    QLabel* ZboziInfo = nullptr;       // the information label of the goods area: page of pages
+    QPushButton* HledatBut = nullptr;  // goods search by name, on the paging row
 
     QFrame* UctenkaPanel = nullptr;
     ReceiptList* UctenkaViditelna = nullptr;
@@ -110,6 +111,8 @@ class SalesPanel : public QWidget {
     void TouchButClick();
     // "Přímé zadání": the direct sale dialog instead of the sales screen.
     void PrimeZadaniButClick();
+    // "Hledat" (F9): the goods search over the sales screen.
+    void HledatButClick();
 
     // The layout rule.
     void FormResize();

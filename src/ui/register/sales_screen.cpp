@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTime>
 #include <QTimer>
@@ -22,12 +23,14 @@
 #include "core/config/config_file.h"
 #include "core/config/receipt_numbers.h"
 #include "core/display/payment_qr.h"
+#include "core/receipt/receipt_output.h"
 #include "ui/base/navigator.h"
 #include "ui/base/toggle_switch.h"
 #include "ui/base/touch_style.h"
 #include "ui/register/money_edit.h"
 #include "ui/register/payment_window.h"
 #include "ui/register/sales_panel.h"
+#include "ui/register/unsent_sales_window.h"
 
 namespace vendaro::ui {
 
@@ -91,6 +94,33 @@ TForm2::TForm2(CashRegister& cashRegister, Navigator& navigator)
 
     register_.session().ZboziOd = 0;
     register_.session().KatOd = 0;
+    subscription_.emplace(register_.changes(), static_cast<RegisterChanges&>(*this));
+}
+
+void TForm2::accountChanged() {
+    panel_->showAccount();
+}
+
+void TForm2::goodsChanged() {
+    panel_->showCategories();
+    panel_->showGoods();
+}
+
+void TForm2::eetQueueChanged() {
+    showUnsentSales();
+}
+
+void TForm2::loaded(const Settings&) {
+    showSliders();
+}
+
+void TForm2::takeQuantity(const QString& quantity) {
+    if (panel_->ProdejKusu != nullptr)
+        panel_->ProdejKusu->setText(quantity);
+    activateWindow();
+    raise();
+    if (EAN != nullptr)
+        EAN->setFocus();
 }
 
 QWidget* TForm2::buildRepairBar(QWidget* parent) {
@@ -122,6 +152,26 @@ void TForm2::showDataFolderState() {
     OpravaDatText->setText(problem);
     OpravaDatText->setAccessibleName(problem);
     OpravaDat->setVisible(!problem.isEmpty());
+    showUnsentSales();
+}
+
+void TForm2::showUnsentSales() {
+    const std::size_t unsent = register_.unsentSales().size();
+    const QString caption = QStringLiteral("Neodeslané tržby: %1").arg(unsent);
+    NeodeslaneBut->setText(caption);
+    NeodeslaneBut->setAccessibleName(caption);
+    NeodeslaneBut->setVisible(unsent > 0);
+    if (unsentWindow_)
+        unsentWindow_->showQueue();
+}
+
+void TForm2::NeodeslaneButClick() {
+    if (!unsentWindow_) {
+        unsentWindow_ = new UnsentSalesWindow(register_, this);
+        unsentWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    unsentWindow_->showQueue();
+    unsentWindow_->open();
 }
 
 void TForm2::ZkusitZnovuButClick() {
@@ -157,7 +207,24 @@ QWidget* TForm2::buildStatusStrip() {
     row->addSpacing(24);
     row->addWidget(copyCaption);
     row->addWidget(KopieUctenky);
+    row->addSpacing(24);
+    OtevritZasuvkuBut = new QPushButton(QStringLiteral("Otevřít zásuvku"), strip);
+    OtevritZasuvkuBut->setObjectName(QStringLiteral("OtevritZasuvkuBut"));
+    OtevritZasuvkuBut->setMinimumHeight(kTouchTarget);
+    OtevritZasuvkuBut->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(OtevritZasuvkuBut);
     row->addStretch(1);
+
+    NeodeslaneBut = new QPushButton(strip);
+    NeodeslaneBut->setObjectName(QStringLiteral("NeodeslaneBut"));
+    NeodeslaneBut->setMinimumHeight(kTouchTarget);
+    NeodeslaneBut->setStyleSheet(
+        QStringLiteral("QPushButton { background: #FFB300; color: #212121; font-size: 14pt; font-weight: "
+                       "bold; padding: 0 14px; }"));
+    NeodeslaneBut->hide();
+    connect(NeodeslaneBut, &QPushButton::clicked, this, &TForm2::NeodeslaneButClick);
+    row->addWidget(NeodeslaneBut);
+    row->addSpacing(12);
 
     hodinky = new QLabel(QStringLiteral("--:--"), strip);
     hodinky->setObjectName(QStringLiteral("hodinky"));
@@ -196,6 +263,7 @@ void TForm2::buildMenu() {
     AddItem(Program1, ZAPLACENO1, "ZAPLACENO1", QStringLiteral("ZAPLACENO"), Qt::Key_F12);
     AddItem(Program1, STORNO1, "STORNO1", QStringLiteral("STORNO"), QKeySequence(Qt::CTRL | Qt::Key_F11));
     AddItem(Program1, ZRUIT1, "ZRUIT1", QStringLiteral("ZRUŠIT"), QKeySequence(Qt::CTRL | Qt::Key_F12));
+    AddItem(Program1, OtevritZasuvku1, "OtevritZasuvku1", QStringLiteral("Otevřít zásuvku"));
     AddSeparator(Program1, "N3");
     AddItem(Program1, Sklad1, "Sklad1", QStringLiteral("Sklad"), Qt::Key_F5);
     AddItem(Program1, Rychlvolby1, "Rychlvolby1", QStringLiteral("Rychlé volby"), Qt::Key_F6);
@@ -246,6 +314,7 @@ void TForm2::wireFinishing() {
     wire(panel_->StornoBut, STORNO1, &TForm2::StornoButClick);
     wire(panel_->VyprazdnitUcetBut, ZRUIT1, &TForm2::VyprazdnitUcetButClick);
     wire(panel_->TiskPosledniUctenkyBut, nullptr, &TForm2::TiskPosledniUctenkyButClick);
+    wire(OtevritZasuvkuBut, OtevritZasuvku1, &TForm2::OtevritZasuvkuButClick);
     wire(panel_->AdvSmoothButton1, nullptr, &TForm2::AdvSmoothButton1Click);
     wire(panel_->NastaveniBut, Nastaven1, &TForm2::NastaveniButClick);
     wire(panel_->UzaverkaBut, UZVRKA1, &TForm2::UzaverkaButClick);
@@ -253,6 +322,10 @@ void TForm2::wireFinishing() {
     wire(panel_->SkladBut, Sklad1, &TForm2::SkladButClick);
     wire(panel_->KalkulackaBut, Kalkulaka1, &TForm2::KalkulackaButClick);
     connect(Pmzadn1, &QAction::triggered, panel_, &SalesPanel::PrimeZadaniButClick);
+    // The goods search has a key of its own, outside the menu.
+    auto* search = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    search->setObjectName(QStringLiteral("HledatKlavesa"));
+    connect(search, &QShortcut::activated, panel_, &SalesPanel::HledatButClick);
 }
 
 void TForm2::showEvent(QShowEvent* event) {
@@ -284,6 +357,8 @@ void TForm2::FormShow() {
     settings.KopieUctenky = sliders.KopieUctenky;
     settings.TiskUctenky = sliders.TiskUctenky;
     showSliders();
+    // The drawer button shows where a drawer hangs on an ESC/POS receipt printer.
+    OtevritZasuvkuBut->setVisible(DrawerOpens(settings, Settlement::Cash));
     showDataFolderState();
     trace.write("Form2.FormShow: settings loaded");
 }
@@ -356,16 +431,17 @@ std::optional<Payment> TForm2::askPayment(Money total) {
         }
         // The number the receipt is about to take: the transfer names the receipt it pays.
         const int number = ReadReceiptNumber(register_.dataDir());
-        const QrPicture picture = MakePaymentQrPicture(settings, due.due, number, register_.dataDir());
+        const Outcome<std::string> picture =
+            MakePaymentQrPicture(settings, due.due, number, register_.dataDir());
         const std::filesystem::path file = register_.dataDir() / std::string(kPaymentQrFile);
         const std::string amount = ShownAmount(due.due, settings.Mena);
-        register_.changes().paymentCodeShown(picture.made ? file : std::filesystem::path(),
-                                             picture.made ? "QR platba: " + amount : picture.problem);
+        register_.changes().paymentCodeShown(picture.ok() ? file : std::filesystem::path(),
+                                             picture.ok() ? "QR platba: " + amount : picture.message());
         window.setQrCode(
-            picture.made ? QString::fromStdString(file.string()) : QString(),
-            QString::fromStdString(picture.made ? "Zákazník naskenuje kód na displeji. Potvrďte, "
+            picture.ok() ? QString::fromStdString(file.string()) : QString(),
+            QString::fromStdString(picture.ok() ? "Zákazník naskenuje kód na displeji. Potvrďte, "
                                                   "až platba dorazí."
-                                                : picture.problem));
+                                                : picture.message()));
     };
     const int answer = window.exec();
     register_.changes().paymentCodeEnded();
@@ -395,6 +471,10 @@ void TForm2::VyprazdnitUcetButClick() {
 
 void TForm2::TiskPosledniUctenkyButClick() {
     register_.finishing().reprintLastReceipt();
+}
+
+void TForm2::OtevritZasuvkuButClick() {
+    OpenCashDrawer(register_.printer(), register_.op(), register_.settings());
 }
 
 void TForm2::AdvSmoothButton1Click() {
@@ -428,6 +508,9 @@ void TForm2::KalkulackaButClick() {
 
 void TForm2::StartAutomaticUpdateCheck() {
     register_.updates().startAutomatic();
+    // Sales left unconfirmed go out again from now on.
+    register_.startEetResending();
+    showUnsentSales();
 }
 
 void TForm2::StahniAktualizacniSkriptButClick() {
@@ -439,6 +522,8 @@ void TForm2::AktualizaceUpDate1Click() {
 }
 
 void TForm2::BudicekTimer() {
+    // The sender follows the settings as saved (EET switched off, another endpoint).
+    register_.refreshEetResending();
     if (isActiveWindow() && EAN != nullptr && !(ProdejKusu != nullptr && ProdejKusu->hasFocus()))
         EAN->setFocus();
 

@@ -5,6 +5,9 @@
 #include <optional>
 
 #include <QMainWindow>
+#include <QPointer>
+
+#include "core/app/register_changes.h"
 
 #include "core/receipt/payment.h"
 
@@ -24,8 +27,9 @@ class Navigator;
 enum class Screen;
 class SalesPanel;
 class ToggleSwitch;
+class UnsentSalesWindow;
 
-class TForm2 : public QMainWindow {
+class TForm2 : public QMainWindow, private RegisterChanges {
     Q_OBJECT
   public:
     // FormCreate.
@@ -49,6 +53,10 @@ class TForm2 : public QMainWindow {
     QWidget* OpravaDat = nullptr;
     QLabel* OpravaDatText = nullptr;
     QPushButton* ZkusitZnovuBut = nullptr;
+    QPushButton* OtevritZasuvkuBut = nullptr;  // in the status strip, for an ESC/POS drawer
+
+    // "Neodeslané tržby: N" while EET sales wait for their confirmation; a tap lists them.
+    QPushButton* NeodeslaneBut = nullptr;
 
     ToggleSwitch* KopieUctenky = nullptr;
     ToggleSwitch* TiskUctenky = nullptr;
@@ -64,6 +72,7 @@ class TForm2 : public QMainWindow {
     QAction* ZAPLACENO1 = nullptr;
     QAction* STORNO1 = nullptr;
     QAction* ZRUIT1 = nullptr;
+    QAction* OtevritZasuvku1 = nullptr;
     QAction* Sklad1 = nullptr;
     QAction* Rychlvolby1 = nullptr;
     QAction* Pmzadn1 = nullptr;
@@ -95,6 +104,8 @@ class TForm2 : public QMainWindow {
     void StornoButClick();
     void VyprazdnitUcetButClick();
     void TiskPosledniUctenkyButClick();
+    // "Otevřít zásuvku": a pulse to the cash drawer through the receipt printer.
+    void OtevritZasuvkuButClick();
     void AdvSmoothButton1Click();
     // The other screens are shown instead of this one (the calculator beside it). The warehouse,
     // closing and report screens are made on first use.
@@ -110,6 +121,9 @@ class TForm2 : public QMainWindow {
     void ZkusitZnovuButClick();
     // OpravaDat shown or hidden by the data folder's state.
     void showDataFolderState();
+    // The counter of unsent EET sales (and their list, while it is open) from the queue.
+    void showUnsentSales();
+    void NeodeslaneButClick();
     // StartAutomaticUpdateCheck: the update check in the background, at the end of start-up.
     void StartAutomaticUpdateCheck();
     // Menu "Zkontrolovat aktualizace": the update check now.
@@ -120,6 +134,8 @@ class TForm2 : public QMainWindow {
     void BudicekTimer();
     // The sliders as the live settings hold them.
     void showSliders();
+    // The calculator's result goes into the quantity field; the next scan sells that many.
+    void takeQuantity(const QString& quantity);
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -127,6 +143,12 @@ class TForm2 : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // RegisterChanges: the account, the goods pages and the sliders are redrawn from the register.
+    void accountChanged() override;
+    void goodsChanged() override;
+    void eetQueueChanged() override;
+    void loaded(const Settings& settings) override;
+
     void buildMenu();
     QWidget* buildStatusStrip();
     QWidget* buildRepairBar(QWidget* parent);
@@ -138,6 +160,8 @@ class TForm2 : public QMainWindow {
     Navigator& navigator_;
     QWidget* body_ = nullptr;
     SalesPanel* panel_ = nullptr;
+    std::optional<ChangeSubscription> subscription_;
+    QPointer<UnsentSalesWindow> unsentWindow_;
 };
 
 }  // namespace vendaro::ui

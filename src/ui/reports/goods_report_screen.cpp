@@ -8,6 +8,7 @@
 
 #include "core/app/cash_register.h"
 #include "core/stock/category_file.h"
+#include "core/stock/stock_card.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
 #include "ui/reports/report_panel.h"
@@ -40,10 +41,12 @@ TForm13::TForm13(CashRegister& cashRegister, Navigator& navigator)
     Kategorie = new QComboBox(this);
     Kategorie->setObjectName(QStringLiteral("Kategorie"));
     Kategorie->setAccessibleName(QStringLiteral("Kategorie"));
-    Kategorie->setMinimumSize(280, kTouchTarget + 8);
+    Kategorie->setMinimumSize(200, kTouchTarget + 8);
     caption->setBuddy(Kategorie);
     NactiKategorieBut = Button(this, QStringLiteral("Načti kategorie"), "NactiKategorieBut");
     VygenerovatBut = Button(this, QStringLiteral("Vygenerovat"), "VygenerovatBut");
+    DochazejiciZboziBut = Button(this, QStringLiteral("Docházející zboží"), "DochazejiciZboziBut");
+    DochazejiciZboziBut->setToolTip(QStringLiteral("Zboží na minimálním stavu nebo pod ním, ze všech karet"));
     ZavritOknoBut = Button(this, QStringLiteral("Zrušit"), "ZavritOknoBut");
     ReportZbozi =
         new ReportPanel(register_, ReportKind::CategoryGoods,
@@ -57,6 +60,7 @@ TForm13::TForm13(CashRegister& cashRegister, Navigator& navigator)
     top->addWidget(Kategorie);
     top->addWidget(NactiKategorieBut);
     top->addWidget(VygenerovatBut);
+    top->addWidget(DochazejiciZboziBut);
     top->addStretch(1);
     top->addWidget(ZavritOknoBut);
     auto* layout = new QVBoxLayout(this);
@@ -66,6 +70,7 @@ TForm13::TForm13(CashRegister& cashRegister, Navigator& navigator)
 
     connect(NactiKategorieBut, &QPushButton::clicked, this, &TForm13::NactiKategorieButClick);
     connect(VygenerovatBut, &QPushButton::clicked, this, &TForm13::VygenerovatButClick);
+    connect(DochazejiciZboziBut, &QPushButton::clicked, this, &TForm13::DochazejiciZboziButClick);
     connect(ZavritOknoBut, &QPushButton::clicked, this, &TForm13::ZavritOknoButClick);
     connect(Kategorie, &QComboBox::currentIndexChanged, this, &TForm13::KategorieChange);
 }
@@ -94,7 +99,7 @@ void TForm13::NactiKategorieButClick() {
 void TForm13::KategorieChange() {
     KategorieObsah.clear();
     if (Kategorie->currentIndex() >= 0)
-        KategorieObsah = KategorieVyberChange(register_.dataDir(), Kategorie->currentText().toStdString());
+        KategorieObsah = CategoryCodes(register_.dataDir(), Kategorie->currentText().toStdString());
 }
 
 void TForm13::VygenerovatButClick() {
@@ -103,6 +108,21 @@ void TForm13::VygenerovatButClick() {
         return;
     CategoryReportResult result =
         GenerateCategoryReport(register_.dataDir(), register_.settings(), KategorieObsah);
+    if (!result.report) {
+        register_.op().error(result.problem);
+        return;
+    }
+    ReportZbozi->showReport(std::move(result.report->grid), std::move(result.report->text));
+}
+
+void TForm13::DochazejiciZboziButClick() {
+    ReportZbozi->clear();
+    const std::vector<std::string> codes = LowStockCodes(register_.dataDir());
+    if (codes.empty()) {
+        register_.op().information("Žádné zboží není na svém minimálním stavu ani pod ním.");
+        return;
+    }
+    CategoryReportResult result = GenerateCategoryReport(register_.dataDir(), register_.settings(), codes);
     if (!result.report) {
         register_.op().error(result.problem);
         return;

@@ -26,11 +26,14 @@ class TForm13 : public QWidget {
     void NactiKategorieButClick();
     void KategorieChange();
     void VygenerovatButClick();
+    // The goods report of every card at or below its minimum stock, whatever its category.
+    void DochazejiciZboziButClick();
     void ZavritOknoButClick();
 
     QComboBox* Kategorie = nullptr;
     QPushButton* NactiKategorieBut = nullptr;
     QPushButton* VygenerovatBut = nullptr;
+    QPushButton* DochazejiciZboziBut = nullptr;
     QPushButton* ZavritOknoBut = nullptr;
     ReportPanel* ReportZbozi = nullptr;
     // The codes of the chosen category, in its order.

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressDialog>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -70,6 +72,15 @@ QPushButton* Button(const QString& caption, const char* name, QWidget* parent) {
     b->setObjectName(QLatin1String(name));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
+}
+
+// The mark of goods running short, as on their goods button.
+QIcon LowStockMark() {
+    QPixmap mark(18, 18);
+    mark.fill(Qt::transparent);
+    QPainter p(&mark);
+    PaintLowStockMark(p, QRectF(1, 1, 16, 16), 1.5);
+    return QIcon(mark);
 }
 
 // A caption above its field; the caption is the field's accessible name.
@@ -272,6 +283,12 @@ QWidget* TForm5::buildCardTab() {
     Skladem->setObjectName(QStringLiteral("Skladem"));
     // A level below zero (after sales into the minus) is kept when the card is edited.
     Skladem->allowMinus();
+    MinimalniStav = new MoneyEdit(QString(), page);
+    MinimalniStav->setObjectName(QStringLiteral("MinimalniStav"));
+    MinimalniStav->setPlaceholderText(QStringLiteral("nesledovat"));
+    MinimalniStav->setToolTip(QStringLiteral("Při tomto stavu a pod ním je zboží označeno jako docházející"));
+    MinimalniStav->allowMinus();
+    MinimalniStav->setFixedWidth(150);
     SklademJednotka = new QLabel(QStringLiteral("ks"), page);
     SklademJednotka->setObjectName(QStringLiteral("SklademJednotka"));
     SklademJednotka->setMinimumWidth(40);
@@ -354,7 +371,14 @@ QWidget* TForm5::buildCardTab() {
     right->setSpacing(6);
     right->addLayout(form);
     right->addLayout(colourRow);
-    right->addWidget(PozadovatMnozstvi);
+    // The minimum beside the check box: a row of its own would make the tab taller than the screen.
+    auto* flags = new QHBoxLayout;
+    flags->setSpacing(8);
+    flags->addWidget(PozadovatMnozstvi);
+    flags->addStretch(1);
+    flags->addWidget(Caption(QStringLiteral("Minimální stav:"), MinimalniStav, page));
+    flags->addWidget(MinimalniStav);
+    right->addLayout(flags);
     right->addLayout(bottom, 1);
 
     auto* layout = new QHBoxLayout(page);
@@ -506,7 +530,7 @@ void TForm5::closeEvent(QCloseEvent* event) {
 // ---- lists ----
 
 void TForm5::FormShow() {
-    tab_->FormShow();
+    tab_->reload();
     Mena->setText(Q(register_.settings().Mena));
     showCategoryTab();
 }
@@ -539,8 +563,8 @@ void TForm5::takeSelections() {
         return selected.isEmpty() ? -1 : list->row(selected.first());
     };
     tab_->KategorieIndex = row(Kategorie) < static_cast<int>(tab_->Kategorie.size()) ? row(Kategorie) : -1;
-    tab_->ZboziKategorieClick(row(ZboziKategorie));
-    tab_->ZboziProPridaniClick(row(ZboziProPridani));
+    tab_->selectCategoryGoods(row(ZboziKategorie));
+    tab_->selectGoodsToAdd(row(ZboziProPridani));
 }
 
 // ---- the card editor ----
@@ -555,6 +579,7 @@ void TForm5::showCard(const CardEditorFields& f) {
     DPHSazbaPolozky->setCurrentIndex(f.DPHSazbaPolozky < DPHSazbaPolozky->count() ? f.DPHSazbaPolozky : -1);
     DefaultKusu->setText(Q(f.DefaultKusu));
     Skladem->setText(Q(f.Skladem));
+    MinimalniStav->setText(Q(f.MinimalniStav));
     BarvaTextu->setColour(ToQColor(f.BarvaTextu));
     BarvaTlacitka->setColour(ToQColor(f.BarvaTlacitka));
     showPreviewColours();
@@ -573,16 +598,21 @@ void TForm5::NactiKartu(const QString& code) {
     if (code.isEmpty())
         return;
     fillChoiceList();
-    const CardLoad load = vendaro::NactiKartu(register_.dataDir(), S(code), register_.op());
-    switch (load.outcome) {
-        case CardLoad::Outcome::Nothing:
+    const Outcome<CardLoad> loaded = vendaro::NactiKartu(register_.dataDir(), S(code), register_.op());
+    if (!loaded) {
+        register_.op().error(loaded.message());
+        return;
+    }
+    const CardLoad& load = *loaded;
+    switch (load.kind) {
+        case CardLoad::Kind::Nothing:
             return;
-        case CardLoad::Outcome::Created:
+        case CardLoad::Kind::Created:
             // As "Přidat": the new card is listed and loaded at once.
             FormShow();
             NactiKartu(code);
             return;
-        case CardLoad::Outcome::Loaded:
+        case CardLoad::Kind::Loaded:
             showCard(load.fields);
             return;
     }
@@ -594,13 +624,15 @@ void TForm5::UlozKartu(const QString& code) {
     f.CenaPolozky = S(CenaPolozky->text());
     f.DefaultKusu = S(DefaultKusu->text());
     f.Skladem = S(Skladem->text());
+    f.MinimalniStav = S(MinimalniStav->text());
     f.DPHSazbaPolozky = DPHSazbaPolozky->currentIndex();
     f.BarvaTextu = ToColor(BarvaTextu->colour());
     f.BarvaTlacitka = ToColor(BarvaTlacitka->colour());
     f.JednotkaProdej = S(JednotkaProdej->currentText());
     f.PozadovatMnozstvi = PozadovatMnozstvi->isChecked();
     f.KategorieVyber = S(KategorieVyber->currentText());
-    vendaro::UlozKartu(register_.dataDir(), S(code), f, register_.op());
+    if (const Outcome<> saved = vendaro::UlozKartu(register_.dataDir(), S(code), f); !saved)
+        register_.op().error(saved.message());
 }
 
 void TForm5::loadCode(const QString& code) {
@@ -652,6 +684,7 @@ void TForm5::fillCardList() {
     struct Entry {
         const std::string* name;
         const std::string* code;
+        bool low;
     };
     const QString wanted = HledatKartu->text().trimmed();
     std::vector<Entry> entries;
@@ -662,7 +695,7 @@ void TForm5::fillCardList() {
         if (!wanted.isEmpty() && !Q(name).contains(wanted, Qt::CaseInsensitive) &&
             !Q(code).contains(wanted, Qt::CaseInsensitive))
             continue;
-        entries.push_back({&name, &code});
+        entries.push_back({&name, &code, i < tab_->ZboziDochazi.size() && tab_->ZboziDochazi[i]});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (CzechLess(*a.name, *b.name))
@@ -676,6 +709,16 @@ void TForm5::fillCardList() {
     for (const Entry& e : entries) {
         auto* item = new QListWidgetItem(Q(*e.name), Zbozi);
         item->setData(Qt::UserRole, Q(*e.code));
+        if (e.low) {
+            // Goods running short: red and bold, with a mark the screen reader reads out too.
+            item->setForeground(QColor(0xC6, 0x28, 0x28));
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
+            item->setIcon(LowStockMark());
+            item->setToolTip(QStringLiteral("Docházející zboží"));
+            item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("Docházející zboží"));
+        }
     }
     Zbozi->clearSelection();
     showingLists_ = wasShowing;
@@ -710,15 +753,21 @@ void TForm5::ZboziKategorieDblClick() {
 
 void TForm5::PridatNovyEANClick() {
     const QString code = EAN->currentText();
-    if (!vendaro::PridatNovyEAN(register_.dataDir(), S(code), register_.op()))
+    if (const Outcome<> created = vendaro::PridatNovyEAN(register_.dataDir(), S(code)); !created) {
+        register_.op().error(created.message());
         return;
+    }
     eanHistory_->remember(code);
     FormShow();
     NactiKartu(code);
 }
 
 void TForm5::SmazatEANClick() {
-    if (vendaro::SmazatEAN(register_.dataDir(), S(EAN->currentText()), register_.op()))
+    const Outcome<bool> deleted =
+        vendaro::SmazatEAN(register_.dataDir(), S(EAN->currentText()), register_.op());
+    if (!deleted)
+        register_.op().error(deleted.message());
+    else if (*deleted)
         FormShow();
 }
 
@@ -761,7 +810,7 @@ void TForm5::BarvaTextuClick() {
 
 void TForm5::KategorieVyberChange(const QString& text) {
     KatPomocny->clear();
-    for (const std::string& code : vendaro::KategorieVyberChange(register_.dataDir(), S(text)))
+    for (const std::string& code : vendaro::CategoryCodes(register_.dataDir(), S(text)))
         KatPomocny->addItem(Q(code));
 }
 
@@ -769,19 +818,22 @@ void TForm5::KategorieVyberChange(const QString& text) {
 
 void TForm5::PridatKategoriiButClick() {
     takeSelections();
-    tab_->PridatKategoriiButClick();
+    if (const Outcome<> done = tab_->addCategory(); !done)
+        register_.op().error(done.message());
     showCategoryTab();
 }
 
 void TForm5::PrejmenovatKategoriiButClick() {
     takeSelections();
-    tab_->PrejmenovatKategoriiButClick();
+    if (const Outcome<> done = tab_->renameCategory(); !done)
+        register_.op().error(done.message());
     showCategoryTab();
 }
 
 void TForm5::SmazatKategoriiButClick() {
     takeSelections();
-    tab_->SmazatKategoriiButClick();
+    if (const Outcome<> done = tab_->deleteCategory(); !done)
+        register_.op().error(done.message());
     showCategoryTab();
 }
 
@@ -789,7 +841,7 @@ void TForm5::KategorieClick() {
     if (showingLists_)
         return;
     const QList<QListWidgetItem*> selected = Kategorie->selectedItems();
-    tab_->KategorieClick(selected.isEmpty() ? -1 : Kategorie->row(selected.first()));
+    tab_->selectCategory(selected.isEmpty() ? -1 : Kategorie->row(selected.first()));
     // Only the goods of the category change; the list tapped keeps its entries.
     showingLists_ = true;
     Fill(ZboziKategorie, tab_->ZboziKategorie, tab_->ZboziKategorieIndex);
@@ -802,32 +854,32 @@ void TForm5::ZboziKategorieClick() {
     if (showingLists_)
         return;
     const QList<QListWidgetItem*> selected = ZboziKategorie->selectedItems();
-    tab_->ZboziKategorieClick(selected.isEmpty() ? -1 : ZboziKategorie->row(selected.first()));
+    tab_->selectCategoryGoods(selected.isEmpty() ? -1 : ZboziKategorie->row(selected.first()));
     ZmenaPoziceLeft->setEnabled(tab_->ZmenaPoziceLeftEnabled);
     ZmenaPoziceRight->setEnabled(tab_->ZmenaPoziceRightEnabled);
 }
 
 void TForm5::PridatZboziDoKatButClick() {
     takeSelections();
-    tab_->PridatZboziDoKatButClick();
+    tab_->addGoodsToCategory();
     showCategoryTab();
 }
 
 void TForm5::SmazatZboziZKatButClick() {
     takeSelections();
-    tab_->SmazatZboziZKatButClick();
+    tab_->removeGoodsFromCategory();
     showCategoryTab();
 }
 
 void TForm5::ZmenaPoziceLeftClick() {
     takeSelections();
-    tab_->ZmenaPoziceLeftClick();
+    tab_->moveGoodsEarlier();
     showCategoryTab();
 }
 
 void TForm5::ZmenaPoziceRightClick() {
     takeSelections();
-    tab_->ZmenaPoziceRightClick();
+    tab_->moveGoodsLater();
     showCategoryTab();
 }
 

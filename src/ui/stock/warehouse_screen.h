@@ -67,6 +67,7 @@ class TForm5 : public QWidget {
     QComboBox* DPHSazbaPolozky = nullptr;
     MoneyEdit* DefaultKusu = nullptr;
     MoneyEdit* Skladem = nullptr;
+    MoneyEdit* MinimalniStav = nullptr;  // empty: no minimum
     QLabel* SklademJednotka = nullptr;
     QComboBox* JednotkaProdej = nullptr;  // not shown
     ColourPanel* BarvaTlacitka = nullptr;

@@ -151,17 +151,23 @@ TEST(DataFolder, AStartUpFolderThatCannotBeMadeIsAnInOutError) {
 
 // What keeps the register from its data folder at start: a start-up folder that cannot be made, a
 // folder it cannot write to. Each says what failed and what to do.
+// The refusal's message, empty when the folder can be used.
+std::string ProblemText(const fs::path& dataDir, bool makeFolders = true) {
+    const Outcome<> usable = DataFolderProblem(dataDir, makeFolders);
+    return usable ? std::string() : usable.message();
+}
+
 TEST(DataFolder, AFolderThatCannotBeUsedIsToldWithWhatToDo) {
     TempDir dir;
-    EXPECT_EQ(DataFolderProblem(dir.path()), "");
+    EXPECT_EQ(ProblemText(dir.path()), "");
     EXPECT_TRUE(fs::is_directory(dir / "SlideShow"));
 
     TempDir blocked;
     testing::WriteAll(blocked / "Archiv", "a file where the folder belongs");
-    EXPECT_EQ(DataFolderProblem(blocked.path()),
+    EXPECT_EQ(ProblemText(blocked.path()),
               "Nelze vytvořit složku " + (blocked / "Archiv").string() + "." + kDataFolderAdvice);
     TempDir untouched;
-    EXPECT_EQ(DataFolderProblem(untouched.path(), false), "");
+    EXPECT_EQ(ProblemText(untouched.path(), false), "");
     EXPECT_FALSE(fs::exists(untouched / "SkladoveKarty"));
 
     // Read-only: a read-only mount (root writes through any permission), else the permissions.
@@ -176,8 +182,8 @@ TEST(DataFolder, AFolderThatCannotBeUsedIsToldWithWhatToDo) {
     } else {
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     }
-    const std::string withFolders = DataFolderProblem(folder);
-    const std::string withoutFolders = DataFolderProblem(folder, false);
+    const std::string withFolders = ProblemText(folder);
+    const std::string withoutFolders = ProblemText(folder, false);
     if (mounted)
         ::umount(folder.c_str());
     else

@@ -43,7 +43,6 @@ class RecordingHost : public StartHost, public RegisterChanges {
     void closeSplash() override { record("closeSplash"); }
     void selectSettingsEmailPage() override { record("selectSettingsEmailPage"); }
     void startUpdateCheck() override { record("startUpdateCheck"); }
-    void clearScreenLists() override { record("clearScreenLists"); }
     void runFirstRun() override {
         record("runFirstRun");
         if (firstRunAnswer)
@@ -54,6 +53,7 @@ class RecordingHost : public StartHost, public RegisterChanges {
     void accountChanged() override { record("accountChanged"); }
     void goodsChanged() override { record("goodsChanged"); }
     void settingsChanged() override { record("settingsChanged"); }
+    void runEnded() override { record("runEnded"); }
     void loaded(const Settings&) override {
         ++loads;
         record("loaded");
@@ -286,7 +286,6 @@ TEST_F(StartMachineTest, StartRestoresTheLastReceiptOnlyWhenTheFileExists) {
     again.tick();
     EXPECT_EQ(session.lastReceiptLines(),
               (std::vector<std::string>{"Firma, s.r.o.", "CELKEM K ÚHRADĚ: 12,5Kč"}));
-    EXPECT_EQ(session.PosledniUctenka, "Firma, s.r.o.\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n");
 }
 
 TEST_F(StartMachineTest, RunTicksOnlyTraceAndRearmEverySecond) {
@@ -320,9 +319,9 @@ TEST_F(StartMachineTest, EndSavesTheLastReceiptThenHaltClosesTheSplashScreen) {
     EXPECT_EQ(machine.StavSystemu(), "HALT");
     EXPECT_EQ(machine.intervalMs(), 3000);
     EXPECT_EQ(host.calls,
-              (std::vector<std::string>{"stopTimer", "showSplash", "clearScreenLists", "startTimer 3000"}));
+              (std::vector<std::string>{"stopTimer", "showSplash", "runEnded", "startTimer 3000"}));
     EXPECT_EQ(ReadAll(dir / "LastReceipt.txt"), "Účtenka č. 7\r\n\r\nCELKEM K ÚHRADĚ: 10Kč\r\n");
-    EXPECT_TRUE(session.PosledniUctenka.empty());
+    EXPECT_TRUE(session.lastReceiptLines().empty());
     EXPECT_TRUE(email.EmailAdresy.empty() && email.EmailJmena.empty() && email.EmailPrilohy.empty())
         << "the mail module's lists are released";
 

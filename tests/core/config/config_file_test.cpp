@@ -113,6 +113,14 @@ TEST_F(ConfigTest, AnEmptyFolderLoadsTheDefaultsAndTheSaveWritesThemInOrder) {
         {"Ostry", "0"},
         {"Tiskarna", "-1"},
         {"VychoziTiskarna", "-1"},
+        {"TypTiskarny", "0"},
+        {"EscPosKodovani", "0"},
+        {"EscPosCisloStranky", "18"},
+        {"EscPosOrez", "1"},
+        {"EscPosZasuvka", "0"},
+        {"EscPosLogo", ""},
+        {"EscPosSirkaBodu", "576"},
+        {"EscPosQRPlatba", "0"},
         {"QRUcet", ""},
         {"QRText", "Vendaro"},
         {"QROkamzitaPlatba", "0"},
@@ -141,6 +149,12 @@ TEST_F(ConfigTest, AnEmptyFolderLoadsTheDefaultsAndTheSaveWritesThemInOrder) {
         {"AdresaAktualizaci", ""},
         {"AdresaQRSluzby", ""},
         {"SMTPCertifikatCA", ""},
+        {"VahoveKody", "0"},
+        {"VahovyPrefixHmotnost", "28"},
+        {"VahovyPrefixCena", "29"},
+        {"VahovyPocetPLU", "5"},
+        {"VahovyPocetHodnoty", "5"},
+        {"VahovePLUBezNul", "1"},
     };
     EXPECT_EQ(savedKeys(), expected);
 }
@@ -165,7 +179,9 @@ std::string FullConfig(const fs::path& dir) {
            "1\r\nKoef2=0,2\r\n"
            "Koef3=0,3\r\nKoef4=0,4\r\nKoef5=0,5\r\nEETIDProvozovny=273\r\nTestovaci=0\r\nOstry=1\r\nTiskarna="
            "2\r\n"
-           "VychoziTiskarna=0\r\nQRUcet=CZ6508000000192000145399\r\nQRText=Pekárna\r\nQROkamzitaPlatba=1\r\n"
+           "VychoziTiskarna=0\r\nTypTiskarny=1\r\nEscPosKodovani=1\r\nEscPosCisloStranky=45\r\n"
+           "EscPosOrez=2\r\nEscPosZasuvka=1\r\nEscPosLogo=Logo obchodu.png\r\nEscPosSirkaBodu=384\r\n"
+           "EscPosQRPlatba=1\r\nQRUcet=CZ6508000000192000145399\r\nQRText=Pekárna\r\nQROkamzitaPlatba=1\r\n"
            "QRPlatba=1\r\nQRVelikostKodu=300\r\nPouzitZakaznickyDisplej=1\r\nZakaznickyDisplejVlevo=1920\r\n"
            "ZakaznickyDisplejShora=10\r\nZakaznickyDisplejVyskaOkna=600\r\nZakaznickyDisplejSirkaOkna=800\r\n"
            "ZakaznickyDisplejObrazky=1\r\nZakaznickyDisplejSlozka=" +
@@ -177,7 +193,8 @@ std::string FullConfig(const fs::path& dir) {
            "EETAdresaTestovaci=https://127.0.0.1:8443/eet\r\n"
            "EETAdresaOstry=https://127.0.0.1:9443/eet\r\nEETCertifikatServeru=/srv/cert/ca.pem\r\n"
            "AdresaAktualizaci=https://127.0.0.1:8444\r\nAdresaQRSluzby=http://127.0.0.1:8081/qr\r\n"
-           "SMTPCertifikatCA=/srv/cert/relay.pem\r\n";
+           "SMTPCertifikatCA=/srv/cert/relay.pem\r\nVahoveKody=1\r\nVahovyPrefixHmotnost=\r\n"
+           "VahovyPrefixCena=24\r\nVahovyPocetPLU=4\r\nVahovyPocetHodnoty=6\r\nVahovePLUBezNul=0\r\n";
 }
 
 struct ThreePrinters : ConfigLoadObserver {
@@ -218,6 +235,12 @@ TEST_F(ConfigTest, EveryKeyLoadsIntoItsFieldAndSavesBackUnchanged) {
          [](const Settings& s) {
              return s.Tiskarna == 2 && s.VychoziTiskarna == 0 && s.receiptPrinterName() == "PDF";
          }},
+        {"receipt printer language",
+         [](const Settings& s) {
+             return s.TypTiskarny == 1 && s.EscPosKodovani == 1 && s.EscPosCisloStranky == 45 &&
+                    s.EscPosOrez == 2 && s.EscPosZasuvka && s.EscPosLogo == "Logo obchodu.png" &&
+                    s.EscPosSirkaBodu == 384 && s.EscPosQRPlatba;
+         }},
         {"SMTPPort", [](const Settings& s) { return s.SMTPPort == 587; }},
         {"payments",
          [](const Settings& s) { return s.ZadavatPrijatouCastku && s.PocatecniHotovost == "2500,5"; }},
@@ -230,6 +253,11 @@ TEST_F(ConfigTest, EveryKeyLoadsIntoItsFieldAndSavesBackUnchanged) {
              return s.AdresaAktualizaci == "https://127.0.0.1:8444" &&
                     s.AdresaQRSluzby == "http://127.0.0.1:8081/qr" &&
                     s.SMTPCertifikatCA == "/srv/cert/relay.pem";
+         }},
+        {"scale codes",
+         [](const Settings& s) {
+             return s.VahoveKody && s.VahovyPrefixHmotnost.empty() && s.VahovyPrefixCena == "24" &&
+                    s.VahovyPocetPLU == 4 && s.VahovyPocetHodnoty == 6 && !s.VahovePLUBezNul;
          }},
     };
     for (const Check& c : checks) EXPECT_TRUE(c.holds(settings)) << c.field;
@@ -423,10 +451,13 @@ TEST_F(ConfigTest, ASaveFromTheScreenNeverWritesAnIssuedReceiptNumber) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.value_or("(unchanged)"));
-        const ReceiptNumberChoice choice = ReceiptNumberToSave(c.typed, stored);
-        EXPECT_EQ(choice.number, c.saved);
-        EXPECT_EQ(choice.refusal.rfind(c.refusalStart, 0), 0u) << choice.refusal;
-        EXPECT_EQ(choice.refusal.empty(), c.saved != 0);
+        const Outcome<int> choice = ReceiptNumberToSave(c.typed, stored);
+        EXPECT_EQ(choice.ok(), c.saved != 0);
+        if (choice) {
+            EXPECT_EQ(*choice, c.saved);
+        } else {
+            EXPECT_EQ(choice.message().rfind(c.refusalStart, 0), 0u) << choice.message();
+        }
     }
 }
 

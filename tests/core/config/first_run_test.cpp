@@ -13,6 +13,12 @@
 namespace vendaro {
 namespace {
 
+// The refusal's message, empty when the answers can be used.
+std::string ProblemText(const FirstRunAnswers& answers) {
+    const Outcome<> usable = CheckFirstRunAnswers(answers);
+    return usable ? std::string() : usable.message();
+}
+
 using testing::ReadAll;
 using testing::TempDir;
 using testing::WriteAll;
@@ -162,7 +168,7 @@ TEST_F(FirstRunTest, AnswersChangeOnlyTheirOwnKeys) {
         SCOPED_TRACE(c.what);
         FirstRunAnswers a = Bakery();
         c.change(a);
-        ASSERT_EQ(FirstRunProblem(a), "");
+        ASSERT_EQ(ProblemText(a), "");
         Settings s = DefaultSettings(dir.path());
         s.Zaokrouhlovat = true;
         s.UcetPatickaRadek1 = "Na shledanou";
@@ -214,13 +220,13 @@ TEST_F(FirstRunTest, BadAnswersAreRefusedWithTheirReason) {
     for (const Case& c : cases) {
         FirstRunAnswers a = Bakery();
         c.change(a);
-        EXPECT_NE(FirstRunProblem(a).find(c.reason), std::string::npos)
-            << c.reason << " / got: " << FirstRunProblem(a);
+        EXPECT_NE(ProblemText(a).find(c.reason), std::string::npos)
+            << c.reason << " / got: " << ProblemText(a);
     }
     // A rate that is not used is not checked.
     FirstRunAnswers unused = Bakery();
     unused.rates[2] = "x";
-    EXPECT_EQ(FirstRunProblem(unused), "");
+    EXPECT_EQ(ProblemText(unused), "");
 }
 
 TEST_F(FirstRunTest, CoefficientsAreTheRatesShareOfTheGrossToFourPlaces) {

@@ -43,17 +43,18 @@ TEST(PaymentQr, DecodesToTheExactAmountAndKeepsTheReceiptNumber) {
     };
     for (const Case& c : cases) {
         settings.QRText = c.text;
-        const QrPicture picture = MakePaymentQrPicture(settings, Money::fromRaw(219000), 57, dir.path());
-        ASSERT_TRUE(picture.made) << picture.problem;
-        EXPECT_EQ(picture.payload, c.expected);
+        const Outcome<std::string> picture =
+            MakePaymentQrPicture(settings, Money::fromRaw(219000), 57, dir.path());
+        ASSERT_TRUE(picture.ok()) << picture.message();
+        EXPECT_EQ(*picture, c.expected);
         EXPECT_EQ(Decoded(dir / std::string(kPaymentQrFile)), c.expected);
     }
 
     // An account that is no account: no code, and the previous one is gone.
     settings.QRUcet = "123";
-    const QrPicture none = MakePaymentQrPicture(settings, Money::fromRaw(219000), 58, dir.path());
-    EXPECT_FALSE(none.made);
-    EXPECT_FALSE(none.problem.empty());
+    const Outcome<std::string> none = MakePaymentQrPicture(settings, Money::fromRaw(219000), 58, dir.path());
+    ASSERT_FALSE(none.ok());
+    EXPECT_FALSE(none.message().empty());
     EXPECT_FALSE(std::filesystem::exists(dir / std::string(kPaymentQrFile)));
 }
 

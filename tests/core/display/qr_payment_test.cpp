@@ -70,18 +70,18 @@ TEST(CzechAccount, BecomesItsIbanOnlyWhenPrefixAndNumberPassTheWeightedCheck) {
 }
 
 TEST(QrAccountSetting, IsAnIbanOrAnAccountNumberOrAHintInCzech) {
-    EXPECT_EQ(ResolveQrAccount("cz65 0800 0000 1920 0014 5399").iban, "CZ6508000000192000145399");
-    EXPECT_EQ(ResolveQrAccount("19-2000145399/0800").iban, "CZ6508000000192000145399");
+    EXPECT_EQ(ResolveQrAccount("cz65 0800 0000 1920 0014 5399").value(), "CZ6508000000192000145399");
+    EXPECT_EQ(ResolveQrAccount("19-2000145399/0800").value(), "CZ6508000000192000145399");
 
-    const QrAccount bad = ResolveQrAccount("CZ6608000000192000145399");
-    EXPECT_TRUE(bad.iban.empty());
-    EXPECT_NE(bad.problem.find("není platný IBAN ani platné české číslo účtu"), std::string::npos)
-        << bad.problem;
-    EXPECT_NE(bad.problem.find("CZ6608000000192000145399"), std::string::npos);
+    const auto bad = ResolveQrAccount("CZ6608000000192000145399");
+    ASSERT_FALSE(bad);
+    EXPECT_NE(bad.message().find("není platný IBAN ani platné české číslo účtu"), std::string::npos)
+        << bad.message();
+    EXPECT_NE(bad.message().find("CZ6608000000192000145399"), std::string::npos);
 
-    const QrAccount empty = ResolveQrAccount("  ");
-    EXPECT_TRUE(empty.iban.empty());
-    EXPECT_NE(empty.problem.find("není zadáno číslo účtu"), std::string::npos) << empty.problem;
+    const auto empty = ResolveQrAccount("  ");
+    ASSERT_FALSE(empty);
+    EXPECT_NE(empty.message().find("není zadáno číslo účtu"), std::string::npos) << empty.message();
 }
 
 TEST(Spayd, AmountHasTwoDecimalsAndAFullStopRoundedHalvesToEven) {
@@ -126,9 +126,9 @@ TEST(Spayd, PayloadHoldsAccountAmountCurrencyMessageAndInstantPayment) {
          "SPD*1.0*ACC:CZ6508000000192000145399*AM:1234567.89*CC:CZK*MSG:Řádek  konec"},
     };
     for (const Case& c : cases) {
-        const Spayd s = ComposeSpayd({"19-2000145399/0800", c.total, c.message, c.instant});
-        EXPECT_EQ(s.payload, c.payload);
-        EXPECT_TRUE(s.problem.empty()) << s.problem;
+        const auto s = ComposeSpayd({"19-2000145399/0800", c.total, c.message, c.instant});
+        ASSERT_TRUE(s) << s.message();
+        EXPECT_EQ(*s, c.payload);
     }
 }
 
@@ -136,7 +136,7 @@ TEST(Spayd, MessageIsCutAtSixtyCharactersWithoutSplittingALetterOrAnEscape) {
     const std::string sixty = std::string(29, 'a') + std::string(31, 'b');
     const auto msg = [](const std::string& text) {
         const std::string payload =
-            ComposeSpayd({"CZ6508000000192000145399", Money::fromUnits(1), text, false}).payload;
+            ComposeSpayd({"CZ6508000000192000145399", Money::fromUnits(1), text, false}).value();
         return payload.substr(payload.find("MSG:") + 4);
     };
     EXPECT_EQ(msg(sixty + "cdef"), sixty);
@@ -167,9 +167,9 @@ TEST(Spayd, NoPayloadForABadAccountOrNothingToPayOrTooMuch) {
         {"CZ6508000000192000145399", Units(9999999, 9950), "je vyšší, než kolik QR platba unese"},
     };
     for (const Case& c : cases) {
-        const Spayd s = ComposeSpayd({c.account, c.total, "Vendaro", false});
-        EXPECT_TRUE(s.payload.empty()) << c.account << " " << c.total.raw();
-        EXPECT_NE(s.problem.find(c.hint), std::string::npos) << s.problem;
+        const auto s = ComposeSpayd({c.account, c.total, "Vendaro", false});
+        ASSERT_FALSE(s) << c.account << " " << c.total.raw();
+        EXPECT_NE(s.message().find(c.hint), std::string::npos) << s.message();
     }
 }
 

@@ -55,23 +55,23 @@ TEST(QrPaymentPicture, DecodesToThePayloadByteForByte) {
     TempDir dir;
     const auto file = dir / "QRKod.png";
     for (const Case& c : cases) {
-        const QrPicture picture = MakeQrPaymentPicture(file, {kAccount, c.total, c.message, c.instant}, 150);
-        ASSERT_TRUE(picture.made) << picture.problem;
-        EXPECT_EQ(picture.payload, ComposeSpayd({kAccount, c.total, c.message, c.instant}).payload);
-        EXPECT_EQ(Decode(file), picture.payload);
+        const auto picture = MakeQrPaymentPicture(file, {kAccount, c.total, c.message, c.instant}, 150);
+        ASSERT_TRUE(picture) << picture.message();
+        EXPECT_EQ(*picture, ComposeSpayd({kAccount, c.total, c.message, c.instant}).value());
+        EXPECT_EQ(Decode(file), *picture);
     }
 }
 
 TEST(QrPaymentPicture, IsAPngOfWholeModulesThatFitsTheSize) {
     TempDir dir;
     const auto file = dir / "QRKod.png";
-    const std::string payload = ComposeSpayd({kAccount, Money::fromUnits(100), "Vendaro", true}).payload;
+    const std::string payload = ComposeSpayd({kAccount, Money::fromUnits(100), "Vendaro", true}).value();
     const auto symbol = EncodeQr(payload);
     ASSERT_TRUE(symbol);
     const int modules = symbol->width + 2 * kQrQuietZone;
     for (const int pixels : {50, 150, 151, 500}) {
         ASSERT_TRUE(
-            MakeQrPaymentPicture(file, {kAccount, Money::fromUnits(100), "Vendaro", true}, pixels).made);
+            MakeQrPaymentPicture(file, {kAccount, Money::fromUnits(100), "Vendaro", true}, pixels).ok());
         const std::string png = ReadAll(file);
         ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
         ASSERT_EQ(png.substr(12, 4), "IHDR");
@@ -99,11 +99,10 @@ TEST(QrPaymentPicture, BadAccountOrNothingToPayGivesNoCodeAndRemovesTheOldOne) {
         {kAccount, Money{}, "nemá kladnou částku"},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(MakeQrPaymentPicture(file, {kAccount, Money::fromUnits(7), "", false}, 150).made);
-        const QrPicture picture = MakeQrPaymentPicture(file, {c.account, c.total, "Vendaro", false}, 150);
-        EXPECT_FALSE(picture.made);
-        EXPECT_TRUE(picture.payload.empty());
-        EXPECT_NE(picture.problem.find(c.hint), std::string::npos) << picture.problem;
+        ASSERT_TRUE(MakeQrPaymentPicture(file, {kAccount, Money::fromUnits(7), "", false}, 150).ok());
+        const auto picture = MakeQrPaymentPicture(file, {c.account, c.total, "Vendaro", false}, 150);
+        ASSERT_FALSE(picture);
+        EXPECT_NE(picture.message().find(c.hint), std::string::npos) << picture.message();
         EXPECT_FALSE(std::filesystem::exists(file)) << c.account;
     }
 }

@@ -24,12 +24,13 @@ std::string SomePng() {
     return QrPngBytes(*EncodeQr("SPD*1.0*ACC:CZ6508000000192000145399*AM:1.00"), 2);
 }
 
-Settings QrSettings(std::string service) {
-    Settings s;
-    s.QRPlatba = true;
-    s.QRUcet = "CZ6508000000192000145399";
-    s.QRText = "Děkujeme & na shledanou";
-    s.AdresaQRSluzby = std::move(service);
+QrSettings ShopQr(std::string service) {
+    QrSettings s;
+    s.on = true;
+    s.account = "CZ6508000000192000145399";
+    s.message = "Děkujeme & na shledanou";
+    s.serviceAddress = std::move(service);
+    s.pixels = 150;
     return s;
 }
 
@@ -46,13 +47,13 @@ TEST(QrService, FetchSendsEveryValueUrlEncodedAndStoresThePicture) {
     const std::string png = SomePng();
     server.answer(200, png);
     TempDir dir;
-    const QrRefresh r = RefreshQrPicture(QrSettings(server.baseUrl()), Money::fromRaw(1235000), dir.path());
+    const QrRefresh r = RefreshQrPicture(ShopQr(server.baseUrl()), Money::fromRaw(1235000), dir.path());
     ASSERT_EQ(r.kind, QrRefresh::Kind::Fetch);
     // Deciding touches nothing: the picture on disk is the previous one until the download.
     WriteAll(dir / "QRKod.png", kOldPicture);
 
-    const QrDownloadResult result = DownloadQrPicture(Request(r));
-    ASSERT_TRUE(result.ok) << result.problem;
+    const Outcome<> result = DownloadQrPicture(Request(r));
+    ASSERT_TRUE(result) << result.message();
     EXPECT_EQ(server.lastTarget(),
               "/?ucet=CZ6508000000192000145399&cena=123.5&mena=CZK&okamzita=1"
               "&msg=D%C4%9Bkujeme%20%26%20na%20shledanou");
@@ -81,10 +82,10 @@ TEST(QrService, AFailedOrSlowFetchLeavesNoPictureAndSaysWhyInCzech) {
             server.beSilent();
         TempDir dir;
         WriteAll(dir / "QRKod.png", kOldPicture);
-        const QrRefresh r = RefreshQrPicture(QrSettings(server.baseUrl()), Money::fromUnits(100), dir.path());
-        const QrDownloadResult result = DownloadQrPicture(Request(r, 300));
-        EXPECT_FALSE(result.ok) << c.name;
-        EXPECT_NE(result.problem.find(c.hint), std::string::npos) << c.name << ": " << result.problem;
+        const QrRefresh r = RefreshQrPicture(ShopQr(server.baseUrl()), Money::fromUnits(100), dir.path());
+        const Outcome<> result = DownloadQrPicture(Request(r, 300));
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_NE(result.message().find(c.hint), std::string::npos) << c.name << ": " << result.message();
         // No picture rather than the code of another amount.
         EXPECT_FALSE(std::filesystem::exists(dir / "QRKod.png")) << c.name;
     }
@@ -95,17 +96,17 @@ TEST(QrService, OnlyHttpsWithAVerifiedServerIsAsked) {
     server.answer(200, SomePng());
     TempDir dir;
     // Plain HTTP: a picture that anyone on the way could replace by another payee's code.
-    QrRefresh plain = RefreshQrPicture(QrSettings("http://127.0.0.1:" + std::to_string(server.port())),
+    QrRefresh plain = RefreshQrPicture(ShopQr("http://127.0.0.1:" + std::to_string(server.port())),
                                        Money::fromUnits(100), dir.path());
-    QrDownloadResult result = DownloadQrPicture(Request(plain));
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.problem.find("https://"), std::string::npos) << result.problem;
+    Outcome<> result = DownloadQrPicture(Request(plain));
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.message().find("https://"), std::string::npos) << result.message();
     // HTTPS with a certificate the client does not trust.
-    const QrRefresh r = RefreshQrPicture(QrSettings(server.baseUrl()), Money::fromUnits(100), dir.path());
+    const QrRefresh r = RefreshQrPicture(ShopQr(server.baseUrl()), Money::fromUnits(100), dir.path());
     QrDownloadRequest untrusted = Request(r);
     untrusted.caFile.clear();  // the system store, which does not know the test CA
     result = DownloadQrPicture(untrusted);
-    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result);
     EXPECT_EQ(server.requestsAnswered(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "QRKod.png"));
 }
@@ -114,16 +115,16 @@ TEST(QrService, AStopEndsAWaitingDownloadAtOnce) {
     HttpsFileServer server;
     server.beSilent();
     TempDir dir;
-    const QrRefresh r = RefreshQrPicture(QrSettings(server.baseUrl()), Money::fromUnits(100), dir.path());
+    const QrRefresh r = RefreshQrPicture(ShopQr(server.baseUrl()), Money::fromUnits(100), dir.path());
     std::stop_source stop;
     std::jthread stopper([&] {
         server.waitForRequest(5000);
         stop.request_stop();
     });
     const auto began = std::chrono::steady_clock::now();
-    const QrDownloadResult result = DownloadQrPicture(Request(r, 60000), stop.get_token());
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.problem.find("přerušeno"), std::string::npos) << result.problem;
+    const Outcome<> result = DownloadQrPicture(Request(r, 60000), stop.get_token());
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.message().find("přerušeno"), std::string::npos) << result.message();
     // Far below the minute of the read time-out.
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
 }
@@ -131,16 +132,16 @@ TEST(QrService, AStopEndsAWaitingDownloadAtOnce) {
 TEST(QrRefreshDecision, LocalCodeHintOrNothing) {
     TempDir dir;
     const auto file = dir / "QRKod.png";
-    Settings s = QrSettings("");
-    s.QRPlatba = false;
+    QrSettings s = ShopQr("");
+    s.on = false;
     WriteAll(file, kOldPicture);
     EXPECT_EQ(RefreshQrPicture(s, Money::fromUnits(100), dir.path()).kind, QrRefresh::Kind::Hidden);
 
-    s.QRPlatba = true;
-    s.QRUcet = "19-2000145399/0800";  // a Czech account number becomes its IBAN
+    s.on = true;
+    s.account = "19-2000145399/0800";  // a Czech account number becomes its IBAN
     QrRefresh r = RefreshQrPicture(s, Money::fromRaw(999000), dir.path());
     ASSERT_EQ(r.kind, QrRefresh::Kind::Made) << r.hint;
-    EXPECT_EQ(r.address, ComposeSpayd({s.QRUcet, Money::fromRaw(999000), s.QRText, false}).payload);
+    EXPECT_EQ(r.address, ComposeSpayd({s.account, Money::fromRaw(999000), s.message, false}).value());
     EXPECT_NE(ReadAll(file), kOldPicture);
 
     // An empty account: no code, and nothing to explain to the customer.
@@ -149,15 +150,15 @@ TEST(QrRefreshDecision, LocalCodeHintOrNothing) {
     EXPECT_EQ(r.hint, "");
     EXPECT_FALSE(std::filesystem::exists(file));
 
-    s.QRUcet = "123456789";
+    s.account = "123456789";
     r = RefreshQrPicture(s, Money::fromUnits(100), dir.path());
     EXPECT_EQ(r.kind, QrRefresh::Kind::NoCode);
     EXPECT_NE(r.hint.find("není platný IBAN"), std::string::npos) << r.hint;
     EXPECT_FALSE(std::filesystem::exists(file));
 
     // A blank service address is no address: the code is made here.
-    s.QRUcet = "CZ6508000000192000145399";
-    s.AdresaQRSluzby = "  ";
+    s.account = "CZ6508000000192000145399";
+    s.serviceAddress = "  ";
     EXPECT_EQ(RefreshQrPicture(s, Money::fromUnits(100), dir.path()).kind, QrRefresh::Kind::Made);
 }
 
@@ -166,7 +167,7 @@ TEST(QrRefreshDecision, LocalCodeHintOrNothing) {
 TEST(QrRefreshDecision, ServiceOnlyForATotalToPay) {
     TempDir dir;
     const auto file = dir / "QRKod.png";
-    const Settings s = QrSettings("https://127.0.0.1:9/");
+    const QrSettings s = ShopQr("https://127.0.0.1:9/");
     EXPECT_EQ(RefreshQrPicture(s, Money::fromUnits(1), dir.path()).kind, QrRefresh::Kind::Fetch);
     for (const Money total : {Money{}, -Money::fromUnits(10)}) {
         WriteAll(file, kOldPicture);

@@ -296,7 +296,7 @@ TEST_F(SendTrzba, NetworkFailuresKeepTheCodesForTheReceipt) {
         EXPECT_FALSE(r.BKP.empty()) << c.name;
         EXPECT_TRUE(r.FIK.empty()) << c.name;
     }
-    EXPECT_EQ(silent.requests().size(), 1u);  // the silent server did get the request
+    EXPECT_EQ(silent.waitForRequests(1), 1u);  // the silent server did get the request
 }
 
 TEST_F(SendTrzba, AnEscapedReceiptNumberArrivesIntact) {

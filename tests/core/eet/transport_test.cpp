@@ -90,7 +90,7 @@ TEST(CurlEetTransport, ASilentServerIsLeftAfterTheReceiveTimeOut) {
         EXPECT_STREQ(e.what(),
                      "Chyba komunikace se serverem EET: vypršel časový limit příjmu odpovědi (200 ms).");
     }
-    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.waitForRequests(1), 1u);
 }
 
 // The program's own limits (2 s to connect, 3 s to receive), each counted from the start of its

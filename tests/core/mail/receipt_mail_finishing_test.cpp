@@ -93,7 +93,7 @@ TEST(ReceiptMailAfterPayment, CarriesTheReceiptJustIssuedWhenLastReceiptCannotBe
     ASSERT_EQ(leaves.size(), 3u);
     EXPECT_EQ(leaves[2]->fileName, "LastReceipt.txt");
     std::string issued;
-    for (const std::string& line : ReceiptLines(session.PosledniUctenka)) {
+    for (const std::string& line : session.lastReceiptLines()) {
         issued += line + "\r\n";
     }
     EXPECT_EQ(leaves[2]->body, issued);

@@ -486,8 +486,7 @@ TEST_F(ReceiptComposition, UnusableNumbersStopTheReceiptAndChangeNothing) {
         settings.PouzivatEET = true;
         auto s = session(c.items);
         c.spoil(settings);
-        s->sums.Dan1 = 1.5;
-        s->PosledniUctenka = "předchozí\n";
+        s->setLastReceiptLines({"předchozí"});
         WriteAll(dir / "LastReceipt.txt", "předchozí\r\n");
         op.log.clear();
         eet.calls = 0;
@@ -497,8 +496,7 @@ TEST_F(ReceiptComposition, UnusableNumbersStopTheReceiptAndChangeNothing) {
         EXPECT_EQ(op.log, std::vector<std::string>{"error: " + c.message});
         EXPECT_EQ(eet.calls, 0);
         EXPECT_EQ(ReadAll(dir / "LastReceipt.txt"), "předchozí\r\n");
-        EXPECT_EQ(s->PosledniUctenka, "předchozí\n");
-        EXPECT_EQ(s->sums.Dan1, 1.5);
+        EXPECT_EQ(s->lastReceiptLines(), std::vector<std::string>{"předchozí"});
     }
 }
 

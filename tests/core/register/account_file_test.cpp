@@ -49,7 +49,7 @@ TEST_F(AccountTest, FirstLineOfAnEmptyAccount) {
     ASSERT_EQ(session.account().items.size(), 1u);
     EXPECT_EQ(session.account().items[0], Item("1,5", "Eidam 30%", "12,9", "19,35", "15%"));
     EXPECT_EQ(session.account().CelkovaCena, "19,35Kč");
-    EXPECT_DOUBLE_EQ(session.sums.Celk_trzba, 19.35);
+    EXPECT_EQ(session.account().total, Money::fromRaw(193500));
     EXPECT_EQ(session.PosledniPolozka,
               R"(<P align="center"><B><FONT face="Arial Black"  color="#008000">1,5 x</FONT></B> )"
               R"(<B><FONT face="Arial Black">Eidam 30%</FONT></B></P>)");
@@ -258,11 +258,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(AccountTest, MissingFileShowsZero) {
-    session.sums.Celk_trzba = 12;
+    session.selectAccount(2);
+    WriteAll(account(1), "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=1\r\nCena=12\r\nDPH=1\r\n");
+    session.selectAccount(1);
+    ASSERT_EQ(session.account().total, Money::fromUnits(12));
+    std::filesystem::remove(account(1));
     session.NacistUcet();
     EXPECT_TRUE(session.account().items.empty());
     EXPECT_EQ(session.account().CelkovaCena, "0Kč");
-    EXPECT_EQ(session.sums.Celk_trzba, 0);
+    EXPECT_EQ(session.account().total, Money{});
     EXPECT_FALSE(std::filesystem::exists(account(1)));
 }
 

@@ -18,7 +18,7 @@ using testing::FinishingTest;
 TEST_F(FinishingTest, ReprintPrintsTheLastPrintedTextWhateverTheSliders) {
     settings.CharsPerLine = 10;
     settings.TiskUctenky = false;
-    session.PosledniUctenka = "Test stránky tiskárny\n1234567890\n";
+    session.setLastReceiptLines({"Test stránky tiskárny", "1234567890"});
     EXPECT_TRUE(finishing.reprintLastReceipt());
     ASSERT_EQ(printer.jobs.size(), 1u);
     EXPECT_EQ(printer.jobs[0].lines,
@@ -38,14 +38,14 @@ TEST_F(FinishingTest, ReprintAfterASaleGivesTheSameJob) {
 }
 
 TEST_F(FinishingTest, ReprintWithoutAnyReceiptPrintsNothing) {
-    session.PosledniUctenka.clear();
+    session.setLastReceiptLines({});
     EXPECT_FALSE(finishing.reprintLastReceipt());
     EXPECT_TRUE(printer.jobs.empty());
     EXPECT_EQ(op.log, std::vector<std::string>{std::string("info: ") + till::kNoLastReceipt});
 }
 
 TEST_F(FinishingTest, ReprintFailureIsTold) {
-    session.PosledniUctenka = "Účtenka\n";
+    session.setLastReceiptLines({"Účtenka"});
     printer.closeFailure = "Tiskárna nepřijímá úlohy.";
     EXPECT_FALSE(finishing.reprintLastReceipt());
     EXPECT_EQ(op.log, std::vector<std::string>{"error: Tisk se nezdařil.\rTiskárna nepřijímá úlohy."});

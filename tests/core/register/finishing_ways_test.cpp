@@ -45,7 +45,6 @@ TEST_P(FinishingWays, FollowTheComparisonRowByRow) {
     const WayRow& row = GetParam();
     settings.PosilatUctenkyEmailem = true;
     settings.AdresaEmailemUctenky = "archiv@example.cz";
-    session.storno = row.stornoBefore;
     sell("2");
     ASSERT_EQ(stock("111"), "8");
 
@@ -61,7 +60,9 @@ TEST_P(FinishingWays, FollowTheComparisonRowByRow) {
             break;
     }
 
-    EXPECT_EQ(session.storno, row.stornoAfter);
+    // The last receipt issued is what the hidden EET sending sends again.
+    EXPECT_EQ(finishing.lastIssued() && finishing.lastIssued()->storno(), row.stornoAfter);
+    EXPECT_EQ(finishing.lastIssued().has_value(), row.receipt);
     // Receipt composed, shown, printed.
     ASSERT_EQ(printer.jobs.size(), row.receipt ? 1u : 0u);
     EXPECT_EQ(fs::exists(dir / kLastReceiptFile), row.receipt);
@@ -70,7 +71,7 @@ TEST_P(FinishingWays, FollowTheComparisonRowByRow) {
         const std::vector<std::string>& printed = printer.jobs[0].lines;
         EXPECT_EQ(screens.shownReceipt, LoadLastReceipt(dir.path()));
         EXPECT_EQ(printed, LoadLastReceipt(dir.path()));
-        EXPECT_EQ(ReceiptLines(session.PosledniUctenka), printed);
+        EXPECT_EQ(session.lastReceiptLines(), printed);
         const bool banner = std::find(printed.begin(), printed.end(), kStornoBanner) != printed.end();
         EXPECT_EQ(banner, row.stornoReceipt);
         EXPECT_EQ(testing::FinishingTest::receiptNumberLine(printed), "Číslo účtenky: 57");
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         WayRow{"Zaplaceno", Way::Zaplaceno, true, false, true, false, true, "8", 1, 1, 58, 10},
         // Without EET a storno takes a number of its own too, so no two receipts share one.
         WayRow{"Storno", Way::Storno, false, true, true, true, false, "12", 1, 1, 58, 12},
-        WayRow{"Zrusit", Way::Zrusit, true, true, false, false, false, "10", -1, 0, 57, 10}),
+        WayRow{"Zrusit", Way::Zrusit, true, false, false, false, false, "10", -1, 0, 57, 10}),
     [](const ::testing::TestParamInfo<WayRow>& row) { return std::string(row.param.name); });
 
 TEST_F(FinishingTest, StornoAfterAPaidReceiptPrintsTheNextNumberAndLeavesTheOneAfter) {
@@ -298,7 +299,7 @@ TEST_F(FinishingTest, APrintingFailureIsToldOnceAndTheSaleGoesOn) {
     EXPECT_EQ(storedReceiptNumber(), 58);
     EXPECT_TRUE(session.account().items.empty());
     // The receipt stays the last receipt, to be printed again once the printer is back.
-    EXPECT_EQ(ReceiptLines(session.PosledniUctenka), LoadLastReceipt(dir.path()));
+    EXPECT_EQ(session.lastReceiptLines(), LoadLastReceipt(dir.path()));
 }
 
 TEST_F(FinishingTest, AMailFailureDoesNotStopTheSale) {
@@ -325,6 +326,8 @@ TEST_F(FinishingTest, ACompositionErrorLeavesAccountStockAndNumberAlone) {
     sell("2");
     settings.DPHSazba1 = "patnáct";
     const std::string before = ReadAll(account(1));
+    // The configuration holds passwords: giving the number back keeps it readable by its owner only.
+    fs::permissions(ConfigFilePath(dir.path()), fs::perms::owner_read | fs::perms::owner_write);
 
     for (const bool storno : {false, true}) {
         const till::FinishOutcome out = storno ? finishing.stornoAccount() : finishing.payAccount();
@@ -339,6 +342,9 @@ TEST_F(FinishingTest, ACompositionErrorLeavesAccountStockAndNumberAlone) {
     EXPECT_FALSE(fs::exists(dir / "Archiv"));
     EXPECT_FALSE(fs::exists(dir / kLastReceiptFile));
     EXPECT_EQ(storedReceiptNumber(), 57);
+    EXPECT_EQ(fs::status(ConfigFilePath(dir.path())).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(settings.ePor, 57);
 }
 
 // The receipt is issued once printed: an archive that cannot be written keeps it in the data
@@ -509,7 +515,7 @@ TEST_F(FinishingTest, WithEetOnAndNoStepNothingIsFinished) {
         EXPECT_FALSE(out.composed);
     }
     EXPECT_EQ(op.log, std::vector<std::string>(2, std::string("error: ") + till::kEetMissing));
-    EXPECT_FALSE(session.storno);
+    EXPECT_FALSE(finishing.lastIssued().has_value());
     EXPECT_EQ(ReadAll(account(1)), accountBefore);
     EXPECT_EQ(stock("111"), "8");
     EXPECT_TRUE(printer.jobs.empty());
@@ -557,7 +563,9 @@ TEST_F(FinishingTest, WithEetTheStepRegistersAndNumbersEachReceipt) {
     EXPECT_NE(std::find(printer.jobs[0].lines.begin(), printer.jobs[0].lines.end(), "FIK: fik-0001"),
               printer.jobs[0].lines.end());
     EXPECT_EQ(storedReceiptNumber(), 59);
-    EXPECT_EQ(session.FIK, "fik-0001");
+    ASSERT_TRUE(finishing.lastIssued() && finishing.lastIssued()->eet);
+    EXPECT_EQ(finishing.lastIssued()->eet->FIK, "fik-0001");
+    EXPECT_EQ(finishing.lastIssued()->number, 58);
     EXPECT_TRUE(op.log.empty());
 }
 

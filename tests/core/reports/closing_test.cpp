@@ -15,10 +15,13 @@
 #include "core/base/clock.h"
 #include "core/base/profile_file.h"
 #include "core/base/waiting_window.h"
+#include "core/eet/eet_queue.h"
 #include "core/ledger/transaction.h"
 #include "core/mail/email_module.h"
+#include "core/receipt/receipt_output.h"
 #include "core/reports/closing.h"
 #include "report_fixture.h"
+#include "support/escpos_reader.h"
 #include "support/recording_printer.h"
 
 namespace vendaro {
@@ -246,6 +249,26 @@ TEST_F(ClosingTest, WithoutPaymentsEnteredNothingIsCounted) {
     for (const std::string& line : op_.log) EXPECT_EQ(line.find(kCashCountPrompt), std::string::npos);
 }
 
+// On an ESC/POS receipt printer the small report is the same printed lines in the printer's code
+// page, cut off, and no money moves: the drawer stays shut.
+TEST_F(ClosingTest, OnAnEscPosPrinterTheSmallReportIsOneRawJobWithoutTheDrawer) {
+    settings_.TypTiskarny = static_cast<int>(PrinterType::EscPos);
+    settings_.EscPosZasuvka = true;
+    const ClosingResult result = Close();
+    ASSERT_EQ(result.outcome, ClosingOutcome::Closed);
+    EXPECT_TRUE(printer_.jobs.empty());
+    ASSERT_EQ(printer_.rawJobs.size(), 1u);
+    EXPECT_EQ(printer_.rawJobs[0].title, kSmallReportJobTitle);
+    const testing::EscPosReading read = testing::ReadEscPos(printer_.rawJobs[0].bytes, "CP852");
+    ASSERT_EQ(read.problem, "");
+    std::vector<std::string> printed;
+    for (const auto& line : read.lines) {
+        printed.push_back(line.text);
+    }
+    EXPECT_EQ(printed, Golden("MalyReportTisk.printed", dir_.path()));
+    EXPECT_EQ(read.commands, (std::vector<std::string>{"init", "kanji off", "code table 18", "cut full"}));
+}
+
 TEST_F(ClosingTest, SecondClosingShowsTheFirstOnesTime) {
     fs::remove(dir_ / kClosingRecordFile);
     ASSERT_EQ(Close().outcome, ClosingOutcome::Closed);
@@ -259,6 +282,34 @@ TEST_F(ClosingTest, SecondClosingShowsTheFirstOnesTime) {
     EXPECT_EQ(second.smallReport[5], "Počet účtenek: 0ks");
     EXPECT_EQ(Predchozi(), "05.03.2024 21:15:00");
     EXPECT_EQ(printer_.jobs.size(), 2u);
+}
+
+// Sales EET has not confirmed (a damaged entry may be one) are counted; one confirmed and waiting
+// only for its archive entry is not.
+TEST_F(ClosingTest, UnsentEetSalesAreCountedBeforeTheLastRule) {
+    auto sale = [](const std::string& number, char bkpDigit) {
+        QueuedSale s;
+        s.data.dic_popl = "CZ00000019";
+        s.data.id_provoz = 11;
+        s.data.id_pokl = "Kasa01";
+        s.data.porad_cis = number;
+        s.datTrzby = "2024-03-05T10:00:00+01:00";
+        s.codes.pkp = std::string(342, 'A') + "==";
+        s.codes.bkp = std::string(8, bkpDigit) + "-00000000-00000000-00000000-00000000";
+        return s;
+    };
+    WriteQueueEntry(dir_.path(), sale("1", '1'));
+    WriteQueueEntry(dir_.path(), sale("2", '2'));
+    QueuedSale confirmed = sale("3", '3');
+    confirmed.fik = "b3a09b52-7c87-4014-a496-4c7a53cf9125-ff";
+    WriteQueueEntry(dir_.path(), confirmed);
+    testing::WriteAll(dir_ / kEetQueueFolder / "damaged.dat", "x");
+
+    const ClosingResult result = Close();
+    ASSERT_EQ(result.outcome, ClosingOutcome::Closed);
+    std::vector<std::string> expected = Golden("MalyReportTisk.txt", dir_.path());
+    expected.insert(expected.end() - 1, "Neodeslané tržby EET: 3ks");
+    EXPECT_EQ(result.smallReport, expected);
 }
 
 TEST_F(ClosingTest, FirstClosingOrUnreadableTimeShowsNow) {

@@ -142,7 +142,7 @@ TEST(ReportGeneration, CategoryReportListsEveryLineAndDeletedCards) {
     CopyShop(dir.path());
     const Settings settings = ShopSettings(dir.path());
     const CategoryReportResult result =
-        GenerateCategoryReport(dir.path(), settings, KategorieVyberChange(dir.path(), "Pečivo"));
+        GenerateCategoryReport(dir.path(), settings, CategoryCodes(dir.path(), "Pečivo"));
     ASSERT_TRUE(result.report) << result.problem;
     EXPECT_EQ(CrLfLines(dir / kCategoryReportFile), Golden("Report.csv", dir.path()));
     EXPECT_EQ(result.report->grid.rows[1][1],

@@ -18,6 +18,13 @@ using testing::TempDir;
 using testing::WriteCard;
 using testing::WriteCategoryFile;
 
+// The warehouse shows a refusal of the tab as an error; so does this, so that the operator's log
+// holds what the cashier sees.
+void Told(const Outcome<>& outcome, Operator& op) {
+    if (!outcome)
+        op.error(outcome.message());
+}
+
 class CategoryTabTest : public ::testing::Test {
   protected:
     TempDir dir;
@@ -32,8 +39,8 @@ class CategoryTabTest : public ::testing::Test {
         return it == list.end() ? -1 : static_cast<int>(it - list.begin());
     }
     void select(const std::string& name) {
-        tab.FormShow();
-        tab.KategorieClick(indexOf(tab.Kategorie, name));
+        tab.reload();
+        tab.selectCategory(indexOf(tab.Kategorie, name));
     }
     std::vector<std::string> sorted(std::vector<std::string> v) const {
         std::sort(v.begin(), v.end());
@@ -46,7 +53,7 @@ TEST_F(CategoryTabTest, RefreshListsCategoriesAndCards) {
     WriteCategoryFile(dir.path(), "Pečivo", {});
     WriteCard(dir.path(), "1", {{"Jmeno", "Kofola"}});
     WriteCard(dir.path(), "2", {});
-    tab.FormShow();
+    tab.reload();
     EXPECT_EQ(sorted(tab.Kategorie), (std::vector<std::string>{"Nápoje", "Pečivo"}));
     ASSERT_EQ(tab.ZboziSoubory.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
@@ -68,7 +75,7 @@ class AddCategory : public CategoryTabTest, public ::testing::WithParamInterface
 TEST_P(AddCategory, Prompt) {
     WriteCategoryFile(dir.path(), "Nápoje", {"1"});
     op.promptAnswers = GetParam().answers;
-    tab.PridatKategoriiButClick();
+    Told(tab.addCategory(), op);
     ASSERT_GE(op.log.size(), 1u);
     EXPECT_EQ(op.log[0], "prompt: Zadejte jméno nové kategorie");
     if (GetParam().error == nullptr) {
@@ -102,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CategoryTabTest, CancelledTwiceHitsTheExistingName) {
-    tab.PridatKategoriiButClick();
-    tab.PridatKategoriiButClick();
+    Told(tab.addCategory(), op);
+    Told(tab.addCategory(), op);
     EXPECT_EQ(op.log.back(), "error: Zadaná kategorie již existuje!");
 }
 
@@ -113,10 +120,10 @@ TEST_F(CategoryTabTest, RenameMovesTheFileAndLeavesCards) {
     const auto card = WriteCard(dir.path(), "1", {{"KategorieVyber", "Nápoje"}});
     select("Nápoje");
     op.promptAnswers = {"Pečivo", "Pití"};
-    tab.PrejmenovatKategoriiButClick();  // onto an existing name
+    Told(tab.renameCategory(), op);  // onto an existing name
     EXPECT_EQ(op.log.back(), "error: Zadaná kategorie již existuje!");
     EXPECT_TRUE(std::filesystem::exists(category("Nápoje")));
-    tab.PrejmenovatKategoriiButClick();
+    Told(tab.renameCategory(), op);
     EXPECT_EQ(op.log.back(), "prompt: Zadejte nové jméno kategorie");
     EXPECT_FALSE(std::filesystem::exists(category("Nápoje")));
     EXPECT_EQ(ReadAll(category("Pití")), "1\r\n2\r\n");
@@ -128,10 +135,10 @@ TEST_F(CategoryTabTest, DeleteAsksFirst) {
     WriteCategoryFile(dir.path(), "Nápoje", {"1"});
     select("Nápoje");
     op.confirmAnswers = {false, true};
-    tab.SmazatKategoriiButClick();
+    Told(tab.deleteCategory(), op);
     EXPECT_TRUE(std::filesystem::exists(category("Nápoje")));
     select("Nápoje");
-    tab.SmazatKategoriiButClick();
+    Told(tab.deleteCategory(), op);
     EXPECT_FALSE(std::filesystem::exists(category("Nápoje")));
     EXPECT_EQ(op.log.back(), "confirm: Opravdu chcete smazat vybranou Kategorii?");
     EXPECT_TRUE(tab.Kategorie.empty());
@@ -139,9 +146,9 @@ TEST_F(CategoryTabTest, DeleteAsksFirst) {
 
 TEST_F(CategoryTabTest, RenameOrDeleteWithoutSelectionOnlyTells) {
     WriteCategoryFile(dir.path(), "Nápoje", {"1"});
-    tab.FormShow();
-    tab.PrejmenovatKategoriiButClick();
-    tab.SmazatKategoriiButClick();
+    tab.reload();
+    Told(tab.renameCategory(), op);
+    Told(tab.deleteCategory(), op);
     EXPECT_EQ(op.log, (std::vector<std::string>{"error: Není vybrána žádná kategorie.",
                                                 "error: Není vybrána žádná kategorie."}));
     EXPECT_EQ(ReadAll(category("Nápoje")), "1\r\n");
@@ -162,10 +169,10 @@ TEST_F(CategoryTabTest, AddingGoodsTwiceListsThemTwice) {
     WriteCategoryFile(dir.path(), "Mix", {});
     WriteCard(dir.path(), "7", {{"Jmeno", "Rohlík"}});
     select("Mix");
-    tab.ZboziProPridaniClick(0);
-    tab.PridatZboziDoKatButClick();
-    tab.ZboziProPridaniClick(0);
-    tab.PridatZboziDoKatButClick();
+    tab.selectGoodsToAdd(0);
+    tab.addGoodsToCategory();
+    tab.selectGoodsToAdd(0);
+    tab.addGoodsToCategory();
     EXPECT_EQ(ReadAll(category("Mix")), "7\r\n7\r\n");
     EXPECT_EQ(tab.ZboziKategorie, (std::vector<std::string>{"Rohlík", "Rohlík"}));
 }
@@ -176,10 +183,10 @@ TEST_F(CategoryTabTest, RemovingGoodsResetsTheMatchingPreferredCategory) {
     const auto own = WriteCard(dir.path(), "1", {{"KategorieVyber", "Mix"}});
     const auto other = WriteCard(dir.path(), "2", {{"KategorieVyber", "Jiná"}});
     select("Mix");
-    tab.ZboziKategorieClick(1);
-    tab.SmazatZboziZKatButClick();
-    tab.ZboziKategorieClick(0);
-    tab.SmazatZboziZKatButClick();
+    tab.selectCategoryGoods(1);
+    tab.removeGoodsFromCategory();
+    tab.selectCategoryGoods(0);
+    tab.removeGoodsFromCategory();
     EXPECT_EQ(ReadAll(category("Mix")), "3\r\n");
     EXPECT_EQ(ProfileFile(own).readString("Global", "KategorieVyber", ""), "-");
     EXPECT_EQ(ProfileFile(other).readString("Global", "KategorieVyber", ""), "Jiná");
@@ -201,8 +208,8 @@ class MoveGoods : public CategoryTabTest, public ::testing::WithParamInterface<M
 TEST_P(MoveGoods, WritesTheNewOrder) {
     WriteCategoryFile(dir.path(), "Mix", {"A", "B", "C"});
     select("Mix");
-    tab.ZboziKategorieClick(GetParam().selected);
-    GetParam().step < 0 ? tab.ZmenaPoziceLeftClick() : tab.ZmenaPoziceRightClick();
+    tab.selectCategoryGoods(GetParam().selected);
+    GetParam().step < 0 ? tab.moveGoodsEarlier() : tab.moveGoodsLater();
     EXPECT_EQ(ReadAll(category("Mix")), GetParam().file);
     EXPECT_EQ(tab.ZboziKategorieIndex, GetParam().selectedAfter);
     EXPECT_EQ(tab.ZmenaPoziceLeftEnabled, GetParam().leftAfter);
@@ -229,7 +236,7 @@ class PositionButtons : public CategoryTabTest, public ::testing::WithParamInter
 TEST_P(PositionButtons, Enabled) {
     WriteCategoryFile(dir.path(), "Mix", GetParam().codes);
     select("Mix");
-    tab.ZboziKategorieClick(GetParam().selected);
+    tab.selectCategoryGoods(GetParam().selected);
     EXPECT_EQ(tab.ZmenaPoziceLeftEnabled, GetParam().left);
     EXPECT_EQ(tab.ZmenaPoziceRightEnabled, GetParam().right);
 }
@@ -247,15 +254,15 @@ TEST_F(CategoryTabTest, VanishedCategoryShowsEmpty) {
     WriteCategoryFile(dir.path(), "A", {"1", "2"});
     WriteCategoryFile(dir.path(), "B", {"3"});
     WriteCard(dir.path(), "9", {});
-    tab.FormShow();
+    tab.reload();
     const int a = indexOf(tab.Kategorie, "A");
     const int b = indexOf(tab.Kategorie, "B");
-    tab.KategorieClick(a);
+    tab.selectCategory(a);
     std::filesystem::remove(category("B"));
-    tab.KategorieClick(b);
+    tab.selectCategory(b);
     EXPECT_TRUE(tab.ZboziKategorieSoubory.empty());
-    tab.ZboziProPridaniClick(0);
-    tab.PridatZboziDoKatButClick();
+    tab.selectGoodsToAdd(0);
+    tab.addGoodsToCategory();
     EXPECT_EQ(ReadAll(category("B")), "9\r\n");
 }
 

@@ -37,7 +37,7 @@ TEST_P(UnreadableCategory, ReadsEmptyAndIsNeverReplaced) {
     }
 
     EXPECT_TRUE(ReadCategory(file()).empty());
-    EXPECT_TRUE(KategorieVyberChange(dir.path(), "Pečivo").empty());
+    EXPECT_TRUE(CategoryCodes(dir.path(), "Pečivo").empty());
     EXPECT_THROW(WriteCategory(file(), {"111"}), WriteError);
     EXPECT_THROW(FileCardInCategory(dir.path(), "Pečivo", "111"), WriteError);
     EXPECT_EQ(fs::symlink_status(file()).type(), GetParam().type);

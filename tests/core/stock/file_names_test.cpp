@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "core/base/decimal_text.h"
 #include "core/stock/category_file.h"
@@ -14,6 +16,13 @@ namespace {
 
 using testing::TempDir;
 using testing::WriteAll;
+
+// The refusal's message, or nothing when the name passes.
+std::optional<std::string> Refused(const Outcome<>& outcome) {
+    if (outcome)
+        return std::nullopt;
+    return outcome.message();
+}
 
 struct NameCase {
     const char* name;
@@ -44,14 +53,16 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"TooLong", std::string(201, 'x'), false}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(GoodsCodeProblem, Messages) {
-    EXPECT_EQ(GoodsCodeProblem(""), "Není zadán kód zboží.");
-    EXPECT_EQ(
-        GoodsCodeProblem("a/b").value_or("").rfind("Kód zboží „a/b“ nelze použít jako název souboru", 0), 0u);
-    EXPECT_FALSE(GoodsCodeProblem("8594001234567"));
-    EXPECT_EQ(CategoryNameProblem("-"), "Zadané jméno kategorie je neplatné!");
-    EXPECT_EQ(CategoryNameProblem(""), "Zadané jméno kategorie je neplatné!");
-    EXPECT_FALSE(CategoryNameProblem("Nápoje"));
+TEST(CheckGoodsCode, Messages) {
+    EXPECT_EQ(Refused(CheckGoodsCode("")), "Není zadán kód zboží.");
+    EXPECT_EQ(Refused(CheckGoodsCode("a/b"))
+                  .value_or("")
+                  .rfind("Kód zboží „a/b“ nelze použít jako název souboru", 0),
+              0u);
+    EXPECT_FALSE(Refused(CheckGoodsCode("8594001234567")));
+    EXPECT_EQ(Refused(CheckCategoryName("-")), "Zadané jméno kategorie je neplatné!");
+    EXPECT_EQ(Refused(CheckCategoryName("")), "Zadané jméno kategorie je neplatné!");
+    EXPECT_FALSE(Refused(CheckCategoryName("Nápoje")));
 }
 
 struct BlankNameCase {
@@ -64,8 +75,8 @@ class OuterBlanks : public ::testing::TestWithParam<BlankNameCase> {};
 // A blank at either end is refused for codes and categories alike; blanks inside are names.
 TEST_P(OuterBlanks, RefusedWithCzechMessage) {
     const std::string name = GetParam().name;
-    const auto code = GoodsCodeProblem(name);
-    const auto category = CategoryNameProblem(name);
+    const auto code = Refused(CheckGoodsCode(name));
+    const auto category = Refused(CheckCategoryName(name));
     EXPECT_EQ(code.has_value(), GetParam().refused);
     EXPECT_EQ(category.has_value(), GetParam().refused);
     if (GetParam().refused) {
@@ -94,8 +105,8 @@ TEST(HiddenNames, ADotAtTheStartIsRefused) {
                         {"1.5", false},         {"Mléko 1.5 l", false}, {"x.", false}};
     for (const Row& row : rows) {
         const std::string name = row.name;
-        const auto code = GoodsCodeProblem(name);
-        const auto category = CategoryNameProblem(name);
+        const auto code = Refused(CheckGoodsCode(name));
+        const auto category = Refused(CheckCategoryName(name));
         EXPECT_EQ(code.has_value(), row.refused) << name;
         EXPECT_EQ(category.has_value(), row.refused) << name;
         if (row.refused) {
@@ -172,13 +183,13 @@ struct InputCase {
 class MoneyInputParse : public ::testing::TestWithParam<InputCase> {};
 
 TEST_P(MoneyInputParse, QuantityField) {
-    const MoneyInput in = ParseMoneyInput(GetParam().text, MoneyField::Quantity);
+    const Outcome<Money> in = ParseMoneyInput(GetParam().text, MoneyField::Quantity);
     if (GetParam().raw) {
-        ASSERT_TRUE(in.value);
-        EXPECT_EQ(in.value->raw(), *GetParam().raw);
+        ASSERT_TRUE(in) << in.message();
+        EXPECT_EQ(in->raw(), *GetParam().raw);
     } else {
-        EXPECT_FALSE(in.value);
-        EXPECT_EQ(in.problem, GetParam().problem);
+        ASSERT_FALSE(in);
+        EXPECT_EQ(in.message(), GetParam().problem);
     }
 }
 

@@ -24,6 +24,23 @@ using testing::ScriptedOperator;
 using testing::TempDir;
 using testing::WriteCard;
 
+// The warehouse shows a refusal of the card functions as an error; these do the same, so that the
+// operator's log holds what the cashier sees.
+template <class T>
+bool Told(const Outcome<T>& outcome, Operator& op) {
+    if (!outcome)
+        op.error(outcome.message());
+    return outcome.ok();
+}
+
+CardLoad Loaded(const Outcome<CardLoad>& outcome, Operator& op) {
+    return Told(outcome, op) ? *outcome : CardLoad{};
+}
+
+bool Deleted(const Outcome<bool>& outcome, Operator& op) {
+    return Told(outcome, op) && *outcome;
+}
+
 // What each reader makes of a card, as key -> text, so that one table covers every reader.
 using Reading = std::map<std::string, std::string>;
 
@@ -202,7 +219,7 @@ TEST_P(EditorNumbers, ShownAndSavedUnchanged) {
     EXPECT_EQ(f.CenaPolozky, GetParam().shown);
     EXPECT_EQ(f.Skladem, GetParam().shown);
     ScriptedOperator op;
-    ASSERT_TRUE(UlozKartu(dir.path(), "k", f, op));
+    ASSERT_TRUE(Told(UlozKartu(dir.path(), "k", f), op));
     EXPECT_EQ(ReadCardForSale(ProfileFile(file)).Skladem, ParseCzechMoney(GetParam().stored));
 }
 
@@ -236,9 +253,9 @@ class CardSaverTest : public ::testing::Test {
 // A card holding only its name opens with the loader's defaults and is saved with all ten keys.
 TEST_F(CardSaverTest, CardWithOnlyAName) {
     WriteCard(dir.path(), "8594001234567", {{"Jmeno", "Chléb kmínový"}});
-    const CardLoad load = NactiKartu(dir.path(), "8594001234567", op);
-    ASSERT_EQ(load.outcome, CardLoad::Outcome::Loaded);
-    ASSERT_TRUE(UlozKartu(dir.path(), "8594001234567", load.fields, op));
+    const CardLoad load = Loaded(NactiKartu(dir.path(), "8594001234567", op), op);
+    ASSERT_EQ(load.kind, CardLoad::Kind::Loaded);
+    ASSERT_TRUE(Told(UlozKartu(dir.path(), "8594001234567", load.fields), op));
     EXPECT_EQ(ReadAll(card("8594001234567")), Fixture("stock/only_name_saved.dat"));
     EXPECT_FALSE(std::filesystem::exists(dir / "Kategorie"));  // "-" files nowhere
     EXPECT_TRUE(op.log.empty());
@@ -249,7 +266,7 @@ TEST_F(CardSaverTest, SavingKeepsTheOrderOfExistingKeys) {
     CardEditorFields f;
     f.Jmeno = "Mléko 1l";
     f.Skladem = "4";
-    ASSERT_TRUE(UlozKartu(dir.path(), "1", f, op));
+    ASSERT_TRUE(Told(UlozKartu(dir.path(), "1", f), op));
     EXPECT_EQ(ReadAll(card("1")), CardText({{"Skladem", "4"},
                                             {"Poznamka", "ponechat"},
                                             {"Jmeno", "Mléko 1l"},
@@ -279,7 +296,7 @@ TEST_P(CardSaverMoney, FieldIsStoredAs) {
     (std::string(c.key) == "Cena"          ? f.CenaPolozky
      : std::string(c.key) == "DefaultKusu" ? f.DefaultKusu
                                            : f.Skladem) = c.typed;
-    ASSERT_TRUE(UlozKartu(dir.path(), "k", f, op));
+    ASSERT_TRUE(Told(UlozKartu(dir.path(), "k", f), op));
     EXPECT_EQ(ProfileFile(card("k")).readString("Global", c.key, "missing"), c.stored);
 }
 
@@ -328,7 +345,7 @@ class CardSaverRefuses : public CardSaverTest, public ::testing::WithParamInterf
 // Nothing is written: neither the card nor a category file.
 TEST_P(CardSaverRefuses, WithMessageAndNoFile) {
     const RefusalCase& c = GetParam();
-    EXPECT_FALSE(UlozKartu(dir.path(), c.code, c.fields, op));
+    EXPECT_FALSE(Told(UlozKartu(dir.path(), c.code, c.fields), op));
     ASSERT_EQ(op.log.size(), 1u);
     EXPECT_EQ(op.log[0].rfind(std::string("error: ") + c.messageStart, 0), 0u) << op.log[0];
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -377,15 +394,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CardSaverTest, TooLongCodeIsRefused) {
     const std::string code(252, '7');
-    EXPECT_FALSE(UlozKartu(dir.path(), code, CardEditorFields{}, op));
+    EXPECT_FALSE(Told(UlozKartu(dir.path(), code, CardEditorFields{}), op));
     ASSERT_EQ(op.log.size(), 1u);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-    EXPECT_TRUE(UlozKartu(dir.path(), std::string(200, '7'), CardEditorFields{}, op));
+    EXPECT_TRUE(Told(UlozKartu(dir.path(), std::string(200, '7'), CardEditorFields{}), op));
 }
 
-TEST_F(CardSaverTest, EmptyCodeDoesNothing) {
-    EXPECT_FALSE(UlozKartu(dir.path(), "", CardEditorFields{}, op));
-    EXPECT_TRUE(op.log.empty());
+TEST_F(CardSaverTest, EmptyCodeIsRefusedAndWritesNothing) {
+    EXPECT_FALSE(Told(UlozKartu(dir.path(), "", CardEditorFields{}), op));
+    EXPECT_EQ(op.log, std::vector<std::string>{"error: Není zadán kód zboží."});
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -393,11 +410,11 @@ TEST_F(CardSaverTest, FilesTheCodeInItsCategoryOnce) {
     testing::WriteCategoryFile(dir.path(), "Pečivo", {"A"});
     CardEditorFields f;
     f.KategorieVyber = "Pečivo";
-    ASSERT_TRUE(UlozKartu(dir.path(), "B", f, op));
-    ASSERT_TRUE(UlozKartu(dir.path(), "B", f, op));
+    ASSERT_TRUE(Told(UlozKartu(dir.path(), "B", f), op));
+    ASSERT_TRUE(Told(UlozKartu(dir.path(), "B", f), op));
     EXPECT_EQ(ReadAll(dir / "Kategorie/Pečivo.dat"), "A\r\nB\r\n");
     f.KategorieVyber = "Nová";  // a category that has no file yet is created
-    ASSERT_TRUE(UlozKartu(dir.path(), "b", f, op));
+    ASSERT_TRUE(Told(UlozKartu(dir.path(), "b", f), op));
     EXPECT_EQ(ReadAll(dir / "Kategorie/Nová.dat"), "b\r\n");
 }
 
@@ -405,19 +422,19 @@ TEST_F(CardSaverTest, FilesTheCodeInItsCategoryOnce) {
 // tab afterwards must survive the save.
 TEST_F(CardSaverTest, FilingReadsTheCategoryAtSaveTime) {
     testing::WriteCategoryFile(dir.path(), "Nápoje", {"1"});
-    const auto shown = KategorieVyberChange(dir.path(), "Nápoje");
+    const auto shown = CategoryCodes(dir.path(), "Nápoje");
     EXPECT_EQ(shown, std::vector<std::string>{"1"});
     testing::WriteCategoryFile(dir.path(), "Nápoje", {"1", "2"});
     CardEditorFields f;
     f.KategorieVyber = "Nápoje";
-    ASSERT_TRUE(UlozKartu(dir.path(), "3", f, op));
+    ASSERT_TRUE(Told(UlozKartu(dir.path(), "3", f), op));
     EXPECT_EQ(ReadAll(dir / "Kategorie/Nápoje.dat"), "1\r\n2\r\n3\r\n");
 }
 
 TEST_F(CardSaverTest, UnwritableFolderRaisesWriteError) {
     testing::WriteAll(dir / "SkladoveKarty", "not a folder");
     try {
-        UlozKartu(dir.path(), "1", CardEditorFields{}, op);
+        Told(UlozKartu(dir.path(), "1", CardEditorFields{}), op);
         FAIL() << "no WriteError";
     } catch (const WriteError& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + card("1").string());
@@ -426,33 +443,33 @@ TEST_F(CardSaverTest, UnwritableFolderRaisesWriteError) {
 
 TEST_F(CardSaverTest, MissingCardOffersANewOne) {
     op.confirmAnswers = {false, true};
-    EXPECT_EQ(NactiKartu(dir.path(), "859", op).outcome, CardLoad::Outcome::Nothing);
+    EXPECT_EQ(Loaded(NactiKartu(dir.path(), "859", op), op).kind, CardLoad::Kind::Nothing);
     EXPECT_FALSE(std::filesystem::exists(card("859")));
-    EXPECT_EQ(NactiKartu(dir.path(), "859", op).outcome, CardLoad::Outcome::Created);
+    EXPECT_EQ(Loaded(NactiKartu(dir.path(), "859", op), op).kind, CardLoad::Kind::Created);
     EXPECT_EQ(ReadAll(card("859")), "[Global]\r\nJmeno=859\r\n");
     EXPECT_EQ(op.log, (std::vector<std::string>{
                           "confirm: Zboží nebylo nalezeno!\rPřejete si založit novou skladovou kartu?",
                           "confirm: Zboží nebylo nalezeno!\rPřejete si založit novou skladovou kartu?"}));
-    const CardLoad load = NactiKartu(dir.path(), "859", op);
-    EXPECT_EQ(load.outcome, CardLoad::Outcome::Loaded);
+    const CardLoad load = Loaded(NactiKartu(dir.path(), "859", op), op);
+    EXPECT_EQ(load.kind, CardLoad::Kind::Loaded);
     EXPECT_EQ(load.fields.Jmeno, "859");
     EXPECT_EQ(load.fields.DPHSazbaPolozky, 0);
-    EXPECT_EQ(NactiKartu(dir.path(), "", op).outcome, CardLoad::Outcome::Nothing);
+    EXPECT_EQ(Loaded(NactiKartu(dir.path(), "", op), op).kind, CardLoad::Kind::Nothing);
     EXPECT_EQ(op.log.size(), 2u);
 }
 
 TEST_F(CardSaverTest, CreateAndDelete) {
-    EXPECT_TRUE(PridatNovyEAN(dir.path(), "abc", op));
-    EXPECT_FALSE(PridatNovyEAN(dir.path(), "abc", op));
+    EXPECT_TRUE(Told(PridatNovyEAN(dir.path(), "abc"), op));
+    EXPECT_FALSE(Told(PridatNovyEAN(dir.path(), "abc"), op));
     EXPECT_EQ(op.log.back(), "error: Skladová karta již existuje!");
     // Codes that differ in letter case are different cards here.
-    EXPECT_TRUE(PridatNovyEAN(dir.path(), "ABC", op));
+    EXPECT_TRUE(Told(PridatNovyEAN(dir.path(), "ABC"), op));
     EXPECT_EQ(ReadAll(card("ABC")), "[Global]\r\nJmeno=ABC\r\n");
 
     op.confirmAnswers = {false, true};
-    EXPECT_FALSE(SmazatEAN(dir.path(), "abc", op));
+    EXPECT_FALSE(Deleted(SmazatEAN(dir.path(), "abc", op), op));
     EXPECT_TRUE(std::filesystem::exists(card("abc")));
-    EXPECT_TRUE(SmazatEAN(dir.path(), "abc", op));
+    EXPECT_TRUE(Deleted(SmazatEAN(dir.path(), "abc", op), op));
     EXPECT_FALSE(std::filesystem::exists(card("abc")));
     EXPECT_TRUE(std::filesystem::exists(card("ABC")));
     EXPECT_EQ(op.log.back(), "confirm: Opravdu chcete smazat vybranou skladovou kartu?");
@@ -466,10 +483,10 @@ TEST_F(CardSaverTest, TextsReadBackAsTyped) {
     f.Jmeno = " Rohlík \"tukový\" ";
     f.JednotkaProdej = "'ks'";
     f.KategorieVyber = "Pečivo";
-    ASSERT_TRUE(UlozKartu(dir.path(), "1", f, op));
-    ASSERT_TRUE(UlozKartu(dir.path(), "1", f, op));  // a second save changes nothing
-    const CardLoad load = NactiKartu(dir.path(), "1", op);
-    ASSERT_EQ(load.outcome, CardLoad::Outcome::Loaded);
+    ASSERT_TRUE(Told(UlozKartu(dir.path(), "1", f), op));
+    ASSERT_TRUE(Told(UlozKartu(dir.path(), "1", f), op));  // a second save changes nothing
+    const CardLoad load = Loaded(NactiKartu(dir.path(), "1", op), op);
+    ASSERT_EQ(load.kind, CardLoad::Kind::Loaded);
     EXPECT_EQ(load.fields.Jmeno, f.Jmeno);
     EXPECT_EQ(load.fields.JednotkaProdej, "'ks'");
     EXPECT_EQ(load.fields.KategorieVyber, "Pečivo");
@@ -479,9 +496,9 @@ TEST_F(CardSaverTest, TextsReadBackAsTyped) {
 }
 
 TEST_F(CardSaverTest, CodeWithOuterBlankIsNeitherCreatedNorOpened) {
-    EXPECT_FALSE(PridatNovyEAN(dir.path(), "A ", op));
+    EXPECT_FALSE(Told(PridatNovyEAN(dir.path(), "A "), op));
     WriteCard(dir.path(), "A", {{"Jmeno", "Áčko"}});
-    EXPECT_EQ(NactiKartu(dir.path(), "A ", op).outcome, CardLoad::Outcome::Nothing);
+    EXPECT_EQ(Loaded(NactiKartu(dir.path(), "A ", op), op).kind, CardLoad::Kind::Nothing);
     ASSERT_EQ(op.log.size(), 2u);
     for (const auto& line : op.log) {
         EXPECT_EQ(
@@ -496,7 +513,7 @@ TEST_F(CardSaverTest, OldCardWithOuterBlankCanBeDeleted) {
     WriteCard(dir.path(), "A ", {{"Jmeno", "staré"}});
     EXPECT_EQ(ListStockCards(dir.path()), std::vector<std::string>{"A "});
     op.confirmAnswers = {true};
-    EXPECT_TRUE(SmazatEAN(dir.path(), "A ", op));
+    EXPECT_TRUE(Deleted(SmazatEAN(dir.path(), "A ", op), op));
     EXPECT_FALSE(std::filesystem::exists(card("A ")));
 }
 

@@ -77,7 +77,7 @@ void TryEveryOperation(const fs::path& dir, unsigned seed) {
     till::SaleFinishing finishing(session, settings, printer, mail, windows, windows, op, clock);
     session.selectAccount(1 + static_cast<int>(rng() % 3));
     session.sellCode(Code(1), "1");
-    session.Odskladnit(Code(2));
+    session.sellGoods(Code(2));
     session.addDirectSale({"Prime", "25", "1", 0});
     session.removeLine(0);
     finishing.payAccount();

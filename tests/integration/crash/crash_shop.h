@@ -126,7 +126,7 @@ inline void MakeShop(const fs::path& dir) {
         } else if (pick < 30) {
             session.sellCode(Code(card), quantity);
         } else if (pick < 42) {
-            session.Odskladnit(Code(card));  // goods button: the card's default quantity
+            session.sellGoods(Code(card));  // goods button: the card's default quantity
         } else if (pick < 48) {
             session.addDirectSale({"Prime", "25", quantity, 0});
         } else if (pick < 58) {

@@ -229,8 +229,11 @@ class EetEndToEnd : public QObject {
 
         // The splash screen and the settings screen's EET page show the codes.
         TForm6* s = settingsScreen();
-        QCOMPARE(shell_->cashRegister().session().FIK, std::string(eet::Server::kFik));
-        QCOMPARE(shell_->cashRegister().session().BKP, bkp[0]);
+        const std::optional<Receipt>& issued = shell_->cashRegister().finishing().lastIssued();
+        QVERIFY(issued && issued->eet);
+        QCOMPARE(issued->eet->FIK, std::string(eet::Server::kFik));
+        QCOMPARE(issued->eet->BKP, bkp[0]);
+        QCOMPARE(issued->number, 57);
         QCOMPARE(s->FIK->text(), QString::fromLatin1(eet::Server::kFik));
         QCOMPARE(s->BKP->text().toStdString(), bkp[0]);
         QCOMPARE(s->lRes->text(), QStringLiteral("OK"));
@@ -353,8 +356,10 @@ class EetEndToEnd : public QObject {
         QCOMPARE(s->lRes->text(), QStringLiteral("NOT ok"));
         QCOMPARE(s->PKP->text().toStdString(), pkp[0]);
         QVERIFY(s->FIK->text().isEmpty());
-        QVERIFY(shell_->cashRegister().session().FIK.empty());
-        QCOMPARE(shell_->cashRegister().session().PKP, pkp[0]);
+        const std::optional<Receipt>& issued = shell_->cashRegister().finishing().lastIssued();
+        QVERIFY(issued && issued->eet);
+        QVERIFY(issued->eet->FIK.empty());
+        QCOMPARE(issued->eet->PKP, pkp[0]);
         QVERIFY(!shell_->screens().Form10.get()->isVisible());
         QVERIFY2(op_->log.empty(), op_->log.empty() ? "" : op_->log.front().c_str());
     }

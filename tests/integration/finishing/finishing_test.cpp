@@ -245,7 +245,7 @@ class FinishingEndToEnd : public QObject {
         QCOMPARE(ProfileFile(data("Archiv/2024/03/15/103000.dat")).readString("Data1", "Kusu", ""),
                  std::string("-2"));
         QCOMPARE(ReadReceiptNumber(dir_->path()), 58);
-        QVERIFY(shell_->cashRegister().session().storno);
+        QVERIFY(shell_->cashRegister().finishing().lastIssued()->storno());
         QCOMPARE(cups.pendingJobs(kQueue), std::size_t{0});
         QCOMPARE(cups.jobs(kQueue).size(), std::size_t{1});
         QVERIFY(op_->log.empty());

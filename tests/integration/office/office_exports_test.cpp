@@ -133,7 +133,7 @@ class OfficeExports : public ::testing::Test {
         ASSERT_TRUE(result.reports) << result.problem;
         reports_ = *result.reports;
         const auto category = GenerateCategoryReport(dir_.path(), ShopSettings(dir_.path()),
-                                                     KategorieVyberChange(dir_.path(), "Pečivo"));
+                                                     CategoryCodes(dir_.path(), "Pečivo"));
         ASSERT_TRUE(category.report);
         grids_ = {reports_.movement, reports_.goods, reports_.sales, category.report->grid};
     }

@@ -11,9 +11,12 @@
 #include "core/config/settings.h"
 #include "core/receipt/cups_printer.h"
 #include "core/receipt/line_wrap.h"
+#include "core/receipt/receipt_output.h"
 #include "core/receipt/receipt_printing.h"
 #include "support/cups_fixture.h"
+#include "support/escpos_reader.h"
 #include "support/test_support.h"
+#include "support/worked_example.h"
 
 namespace vendaro {
 namespace {
@@ -296,6 +299,48 @@ TEST_F(CupsPrinting, AStoppedSchedulerIsReportedAsUnreachable) {
     op.log.clear();
     EXPECT_FALSE(NastavTiskarnu(gone, op, settings));  // no printers known: nothing to do
     EXPECT_TRUE(op.log.empty());
+}
+
+// An ESC/POS receipt printer on a raw queue: the worked example arrives as the exact bytes, which
+// read back to the text receipt's lines, and nothing of CUPS touches them.
+TEST_F(CupsPrinting, AnEscPosReceiptIsOneRawJobOfTheExactBytes) {
+    cups.addQueue("Bon");
+    cups.addQueue("Kancelar");
+    cups.runOk({"lpoptions", "-d", "Kancelar"});
+    const Receipt receipt = testing::WorkedExampleReceipt();
+    Settings settings;
+    settings.TypTiskarny = static_cast<int>(PrinterType::EscPos);
+    settings.EscPosZasuvka = true;
+    settings.tiskarny = printer.printers();
+    settings.Tiskarna = static_cast<int>(
+        std::find(settings.tiskarny.begin(), settings.tiskarny.end(), "Bon") - settings.tiskarny.begin());
+    PrintExtras extras;
+    extras.doubleHeightLine = receipt.totalLine;
+    extras.settlement = Settlement::Cash;
+
+    ASSERT_TRUE(PrintOnReceiptPrinter(printer, op, settings, receipt.lines, extras));
+
+    const auto jobs = cups.waitForJobs("Bon", 1);
+    ASSERT_EQ(jobs.size(), 1u);
+    const auto golden =
+        std::filesystem::path(VENDARO_TEST_FIXTURES) / "receipt" / "worked_example_cp852.escpos";
+    EXPECT_EQ(jobs[0], testing::ReadAll(golden));
+    const testing::EscPosReading read = testing::ReadEscPos(jobs[0], "CP852");
+    ASSERT_EQ(read.problem, "");
+    std::vector<std::string> printed;
+    for (const auto& line : read.lines) {
+        printed.push_back(line.text);
+    }
+    EXPECT_EQ(printed, WrapLines(receipt.lines, settings.CharsPerLine));
+    EXPECT_EQ(read.commands.back(), "drawer pin 2 50/500 ms");
+    EXPECT_TRUE(cups.jobs("Kancelar").empty());
+    EXPECT_TRUE(op.log.empty());
+
+    // The drawer button: a job of its own holding only the pulse.
+    ASSERT_TRUE(OpenCashDrawer(printer, op, settings));
+    const auto both = cups.waitForJobs("Bon", 2);
+    EXPECT_EQ(testing::ReadEscPos(both[1], "CP852").commands,
+              (std::vector<std::string>{"init", "drawer pin 2 50/500 ms"}));
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+// The sale of a code printed by a shop scale: one step in front of the sale by code, which turns
+// the scanned code into the PLU's card and the quantity the code carries.
+#include "core/base/operator_seam.h"
+#include "core/base/profile_file.h"
+#include "core/config/settings.h"
+#include "core/register/sales_session.h"
+#include "core/register/scale_code.h"
+#include "core/stock/file_names.h"
+#include "core/stock/stock_card.h"
+
+namespace vendaro::till {
+
+std::optional<CodeSale> SalesSession::sellScaleCode(const std::string& code,
+                                                    const std::string& quantityText) {
+    const auto layout = ScaleLayoutOf(settings_);
+    if (!layout) {
+        return std::nullopt;
+    }
+    // A card of the whole code wins: goods a shop filed under such an EAN sell as before.
+    if (IsPortableFileName(code) && FileExists(StockCardPath(dataDir_, code))) {
+        return std::nullopt;
+    }
+    const ScaleRead read = ReadScaleCode(code, *layout);
+    if (read.outcome == ScaleRead::Outcome::NotScale) {
+        return std::nullopt;
+    }
+    CodeSale out{false, code, quantityText};
+    if (read.outcome == ScaleRead::Outcome::BadCheckDigit) {
+        op_.error(BadCheckDigitMessage(code));
+        return out;
+    }
+    if (!writable()) {
+        return out;
+    }
+    const std::string& plu = read.code.plu;
+    auto opened = readableCardOf(plu);
+    if (!opened) {
+        return out;
+    }
+    ProfileFile& card = *opened;
+    const SaleCard c = ReadCardForSale(card);
+    // A weight code sells its weight at the card's unit price. A price code sells one piece at
+    // the printed price: the customer pays exactly what the label says (a weight worked back from
+    // the price would leave remainders of a ten-thousandth in the total), and the stock of such
+    // goods (packs weighed and priced one by one) is counted in pieces.
+    const bool weight = read.code.kind == ScaleKind::Weight;
+    const Money quantity =
+        weight ? Money::fromRaw(read.code.value * (Money::kScale / 1000)) : Money::fromUnits(1);
+    const Money price = weight ? c.Cena : Money::fromRaw(read.code.value * (Money::kScale / 100));
+    if (read.code.value == 0) {
+        op_.error("Váhový kód " + code + " nenese žádnou " + (weight ? "hmotnost" : "cenu") +
+                  ". Nic nebylo prodáno.");
+        return out;
+    }
+    if (!stockAllows(c.Skladem)) {
+        return out;
+    }
+    ProfileFile account(accountPath());
+    if (!CheckReadable(account, op_) || !amountFits(account, quantity, price)) {
+        return out;
+    }
+    out.sold = commitSale(card, account, plu, c.Jmeno, price, quantity, c.SazbaDPH);
+    out.code.clear();
+    return out;
+}
+
+}  // namespace vendaro::till
