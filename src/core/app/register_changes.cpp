@@ -66,6 +66,12 @@ void ChangeSubscribers::runEnded() {
 void ChangeSubscribers::eetQueueChanged() {
     tell([](RegisterChanges& s) { s.eetQueueChanged(); });
 }
+void ChangeSubscribers::paymentCodeShown(const std::filesystem::path& picture, const std::string& caption) {
+    tell([&](RegisterChanges& s) { s.paymentCodeShown(picture, caption); });
+}
+void ChangeSubscribers::paymentCodeEnded() {
+    tell([](RegisterChanges& s) { s.paymentCodeEnded(); });
+}
 void ChangeSubscribers::ratesLoaded(const Settings& settings) {
     tell([&settings](RegisterChanges& s) { s.ratesLoaded(settings); });
 }

@@ -4,6 +4,8 @@
 // (ChangeSubscription); a screen never redraws another screen's parts itself. The configuration
 // load's steps (rate lists, sliders, the settings fields) come through the same interface.
 #include <cstddef>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/config/config_file.h"
@@ -28,6 +30,10 @@ class RegisterChanges : public ConfigLoadObserver {
     virtual void receiptMailed(bool /*sent*/) {}
     // The EET step's progress, diagnostics or codes changed.
     virtual void eetProgress(const RegisterEetStep& /*step*/) {}
+    // A payment by QR code is asked for: the customer display shows the code (a picture file;
+    // empty when there is none) under the caption, until paymentCodeEnded.
+    virtual void paymentCodeShown(const std::filesystem::path& /*picture*/, const std::string& /*caption*/) {}
+    virtual void paymentCodeEnded() {}
     // The run ends (KONEC): the lists that hold the run's texts (the EET working memo, the
     // receipt window) are emptied.
     virtual void runEnded() {}
@@ -58,6 +64,8 @@ class ChangeSubscribers : public RegisterChanges {
     void eetProgress(const RegisterEetStep& step) override;
     void runEnded() override;
     void eetQueueChanged() override;
+    void paymentCodeShown(const std::filesystem::path& picture, const std::string& caption) override;
+    void paymentCodeEnded() override;
     void ratesLoaded(const Settings& settings) override;
     void coefficientRule(const Settings& settings) override;
     void qrRule(const Settings& settings) override;

@@ -99,6 +99,8 @@ const std::array kKeys{
     ConfigKey{"PosilatUctenkyEmailem", &S::PosilatUctenkyEmailem, Behaviour},
     ConfigKey{"AdresaEmailemUctenky", &S::AdresaEmailemUctenky, Behaviour},
     ConfigKey{"ZobrazitStavSkladu", &S::ZobrazitStavSkladu, Behaviour},
+    ConfigKey{"ZadavatPrijatouCastku", &S::ZadavatPrijatouCastku, Behaviour},
+    ConfigKey{"PocatecniHotovost", &S::PocatecniHotovost, Behaviour},
     ConfigKey{"EETAdresaTestovaci", &S::EETAdresaTestovaci, Endpoints},
     ConfigKey{"EETAdresaOstry", &S::EETAdresaOstry, Endpoints},
     ConfigKey{"EETCertifikatServeru", &S::EETCertifikatServeru, Endpoints},

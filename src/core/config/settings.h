@@ -116,6 +116,10 @@ struct Settings {
     bool PosilatUctenkyEmailem = false;
     std::string AdresaEmailemUctenky = kMakerNoReplyAddress;
     bool ZobrazitStavSkladu = false;
+    // ZAPLACENO asks how the customer pays (cash with the amount received, card, QR) and the
+    // closing counts the cash; off, every receipt is paid in cash exactly as shown.
+    bool ZadavatPrijatouCastku = false;
+    std::string PocatecniHotovost = "0";  // cash in the drawer at the start, a Czech decimal
 
     // Codes of a shop scale (EAN-13 with a prefix, PLU and weight or price). Off unless switched
     // on: with it on, an ordinary EAN-13 that begins with a prefix is read as a scale code when

@@ -6,6 +6,7 @@
 
 #include "core/base/clock.h"
 #include "core/base/errors.h"
+#include "core/base/money.h"
 #include "core/base/operator_seam.h"
 #include "core/base/waiting_window.h"
 #include "core/config/config_file.h"
@@ -125,6 +126,12 @@ std::string RegisterEetStep::send(Settings& settings, ReceiptSums& sums, bool st
     t.Porad_cislo = std::to_string(number.issued);
     t.Datum_trzby = clock_.now();
     t.Celk_trzba = storno ? -sums.Celk_trzba : sums.Celk_trzba;
+    // A cash payment rounded to whole crowns: the sale is what changed hands, and the rounding
+    // is its part outside VAT, so that the total still adds up from its parts.
+    if (sums.Zaokrouhleni != 0) {
+        t.Celk_trzba = (Money::fromDouble(t.Celk_trzba) + Money::fromDouble(sums.Zaokrouhleni)).toDouble();
+        t.Zakl_nepodl_dph = sums.Zaokrouhleni;
+    }
     t.Zakl_dan1 = sums.Zakl_dan1 - sums.Dan1;
     t.Dan1 = sums.Dan1;
     t.Zakl_dan2 = sums.Zakl_dan2 - sums.Dan2;

@@ -80,7 +80,8 @@ LocalTime ReadPredchozi(const fs::path& dataDir, const Clock& clock) {
     return clock.localNow();
 }
 
-std::vector<std::string> RecordClosing(const fs::path& dataDir, const LocalTime& moment) {
+std::vector<std::string> RecordClosing(const fs::path& dataDir, const LocalTime& moment,
+                                       const ClosingKeys& keys) {
     std::vector<std::string> problems;
     // The time of the closing and the emptied journal belong together: recorded first, so that a
     // crash between them is finished at the next start (the journal then empty, never counted
@@ -88,6 +89,9 @@ std::vector<std::string> RecordClosing(const fs::path& dataDir, const LocalTime&
     const fs::path recordFile = dataDir / kClosingRecordFile;
     ProfileFile record(recordFile);
     record.writeString("Global", "Predchozi", CzechDateTime(moment));
+    for (const auto& [key, value] : keys) {
+        record.writeString("Global", key, value);
+    }
     const fs::path journal = JournalPath(dataDir);
     TransactionRecord transaction;
     transaction.operation = "Uzávěrka";

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/base/clock.h"
@@ -21,9 +22,12 @@ std::optional<LocalTime> ParseCzechDateTime(std::string_view text);
 // Predchozi of Uzaverky.dat; the current time when it is missing or unreadable.
 LocalTime ReadPredchozi(const std::filesystem::path& dataDir, const Clock& clock);
 
-// The closing at moment: Predchozi takes its time and the journal is emptied, both under the
-// transaction record. A step that fails is given back (Czech, for the operator) and the other
-// still runs, as the closing always did.
-std::vector<std::string> RecordClosing(const std::filesystem::path& dataDir, const LocalTime& moment);
+// The closing at moment: Predchozi takes its time (and the keys given join it in section Global,
+// in their order) and the journal is emptied, both under the transaction record. A step that
+// fails is given back (Czech, for the operator) and the other still runs, as the closing always
+// did.
+using ClosingKeys = std::vector<std::pair<std::string, std::string>>;
+std::vector<std::string> RecordClosing(const std::filesystem::path& dataDir, const LocalTime& moment,
+                                       const ClosingKeys& keys = {});
 
 }  // namespace vendaro

@@ -9,6 +9,7 @@
 
 #include "core/base/clock.h"
 #include "core/receipt/eet_step.h"
+#include "core/receipt/payment.h"
 #include "core/receipt/receipt_sums.h"
 
 namespace vendaro {
@@ -62,7 +63,11 @@ struct Receipt {
     bool savedAsLastReceipt = false;
 
     // ---- Payment ----
-    // How the receipt was paid (type, amount received, change) joins the value here.
+    // How the receipt was paid, when the cashier entered it (the kind, the amount due with the
+    // cash rounding, the amount received); nothing: paid in cash, exactly as shown.
+    std::optional<Payment> payment;
+    // What the customer paid with: the cash drawer opens for cash only.
+    PaymentKind paidIn() const { return payment ? payment->kind : PaymentKind::Cash; }
 
     bool storno() const { return kind == ReceiptKind::Storno; }
     // Money goes back to the customer: the sums are negative, EET registers a negative sale.

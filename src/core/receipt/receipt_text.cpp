@@ -237,7 +237,15 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSu
 
         receipt.totalLine = lines.size();
         lines.push_back(Padded("CELKEM K ÚHRADĚ: ", receipt.CelkovaCena, L));
-        if (settings.Zaokrouhlovat) {
+        if (input.payment) {
+            // The amount that changed hands replaces the rounded total: a card pays to the
+            // heller, cash rounds fifty hellers up where the rounded total would round to even.
+            receipt.payment = input.payment;
+            for (std::string& line : PaymentReceiptLines(*input.payment, L, M)) {
+                lines.push_back(std::move(line));
+            }
+            sums.Zaokrouhleni = input.payment->rounding().toDouble();
+        } else if (settings.Zaokrouhlovat) {
             const std::int64_t whole = RoundedTotal(receipt.CelkovaCena, M);
             lines.push_back("Po zaokrouhlení: " + formatNumber(static_cast<double>(whole)) + M);
         }

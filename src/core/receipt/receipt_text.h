@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/receipt/eet_step.h"
+#include "core/receipt/payment.h"
 #include "core/receipt/receipt.h"
 #include "core/receipt/receipt_sums.h"
 
@@ -29,6 +30,9 @@ struct ReceiptInput {
     // The number taken for this receipt; nothing: the one the settings show after the EET step
     // (which takes the number itself).
     std::optional<int> number;
+    // How it was paid, when the cashier entered it: its lines follow the total (in place of the
+    // rounded total) and a cash rounding goes to EET with the sale. Nothing: paid in cash, exactly.
+    std::optional<Payment> payment = std::nullopt;
     // A refund of goods of the receipt of this number: negative like a storno, with kRefundBanner.
     std::optional<int> refundOf = std::nullopt;
 };

@@ -43,7 +43,8 @@ std::vector<ReceiptItem> ReadReceiptItems(const ProfileFile& account) {
 
 std::optional<Receipt> ComposeAccountReceipt(const till::SalesSession& session, ReceiptKind kind,
                                              std::optional<int> number, Settings& settings, EetStep& eet,
-                                             const Clock& clock, Operator& op) {
+                                             const Clock& clock, Operator& op,
+                                             const std::optional<Payment>& payment) {
     const ProfileFile account(session.accountPath());
     if (!till::CheckReadable(account, op)) {
         return std::nullopt;
@@ -57,6 +58,16 @@ std::optional<Receipt> ComposeAccountReceipt(const till::SalesSession& session, 
     input.storno = kind == ReceiptKind::Storno;
     input.CelkovaCena = session.account().CelkovaCena;
     input.number = number;
+    if (payment) {
+        // Asked for the total the screen showed; the account is the one shown, so they agree. Should
+        // they not, the payment is made again for the account's own total in the same kind.
+        const Money total = input.storno ? -session.account().total : session.account().total;
+        Payment paid = payment->total == total ? *payment : PaymentFor(payment->kind, total);
+        if (paid.received && *paid.received < paid.due) {
+            paid.received.reset();
+        }
+        input.payment = paid;
+    }
     // The total the receipt reports is the account's, as the sales screen shows it.
     ReceiptSums shown;
     shown.Celk_trzba = session.account().total.toDouble();
@@ -65,7 +76,7 @@ std::optional<Receipt> ComposeAccountReceipt(const till::SalesSession& session, 
 
 std::optional<Receipt> ComposeRefundReceipt(const till::RefundPlan& plan, std::optional<int> number,
                                             Settings& settings, EetStep& eet, const Clock& clock,
-                                            Operator& op) {
+                                            Operator& op, const std::optional<Payment>& payment) {
     const ProfileFile refund = ProfileFile::FromBytes({}, plan.refundAccount);
     ReceiptInput input;
     input.items = ReadReceiptItems(refund);
@@ -74,6 +85,15 @@ std::optional<Receipt> ComposeRefundReceipt(const till::RefundPlan& plan, std::o
     // The refunded amount as an account of these lines would show it.
     const till::AccountView view = till::NacistUctenku(refund, true, settings);
     input.CelkovaCena = view.CelkovaCena;
+    if (payment) {
+        // How the money went back, made for the refund's own total should the window have been
+        // asked for another.
+        Payment paid = payment->total == -view.total ? *payment : PaymentFor(payment->kind, -view.total);
+        if (paid.received && *paid.received < paid.due) {
+            paid.received.reset();
+        }
+        input.payment = paid;
+    }
     ReceiptSums shown;
     shown.Celk_trzba = view.total.toDouble();
     return ComposeReceipt(input, shown, settings, eet, clock, op);

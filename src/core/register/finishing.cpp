@@ -11,6 +11,8 @@
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
+#include "core/display/payment_qr.h"
+#include "core/display/qr_payment.h"
 #include "core/eet/interrupted_sale.h"
 #include "core/ledger/archive.h"
 #include "core/ledger/last_receipt.h"
@@ -24,6 +26,22 @@
 #include "core/register/sales_session.h"
 
 namespace vendaro::till {
+
+namespace {
+
+// The account as the archive keeps it: a storno's lines negated (every report counts the refund
+// as the negative of its lines), and the payment when the cashier entered one.
+std::string ArchivedAccountBytes(const std::string& accountBytes, const Receipt& receipt) {
+    std::string bytes = receipt.negative() ? StornoAccountBytes(accountBytes) : accountBytes;
+    if (receipt.payment) {
+        ProfileFile account = ProfileFile::FromBytes({}, bytes);
+        WritePayment(account, *receipt.payment);
+        bytes = account.serialize();
+    }
+    return bytes;
+}
+
+}  // namespace
 
 SaleFinishing::SaleFinishing(SalesSession& session, Settings& settings, TextPrinter& printer,
                              EmailModule& mail, WaitingWindow& waiting, ReceiptWindow& receiptWindow,
@@ -155,7 +173,7 @@ void SaleFinishing::closeIssued(Issue& issue, const Receipt& receipt, FinishOutc
     const std::string& bytes = *issue.accountBytes;
     // A storno archives its lines with the quantities negated: its goods go back to stock, and
     // every report counts the refund as the negative of what it takes back.
-    const PendingReceipt entry{storno ? StornoAccountBytes(bytes) : bytes, lines, issue.moment};
+    const PendingReceipt entry{ArchivedAccountBytes(bytes, receipt), lines, issue.moment};
     Unsettled u{path, bytes, std::nullopt, storno ? 2 : 0};
     const ArchiveAttempt attempt =
         issue.archiveName ? ArchiveReceiptAt(dataDir, *issue.archiveName, entry.accountBytes, lines)
@@ -205,7 +223,8 @@ void SaleFinishing::closeRefund(Issue& issue, const Receipt& receipt, FinishOutc
     const std::filesystem::path dataDir = session_.dataDir();
     const RefundPlan& plan = *issue.refund;
     const std::string what = "Účtenka vrácení zboží";
-    const PendingReceipt entry{StornoAccountBytes(plan.refundAccount), receipt.lines, issue.moment};
+    const PendingReceipt entry{ArchivedAccountBytes(plan.refundAccount, receipt), receipt.lines,
+                               issue.moment};
     const ArchiveAttempt attempt =
         issue.archiveName ? ArchiveReceiptAt(dataDir, *issue.archiveName, entry.accountBytes, receipt.lines)
                           : ArchiveAttempt{std::nullopt, issue.archiveProblem};
@@ -262,9 +281,10 @@ std::optional<Receipt> SaleFinishing::compose(const Issue& issue) {
     const std::optional<int> number = issue.number ? std::optional<int>(issue.number->issued) : std::nullopt;
     std::optional<Receipt> receipt;
     try {
-        receipt = issue.refund
-                      ? ComposeRefundReceipt(*issue.refund, number, settings_, step, clock_, op_)
-                      : ComposeAccountReceipt(session_, issue.kind, number, settings_, step, clock_, op_);
+        receipt = issue.refund ? ComposeRefundReceipt(*issue.refund, number, settings_, step, clock_, op_,
+                                                      issue.payment)
+                               : ComposeAccountReceipt(session_, issue.kind, number, settings_, step, clock_,
+                                                       op_, issue.payment);
     } catch (const Error& e) {
         // A certificate that cannot be used (wrong password, unreadable file) stops the sale
         // before any number is taken or anything is sent.
@@ -295,10 +315,22 @@ void SaleFinishing::keepAsLast(Receipt& receipt) {
 // first print failed: the operator has been told already and the printer would refuse it too.
 // A receipt printer with a cash drawer opens it with the first print of a cash receipt, and on
 // its own when receipts are not printed.
-int SaleFinishing::printByTheSliders(const Receipt& receipt, Settlement settlement) {
+int SaleFinishing::printByTheSliders(const Receipt& receipt) {
     PrintExtras extras;
     extras.doubleHeightLine = receipt.totalLine;
+    // A storno's cash goes back out of the drawer as a sale's comes in; a card or a transfer
+    // leaves the drawer shut.
+    const Settlement settlement =
+        receipt.paidIn() == PaymentKind::Cash ? Settlement::Cash : Settlement::NotCash;
     extras.settlement = settlement;
+    if (receipt.paidIn() == PaymentKind::Qr && !receipt.negative() && settings_.EscPosQRPlatba) {
+        // The transfer's own code, as the customer scanned it: the receipt names the payment.
+        const Outcome<std::string> spayd =
+            ComposeSpayd(ReceiptPayment(settings_.QRUcet, settings_.QRText, settings_.QROkamzitaPlatba,
+                                        receipt.payment->due, receipt.number));
+        if (spayd)
+            extras.qrPayment = *spayd;
+    }
     extras.logoFolder = session_.dataDir();
     int printed = 0;
     if (settings_.TiskUctenky && TiskUctenky(session_, printer_, op_, receipt.lines, settings_, extras)) {
@@ -405,8 +437,7 @@ void SaleFinishing::recordIssued(Issue& issue, const Receipt& receipt) {
     if (issue.archiveName) {
         record.archiveName = RelativeToDataDir(dataDir, *issue.archiveName);
     }
-    record.archiveAccount =
-        receipt.negative() ? StornoAccountBytes(*issue.accountBytes) : *issue.accountBytes;
+    record.archiveAccount = ArchivedAccountBytes(*issue.accountBytes, receipt);
     record.receiptLines = receipt.lines;
     if (issue.refund) {
         // The refund's own archive entry, the goods back once and the refunded quantities kept with
@@ -479,15 +510,17 @@ bool SaleFinishing::damagedLines() {
     return true;
 }
 
-FinishOutcome SaleFinishing::issue(ReceiptKind kind) {
+FinishOutcome SaleFinishing::issue(ReceiptKind kind, const std::optional<Payment>& payment) {
     Issue issue;
     issue.kind = kind;
+    issue.payment = payment;
     return this->issue(issue);
 }
 
-FinishOutcome SaleFinishing::issue(const RefundChoice& refund) {
+FinishOutcome SaleFinishing::issue(const RefundChoice& refund, const std::optional<Payment>& payment) {
     Issue issue;
     issue.kind = ReceiptKind::Refund;
+    issue.payment = payment;
     if (eetMissing() || !settleEarlier(false)) {
         return {};
     }
@@ -519,8 +552,7 @@ FinishOutcome SaleFinishing::issue(Issue& issue) {
     out.composed = true;
     keepAsLast(*receipt);
     recordIssued(issue, *receipt);
-    // Every payment is in cash so far; a storno's or a refund's money goes back out of the drawer.
-    out.printed = printByTheSliders(*receipt, Settlement::Cash);
+    out.printed = printByTheSliders(*receipt);
     if (kind == ReceiptKind::Paid && settings_.PosilatUctenkyEmailem) {
         out.mailed = mailReceipt(*receipt);
     }

@@ -96,11 +96,15 @@ class SaleFinishing {
     // ZAPLACENO (Paid) and STORNO (Storno) of the selected account: the one way a receipt is
     // issued. Refused before anything changed while EET cannot register it, while the account
     // holds a receipt issued already or a damaged line, or while the folder takes no record.
-    FinishOutcome issue(ReceiptKind kind);
+    // payment: how the customer paid (or, for a storno, how the money went back), when the cashier
+    // entered it; its lines are printed and it is archived with the account. Nothing: paid in
+    // cash, exactly, and nothing of it is written.
+    FinishOutcome issue(ReceiptKind kind, const std::optional<Payment>& payment = std::nullopt);
     // "Vrácení zboží": the refund receipt of the chosen lines of an issued receipt, issued by the
     // same steps. Refused before anything changed (told) when the choice does not hold against the
     // archive as it stands (PlanRefund), while EET cannot register it or the folder takes no record.
-    FinishOutcome issue(const RefundChoice& refund);
+    // payment: how the money went back, as for a storno.
+    FinishOutcome issue(const RefundChoice& refund, const std::optional<Payment>& payment = std::nullopt);
     FinishOutcome payAccount() { return issue(ReceiptKind::Paid); }
     FinishOutcome stornoAccount() { return issue(ReceiptKind::Storno); }
     // The receipt issued last in this run (its sums, kind and EET codes); nothing before the first.
@@ -137,6 +141,7 @@ class SaleFinishing {
     // One receipt from the number taken to the account closed (for a refund: to the goods back).
     struct Issue {
         ReceiptKind kind = ReceiptKind::Paid;
+        std::optional<Payment> payment;
         std::optional<RefundPlan> refund;         // the refund's lines, checked (Refund only)
         bool recorded = false;                    // a transaction record is on disk
         std::optional<ReceiptNumberStep> number;  // taken without EET (nothing: kept in memory)
@@ -168,7 +173,7 @@ class SaleFinishing {
     // fails is told and noted in the receipt), then the receipt window shows it.
     void keepAsLast(Receipt& receipt);
     // A receipt printer with a cash drawer opens it with the first print of a cash receipt.
-    int printByTheSliders(const Receipt& receipt, Settlement settlement);
+    int printByTheSliders(const Receipt& receipt);
     bool mailReceipt(const Receipt& receipt);
     void closeIssued(Issue& issue, const Receipt& receipt, FinishOutcome& out);
     // A refund's close: archived (or kept for the archive), then the recorded writes (the goods

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/base/atomic_file.h"
+#include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
@@ -189,6 +190,29 @@ MailReport ReportMailStyle(ReportKind kind) {
                                                                           : MailReport::MessageBoxes;
 }
 
+std::optional<Money> AskCountedCash(Operator& op) {
+    for (;;) {
+        const std::string answer = op.promptNumber(kCashCountCaption, kCashCountPrompt, "");
+        std::string typed = answer;
+        bool blank = true;
+        for (char& ch : typed) {
+            if (ch == '.') {
+                ch = ',';
+            }
+            blank = blank && (ch == ' ' || ch == '\t');
+        }
+        if (blank) {
+            return std::nullopt;
+        }
+        const std::optional<Money> value = ParseCzechMoney(typed);
+        if (value && *value >= Money{}) {
+            return value;
+        }
+        op.error("Napočítaná hotovost „" + answer +
+                 "“ není částka. Zadejte ji znovu, nebo nechte pole prázdné.");
+    }
+}
+
 ClosingResult Uzavrit(const ClosingContext& c) {
     ClosingResult result;
     // A receipt an interrupted operation has not yet archived belongs to this closing.
@@ -212,6 +236,15 @@ ClosingResult Uzavrit(const ClosingContext& c) {
         result.smallReport.insert(result.smallReport.end() - 1,
                                   "Neodeslané tržby EET: " + std::to_string(unsent) + "ks");
     }
+    if (c.settings.ZadavatPrijatouCastku) {
+        const OpeningCash opening = ReadOpeningCash(c.settings.PocatecniHotovost);
+        if (!opening.problem.empty()) {
+            c.op.error(opening.problem);
+        }
+        result.cashCount = CountCash(opening.value, result.reports->takings, AskCountedCash(c.op));
+        const std::vector<std::string> rows = CashCountRows(result.reports->takings, *result.cashCount);
+        result.smallReport.insert(result.smallReport.end(), rows.begin(), rows.end());
+    }
 
     if (!TiskMalyReport(c.printer, c.op, c.waiting, c.settings, result.smallReport, kClosingNotDone)) {
         result.outcome = ClosingOutcome::NotPrinted;
@@ -223,8 +256,11 @@ ClosingResult Uzavrit(const ClosingContext& c) {
                                  result.smallReport);
     result.mailed = SendMailJob(c.mail, c.op, c.waiting, *result.mail, MailReport::MessageBoxes);
 
-    // The time of the closing and the emptied journal are the ledger's, written as one step.
-    for (const std::string& problem : RecordClosing(c.dataDir, c.clock.localNow())) {
+    // The time of the closing and the emptied journal are the ledger's, written as one step; the
+    // cash count joins the time.
+    const ClosingKeys keys =
+        result.cashCount ? CashCountKeys(result.reports->takings, *result.cashCount) : ClosingKeys{};
+    for (const std::string& problem : RecordClosing(c.dataDir, c.clock.localNow(), keys)) {
         c.op.error(problem);
     }
 

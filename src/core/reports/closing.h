@@ -94,7 +94,14 @@ struct ClosingResult {
     std::optional<GeneratedReports> reports;  // the latest generation (after the closing: the empty one)
     std::optional<MailJob> mail;              // the closing's mail, its files under Reports (once printed)
     bool mailed = false;
+    std::optional<CashCount> cashCount;  // with payments entered (ZadavatPrijatouCastku)
 };
+
+// Asked in the closing when payments are entered: the cash counted in the drawer. Blank (or
+// cancelled) skips the count; a text that is no amount is told and asked again.
+inline constexpr const char* kCashCountCaption = "Uzávěrka - hotovost";
+inline constexpr const char* kCashCountPrompt = "Napočítaná hotovost v pokladně (prázdné: nepočítat):";
+std::optional<Money> AskCountedCash(Operator& op);
 
 // UzavritButClick. The time of the closing and the emptied journal are one transaction (the
 // data folder's record): a crash between them is finished at the next start.

@@ -229,6 +229,7 @@ Money Generator::unitVat(int n, Money price) {
 void Generator::readReceipt(const fs::path& file, const ProfileFile& account) {
     const std::int64_t count = till::AccountLineCount(account);
     std::string section;
+    Money receiptAmount;
     for (std::int64_t i = 1; i <= count; ++i) {
         section = "Data" + std::to_string(i);
         const Money price = ReadMoney(account, section, "Cena", Money{});
@@ -292,6 +293,13 @@ void Generator::readReceipt(const fs::path& file, const ProfileFile& account) {
         }
         out_.totalQuantity += quantity;
         ++out_.lines;
+        receiptAmount += amount;
+    }
+    const std::optional<RecordedPayment> payment = ReadPayment(account);
+    const PaymentKind kind = payment ? payment->kind : PaymentKind::Cash;
+    out_.takings.of(kind) += receiptAmount;
+    if (payment) {
+        out_.takings.cashRounding += payment->rounding;
     }
 }
 
@@ -362,6 +370,15 @@ void Generator::finish() {
             row += ";" + settings_.vatRate(static_cast<int>(c.rate)) + "%;" + Number(c.vat);
         }
         out_.salesText.push_back(std::move(row));
+    }
+    // With payments entered, the takings per kind close the report (under "Cena Celkem:"), so that
+    // the spreadsheet carries the small report's figures.
+    if (settings_.ZadavatPrijatouCastku) {
+        for (const PaymentKind kind : kPaymentKinds) {
+            out_.salesText.push_back(";;Tržba " + std::string(PaymentKindText(kind)) + ":;;;" +
+                                     Number(out_.takings.of(kind)));
+        }
+        out_.salesText.push_back(";;Zaokrouhlení hotovosti:;;;" + Number(out_.takings.cashRounding));
     }
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/base/money.h"
+#include "core/reports/cash_count.h"
 #include "core/reports/report_grid.h"
 
 namespace vendaro {
@@ -65,6 +66,7 @@ struct GeneratedReports {
     Money totalQuantity;
     Money totalAmount;
     std::array<Money, 5> vat{};  // VAT total per rate number 1 to 5
+    PaymentTakings takings;      // totalAmount by the kind each receipt was paid in
 };
 
 struct GenerationResult {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -105,6 +106,16 @@ QWidget* TForm6::buildBehaviourPage() {
         SettingsCheck("PoProdejiVracetMnozstvi", QStringLiteral("Po prodeji vrátit počet kusů na 1ks"), page);
     ZobrazitStavSkladu = SettingsCheck("ZobrazitStavSkladu",
                                        QStringLiteral("Zobrazovat stav skladu na prodejním tlačítku"), page);
+    ZadavatPrijatouCastku =
+        SettingsCheck("ZadavatPrijatouCastku", QStringLiteral("Zadávat přijatou částku"), page);
+    ZadavatPrijatouCastku->setToolTip(
+        QStringLiteral("ZAPLACENO otevře okno Platba: hotově s přijatou částkou a vrácením, kartou nebo QR "
+                       "platbou; uzávěrka spočítá hotovost v pokladně."));
+    PocatecniHotovost = SettingsEdit("PocatecniHotovost", page);
+    PocatecniHotovost->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,12}([,.][0-9]{0,2})?")), PocatecniHotovost));
+    PocatecniHotovost->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    PocatecniHotovost->setMaximumWidth(200);
 
     VahoveKody = SettingsCheck("VahoveKody", QStringLiteral("Číst váhové kódy EAN-13"), page);
     VahovyPrefixHmotnost = SettingsEdit("VahovyPrefixHmotnost", page);
@@ -172,6 +183,13 @@ QWidget* TForm6::buildBehaviourPage() {
     options->addWidget(ProdejMinus, 0, 1);
     options->addWidget(PoProdejiVracetMnozstvi, 1, 0);
     options->addWidget(ZobrazitStavSkladu, 1, 1);
+    auto* cashRow = new QHBoxLayout;
+    cashRow->setSpacing(12);
+    cashRow->addWidget(SettingsCaption(QStringLiteral("Počáteční hotovost:"), PocatecniHotovost, page));
+    cashRow->addWidget(PocatecniHotovost);
+    cashRow->addStretch(1);
+    options->addWidget(ZadavatPrijatouCastku, 2, 0);
+    options->addLayout(cashRow, 2, 1);
 
     // Scale codes: prefix for a weight in grams, prefix for a price in hellers, the digits.
     auto* scale = new QGridLayout;
@@ -259,6 +277,8 @@ QWidget* TForm6::buildBehaviourPage() {
     bind("PosilatUctenkyEmailem", PosilatUctenkyEmailem);
     bind("AdresaEmailemUctenky", AdresaEmailemUctenky);
     bind("ZobrazitStavSkladu", ZobrazitStavSkladu);
+    bind("ZadavatPrijatouCastku", ZadavatPrijatouCastku);
+    bind("PocatecniHotovost", PocatecniHotovost);
     bind("VahoveKody", VahoveKody);
     bind("VahovyPrefixHmotnost", VahovyPrefixHmotnost);
     bind("VahovyPrefixCena", VahovyPrefixCena);

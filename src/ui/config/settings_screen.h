@@ -128,6 +128,8 @@ class TForm6 : public QWidget, private RegisterChanges {
     QLineEdit* AdresaEmailemUctenky = nullptr;
     QPushButton* OdeslatUcetEmailemBut = nullptr;
     QCheckBox* ZobrazitStavSkladu = nullptr;
+    QCheckBox* ZadavatPrijatouCastku = nullptr;
+    QLineEdit* PocatecniHotovost = nullptr;
     // Codes of a shop scale.
     QCheckBox* VahoveKody = nullptr;
     QLineEdit* VahovyPrefixHmotnost = nullptr;

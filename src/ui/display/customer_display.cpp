@@ -108,7 +108,8 @@ TForm15::TForm15(CashRegister& cashRegister, QWidget* parent)
                        "QLabel#CelkovaCena { color: #FFE040; }"
                        "#AdvSmoothPanel2 QLabel { color: black; }"
                        "QLabel#QRNapoveda { color: #FFE040; background: #303030; }"
-                       "QLabel#QRKod { background: white; }"));
+                       "QLabel#QRKod { background: white; }"
+                       "#PlatbaQR QLabel { color: black; background: white; }"));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(8, 6, 8, 8);
@@ -161,6 +162,22 @@ TForm15::TForm15(CashRegister& cashRegister, QWidget* parent)
     Paint(QRNapoveda, QColor(0x30, 0x30, 0x30), QColor(0xFF, 0xE0, 0x40));
     QRNapoveda->hide();
     body->addWidget(AdvPanel1, 62);
+    AdvPanel1->installEventFilter(this);
+    PlatbaQR = new QFrame(AdvPanel1);
+    PlatbaQR->setObjectName(QStringLiteral("PlatbaQR"));
+    Paint(PlatbaQR, Qt::white, Qt::black);
+    auto* payment = new QVBoxLayout(PlatbaQR);
+    payment->setContentsMargins(16, 12, 16, 16);
+    PlatbaQRText = Caption(QString(), "PlatbaQRText", PlatbaQR);
+    PlatbaQRText->setAlignment(Qt::AlignCenter);
+    PlatbaQRText->setWordWrap(true);
+    PlatbaQRKod = Caption(QString(), "PlatbaQRKod", PlatbaQR);
+    PlatbaQRKod->setAccessibleName(QStringLiteral("QR kód platby účtenky"));
+    PlatbaQRKod->setAlignment(Qt::AlignCenter);
+    PlatbaQRKod->setMinimumSize(50, 50);
+    payment->addWidget(PlatbaQRText);
+    payment->addWidget(PlatbaQRKod, 1);
+    PlatbaQR->hide();
 
     UctenkaPanel = new QFrame(this);
     UctenkaPanel->setObjectName(QStringLiteral("UctenkaPanel"));
@@ -339,6 +356,39 @@ void TForm15::showNoCode(const QString& hint) {
     setHint(hint);
 }
 
+void TForm15::showPaymentCode(const QString& pictureFile, const QString& caption) {
+    PlatbaQRText->setText(caption);
+    PlatbaQRText->setAccessibleName(caption);
+    paymentPicture_ = QPixmap(pictureFile);
+    PlatbaQRKod->setVisible(!paymentPicture_.isNull());
+    PlatbaQR->show();
+    PlatbaQR->raise();
+    placePaymentCode();
+}
+
+void TForm15::endPaymentCode() {
+    PlatbaQR->hide();
+    PlatbaQRKod->clear();
+    PlatbaQRText->clear();
+    paymentPicture_ = QPixmap();
+}
+
+// The code fills the left area; drawn in whole multiples of its modules, so that it stays sharp
+// enough for a phone's camera.
+void TForm15::placePaymentCode() {
+    if (!PlatbaQR->isVisible())
+        return;
+    PlatbaQR->setGeometry(AdvPanel1->rect());
+    SetPixelSize(PlatbaQRText, std::clamp(height() / 16, 24, 64), true);
+    if (paymentPicture_.isNull())
+        return;
+    const int captionHeight = PlatbaQRText->heightForWidth(PlatbaQR->width() - 32);
+    const int room = std::max(50, std::min(PlatbaQR->width() - 32, PlatbaQR->height() - 40 - captionHeight));
+    const int width = paymentPicture_.width();
+    const int side = room >= width ? width * (room / width) : room;
+    PlatbaQRKod->setPixmap(paymentPicture_.scaled(side, side, Qt::KeepAspectRatio, Qt::FastTransformation));
+}
+
 void TForm15::setHint(const QString& hint) {
     QRNapoveda->setText(hint);
     QRNapoveda->setVisible(!hint.isEmpty());
@@ -399,6 +449,8 @@ void TForm15::moveEvent(QMoveEvent* event) {
 bool TForm15::eventFilter(QObject* watched, QEvent* event) {
     if (watched == SlideShow && event->type() == QEvent::Resize)
         placeQr();
+    if (watched == AdvPanel1 && event->type() == QEvent::Resize)
+        placePaymentCode();
     return QWidget::eventFilter(watched, event);
 }
 

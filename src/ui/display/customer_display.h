@@ -11,6 +11,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QRect>
@@ -57,6 +58,12 @@ class TForm15 : public QWidget, private RegisterChanges {
     // Shows or hides the QR code and makes (or fetches) a new one for the total.
     void ReloadQRButClick();
 
+    // The payment window asks for a QR payment: the code (a picture file) over the left area,
+    // large, with the amount above it, whatever the slide show and the account's code do.
+    // endPaymentCode takes it away again.
+    void showPaymentCode(const QString& pictureFile, const QString& caption);
+    void endPaymentCode();
+
     // Trust anchors of the QR picture service; empty: the system's.
     std::filesystem::path qrServiceCaFile;
     // A fetch of the QR picture is under way.
@@ -73,6 +80,9 @@ class TForm15 : public QWidget, private RegisterChanges {
     vendaro::ui::SlideShow* SlideShow = nullptr;
     QLabel* QRKod = nullptr;
     QLabel* QRNapoveda = nullptr;  // why no code is shown
+    QFrame* PlatbaQR = nullptr;    // the payment window's code, over AdvPanel1
+    QLabel* PlatbaQRText = nullptr;
+    QLabel* PlatbaQRKod = nullptr;
     QFrame* UctenkaPanel = nullptr;
     QLabel* UctenkaNadpis = nullptr;  // "Účtenka:"
     QFrame* AdvSmoothPanel2 = nullptr;
@@ -88,11 +98,17 @@ class TForm15 : public QWidget, private RegisterChanges {
   private:
     // RegisterChanges: the display mirrors every showing of the selected account.
     void accountShown() override { showAccount(); }
+    // A QR payment's code, large, while the payment window asks for it.
+    void paymentCodeShown(const std::filesystem::path& picture, const std::string& caption) override {
+        showPaymentCode(QString::fromStdString(picture.string()), QString::fromStdString(caption));
+    }
+    void paymentCodeEnded() override { endPaymentCode(); }
 
     // FormResize: the window's height, width, left and top into the live settings.
     void FormResize();
     void scaleFonts();
     void placeQr();
+    void placePaymentCode();
     bool showQrPicture();
     void showNoCode(const QString& hint);
     // The chosen place once the window's frame is known: the frame kept within the screen.
@@ -109,6 +125,7 @@ class TForm15 : public QWidget, private RegisterChanges {
     QRect wanted_;             // the stored place and size
     QRect chosen_;
     QRect screenArea_;
+    QPixmap paymentPicture_;
     std::optional<ChangeSubscription> subscription_;
 };
 

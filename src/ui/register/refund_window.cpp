@@ -24,6 +24,7 @@
 #include "core/register/sales_session.h"
 #include "ui/base/navigator.h"
 #include "ui/register/keypad.h"
+#include "ui/register/payment_window.h"
 
 namespace vendaro::ui {
 
@@ -384,7 +385,27 @@ void RefundWindow::VratitButClick() {
         if (chosen_[i] != Money{})
             choice.quantities.emplace_back(receipt_->lines[i].line, chosen_[i]);
     }
-    const till::FinishOutcome out = register_.finishing().issue(choice);
+    std::optional<Payment> payment;
+    if (register_.settings().ZadavatPrijatouCastku) {
+        // A refund that will be refused is told before the money is asked about.
+        if (const Outcome<till::RefundPlan> plan = till::PlanRefund(register_.dataDir(), choice, 0); !plan) {
+            register_.op().error(plan.message());
+            return;
+        }
+        // How the money goes back to the customer, as for a storno.
+        Money total;
+        try {
+            for (std::size_t i = 0; i < chosen_.size(); ++i) total += receipt_->lines[i].price * chosen_[i];
+        } catch (const Error&) {
+            total = Money{};  // beyond any sale: the refund refuses it below
+        }
+        PaymentWindow window(-total, register_.settings().Mena, this);
+        window.setWindowTitle(QStringLiteral("Vrácení zboží - vrácení peněz"));
+        if (window.exec() != QDialog::Accepted)
+            return;
+        payment = window.payment();
+    }
+    const till::FinishOutcome out = register_.finishing().issue(choice, payment);
     if (out.goodsPageRebuilt)
         register_.changes().goodsChanged();
     // What the archive says now: the refunded quantities, whether the refund was issued or not.

@@ -22,11 +22,13 @@
 #include "core/app/cash_register.h"
 #include "core/config/config_file.h"
 #include "core/config/receipt_numbers.h"
+#include "core/display/payment_qr.h"
 #include "core/receipt/receipt_output.h"
 #include "ui/base/navigator.h"
 #include "ui/base/toggle_switch.h"
 #include "ui/base/touch_style.h"
 #include "ui/register/money_edit.h"
+#include "ui/register/payment_window.h"
 #include "ui/register/sales_panel.h"
 #include "ui/register/unsent_sales_window.h"
 
@@ -411,12 +413,56 @@ void TForm2::TiskUctenkyClick() {
 }
 
 void TForm2::ZaplacenoButClick() {
-    register_.finishing().payAccount();
+    if (register_.settings().ZadavatPrijatouCastku) {
+        const std::optional<Payment> payment = askPayment(register_.session().account().total);
+        if (!payment)
+            return;  // "Zpět": the account as it was
+        register_.finishing().issue(ReceiptKind::Paid, payment);
+    } else {
+        register_.finishing().payAccount();
+    }
     panel_->showAccount();
 }
 
+std::optional<Payment> TForm2::askPayment(Money total) {
+    const Settings& settings = register_.settings();
+    PaymentWindow window(total, settings.Mena, this);
+    window.kindChosen = [this, &window, &settings](const Payment& due) {
+        if (due.kind != PaymentKind::Qr || due.refund()) {
+            register_.changes().paymentCodeEnded();
+            return;
+        }
+        // The number the receipt is about to take: the transfer names the receipt it pays.
+        const int number = ReadReceiptNumber(register_.dataDir());
+        const Outcome<std::string> picture = MakePaymentQrPicture(
+            ReceiptPayment(settings.QRUcet, settings.QRText, settings.QROkamzitaPlatba, due.due, number),
+            register_.dataDir());
+        const std::filesystem::path file = register_.dataDir() / std::string(kPaymentQrFile);
+        const std::string amount = ShownAmount(due.due, settings.Mena);
+        register_.changes().paymentCodeShown(picture.ok() ? file : std::filesystem::path(),
+                                             picture.ok() ? "QR platba: " + amount : picture.message());
+        window.setQrCode(
+            picture.ok() ? QString::fromStdString(file.string()) : QString(),
+            QString::fromStdString(picture.ok() ? "Zákazník naskenuje kód na displeji. Potvrďte, "
+                                                  "až platba dorazí."
+                                                : picture.message()));
+    };
+    const int answer = window.exec();
+    register_.changes().paymentCodeEnded();
+    if (answer != QDialog::Accepted)
+        return std::nullopt;
+    return window.payment();
+}
+
 void TForm2::StornoButClick() {
-    const till::FinishOutcome out = register_.finishing().stornoAccount();
+    std::optional<Payment> payment;
+    if (register_.settings().ZadavatPrijatouCastku) {
+        // How the money goes back to the customer.
+        payment = askPayment(-register_.session().account().total);
+        if (!payment)
+            return;
+    }
+    const till::FinishOutcome out = register_.finishing().issue(ReceiptKind::Storno, payment);
     panel_->showAccount();
     if (out.goodsPageRebuilt)
         panel_->showGoods();

@@ -9,6 +9,8 @@
 
 #include "core/app/register_changes.h"
 
+#include "core/receipt/payment.h"
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -112,6 +114,9 @@ class TForm2 : public QMainWindow, private RegisterChanges {
     void ReportButClick();
     void SkladButClick();
     void KalkulackaButClick();
+    // The payment window for the total (negative: how a storno's money goes back); nothing when
+    // the cashier returned with "Zpět". A QR payment's code is on the customer display meanwhile.
+    std::optional<Payment> askPayment(Money total);
     // The repair of the data folder again.
     void ZkusitZnovuButClick();
     // OpravaDat shown or hidden by the data folder's state.

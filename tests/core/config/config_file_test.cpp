@@ -141,6 +141,8 @@ TEST_F(ConfigTest, AnEmptyFolderLoadsTheDefaultsAndTheSaveWritesThemInOrder) {
         {"PosilatUctenkyEmailem", "0"},
         {"AdresaEmailemUctenky", ""},
         {"ZobrazitStavSkladu", "0"},
+        {"ZadavatPrijatouCastku", "0"},
+        {"PocatecniHotovost", "0"},
         {"EETAdresaTestovaci", "https://pg.eet.cz:443/eet/services/EETServiceSOAP/v3"},
         {"EETAdresaOstry", "https://prod.eet.cz:443/eet/services/EETServiceSOAP/v3"},
         {"EETCertifikatServeru", ""},
@@ -187,7 +189,8 @@ std::string FullConfig(const fs::path& dir) {
            "\r\nSMTPServer=smtp.pekarna.cz\r\nSMTPUserName=pokladna@pekarna.cz\r\nSMTPPassWord=smtpHeslo\r\n"
            "SMTPPort=587\r\nEANCheck=0\r\nPosilatUctenkyEmailem=1\r\nAdresaEmailemUctenky=uctenky@pekarna."
            "cz\r\n"
-           "ZobrazitStavSkladu=1\r\nEETAdresaTestovaci=https://127.0.0.1:8443/eet\r\n"
+           "ZobrazitStavSkladu=1\r\nZadavatPrijatouCastku=1\r\nPocatecniHotovost=2500,5\r\n"
+           "EETAdresaTestovaci=https://127.0.0.1:8443/eet\r\n"
            "EETAdresaOstry=https://127.0.0.1:9443/eet\r\nEETCertifikatServeru=/srv/cert/ca.pem\r\n"
            "AdresaAktualizaci=https://127.0.0.1:8444\r\nAdresaQRSluzby=http://127.0.0.1:8081/qr\r\n"
            "SMTPCertifikatCA=/srv/cert/relay.pem\r\nVahoveKody=1\r\nVahovyPrefixHmotnost=\r\n"
@@ -239,6 +242,8 @@ TEST_F(ConfigTest, EveryKeyLoadsIntoItsFieldAndSavesBackUnchanged) {
                     s.EscPosSirkaBodu == 384 && s.EscPosQRPlatba;
          }},
         {"SMTPPort", [](const Settings& s) { return s.SMTPPort == 587; }},
+        {"payments",
+         [](const Settings& s) { return s.ZadavatPrijatouCastku && s.PocatecniHotovost == "2500,5"; }},
         {"QRVelikostKodu", [](const Settings& s) { return s.QRVelikostKodu == 300; }},
         {"ZakaznickyDisplejVlevo", [](const Settings& s) { return s.ZakaznickyDisplejVlevo == 1920; }},
         {"EETCertifikatServeru",

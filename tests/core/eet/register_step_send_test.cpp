@@ -251,6 +251,40 @@ TEST_F(RegisterStepSend, NotAVatPayerHasTheVatPartsOfRatesOneToThreeCleared) {
     EXPECT_EQ(w.lastData("celk_trzba"), "400.00");
 }
 
+// A cash payment rounded to whole crowns: the sale registered is the amount paid, the rounding its
+// part outside VAT, and the parts still add up to the total; a storno gives the rounding back.
+TEST_F(RegisterStepSend, ACashRoundingIsPartOfTheSaleOutsideVat) {
+    struct Case {
+        double goods;
+        double rounding;
+        bool storno;
+        const char* total;
+        const char* outsideVat;
+    };
+    const Case cases[] = {
+        {21.9, 0.1, false, "22.00", "0.10"},
+        {21.4, -0.4, false, "21.00", "-0.40"},
+        {21.9, -0.1, true, "-22.00", "-0.10"},
+        {21.9, 0, false, "21.90", "0.00"},
+    };
+    StepWorld w(*playground);
+    w.settings.BezDPH = false;
+    for (const Case& c : cases) {
+        ReceiptSums sums;
+        sums.Celk_trzba = c.goods;
+        const double sign = c.storno ? -1 : 1;
+        sums.Zakl_dan2 = sign * c.goods;
+        sums.Dan2 = sign * 3.8;
+        sums.Zaokrouhleni = c.rounding;
+        w.step.registerSale(w.settings, sums, c.storno);
+        EXPECT_EQ(w.lastData("celk_trzba"), c.total) << c.rounding;
+        EXPECT_EQ(w.lastData("zakl_nepodl_dph"), c.outsideVat) << c.rounding;
+        const double parts = std::stod(w.lastData("zakl_nepodl_dph")) + std::stod(w.lastData("zakl_dan2")) +
+                             std::stod(w.lastData("dan2"));
+        EXPECT_NEAR(parts, std::stod(w.lastData("celk_trzba")), 0.001) << c.rounding;
+    }
+}
+
 struct OutcomeCase {
     const char* name;
     std::function<void(StepWorld&)> arrange;

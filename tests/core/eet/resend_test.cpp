@@ -295,43 +295,46 @@ TEST_F(KeptSending, EverySaleIsQueuedWithItsCodesAndOnlyOneWithoutFikCountsAsUns
 }
 
 // A kill the moment the answer arrives, before the receipt is issued: the message sent is in the
-// queue, and the sender sends that very message again as a repeat.
+// queue, and the sender sends that very message again as a repeat. What a kill leaves is what is on
+// disk at that moment: the data folder is copied there and the rest runs on the copy. (A forked
+// child would do, but forking beside the test server's thread can leave the child stuck on a lock
+// that thread held.)
 TEST_F(KeptSending, AKillAfterTheSendingLeavesItsMessageForARepeat) {
     StepWorld w(*playground);
     TraceLog noTrace;
+    TempDir killed;
     {
         EetResender resender(w.data.path(), noTrace, w.clock);
         w.step.resender = &resender;
-        w.comp.OnAfterSendRequest = [](const std::string&, const std::string&) { ::_exit(0); };
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ReceiptSums sums;
-            sums.Celk_trzba = 154;
-            w.step.registerSale(w.settings, sums, false);
-            ::_exit(3);  // never reached: the answer ends the process
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        int kills = 0;
+        w.comp.OnAfterSendRequest = [&](const std::string&, const std::string&) {
+            ++kills;
+            std::filesystem::copy(
+                w.data.path(), killed.path(),
+                std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        };
+        ReceiptSums sums;
+        sums.Celk_trzba = 154;
+        w.step.registerSale(w.settings, sums, false);
+        ASSERT_EQ(kills, 1);
     }
     ASSERT_EQ(w.sent().size(), 1u);
     const std::string first = w.sent()[0].body;
     EXPECT_EQ(AttributeOf(first, "Hlavicka", "prvni_zaslani"), "true");
 
-    const auto queued = ReadEetQueue(w.data.path());
+    const auto queued = ReadEetQueue(killed.path());
     ASSERT_EQ(queued.size(), 1u);
     ASSERT_TRUE(queued[0].sale) << queued[0].problem;
     EXPECT_TRUE(queued[0].sale->firstPending);
     EXPECT_EQ(queued[0].sale->codes.pkp, TextOf(first, "pkp"));
 
     TraceLog trace;
-    EetResender resender(w.data.path(), trace, w.clock);
-    resender.configure(ResendSettingsFrom(w.settings, w.data.path()));
+    EetResender resender(killed.path(), trace, w.clock);
+    resender.configure(ResendSettingsFrom(w.settings, killed.path()));
     resender.start();
     // Not archived (the kill came before the receipt): the entry keeps the FIK for the archive.
     auto confirmed = [&] {
-        const auto q = ReadEetQueue(w.data.path());
+        const auto q = ReadEetQueue(killed.path());
         return q.size() == 1 && q[0].sale && q[0].sale->fik == Server::kFik;
     };
     PollUntil(confirmed, "the repeat confirmed");

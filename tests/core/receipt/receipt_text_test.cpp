@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include "core/account/account_file.h"
 #include "core/base/clock.h"
 #include "core/base/profile_file.h"
+#include "core/base/utf8.h"
 #include "core/config/settings.h"
 #include "core/ledger/last_receipt.h"
 #include "core/receipt/receipt_text.h"
@@ -211,6 +211,62 @@ TEST_F(ReceiptComposition, RoundedTotalGoesHalfToEven) {
         const auto receipt = ComposeReceipt(input, {}, settings, eet, clock, op);
         ASSERT_TRUE(receipt);
         EXPECT_EQ(receipt->lines[6], c.line);
+    }
+}
+
+// The payment entered follows the total in place of the rounded total (which rounds to even and
+// would say 29 where a card paid 28,9); the cash rounding goes to the EET step with the sums.
+TEST_F(ReceiptComposition, PaymentLinesFollowTheTotalInPlaceOfTheRoundedTotal) {
+    settings.Zaokrouhlovat = true;
+    settings.PouzivatEET = true;
+    const auto pay = [](PaymentKind kind, Money total, std::optional<Money> received) {
+        Payment p = PaymentFor(kind, total);
+        p.received = received;
+        return p;
+    };
+    const Money total = Money::fromRaw(289000);
+    struct Case {
+        Payment payment;
+        bool storno;
+        std::vector<std::string> lines;  // after the total, up to the separator
+        double rounding;
+    };
+    const auto padded = [](const std::string& left, const std::string& right) {
+        return left + std::string(45 - CodePointCount(left) - CodePointCount(right), ' ') + right;
+    };
+    const Case cases[] = {
+        {pay(PaymentKind::Cash, total, Money::fromUnits(50)),
+         false,
+         {padded("Zaokrouhlení:", "0,1Kč"), padded("Placeno: hotově", "29Kč"), padded("Přijato:", "50Kč"),
+          padded("Vráceno:", "21Kč")},
+         0.1},
+        {pay(PaymentKind::Card, total, std::nullopt), false, {padded("Placeno: kartou", "28,9Kč")}, 0},
+        {pay(PaymentKind::Qr, total, std::nullopt), false, {padded("Placeno: QR platbou", "28,9Kč")}, 0},
+        {pay(PaymentKind::Cash, -total, std::nullopt),
+         true,
+         {padded("Zaokrouhlení:", "-0,1Kč"), padded("Vráceno: hotově", "29Kč")},
+         -0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ReceiptText(c.lines));
+        ReceiptInput input{ReadReceiptItems(dir / "none.dat"), c.storno, "28,9Kč", std::nullopt};
+        input.items = {{2, "Rohlík", 1, "3,5"}, {1, "Mléko", 1, "21,9"}};
+        input.payment = c.payment;
+        const auto receipt = ComposeReceipt(input, {}, settings, eet, clock, op);
+        ASSERT_TRUE(receipt);
+        const auto total_at =
+            std::find_if(receipt->lines.begin(), receipt->lines.end(),
+                         [](const std::string& l) { return l.rfind("CELKEM K ÚHRADĚ:", 0) == 0; });
+        ASSERT_NE(total_at, receipt->lines.end());
+        const std::vector<std::string> after(total_at + 1,
+                                             total_at + 1 + static_cast<long>(c.lines.size()) + 1);
+        std::vector<std::string> expected = c.lines;
+        expected.push_back(std::string(40, '-'));
+        EXPECT_EQ(after, expected);
+        EXPECT_DOUBLE_EQ(receipt->sums.Zaokrouhleni, c.rounding);
+        EXPECT_DOUBLE_EQ(eet.seen.Zaokrouhleni, c.rounding);
+        ASSERT_TRUE(receipt->payment);
+        EXPECT_EQ(receipt->paidIn(), c.payment.kind);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/receipt/payment.h"
 #include "core/receipt/receipt_output.h"
 #include "finishing_fixture.h"
 #include "support/escpos_reader.h"
@@ -74,6 +75,46 @@ TEST_F(EscPosFinishing, TheDrawerOpensOncePerCashReceiptWhateverTheSliders) {
         EXPECT_EQ(pulses, c.pulsesPerJob);
         if (!c.print) {
             EXPECT_TRUE(ReadEscPos(printer.rawJobs.at(0).bytes, "CP852").lines.empty());
+        }
+    }
+}
+
+// With payments entered only cash moves the drawer; a QR payment's receipt carries the transfer's
+// code (the receipt's number in its message) when the printer is to print it.
+TEST_F(EscPosFinishing, OnlyCashOpensTheDrawerAndAQrPaymentPrintsItsCode) {
+    settings.EscPosQRPlatba = true;
+    settings.QRUcet = "CZ6508000000192000145399";
+    struct Case {
+        const char* name;
+        ReceiptKind kind;
+        PaymentKind paidIn;
+        int pulses;
+        bool qr;
+    };
+    const Case cases[] = {
+        {"cash", ReceiptKind::Paid, PaymentKind::Cash, 1, false},
+        {"card", ReceiptKind::Paid, PaymentKind::Card, 0, false},
+        {"QR", ReceiptKind::Paid, PaymentKind::Qr, 0, true},
+        {"storno back by card", ReceiptKind::Storno, PaymentKind::Card, 0, false},
+        {"storno back in cash", ReceiptKind::Storno, PaymentKind::Cash, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        printer.rawJobs.clear();
+        sell("1");
+        const Money total = session.account().total;
+        const till::FinishOutcome out =
+            finishing.issue(c.kind, PaymentFor(c.paidIn, c.kind == ReceiptKind::Storno ? -total : total));
+        ASSERT_TRUE(out.composed);
+        ASSERT_EQ(printer.rawJobs.size(), 1u);
+        const EscPosReading read = ReadEscPos(printer.rawJobs[0].bytes, "CP852");
+        EXPECT_EQ(Pulses(read), c.pulses);
+        if (c.qr) {
+            EXPECT_EQ(read.qrData.rfind("SPD*1.0*", 0), 0u) << read.qrData;
+            EXPECT_NE(read.qrData.find("Účtenka " + std::to_string(out.receipt->number)), std::string::npos)
+                << read.qrData;
+        } else {
+            EXPECT_EQ(read.qrData, "");
         }
     }
 }

@@ -1,6 +1,7 @@
 // The three ways an account ends, compared step by step, and their edge cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -138,6 +139,53 @@ TEST_F(FinishingTest, StornoAfterAPaidReceiptPrintsTheNextNumberAndLeavesTheOneA
     finishing.payAccount();
     EXPECT_EQ(receiptNumberLine(printer.jobs[2].lines), "Číslo účtenky: 59");
     EXPECT_EQ(journalLines().size(), 3u);
+}
+
+// A payment entered at the till is printed after the total and archived with the account; a
+// storno with how its money went back; without one the archive holds the account as it was. A
+// payment asked for another total than the account's is made again for the account's.
+TEST_F(FinishingTest, APaymentIsPrintedAndArchivedWithItsAccount) {
+    struct Case {
+        ReceiptKind kind;
+        std::optional<Payment> payment;
+        const char* printed;  // the payment line, or nothing
+        const char* typ;      // Platba/Typ archived, "" for none
+        const char* castka;
+        const char* prijato;
+    };
+    // 3 Rohlíky at 3,5: 10,5, in cash 11.
+    const Money total = Money::fromRaw(105000);
+    Payment cash = PaymentFor(PaymentKind::Cash, total);
+    cash.received = Money::fromUnits(20);
+    const Case cases[] = {
+        {ReceiptKind::Paid, cash, "Placeno: hotově", "Hotove", "11", "20"},
+        {ReceiptKind::Paid, PaymentFor(PaymentKind::Card, total), "Placeno: kartou", "Karta", "10,5", ""},
+        {ReceiptKind::Paid, PaymentFor(PaymentKind::Qr, Money::fromUnits(99)), "Placeno: QR platbou", "QR",
+         "10,5", ""},
+        {ReceiptKind::Storno, PaymentFor(PaymentKind::Cash, -total), "Vráceno: hotově", "Hotove", "-11", ""},
+        {ReceiptKind::Paid, std::nullopt, nullptr, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typ);
+        sell("3");
+        printer.jobs.clear();
+        clock.advance(std::chrono::seconds(1));
+        const till::FinishOutcome out = finishing.issue(c.kind, c.payment);
+        ASSERT_TRUE(out.archived.has_value());
+        ASSERT_EQ(printer.jobs.size(), 1u);
+        const auto& lines = printer.jobs[0].lines;
+        const bool printed = std::any_of(lines.begin(), lines.end(), [&c](const std::string& l) {
+            return c.printed != nullptr && l.rfind(c.printed, 0) == 0;
+        });
+        EXPECT_EQ(printed, c.printed != nullptr);
+        const ProfileFile archived(out.archived->account);
+        EXPECT_EQ(archived.readString("Platba", "Typ", ""), c.typ);
+        EXPECT_EQ(archived.readString("Platba", "Castka", ""), c.castka);
+        EXPECT_EQ(archived.readString("Platba", "Prijato", ""), c.prijato);
+        EXPECT_EQ(archived.hasSection("Platba"), c.payment.has_value());
+        ASSERT_TRUE(out.receipt);
+        EXPECT_EQ(out.receipt->paidIn(), c.payment ? c.payment->kind : PaymentKind::Cash);
+    }
 }
 
 struct SliderRow {

@@ -165,6 +165,32 @@ TEST_F(RefundReports, AStornoTakesItsLinesOffTheClosing) {
     EXPECT_EQ(result.reports->labels.Polozky, "Položek: 6");
 }
 
+// A refund of goods of an issued receipt ("Vrácení zboží") is counted like a storno: its receipt,
+// its negated line, and takings and VAT lower by exactly what EET registered for it.
+TEST_F(RefundReports, ARefundOfAnIssuedReceiptTakesItsLinesOffTheClosing) {
+    sellCode("111", "3");
+    sellCode("222", "2,5");
+    const till::FinishOutcome paid = finishing.payAccount();
+    ASSERT_TRUE(paid.archived);
+    nextMinute();
+    const till::RefundChoice choice{fs::path(paid.archived->account).replace_extension(),
+                                    {{1, Money::fromUnits(2)}, {2, Money::fromDouble(0.5)}}};
+    ASSERT_TRUE(finishing.issue(choice).composed) << ::testing::PrintToString(op.log);
+    ASSERT_EQ(eet.sales.size(), 2u);
+    EXPECT_DOUBLE_EQ(eet.sales[1].celkTrzba, -(2 * 12.1 + 0.5 * 11.2));
+
+    const GenerationResult result = GenerateReports(dir.path(), settings);
+    ASSERT_TRUE(result.reports) << result.problem;
+    const GeneratedReports& r = *result.reports;
+    // 1 x 12,10 at 21 % and 2 x 11,20 at 12 % are left.
+    EXPECT_EQ(r.totalAmount, Money::fromDouble(12.1 + 2 * 11.2));
+    EXPECT_EQ(r.totalAmount, Money::fromDouble(eet.sales[0].celkTrzba + eet.sales[1].celkTrzba));
+    EXPECT_EQ(r.vat[0], Money::fromDouble(eet.sales[0].dan1 + eet.sales[1].dan1));
+    EXPECT_EQ(r.vat[1], Money::fromDouble(eet.sales[0].dan2 + eet.sales[1].dan2));
+    EXPECT_EQ(r.receipts, 2u);
+    EXPECT_EQ(r.labels.Polozky, "Položek: 4");
+}
+
 // An archive written before stornos kept their lines holds a storno as an empty account: it is
 // read as it is, one receipt adding nothing.
 TEST_F(RefundReports, AnOlderStornoWithoutLinesAddsNothing) {

@@ -17,6 +17,7 @@
 #include "core/eet/interrupted_sale.h"
 #include "core/ledger/archive.h"
 #include "core/ledger/transaction.h"
+#include "core/receipt/payment.h"
 #include "core/register/refund.h"
 #include "finishing_fixture.h"
 
@@ -287,6 +288,28 @@ TEST_F(Refund, EetRegistersTheRefundAsANegativeSale) {
               out.receipt->lines.end());
     EXPECT_EQ(out.receipt->number, 58);
     EXPECT_EQ(originalKey(2, "Vraceno"), "1");
+}
+
+// With the amount received entered at the till, a refund asks how the money went back, as a
+// storno does: the receipt tells it and the archive keeps it for the closing's takings per type.
+TEST_F(Refund, HowTheMoneyWentBackIsPrintedAndArchived) {
+    const till::FinishOutcome out =
+        finishing.issue(choose({{2, units(1)}}), PaymentFor(PaymentKind::Card, -units(21.9)));
+    ASSERT_TRUE(out.composed) << ::testing::PrintToString(op.log);
+    ASSERT_TRUE(out.receipt->payment);
+    EXPECT_EQ(out.receipt->payment->kind, PaymentKind::Card);
+    EXPECT_EQ(out.receipt->payment->total, -units(21.9));
+    const auto paymentLines =
+        PaymentReceiptLines(*out.receipt->payment, settings.CharsPerLine, settings.Mena);
+    for (const std::string& line : paymentLines) {
+        EXPECT_NE(std::find(out.receipt->lines.begin(), out.receipt->lines.end(), line),
+                  out.receipt->lines.end())
+            << line;
+    }
+    const auto recorded = ReadPayment(ProfileFile(out.archived->account));
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->kind, PaymentKind::Card);
+    EXPECT_EQ(ProfileFile(out.archived->account).readString("Data1", "Kusu", ""), "-1");
 }
 
 // A refund of a line without a stock card (a direct sale) refunds the money; a card deleted since

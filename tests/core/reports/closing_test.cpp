@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ using testing::RecordingPrinter;
 using testing::ScriptedOperator;
 using testing::ShopSettings;
 using testing::TempDir;
+using testing::WriteAll;
 
 // 05.03.2024 20:15:00 in Prague.
 const Clock::TimePoint kEvening = sys_days{year{2024} / 3 / 5} + hours{19} + minutes{15};
@@ -133,6 +135,118 @@ TEST_F(ClosingTest, ClosesInTheOrderOfItsSteps) {
     EXPECT_EQ(result.reports->labels.Uctenky, "Účtenek: 0");
     EXPECT_EQ(ReadAll(dir_ / "Archiv/2024/03/05/090703.dat"), archivedBefore);
     EXPECT_FALSE(fs::exists(TransactionPath(dir_.path())));
+}
+
+// With payments entered: a day of cash (rounded), card, QR, a storno given back in cash and an
+// account archived before payments were recorded (cash): the kinds add up to the total takings,
+// and the drawer's count against the expected cash is in the small report, in the record of the
+// closing and in the sales report.
+TEST_F(ClosingTest, PaymentsAddUpAndTheCashCountIsReportedAndRecorded) {
+    struct Case {
+        std::deque<std::string> answers;  // the count (asked again after an error); the mail's default
+        std::vector<std::string> countRows;
+        const char* counted;
+        const char* difference;
+        std::size_t errors;
+    };
+    const Case cases[] = {
+        {{"2056"}, {"Hotovost napočítaná: 2056Kč", "Rozdíl hotovosti: -1Kč"}, "2056", "-1", 0},
+        {{"dva tisíce", "2057.5"},
+         {"Hotovost napočítaná: 2057,5Kč", "Rozdíl hotovosti: 0,5Kč"},
+         "2057,5",
+         "0,5",
+         1},
+        {{""}, {"Hotovost napočítaná: nepočítáno"}, "", "", 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        CopyShop(dir.path());
+        const fs::path day = dir / "Archiv/2024/03/05";
+        // 78,9 in cash, 100 received; 59 by card; the account at 10:10:10 (no lines) has no payment.
+        WriteAll(day / "090703.dat",
+                 ReadAll(day / "090703.dat") +
+                     "[Platba]\r\nTyp=Hotove\r\nCastka=79\r\nZaokrouhleni=0,1\r\nPrijato=100\r\n");
+        WriteAll(day / "092815.dat",
+                 ReadAll(day / "092815.dat") + "[Platba]\r\nTyp=Karta\r\nCastka=59\r\nZaokrouhleni=0\r\n");
+        // 20 by QR, and a storno of 21,9 whose 22 went back in cash (lines without a rate: the VAT
+        // rows stay those of the shop).
+        const std::string line = "[Data1]\r\nEAN=DIRECT\r\nJmeno=Dárek\r\nDPH=0\r\nDateTime=1709650000\r\n";
+        WriteAll(day / "110000.dat", "[Data]\r\nPolozek=1\r\n" + line + "Kusu=1\r\nCena=20\r\n" +
+                                         "[Platba]\r\nTyp=QR\r\nCastka=20\r\nZaokrouhleni=0\r\n");
+        WriteAll(day / "120000.dat", "[Data]\r\nPolozek=1\r\n" + line + "Kusu=-1\r\nCena=21,9\r\n" +
+                                         "[Platba]\r\nTyp=Hotove\r\nCastka=-22\r\nZaokrouhleni=-0,1\r\n");
+        for (const char* name : {"110000", "120000"}) {
+            WriteAll(day / (std::string(name) + ".txt"), "Účtenka\r\n");
+            WriteAll(JournalPath(dir.path()), ReadAll(JournalPath(dir.path())) +
+                                                  fs::absolute(day / (std::string(name) + ".dat")).string() +
+                                                  "\r\n");
+        }
+        Settings settings = ShopSettings(dir.path());
+        settings.ZadavatPrijatouCastku = true;
+        settings.PocatecniHotovost = "2000";
+
+        const GenerationResult before = GenerateReports(dir.path(), settings);
+        ASSERT_TRUE(before.reports);
+        const PaymentTakings& t = before.reports->takings;
+        EXPECT_EQ(t.of(PaymentKind::Cash) + t.of(PaymentKind::Card) + t.of(PaymentKind::Qr),
+                  before.reports->totalAmount);
+        const std::vector<std::string>& sales = before.reports->salesText;
+        ASSERT_GE(sales.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(sales.end() - 4, sales.end()),
+                  (std::vector<std::string>{";;Tržba hotově:;;;57", ";;Tržba kartou:;;;59",
+                                            ";;Tržba QR platbou:;;;20", ";;Zaokrouhlení hotovosti:;;;0"}));
+
+        ScriptedOperator op;
+        op.promptAnswers = c.answers;
+        RecordingWaiting waiting(op.log);
+        RecordingPrinter printer;
+        const ClosingResult result =
+            Uzavrit(ClosingContext{dir.path(), settings, clock_, op, waiting, printer, mail_});
+        ASSERT_EQ(result.outcome, ClosingOutcome::Closed);
+        std::vector<std::string> expected = Golden("MalyReportTisk.txt", dir.path());
+        expected[4] = "Celková tržba: 136Kč";
+        expected[5] = "Počet účtenek: 6ks";
+        expected[6] = "Počet Položek: 10ks";
+        const std::vector<std::string> rows = {
+            "Tržba hotově: 57Kč",          "Tržba kartou: 59Kč",         "Tržba QR platbou: 20Kč",
+            "Zaokrouhlení hotovosti: 0Kč", "Počáteční hotovost: 2000Kč", "Hotovost má být: 2057Kč",
+        };
+        expected.insert(expected.end(), rows.begin(), rows.end());
+        expected.insert(expected.end(), c.countRows.begin(), c.countRows.end());
+        expected.push_back(std::string(52, '_'));
+        EXPECT_EQ(result.smallReport, expected);
+        ASSERT_EQ(printer.jobs.size(), 1u);
+        EXPECT_EQ(CrLfLines(dir / "Reports/2024/03/05/20-15-00-MalyReportTisk.txt"), expected);
+
+        std::size_t errors = 0;
+        for (const std::string& entry : op.log) {
+            errors += entry.rfind("error: Napočítaná hotovost", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(errors, c.errors);
+
+        const auto key = [&dir](const char* name) {
+            return ReadProfileString(dir / kClosingRecordFile, "Global", name, "<none>");
+        };
+        EXPECT_EQ(key("Predchozi"), "05.03.2024 20:15:00");
+        EXPECT_EQ(key("TrzbaHotove"), "57");
+        EXPECT_EQ(key("TrzbaKartou"), "59");
+        EXPECT_EQ(key("TrzbaQR"), "20");
+        EXPECT_EQ(key("ZaokrouhleniHotove"), "0");
+        EXPECT_EQ(key("PocatecniHotovost"), "2000");
+        EXPECT_EQ(key("OcekavanaHotovost"), "2057");
+        EXPECT_EQ(key("NapocitanaHotovost"), c.counted);
+        EXPECT_EQ(key("RozdilHotovosti"), c.difference);
+    }
+}
+
+// Without payments entered the closing asks nothing more and records only its time.
+TEST_F(ClosingTest, WithoutPaymentsEnteredNothingIsCounted) {
+    ASSERT_FALSE(settings_.ZadavatPrijatouCastku);
+    const ClosingResult result = Close();
+    ASSERT_EQ(result.outcome, ClosingOutcome::Closed);
+    EXPECT_FALSE(result.cashCount);
+    EXPECT_EQ(ReadProfileString(dir_ / kClosingRecordFile, "Global", "TrzbaHotove", "<none>"), "<none>");
+    for (const std::string& line : op_.log) EXPECT_EQ(line.find(kCashCountPrompt), std::string::npos);
 }
 
 // On an ESC/POS receipt printer the small report is the same printed lines in the printer's code

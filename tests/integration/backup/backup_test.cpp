@@ -169,7 +169,8 @@ TEST(Backup, TakenWhileARegisterSellsRestoresIntoAnEmptyFolderThatHoldsTogether)
         crash_shop::Counts counts;
         crash_shop::Checker(restored).check(counts, true);
         EXPECT_EQ(counts.repeatedNumbers + counts.numbersBehind + counts.paidOpen + counts.stockMismatches +
-                      counts.emptyArchiveFiles + counts.tornFiles + counts.journalFaults + counts.recordsLeft,
+                      counts.emptyArchiveFiles + counts.tornFiles + counts.journalFaults +
+                      counts.recordsLeft + counts.paymentFaults,
                   0);
         receipts = counts.receipts;
     }

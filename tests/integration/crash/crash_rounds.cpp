@@ -183,15 +183,16 @@ int main(int argc, char** argv) {
         "rounds %d, interrupted operations repaired %d, receipts archived %d\n"
         "repeated receipt numbers %d, next number behind %d, paid accounts left open %d, "
         "stock/line mismatches %d, empty archive files %d, torn files %d, journal faults %d, "
-        "records left %d\n",
+        "records left %d, payment faults %d\n",
         counts.rounds, counts.repaired, counts.receipts, counts.repeatedNumbers, counts.numbersBehind,
         counts.paidOpen, counts.stockMismatches, counts.emptyArchiveFiles, counts.tornFiles,
-        counts.journalFaults, counts.recordsLeft);
+        counts.journalFaults, counts.recordsLeft, counts.paymentFaults);
     std::printf("starts whose repair failed on a full disk %d, files changed meanwhile %d\n", failedRepairs,
                 writesWhileUnsettled);
     const int faults = counts.repeatedNumbers + counts.numbersBehind + counts.paidOpen +
                        counts.stockMismatches + counts.emptyArchiveFiles + counts.tornFiles +
-                       counts.journalFaults + counts.recordsLeft + writesWhileUnsettled;
+                       counts.journalFaults + counts.recordsLeft + counts.paymentFaults +
+                       writesWhileUnsettled;
     if (keep || faults != 0) {
         std::printf("data folder kept: %s\n", dir.c_str());
     } else {

@@ -42,6 +42,7 @@
 #include "core/ledger/pending_receipts.h"
 #include "core/ledger/transaction.h"
 #include "core/mail/email_module.h"
+#include "core/receipt/payment.h"
 #include "core/register/finishing.h"
 #include "core/register/sales_session.h"
 #include "core/stock/stock_card.h"
@@ -132,9 +133,23 @@ inline void MakeShop(const fs::path& dir) {
             const auto n = session.account().items.size();
             session.removeLine(n == 0 ? -1 : static_cast<int>(rng() % n));
         } else if (pick < 80) {
-            finishing.payAccount();
+            // Half of the payments as before (cash, nothing entered), half entered at the till:
+            // a kind, and for cash sometimes the amount received.
+            if (rng() % 2 == 0) {
+                finishing.payAccount();
+            } else {
+                Payment payment = PaymentFor(kPaymentKinds[rng() % 3], session.account().total);
+                if (payment.kind == PaymentKind::Cash && rng() % 2 == 0)
+                    payment.received = payment.due + Money::fromUnits(static_cast<std::int64_t>(rng() % 500));
+                finishing.issue(ReceiptKind::Paid, payment);
+            }
         } else if (pick < 90) {
-            finishing.stornoAccount();
+            if (rng() % 2 == 0) {
+                finishing.stornoAccount();
+            } else {
+                finishing.issue(ReceiptKind::Storno,
+                                PaymentFor(kPaymentKinds[rng() % 3], -session.account().total));
+            }
         } else {
             finishing.emptyAccount();
         }
@@ -156,6 +171,7 @@ struct Counts {
     int tornFiles = 0;          // data files that do not read whole
     int journalFaults = 0;      // journal lines without their files, archived files not journalled
     int recordsLeft = 0;        // transaction records a start left behind
+    int paymentFaults = 0;      // archived payments unreadable or unlike their receipt's lines
 };
 
 // A parsed archive file never changes once written (each is written whole into place).
@@ -327,9 +343,16 @@ class Checker {
             r.paidAccountRead = true;
             return;
         }
-        r.accountBytes = bytes;
         r.paid = LinesByCode(account);
         const std::vector<std::string> lines = SplitLines(DecodeText(text));
+        r.accountBytes = bytes;
+        if (account.hasSection(kPaymentSection)) {
+            checkPayment(dat, account, lines, c, verbose);
+            // Compared with the open accounts as the account was, before its payment was added.
+            ProfileFile unpaid = account;
+            unpaid.eraseSection(kPaymentSection);
+            r.accountBytes = unpaid.serialize();
+        }
         static const std::regex number("^Číslo účtenky: ([0-9]+)$");
         static const std::regex goods("^([0-9]+(,[0-9]+)?)x(\\S+) .*");
         for (const std::string& line : lines) {
@@ -355,6 +378,28 @@ class Checker {
                 std::printf("  receipt %s has no number\n", txt.c_str());
         }
         r.paidAccountRead = true;
+    }
+
+    // The payment archived is one this program writes and the one its receipt states: the kind
+    // in "Placeno: ..." (a storno: "Vráceno: ..."), and cash received is at least what was due.
+    static void checkPayment(const std::string& dat, const ProfileFile& account,
+                             const std::vector<std::string>& lines, Counts& c, bool verbose) {
+        const std::optional<RecordedPayment> payment = ReadPayment(account);
+        const auto due = ParseCzechMoney(account.readString(kPaymentSection, "Castka", ""));
+        bool stated = false;
+        if (payment) {
+            const std::string kind = PaymentKindText(payment->kind);
+            for (const std::string& line : lines) {
+                stated = stated || line.rfind("Placeno: " + kind + " ", 0) == 0 ||
+                         line.rfind("Vráceno: " + kind + " ", 0) == 0;
+            }
+        }
+        const bool short_ = payment && payment->received && due && *payment->received < *due;
+        if (!payment || !due || !stated || short_) {
+            ++c.paymentFaults;
+            if (verbose)
+                std::printf("  archive %s: payment unreadable or unlike its receipt\n", dat.c_str());
+        }
     }
 
     fs::path dir_;
