@@ -7,7 +7,7 @@ import re
 import unittest
 from decimal import Decimal
 
-from driver import STEP_LIMIT, poll_until
+from driver import STEP_LIMIT, poll_until, read_profile
 from register_case import QUEUE, RegisterCase, number_text
 from smtp_catcher import SmtpCatcher
 from test_closing import unit_vat
@@ -15,6 +15,7 @@ from test_closing import unit_vat
 KOFOLA = "8594001021024"  # Kofola 2 l, 39,9, rate 1 (12 %)
 HOUSKA = "8594004310040"  # Houska 50 g, 3,9, rate 1
 PIVO = "8594001021048"  # Pivo ležák 0,5 l, 29,9, rate 2 (21 %)
+SVETLE = "8594001021031"  # Pivo světlé výčepní 0,5 l, 21,9, rate 2
 WIDTH = 45
 SEPARATOR = "-" * 40
 TIME = r"\d\d\.\d\d\.\d{4} \d?\d:\d\d:\d\d"
@@ -185,6 +186,41 @@ class Refund(RegisterCase):
         self.assertIn("\nPočet účtenek: 2ks\nPočet Položek: 4ks\n", report)
         self.assertIn("\nDPH 12%%: %sKč\n" % number_text(vat12), report)
         self.assertIn("\nDPH 21%%: %sKč\n" % number_text(unit_vat("29.9", 21)), report)
+        self.assertNoErrorLog()
+
+    def test_with_the_amount_received_entered_it_asks_how_the_money_went_back(self):
+        s = self.start_register({"CharsPerLine": str(WIDTH), "PouzitDPH": "1", "BezDPH": "0",
+                                 "ZadavatPrijatouCastku": "1"}, printer=True, screen=(1024, 768))
+        s.scan(SVETLE)
+        s.wait_for_total("21,9Kč")
+        s.key("F12")
+        payment = s.wait_for_window(lambda w: w.name == "Platba" and s.is_active(w), "payment window")
+        s.tap(s.find_button("Kartou", within=payment))
+        s.tap(s.find_button("Zaplatit", within=payment))
+        s.wait_gone(payment)
+        self.cups.wait_for_jobs(QUEUE, 1)
+        s.wait_for_total("0Kč")
+        s.wait_for_sales_screen()
+
+        s.key("F11")
+        window = self.refund_window()
+        self.wait_for_focus("Číslo účtenky:")
+        s.type("1\r")
+        self.wait_for_rows(window, lambda r: len(r) == 1, "the receipt's line")
+        self.wait_for_focus("Vrátit množství:")
+        s.press("Vše", within=window)
+        self.wait_for_rows(window, lambda r: r[0][4] == "1", "the whole line chosen")
+        s.press("Vrátit", within=window)
+        back = s.wait_for_window(lambda w: w.name == "Vrácení zboží - vrácení peněz" and s.is_active(w),
+                                 "how the money goes back")
+        s.key("Return")  # in cash
+        s.wait_gone(back)
+        job = self.cups.wait_for_jobs(QUEUE, 2)[1].decode("utf-8")
+        self.assertIn("Vráceno k účtence č. 1\n" + padded("CELKEM K ÚHRADĚ: ", "-21,9Kč") + "\n"
+                      + padded("Zaokrouhlení:", "-0,1Kč") + "\n" + padded("Vráceno: hotově", "22Kč") + "\n", job)
+        refund = [path for path in self.data.archived(".dat") if "VracenoKUctence" in read_profile(path)["Data"]]
+        self.assertEqual(len(refund), 1)
+        self.assertEqual(read_profile(refund[0])["Platba"]["Typ"], "Hotove")
         self.assertNoErrorLog()
 
     def test_f11_opens_it_and_an_unknown_number_is_refused(self):
