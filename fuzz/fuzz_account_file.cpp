@@ -4,7 +4,9 @@
 // Properties: every reader visits the same number of lines and nothing crashes or loops on a
 // damaged count; removing line r takes exactly that line (none when r is outside the account)
 // and leaves the others in order; emptying leaves no line; an account saved and loaded again
-// shows the same receipt list.
+// shows the same receipt list. The same bytes as an archived account that goods are refunded
+// from: every line the refund offers holds a quantity above zero and a refunded quantity within
+// it; any other line says why it cannot be refunded.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "core/base/money.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
+#include "core/register/refund.h"
 #include "fuzz_check.h"
 
 using namespace vendaro;
@@ -59,5 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ProfileFile emptied = account;
     till::EmptyAccount(emptied);
     FUZZ_CHECK(till::AccountLineCount(emptied) == 0);
+
+    for (const till::RefundableLine& line : till::RefundableLines(account)) {
+        FUZZ_CHECK(line.line >= 1 && line.line <= n);
+        FUZZ_CHECK(!line.damage.empty() ||
+                   (line.sold > Money{} && line.refunded >= Money{} && line.refunded <= line.sold));
+    }
     return 0;
 }

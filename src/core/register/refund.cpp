@@ -150,6 +150,33 @@ void ReadRefunded(const ProfileFile& account, RefundableLine& line) {
 
 }  // namespace
 
+std::vector<RefundableLine> RefundableLines(const ProfileFile& account) {
+    std::vector<RefundableLine> lines;
+    const std::int64_t n = AccountLineCount(account);
+    for (std::int64_t i = 1; i <= n; ++i) {
+        const std::string section = "Data" + std::to_string(i);
+        if (!account.hasSection(section)) {
+            continue;  // a gap in the numbering holds no line
+        }
+        const LineAmounts amounts = ReadLineAmounts(account, i);
+        RefundableLine line;
+        line.line = i;
+        line.code = account.readString(section, "EAN", "Bez EANu");
+        line.name = account.readString(section, "Jmeno", "?");
+        line.price = amounts.price;
+        line.sold = amounts.quantity;
+        line.damage = amounts.damage;
+        if (line.damage.empty() && line.sold <= Money{}) {
+            line.damage = "množství " + formatMoney(line.sold) + " nelze vrátit";
+        }
+        if (line.damage.empty()) {
+            ReadRefunded(account, line);
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 Outcome<IssuedReceipt> ReadIssuedReceipt(const fs::path& archiveName) {
     const ReceiptTextFacts facts = ReadFacts(WithExtension(archiveName, ".txt"));
     if (!facts.number) {
@@ -181,28 +208,7 @@ Outcome<IssuedReceipt> ReadIssuedReceipt(const fs::path& archiveName) {
     receipt.archiveName = archiveName;
     receipt.issuedAt = facts.issuedAt;
     receipt.total = facts.total;
-    const std::int64_t n = AccountLineCount(account);
-    for (std::int64_t i = 1; i <= n; ++i) {
-        const std::string section = "Data" + std::to_string(i);
-        if (!account.hasSection(section)) {
-            continue;  // a gap in the numbering holds no line
-        }
-        const LineAmounts amounts = ReadLineAmounts(account, i);
-        RefundableLine line;
-        line.line = i;
-        line.code = account.readString(section, "EAN", "Bez EANu");
-        line.name = account.readString(section, "Jmeno", "?");
-        line.price = amounts.price;
-        line.sold = amounts.quantity;
-        line.damage = amounts.damage;
-        if (line.damage.empty() && line.sold <= Money{}) {
-            line.damage = "množství " + formatMoney(line.sold) + " nelze vrátit";
-        }
-        if (line.damage.empty()) {
-            ReadRefunded(account, line);
-        }
-        receipt.lines.push_back(std::move(line));
-    }
+    receipt.lines = RefundableLines(account);
     return receipt;
 }
 

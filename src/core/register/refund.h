@@ -28,7 +28,7 @@
 #include "core/base/outcome.h"
 
 namespace vendaro {
-struct Settings;
+class ProfileFile;
 }
 
 namespace vendaro::till {
@@ -49,6 +49,11 @@ struct RefundableLine {
     std::string damage;  // why it cannot be refunded (Czech); empty when it can
     Money left() const { return sold - refunded; }
 };
+
+// The lines of an archived account as a refund reads them: a line whose quantity or price cannot
+// be read, whose quantity is not above zero, or whose refunded quantity (Vraceno) is no number,
+// below zero or beyond the sale carries the damage and cannot be refunded.
+std::vector<RefundableLine> RefundableLines(const ProfileFile& account);
 
 // A paid receipt found in the archive.
 struct IssuedReceipt {
