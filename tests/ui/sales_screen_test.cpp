@@ -504,6 +504,12 @@ class SalesScreenTest : public QObject {
         QCOMPARE(p()->ZboziRIGHT->x(), goodsArea.width() - p()->ZboziRIGHT->width() - 15);
         QCOMPARE(p()->ZboziLEFT->x(), p()->ZboziRIGHT->x() - p()->ZboziRIGHT->width() - 3);
         QCOMPARE(p()->ZboziInfo->y(), pagingTop);
+        // "Vrácení zboží" between "Hledat" and the page information, which keeps room for "10 / 12".
+        QCOMPARE(p()->VraceniBut->y(), pagingTop);
+        QVERIFY(p()->VraceniBut->x() > p()->HledatBut->geometry().right());
+        QVERIFY(p()->ZboziInfo->x() > p()->VraceniBut->geometry().right());
+        QVERIFY(p()->ZboziInfo->width() >= 60);
+        QVERIFY(p()->ZboziInfo->geometry().right() < p()->ZboziLEFT->x());
         // The paging row stays clear of the last rows of buttons.
         QVERIFY(p()->Zbozi[49]->geometry().bottom() < pagingTop);
         QVERIFY(p()->Kat[9]->geometry().bottom() < pagingTop);

@@ -121,7 +121,7 @@ SalesPanel::SalesPanel(CashRegister& cashRegister, Navigator& navigator, QWidget
             "#HledatBut { font-size: 14pt; font-weight: bold; background: #90CAF9; border: 1px solid #1565C0;"
             " border-radius: 5px; color: #0D2A6B; padding: 0; }"
             "#HledatBut:pressed { background: #42A5F5; }"
-            "#VraceniBut { font-size: 14pt; font-weight: bold; background: #FFCDD2; border: 1px solid "
+            "#VraceniBut { font-size: 13pt; font-weight: bold; background: #FFCDD2; border: 1px solid "
             "#C62828;"
             " border-radius: 5px; color: #8E0000; padding: 0; }"
             "#VraceniBut:pressed { background: #EF9A9A; }"
@@ -579,12 +579,14 @@ void SalesPanel::FormResize() {
     const int rightLeft = ZboziPanel->width() - goodsPagingWidth - 15;
     ZboziRIGHT->setGeometry(rightLeft, pagingTop, goodsPagingWidth, kPagingHeight);
     ZboziLEFT->setGeometry(rightLeft - goodsPagingWidth - 3, pagingTop, goodsPagingWidth, kPagingHeight);
-    constexpr int searchWidth = 140;
+    constexpr int searchWidth = 110;
     // A finger's full height: it runs 4 px into the margin below the paging row.
     HledatBut->setGeometry(6, pagingTop, searchWidth, kTouchTarget);
-    // "Vrácení zboží" beside it, narrower when the goods panel is (never over the paging buttons).
+    // "Vrácení zboží" beside it. The page information keeps room for "10 / 12" before the paging
+    // buttons: on a narrow goods panel the refund button narrows instead.
+    constexpr int infoWidth = 64;
     const int refundLeft = 6 + searchWidth + 8;
-    const int refundWidth = std::clamp(ZboziLEFT->x() - 8 - refundLeft, 0, 170);
+    const int refundWidth = std::clamp(ZboziLEFT->x() - 6 - infoWidth - 12 - refundLeft, 0, 150);
     VraceniBut->setGeometry(refundLeft, pagingTop, refundWidth, kTouchTarget);
     const int infoLeft = refundLeft + refundWidth + 12;
     ZboziInfo->setGeometry(infoLeft, pagingTop, std::max(0, ZboziLEFT->x() - 6 - infoLeft), kPagingHeight);
