@@ -1,7 +1,6 @@
 #include "core/display/payment_qr.h"
 
 #include "core/base/errors.h"
-#include "core/config/settings.h"
 
 namespace vendaro {
 
@@ -15,15 +14,15 @@ std::string PaymentQrMessage(std::string_view qrText, int receiptNumber) {
     return message;
 }
 
-Outcome<std::string> MakePaymentQrPicture(const Settings& settings, Money amount, int receiptNumber,
-                                          const std::filesystem::path& dataDir) {
+SpaydPayment ReceiptPayment(std::string account, std::string_view qrText, bool instant, Money amount,
+                            int receiptNumber) {
+    return {std::move(account), amount, PaymentQrMessage(qrText, receiptNumber), instant};
+}
+
+Outcome<std::string> MakePaymentQrPicture(const SpaydPayment& payment, const std::filesystem::path& dataDir) {
     const std::filesystem::path file = dataDir / std::string(kPaymentQrFile);
     try {
-        return MakeQrPaymentPicture(
-            file,
-            {settings.QRUcet, amount, PaymentQrMessage(settings.QRText, receiptNumber),
-             settings.QROkamzitaPlatba},
-            kPaymentQrPixels);
+        return MakeQrPaymentPicture(file, payment, kPaymentQrPixels);
     } catch (const Error&) {
         std::error_code ec;
         std::filesystem::remove(file, ec);

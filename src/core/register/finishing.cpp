@@ -263,8 +263,8 @@ int SaleFinishing::printByTheSliders(const Receipt& receipt) {
     if (receipt.paidIn() == PaymentKind::Qr && !receipt.storno() && settings_.EscPosQRPlatba) {
         // The transfer's own code, as the customer scanned it: the receipt names the payment.
         const Outcome<std::string> spayd =
-            ComposeSpayd({settings_.QRUcet, receipt.payment->due,
-                          PaymentQrMessage(settings_.QRText, receipt.number), settings_.QROkamzitaPlatba});
+            ComposeSpayd(ReceiptPayment(settings_.QRUcet, settings_.QRText, settings_.QROkamzitaPlatba,
+                                        receipt.payment->due, receipt.number));
         if (spayd)
             extras.qrPayment = *spayd;
     }

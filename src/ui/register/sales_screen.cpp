@@ -430,8 +430,9 @@ std::optional<Payment> TForm2::askPayment(Money total) {
         }
         // The number the receipt is about to take: the transfer names the receipt it pays.
         const int number = ReadReceiptNumber(register_.dataDir());
-        const Outcome<std::string> picture =
-            MakePaymentQrPicture(settings, due.due, number, register_.dataDir());
+        const Outcome<std::string> picture = MakePaymentQrPicture(
+            ReceiptPayment(settings.QRUcet, settings.QRText, settings.QROkamzitaPlatba, due.due, number),
+            register_.dataDir());
         const std::filesystem::path file = register_.dataDir() / std::string(kPaymentQrFile);
         const std::string amount = ShownAmount(due.due, settings.Mena);
         register_.changes().paymentCodeShown(picture.ok() ? file : std::filesystem::path(),

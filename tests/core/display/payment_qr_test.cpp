@@ -44,7 +44,9 @@ TEST(PaymentQr, DecodesToTheExactAmountAndKeepsTheReceiptNumber) {
     for (const Case& c : cases) {
         settings.QRText = c.text;
         const Outcome<std::string> picture =
-            MakePaymentQrPicture(settings, Money::fromRaw(219000), 57, dir.path());
+            MakePaymentQrPicture(ReceiptPayment(settings.QRUcet, settings.QRText, settings.QROkamzitaPlatba,
+                                                Money::fromRaw(219000), 57),
+                                 dir.path());
         ASSERT_TRUE(picture.ok()) << picture.message();
         EXPECT_EQ(*picture, c.expected);
         EXPECT_EQ(Decoded(dir / std::string(kPaymentQrFile)), c.expected);
@@ -52,7 +54,10 @@ TEST(PaymentQr, DecodesToTheExactAmountAndKeepsTheReceiptNumber) {
 
     // An account that is no account: no code, and the previous one is gone.
     settings.QRUcet = "123";
-    const Outcome<std::string> none = MakePaymentQrPicture(settings, Money::fromRaw(219000), 58, dir.path());
+    const Outcome<std::string> none =
+        MakePaymentQrPicture(ReceiptPayment(settings.QRUcet, settings.QRText, settings.QROkamzitaPlatba,
+                                            Money::fromRaw(219000), 58),
+                             dir.path());
     ASSERT_FALSE(none.ok());
     EXPECT_FALSE(none.message().empty());
     EXPECT_FALSE(std::filesystem::exists(dir / std::string(kPaymentQrFile)));
