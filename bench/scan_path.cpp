@@ -7,7 +7,12 @@
 // Counters: "x_floor" is the scan's time divided by the floor's for the same account size;
 // "floor_ms" the floor's time per sale; "cpu_ms" and "floor_cpu_ms" their CPU time alone (the
 // wall time waits on the disk, which other programs share); on the 1,000-line account "x_100_lines" is the
-// scan's time divided by the 100-line scan's.
+// scan's time divided by the 100-line scan's. "card_reads" and "account_reads" count the whole-file
+// reads of the sold card and of the account per scan.
+//
+// BM_ScanCards sells from folders of 100 and 1,000 cards (an account of 10 lines): a scan reads
+// only its own card, so "x_100_cards" (the 1,000-card scan's time over the 100-card scan's) stays
+// near 1.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -17,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,12 +66,12 @@ struct Shop {
     std::vector<std::string> codes;
     vendaro::Settings settings;
 
-    Shop() {
+    explicit Shop(int cards = kCards) {
         std::string pattern = (fs::temp_directory_path() / "vendaro-bench-scan-XXXXXX").string();
         dir = ::mkdtemp(pattern.data());
         fs::create_directories(dir / "SkladoveKarty");
-        codes.reserve(kCards);
-        for (int i = 0; i < kCards; ++i) {
+        codes.reserve(static_cast<std::size_t>(cards));
+        for (int i = 0; i < cards; ++i) {
             char code[16];
             std::snprintf(code, sizeof code, "859%010d", i);
             codes.emplace_back(code);
@@ -86,6 +92,17 @@ struct Shop {
 Shop& TheShop() {
     static Shop shop;
     return shop;
+}
+
+// Whole-file reads during a scan: of a stock card, of an account.
+int gCardReads = 0;
+int gAccountReads = 0;
+void CountRead(const fs::path& file) {
+    if (file.parent_path().filename() == "SkladoveKarty") {
+        ++gCardReads;
+    } else if (file.filename().string().rfind("Ucet", 0) == 0) {
+        ++gAccountReads;
+    }
 }
 
 // The bytes of an account of n lines, as the sales write them.
@@ -124,12 +141,14 @@ void BM_ScanPath(benchmark::State& state) {
     SilentOperator op;
     vendaro::FixedClock clock(vendaro::Clock::TimePoint{} + std::chrono::hours(24 * 19797));
     vendaro::till::SalesSession session(shop.dir, shop.settings, op, clock);
-    session.vybranyucet = "1";
+    session.selectAccount(1);
     Clock::duration scan{};
     Clock::duration floor{};
     double scanCpu = 0;
     double floorCpu = 0;
     int next = 0;
+    gCardReads = 0;
+    gAccountReads = 0;
     for (auto _ : state) {
         vendaro::WriteFileAtomic(shop.account(), before);  // the same account size every time
         const std::string code = shop.codes[static_cast<std::size_t>(next++ % kCards)];
@@ -139,10 +158,12 @@ void BM_ScanPath(benchmark::State& state) {
         vendaro::WriteFileAtomic(floorCard, card);
         vendaro::WriteFileAtomic(floorAccount, after);
         const double cpu1 = ThreadCpuMs();
+        vendaro::SetFileReadObserver(&CountRead);
         const auto scanStart = Clock::now();
         const bool sold = session.sellCode(code, "1,00").sold;
         const auto end = Clock::now();
         const double cpu2 = ThreadCpuMs();
+        vendaro::SetFileReadObserver(nullptr);
         floorCpu += cpu1 - cpu0;
         scanCpu += cpu2 - cpu1;
 
@@ -164,10 +185,55 @@ void BM_ScanPath(benchmark::State& state) {
     const auto n = static_cast<double>(state.iterations());
     state.counters["cpu_ms"] = scanCpu / n;
     state.counters["floor_cpu_ms"] = floorCpu / n;
+    state.counters["card_reads"] = gCardReads / n;
+    state.counters["account_reads"] = gAccountReads / n;
     if (lines > 100 && ScanNs().count(100) != 0) {
         state.counters["x_100_lines"] = ns / ScanNs()[100];
     }
 }
+std::map<int, double>& CardsNs() {
+    static std::map<int, double> m;
+    return m;
+}
+
+// A sale in a folder of state.range(0) cards; the account is put back to 10 lines before each.
+void BM_ScanCards(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    static std::map<int, std::unique_ptr<Shop>> shops;
+    std::unique_ptr<Shop>& shop = shops[cards];
+    if (!shop) {
+        shop = std::make_unique<Shop>(cards);
+    }
+    const std::string before = AccountBytes(10);
+    SilentOperator op;
+    vendaro::FixedClock clock(vendaro::Clock::TimePoint{} + std::chrono::hours(24 * 19797));
+    vendaro::till::SalesSession session(shop->dir, shop->settings, op, clock);
+    session.selectAccount(1);
+    Clock::duration scan{};
+    int next = 0;
+    for (auto _ : state) {
+        vendaro::WriteFileAtomic(shop->account(), before);
+        const std::string& code = shop->codes[static_cast<std::size_t>(next++ % cards)];
+        const auto start = Clock::now();
+        const bool sold = session.sellCode(code, "1,00").sold;
+        const auto end = Clock::now();
+        benchmark::DoNotOptimize(sold);
+        scan += end - start;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (!sold) {
+            state.SkipWithError("the sale did not add a line");
+            break;
+        }
+    }
+    const double ns =
+        std::chrono::duration<double, std::nano>(scan).count() / static_cast<double>(state.iterations());
+    CardsNs()[cards] = ns;
+    if (cards > 100 && CardsNs().count(100) != 0) {
+        state.counters["x_100_cards"] = ns / CardsNs()[100];
+    }
+}
+BENCHMARK(BM_ScanCards)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
 BENCHMARK(BM_ScanPath)
     ->Arg(10)
     ->Arg(100)

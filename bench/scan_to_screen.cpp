@@ -248,7 +248,7 @@ void BM_CoreSale(benchmark::State& state) {
     vendaro::Settings settings;
     RecordingOperator op;
     vendaro::till::SalesSession session(shop.dir, settings, op, shop.clock);
-    session.vybranyucet = "2";
+    session.selectAccount(2);
     SteadyClock::duration sale{};
     double cpu = 0;
     int next = 0;

@@ -25,15 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (choice % 2 == 0) {
         const int width = 8 + (choice * 4);
-        const LogoOutcome logo = DecodeReceiptLogo(bytes, "logo.png", width);
-        if (logo.picture) {
-            FUZZ_CHECK(logo.problem.empty());
-            FUZZ_CHECK(logo.picture->width > 0 && logo.picture->width <= width);
-            FUZZ_CHECK(logo.picture->height > 0);
-            FUZZ_CHECK(logo.picture->bits.size() ==
-                       static_cast<std::size_t>(logo.picture->bytesPerRow()) * logo.picture->height);
+        const Outcome<MonoBitmap> logo = DecodeReceiptLogo(bytes, "logo.png", width);
+        if (logo) {
+            FUZZ_CHECK(logo->width > 0 && logo->width <= width);
+            FUZZ_CHECK(logo->height > 0);
+            FUZZ_CHECK(logo->bits.size() == static_cast<std::size_t>(logo->bytesPerRow()) * logo->height);
         } else {
-            FUZZ_CHECK(!logo.problem.empty());
+            FUZZ_CHECK(!logo.message().empty());
         }
         return 0;
     }

@@ -169,7 +169,7 @@ class ShellTest : public QObject {
         QVERIFY(splash()->SystemovyTimer->isActive());
         QCOMPARE(splash()->SystemovyTimer->interval(), 1000);
         QVERIFY(sales()->Budicek->isActive());
-        QCOMPARE(shell_->cashRegister().session().vybranyucet, std::string("1"));
+        QCOMPARE(shell_->cashRegister().session().selectedAccount(), std::string("1"));
         for (const char* folder : {"SkladoveKarty", "Kategorie", "Archiv", "SlideShow"})
             QVERIFY(std::filesystem::is_directory(dir_->path() / folder));
         QVERIFY(op_->log.empty());
@@ -285,13 +285,13 @@ class ShellTest : public QObject {
         QTest::mouseClick(splash()->Verze, Qt::LeftButton);
         QVERIFY(!splash()->isVisible());
         QVERIFY(sales()->isVisible());
-        QCOMPARE(shell_->cashRegister().session().vybranyucet, std::string("2"));
+        QCOMPARE(shell_->cashRegister().session().selectedAccount(), std::string("2"));
 
         sales()->Oaplikaci1->trigger();
         QTest::mouseClick(splash()->SpeedButton1, Qt::LeftButton);
         QVERIFY(!splash()->isVisible());
         QVERIFY(sales()->isVisible());
-        QCOMPARE(shell_->cashRegister().session().vybranyucet, std::string("1"));
+        QCOMPARE(shell_->cashRegister().session().selectedAccount(), std::string("1"));
         const auto lines = traceLines();
         QCOMPARE(std::count(lines.begin(), lines.end(), "START: account loaded"), 2);
         QCOMPARE(lines.back(), std::string("START: first category loaded"));

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <random>
@@ -294,7 +295,18 @@ void WriteFileAtomic(const fs::path& file, std::string_view bytes, unsigned mode
     throw WriteError(file.string());
 }
 
+namespace {
+std::atomic<FileReadObserver> gFileReadObserver{nullptr};
+}  // namespace
+
+void SetFileReadObserver(FileReadObserver observer) {
+    gFileReadObserver.store(observer);
+}
+
 bool ReadFileBytes(const fs::path& file, std::string& bytes) {
+    if (const FileReadObserver observer = gFileReadObserver.load(std::memory_order_relaxed)) {
+        observer(file);
+    }
     // Only regular files: a pipe or a device left under a data file's name must not hang or
     // flood the reader. O_NONBLOCK keeps the open of a pipe from waiting for a writer.
     Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));

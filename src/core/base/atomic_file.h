@@ -59,6 +59,11 @@ void SetDurableWriteObserver(DurableWriteObserver observer);
 // Reads the whole file; false when it cannot be opened.
 bool ReadFileBytes(const std::filesystem::path& file, std::string& bytes);
 
+// Called with each file ReadFileBytes is about to open; null (the default) for none. Tests count
+// with it how often an operation reads its files. Process-wide; may be called on any thread.
+using FileReadObserver = void (*)(const std::filesystem::path& file);
+void SetFileReadObserver(FileReadObserver observer);
+
 // Removes a file if it is there; a file that cannot be removed is left as it is, without an error.
 void RemoveQuietly(const std::filesystem::path& file);
 

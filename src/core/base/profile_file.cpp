@@ -238,10 +238,25 @@ void ClassifyKeyLine(std::string_view line, LineT& out) {
 }  // namespace
 
 ProfileFile::ProfileFile(std::filesystem::path path) : path_(std::move(path)) {
+    load(false);
+}
+
+ProfileFile ProfileFile::ReadKeepingBytes(std::filesystem::path path) {
+    ProfileFile profile;
+    profile.path_ = std::move(path);
+    profile.load(true);
+    return profile;
+}
+
+void ProfileFile::load(bool keepBytes) {
+    keepsBytes_ = keepBytes;
     std::string bytes;
     if (ReadFileBytes(path_, bytes)) {
         text_ = DecodeText(bytes);
         parse();
+        if (keepBytes) {
+            diskBytes_ = std::move(bytes);
+        }
         return;
     }
     std::error_code ec;
@@ -528,8 +543,12 @@ void ProfileFile::save() {
     if (unreadable_) {
         throw WriteError(path_.string());
     }
-    WriteFileAtomic(path_, serialize());
+    std::string bytes = serialize();
+    WriteFileAtomic(path_, bytes);
     dirty_ = false;
+    if (keepsBytes_) {
+        diskBytes_ = std::move(bytes);
+    }
 }
 
 std::string ReadProfileString(const std::filesystem::path& file, std::string_view section,

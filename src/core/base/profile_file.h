@@ -38,6 +38,16 @@ class ProfileFile {
     // path. For bytes that come from elsewhere than the disk (a parser fed by a fuzzer).
     static ProfileFile FromBytes(std::filesystem::path path, std::string_view bytes);
 
+    // Reads like the constructor and also keeps the bytes the file held, for an operation that
+    // must be able to put the file back exactly as it was without reading it again (see
+    // TransactionScope).
+    static ProfileFile ReadKeepingBytes(std::filesystem::path path);
+    // Made by ReadKeepingBytes (copies keep it too).
+    bool keepsBytes() const { return keepsBytes_; }
+    // For a profile that keepsBytes(): the bytes its file held when this profile last read or
+    // saved it; nothing when there was no file it could read (missing, or unreadable()).
+    const std::optional<std::string>& diskBytes() const { return diskBytes_; }
+
     const std::filesystem::path& path() const { return path_; }
 
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
@@ -101,6 +111,7 @@ class ProfileFile {
     };
 
     ProfileFile() = default;
+    void load(bool keepBytes);
     std::string_view text(const Line& line) const;
     std::string_view keyOf(const Line& line) const;
     std::string_view valueOf(const Line& line) const;
@@ -119,6 +130,8 @@ class ProfileFile {
     NameIndex sectionIndex_;
     bool dirty_ = false;
     bool unreadable_ = false;  // the file exists but could not be read: save() must not replace it
+    bool keepsBytes_ = false;
+    std::optional<std::string> diskBytes_;  // kept only when keepsBytes_
 };
 
 // One-shot helpers in the manner of the private-profile functions: each opens the file, reads or

@@ -63,16 +63,16 @@ bool RegisterEetStep::initialiseTaxpayer(const Settings& settings) {
     p.Id_Pokladny = settings.EETIDPokladny;
 
     if (!eet_.InitPoplatnik()) {
-        mInfo = {eet_.ResultData().ChybaPopis};
+        diagnostics = {eet_.ResultData().ChybaPopis};
         if (progress)
             progress();
         return false;
     }
     const std::string validTo = ShortDate(eet_.UserCertValidTo());
-    mInfo = {"Init OK", "UserCertValidFrom: " + ShortDate(eet_.UserCertValidFrom()),
-             "UserCertValidTo: " + validTo};
+    diagnostics = {"Init OK", "UserCertValidFrom: " + ShortDate(eet_.UserCertValidFrom()),
+                   "UserCertValidTo: " + validTo};
     if (const std::string missing = eet_.MissingTrustFile(); !missing.empty()) {
-        mInfo.push_back(TrustFileMissingMessage(missing));
+        diagnostics.push_back(TrustFileMissingMessage(missing));
     }
     if (progress)
         progress();
@@ -104,7 +104,7 @@ void RegisterEetStep::sendReceipt(Settings& settings, ReceiptSums& sums, bool st
 std::string RegisterEetStep::send(Settings& settings, ReceiptSums& sums, bool storno) {
     if (!initialiseTaxpayer(settings)) {
         // Nothing can be signed: no receipt is issued without its codes.
-        throw Error(mInfo.empty() ? "Inicializace EET selhala." : mInfo.front());
+        throw Error(diagnostics.empty() ? "Inicializace EET selhala." : diagnostics.front());
     }
     setResult("sending...");
 
@@ -144,23 +144,21 @@ std::string RegisterEetStep::send(Settings& settings, ReceiptSums& sums, bool st
     setResult(sent ? "OK" : "NOT ok");
 
     const TEET_ResultData& r = eet_.ResultData();
-    mInfo.push_back("BKP:");
-    mInfo.push_back(r.BKP);
+    diagnostics.push_back("BKP:");
+    diagnostics.push_back(r.BKP);
     BKP = r.BKP;
-    mInfo.push_back("PKP:");
-    mInfo.push_back(r.PKP);
+    diagnostics.push_back("PKP:");
+    diagnostics.push_back(r.PKP);
     PKP = r.PKP;
     FIK = r.FIK;
     if (progress)
         progress();
-    if (codesTaken)
-        codesTaken();
     return number.repair;
 }
 
 EetCodes RegisterEetStep::registerSale(Settings& settings, ReceiptSums& sums, bool storno) {
     if (!initialiseTaxpayer(settings)) {
-        throw Error(mInfo.empty() ? "Inicializace EET selhala." : mInfo.front());
+        throw Error(diagnostics.empty() ? "Inicializace EET selhala." : diagnostics.front());
     }
     sendReceipt(settings, sums, storno);
     return codes();
@@ -246,7 +244,7 @@ bool RegisterEetStep::sendKept(bool overeni, bool offline) {
 }
 
 void RegisterEetStep::setResult(const char* text) {
-    lRes = text;
+    resultText = text;
     if (progress)
         progress();
 }

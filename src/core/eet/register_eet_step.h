@@ -11,8 +11,8 @@
 // and its warning happen twice per receipt.
 //
 // The step works on one TEET_Comp that lives for the whole run (the register owns both). The
-// register tells the screens after each change of lRes, mInfo or the codes (progress()) and keeps
-// the codes in the sales session after each sending (codesTaken()).
+// register tells the screens after each change of the result text, the diagnostics or the codes
+// (progress()).
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -55,9 +55,12 @@ class RegisterEetStep final : public EetStep {
     bool Overeni = false;
     bool OFFLine = false;
 
-    // Progress ("sending...", "sending...1", "sending...2", then "OK" or "NOT ok") and diagnostics.
-    std::string lRes;
-    std::vector<std::string> mInfo;
+    // Progress of the latest registration: "sending...", "sending...1", "sending...2", then "OK"
+    // or "NOT ok" (the settings screen's result label shows it).
+    std::string resultText;
+    // What the latest initialisation and sending reported, line by line: the component's state,
+    // the certificate's validity, a missing trust file, the codes (the settings screen's memo).
+    std::vector<std::string> diagnostics;
     // The codes of the latest sending; a failed registration leaves FIK empty.
     std::string FIK;
     std::string BKP;
@@ -67,21 +70,19 @@ class RegisterEetStep final : public EetStep {
     // it is sent, removed on a FIK, and left for the sender otherwise. Null: nothing is kept.
     EetResender* resender = nullptr;
 
-    // Called whenever lRes, mInfo or the codes changed (the screens repaint).
+    // Called whenever the result text, the diagnostics or the codes changed (the screens repaint).
     std::function<void()> progress;
-    // Called when a sending has taken the component's codes into FIK, BKP and PKP.
-    std::function<void()> codesTaken;
 
-    // Configures and initialises the component; true when InitPoplatnik succeeded (mInfo also
+    // Configures and initialises the component; true when InitPoplatnik succeeded (diagnostics also
     // names a missing file of the trust store). Invalid settings give false with the reason in
-    // mInfo. A wrong certificate password or an unreadable certificate file throws the signer's
+    // diagnostics. A wrong certificate password or an unreadable certificate file throws the signer's
     // error.
     bool initialiseTaxpayer(const Settings& settings);
 
     // Registers the receipt whose sums are given (VAT parts already negated for a storno) under
     // the next receipt number, which settings.ePor shows afterwards. For a shop that is not a VAT
     // payer the VAT parts of rates 1 to 3 are set to zero in sums. Unsuccessful registrations are
-    // not errors: see lRes, mInfo and the codes. A failed initialisation (invalid settings, a
+    // not errors: see resultText, diagnostics and the codes. A failed initialisation (invalid settings, a
     // missing certificate, a wrong password) throws Error with the component's message before
     // the receipt number is taken; the waiting window is closed in every case. A missing file of
     // the trust store is no failure: the codes are computed and the sale sent, no answer counts

@@ -271,7 +271,8 @@ std::string UnsettledReason(const fs::path& dataDir) {
     return WritesRefusedReason(TransactionPath(dataDir));
 }
 
-TransactionScope::TransactionScope(fs::path dataDir, const TransactionRecord& record, bool wanted)
+TransactionScope::TransactionScope(fs::path dataDir, const TransactionRecord& record, bool wanted,
+                                   const std::vector<const ProfileFile*>& held)
     : dataDir_(std::move(dataDir)), exceptionsBefore_(std::uncaught_exceptions()), what_(What(record)) {
     if (!wanted) {
         return;
@@ -280,10 +281,21 @@ TransactionScope::TransactionScope(fs::path dataDir, const TransactionRecord& re
         throw WritesRefused(TransactionPath(dataDir_).string(), UnsettledReason(dataDir_));
     }
     const fs::path base = Base(dataDir_);
+    const auto heldAs = [&](const std::string& path) -> const ProfileFile* {
+        for (const ProfileFile* file : held) {
+            if (file->keepsBytes() && RelativeToDataDir(dataDir_, file->path()) == path) {
+                return file;
+            }
+        }
+        return nullptr;
+    };
     for (const auto& [path, bytes] : record.writes) {
         std::string old;
         std::error_code ec;
-        if (ReadFileBytes(base / path, old)) {
+        const ProfileFile* read = heldAs(path);
+        if (read != nullptr && read->diskBytes()) {
+            before_.emplace_back(base / path, *read->diskBytes());
+        } else if (read == nullptr && ReadFileBytes(base / path, old)) {
             before_.emplace_back(base / path, std::move(old));
         } else if (!fs::exists(fs::symlink_status(base / path, ec))) {
             before_.emplace_back(base / path, std::nullopt);

@@ -20,6 +20,7 @@
 
 namespace vendaro {
 
+class ProfileFile;
 class TraceLog;
 
 inline constexpr const char* kTransactionFile = "Transakce.dat";
@@ -69,9 +70,15 @@ std::string UnsettledReason(const std::filesystem::path& dataDir);
 // write error escapes the scope, every file of the record gets back the bytes it had before (a
 // file that was missing is removed again) and the record is removed; when even that fails, the
 // record stays and the folder refuses writes until it is settled.
+//
+// What a file held before is read here, unless the operation hands over the profile it read the
+// file into (`held`, each made by ProfileFile::ReadKeepingBytes): then the bytes that profile knows
+// the file holds are put back and the file is not read again. A held profile the record does not
+// name, or one read without its bytes, is not used.
 class TransactionScope {
   public:
-    TransactionScope(std::filesystem::path dataDir, const TransactionRecord& record, bool wanted = true);
+    TransactionScope(std::filesystem::path dataDir, const TransactionRecord& record, bool wanted = true,
+                     const std::vector<const ProfileFile*>& held = {});
     ~TransactionScope();
     TransactionScope(const TransactionScope&) = delete;
     TransactionScope& operator=(const TransactionScope&) = delete;

@@ -69,8 +69,7 @@ Payment PaymentFor(PaymentKind kind, Money total) {
     return p;
 }
 
-ReceivedAmount CheckReceived(std::string_view text, Money due) {
-    ReceivedAmount result;
+Outcome<Money> CheckReceived(std::string_view text, Money due) {
     std::string typed(text);
     for (char& c : typed) {
         if (c == '.') {
@@ -82,20 +81,16 @@ ReceivedAmount CheckReceived(std::string_view text, Money due) {
         blank = blank && (c == ' ' || c == '\t');
     }
     if (blank) {
-        result.problem = "Zadejte přijatou částku.";
-        return result;
+        return Refusal{"Zadejte přijatou částku."};
     }
     const std::optional<Money> value = ParseCzechMoney(typed);
     if (!value || *value < Money{}) {
-        result.problem = "Přijatá částka „" + std::string(text) + "“ není číslo.";
-        return result;
+        return Refusal{"Přijatá částka „" + std::string(text) + "“ není číslo."};
     }
     if (*value < due) {
-        result.problem = "Přijato je méně, než je k úhradě (" + ShownAmount(due, "Kč") + ").";
-        return result;
+        return Refusal{"Přijato je méně, než je k úhradě (" + ShownAmount(due, "Kč") + ")."};
     }
-    result.value = value;
-    return result;
+    return *value;
 }
 
 std::string ShownAmount(Money value, std::string_view currency) {

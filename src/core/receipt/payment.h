@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/base/money.h"
+#include "core/base/outcome.h"
 
 namespace vendaro {
 
@@ -47,13 +48,9 @@ Payment PaymentFor(PaymentKind kind, Money total);
 // The banknotes offered as quick amounts of cash received, besides "Přesně".
 inline constexpr std::array<int, 6> kQuickAmounts = {100, 200, 500, 1000, 2000, 5000};
 
-// The amount received as typed ("500", "500,5", a full stop for the comma), or the Czech reason
-// it cannot be taken: no amount, not a number, less than is due.
-struct ReceivedAmount {
-    std::optional<Money> value;
-    std::string problem;
-};
-ReceivedAmount CheckReceived(std::string_view text, Money due);
+// The amount received as typed ("500", "500,5", a full stop for the comma), or refused with the
+// Czech reason it cannot be taken: no amount, not a number, less than is due.
+Outcome<Money> CheckReceived(std::string_view text, Money due);
 
 // An amount as the payment window shows it: two decimals, the decimal comma, thousands apart
 // ("1 478,00 Kč" with currency "Kč").

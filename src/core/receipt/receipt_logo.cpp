@@ -121,8 +121,8 @@ bool Unfilter(std::vector<unsigned char>& data, std::size_t rowBytes, std::size_
     return true;
 }
 
-LogoOutcome Refused(std::string_view name, const std::string& why) {
-    return {std::nullopt, "Logo „" + std::string(name) + "“ nelze vytisknout: " + why};
+Refusal Refused(std::string_view name, const std::string& why) {
+    return Refusal{"Logo „" + std::string(name) + "“ nelze vytisknout: " + why};
 }
 
 // Grey levels 0 (black) to 255 (white), transparency as white paper.
@@ -246,7 +246,7 @@ MonoBitmap Dithered(std::vector<float> grey, int width, int height) {
 
 }  // namespace
 
-LogoOutcome DecodeReceiptLogo(std::string_view bytes, std::string_view name, int maxWidth) {
+Outcome<MonoBitmap> DecodeReceiptLogo(std::string_view bytes, std::string_view name, int maxWidth) {
     static constexpr char kSignature[] = "\x89PNG\r\n\x1A\n";
     if (bytes.size() < 8 || bytes.substr(0, 8) != std::string_view(kSignature, 8)) {
         return Refused(name, "soubor není obrázek PNG.");
@@ -309,10 +309,10 @@ LogoOutcome DecodeReceiptLogo(std::string_view bytes, std::string_view name, int
         width = limit;
         height = newHeight;
     }
-    return {Dithered(std::move(grey), width, height), {}};
+    return Dithered(std::move(grey), width, height);
 }
 
-LogoOutcome LoadReceiptLogo(const std::filesystem::path& png, int maxWidth) {
+Outcome<MonoBitmap> LoadReceiptLogo(const std::filesystem::path& png, int maxWidth) {
     std::ifstream in(png, std::ios::binary);
     if (!in) {
         return Refused(png.filename().string(), "soubor nelze otevřít.");

@@ -6,19 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/outcome.h"
 #include "core/receipt/escpos.h"
 
 namespace vendaro {
 
-struct LogoOutcome {
-    std::optional<MonoBitmap> picture;
-    std::string problem;  // a Czech sentence when there is no picture
-};
-
 // Reads the PNG file (any colour type and bit depth, transparency shown as white paper; not
-// interlaced) and fits it to at most maxWidth dots.
-LogoOutcome LoadReceiptLogo(const std::filesystem::path& png, int maxWidth);
+// interlaced) and fits it to at most maxWidth dots; refused with the Czech reason when the file
+// cannot be read or is no picture the printer can take.
+Outcome<MonoBitmap> LoadReceiptLogo(const std::filesystem::path& png, int maxWidth);
 // The same from the file's bytes; name is used in the messages.
-LogoOutcome DecodeReceiptLogo(std::string_view bytes, std::string_view name, int maxWidth);
+Outcome<MonoBitmap> DecodeReceiptLogo(std::string_view bytes, std::string_view name, int maxWidth);
 
 }  // namespace vendaro

@@ -42,10 +42,12 @@ std::string EscPosReceipt(const Settings& settings, const std::vector<std::strin
         options.qr = extras.qrPayment;
     }
     if (!extras.logoFolder.empty() && !settings.EscPosLogo.empty()) {
-        LogoOutcome logo = LoadReceiptLogo(extras.logoFolder / settings.EscPosLogo, settings.EscPosSirkaBodu);
-        options.logo = std::move(logo.picture);
-        if (logoProblem != nullptr) {
-            *logoProblem = logo.problem;
+        Outcome<MonoBitmap> logo =
+            LoadReceiptLogo(extras.logoFolder / settings.EscPosLogo, settings.EscPosSirkaBodu);
+        if (logo) {
+            options.logo = std::move(*logo);
+        } else if (logoProblem != nullptr) {
+            *logoProblem = logo.message();
         }
     }
     std::vector<EscPosLine> printed;

@@ -59,7 +59,7 @@ void SalesSession::setLastReceiptLines(const std::vector<std::string>& lines) {
 }
 
 std::filesystem::path SalesSession::accountPath() const {
-    return AccountPath(dataDir_, vybranyucet);
+    return AccountPath(dataDir_, selectedAccount_);
 }
 
 std::array<bool, 3> SalesSession::accountsHoldingGoods() const {
@@ -74,7 +74,7 @@ std::array<bool, 3> SalesSession::accountsHoldingGoods() const {
 // ---- Accounts ----
 
 void SalesSession::selectAccount(int n) {
-    vybranyucet = std::to_string(n);
+    selectedAccount_ = std::to_string(n);
     NacistUcet();
 }
 
@@ -121,7 +121,7 @@ bool SalesSession::addLine(ProfileFile& account, const std::string& ean, const s
         account = before;
         return false;
     }
-    PosledniPolozka = LastItemMarkup(kusu, jmeno);
+    lastItem_ = LastItemMarkup(kusu, jmeno);
     // The view is built from the lines just written; the file is not read again.
     showAccount(account, true);
     return true;
@@ -155,29 +155,27 @@ std::string GoodsNotFoundMessage(const std::string& ean) {
     return "Dané zboží s EAN/PLU " + ean + " nenalezeno!";
 }
 
-// A code that can name a card, and its card file; the operator is told when there is none.
-std::optional<std::filesystem::path> SalesSession::cardOf(const std::string& ean) {
+// The card of a code that can name one, read once: its bytes are kept for the sale's record. The
+// operator is told when the code cannot name a card or there is none (a card that is there but
+// cannot be read is returned: the sale tells about it in its turn).
+std::optional<ProfileFile> SalesSession::cardOf(const std::string& ean) {
     if (const Outcome<> usable = CheckGoodsCode(ean); !usable) {
         op_.error(usable.message());
         return std::nullopt;
     }
-    auto path = StockCardPath(dataDir_, ean);
-    if (!FileExists(path)) {
+    ProfileFile card = ProfileFile::ReadKeepingBytes(StockCardPath(dataDir_, ean));
+    if (!card.diskBytes() && !card.unreadable()) {
         notFound(ean);
         return std::nullopt;
     }
-    return path;
+    return card;
 }
 
 // The card of a code, read and readable; the operator is told when there is none or it cannot be
 // read.
 std::optional<ProfileFile> SalesSession::readableCardOf(const std::string& ean) {
-    const auto path = cardOf(ean);
-    if (!path) {
-        return std::nullopt;
-    }
-    std::optional<ProfileFile> card(std::in_place, *path);
-    if (!CheckReadable(*card, op_)) {
+    auto card = cardOf(ean);
+    if (card && !CheckReadable(*card, op_)) {
         return std::nullopt;
     }
     return card;
@@ -201,7 +199,7 @@ std::optional<Money> SalesSession::askQuantity(Money proposal) {
 // One reading of the card and one of the account for the whole sale. Both files are checked
 // before either changes: stock taken without its line is lost.
 SalesSession::CardSale SalesSession::sellFromCard(const std::string& ean, ProfileFile& card, Money kusu) {
-    ProfileFile account(accountPath());
+    ProfileFile account = ProfileFile::ReadKeepingBytes(accountPath());
     // The amount is judged before any message about the files: a line the account cannot hold
     // is refused with the fields kept as typed.
     if (!card.unreadable() && !account.unreadable() &&
@@ -217,7 +215,8 @@ SalesSession::CardSale SalesSession::sellFromCard(const std::string& ean, Profil
 }
 
 // The card and the account change together: both new contents are recorded before either file
-// is written, so that a crash between the two is finished at the next start.
+// is written, so that a crash between the two is finished at the next start. Both were read with
+// their bytes: the record is built from those readings and neither file is read again.
 bool SalesSession::commitSale(ProfileFile& card, ProfileFile& account, const std::string& ean,
                               const std::string& jmeno, Money cena, Money kusu, std::int64_t sazbaDPH) {
     const ProfileFile cardBefore = card;
@@ -232,7 +231,7 @@ bool SalesSession::commitSale(ProfileFile& card, ProfileFile& account, const std
     AddWrite(dataDir_, after.path(), after.serialize(), record);
     try {
         // A write that fails puts both files back as they were (see TransactionScope).
-        const TransactionScope transaction(dataDir_, record);
+        const TransactionScope transaction(dataDir_, record, true, {&card, &account});
         card.save();
         after.save();
     } catch (const WriteError& e) {
@@ -240,7 +239,7 @@ bool SalesSession::commitSale(ProfileFile& card, ProfileFile& account, const std
         op_.error(WriteFailureText(e, "Prodej"));
         return false;
     }
-    PosledniPolozka = LastItemMarkup(kusu, jmeno);
+    lastItem_ = LastItemMarkup(kusu, jmeno);
     showAccount(after, true);
     return true;
 }
@@ -280,9 +279,9 @@ void SalesSession::sellGoods(const std::string& ean) {
         return;
     }
     if (asked) {
-        card = ProfileFile(card.path());  // the level is read anew after the question
+        card = ProfileFile::ReadKeepingBytes(card.path());  // the level is read anew after the question
     }
-    ProfileFile account(accountPath());
+    ProfileFile account = ProfileFile::ReadKeepingBytes(accountPath());
     if (!CheckReadable(card, op_) || !CheckReadable(account, op_)) {
         NacistKategorii();
         return;
@@ -359,12 +358,11 @@ CodeSale SalesSession::addCode(const std::string& code, const std::string& quant
 }
 
 SalesSession::CardSale SalesSession::sellByCode(const std::string& ean, Money kusu) {
-    const auto path = cardOf(ean);
-    if (!path) {
+    auto card = cardOf(ean);
+    if (!card) {
         return CardSale::NotSold;
     }
-    ProfileFile card(*path);
-    return sellFromCard(ean, card, kusu);
+    return sellFromCard(ean, *card, kusu);
 }
 
 bool SalesSession::PriSkladnit2(const std::string& ean, Money kusu) {
@@ -391,7 +389,7 @@ void SalesSession::removeLine(int selectedIndex) {
     if (!writable()) {
         return;
     }
-    ProfileFile account(accountPath());
+    ProfileFile account = ProfileFile::ReadKeepingBytes(accountPath());
     if (!CheckReadable(account, op_)) {
         return;
     }
@@ -406,7 +404,7 @@ void SalesSession::removeLine(int selectedIndex) {
     }
     AddWrite(dataDir_, account.path(), account.serialize(), record);
     try {
-        const TransactionScope transaction(dataDir_, record, record.writes.size() > 1);
+        const TransactionScope transaction(dataDir_, record, record.writes.size() > 1, {&account});
         if (removed) {
             PriSkladnit2(removed->EAN, removed->Kusu);
         }
@@ -454,42 +452,42 @@ void SalesSession::rescanCategories() {
     if (selectedKat_ != 0) {
         selectCategoryButton(selectedKat_);
     } else {
-        categoryPage_ = BuildCategoryPage(kategorie_, KatOd, 0);
+        categoryPage_ = BuildCategoryPage(kategorie_, categoryStart_, 0);
         NacistKategorii();
     }
 }
 
 void SalesSession::selectCategoryButton(int j) {
-    const long long entry = static_cast<long long>(KatOd) + j - 1;
+    const long long entry = static_cast<long long>(categoryStart_) + j - 1;
     if (j >= 1 && j <= kCategoryButtons && entry >= 0 && entry < static_cast<long long>(kategorie_.size())) {
-        vybranakat = kategorie_[static_cast<std::size_t>(entry)];
+        selectedCategory_ = kategorie_[static_cast<std::size_t>(entry)];
         selectedKat_ = j;
     } else {
         // No category at that position: nothing selected and an empty goods page.
-        vybranakat.clear();
+        selectedCategory_.clear();
         selectedKat_ = 0;
     }
     NacistKategorii();
-    categoryPage_ = BuildCategoryPage(kategorie_, KatOd, selectedKat_);
+    categoryPage_ = BuildCategoryPage(kategorie_, categoryStart_, selectedKat_);
 }
 
 void SalesSession::NacistKategorii() {
     kategorieSoubory_.clear();
     // A category whose file has gone shows an empty page rather than the goods of another one.
-    if (!vybranakat.empty() && IsPortableFileName(vybranakat)) {
-        const auto file = CategoryPath(dataDir_, vybranakat);
+    if (!selectedCategory_.empty() && IsPortableFileName(selectedCategory_)) {
+        const auto file = CategoryPath(dataDir_, selectedCategory_);
         if (FileExists(file)) {
             kategorieSoubory_ = ReadCategory(file);
         }
     }
-    goodsPage_ = BuildGoodsPage(dataDir_, kategorieSoubory_, ZboziOd, settings_);
+    goodsPage_ = BuildGoodsPage(dataDir_, kategorieSoubory_, goodsStart_, settings_);
 }
 
 void SalesSession::previousCategories() {
-    if (KatOd <= 0) {
+    if (categoryStart_ <= 0) {
         return;
     }
-    KatOd = KatOd - kCategoryButtons <= 0 ? 0 : KatOd - kCategoryButtons;
+    categoryStart_ = categoryStart_ - kCategoryButtons <= 0 ? 0 : categoryStart_ - kCategoryButtons;
     rescanCategories();
 }
 
@@ -497,15 +495,15 @@ void SalesSession::nextCategories() {
     if (!categoryPage_.KatRIGHT) {
         return;
     }
-    KatOd += kCategoryButtons;
+    categoryStart_ += kCategoryButtons;
     rescanCategories();
 }
 
 void SalesSession::previousGoods() {
-    if (ZboziOd <= 0) {
+    if (goodsStart_ <= 0) {
         return;
     }
-    ZboziOd = ZboziOd - kGoodsButtons <= 0 ? 0 : ZboziOd - kGoodsButtons;
+    goodsStart_ = goodsStart_ - kGoodsButtons <= 0 ? 0 : goodsStart_ - kGoodsButtons;
     rescanCategories();
 }
 
@@ -513,7 +511,7 @@ void SalesSession::nextGoods() {
     if (!goodsPage_.ZboziRIGHT) {
         return;
     }
-    ZboziOd += kGoodsButtons;
+    goodsStart_ += kGoodsButtons;
     rescanCategories();
 }
 

@@ -1,8 +1,7 @@
 #pragma once
-// The sales screen without its widgets: the fields the screen's handlers share (the selected
-// account and category, the page offsets, the storno flag, the customer display's last item, the
-// last receipt, the receipt sums and EET codes) and the operations of the touch menu, the accounts
-// and the adding and removing of items.
+// The sales screen without its widgets: what the screen shows (the selected account and category,
+// where the category and goods pages start, the customer display's last item, the text printed
+// last) and the operations of the touch menu, the accounts and the adding and removing of items.
 //
 // The screen hands the texts of its code and quantity fields to an operation (sellCode, addCode)
 // and takes back what the fields show afterwards, then redraws from account(), accountButtons(),
@@ -60,16 +59,24 @@ class SalesSession {
 
     const std::filesystem::path& dataDir() const { return dataDir_; }
 
-    // ---- Fields of the sales screen ----
-    std::string vybranyucet;      // "1".."3"; empty until an account is selected
-    std::string vybranakat;       // the selected category; empty when none
-    int KatOd = 0;                // index of the category on Kat1, a multiple of 10
-    int ZboziOd = 0;              // index of the goods on Zbozi1, a multiple of 50
-    std::string PosledniPolozka;  // the customer display's last-item text
-
     // ---- What the screen draws ----
+    // "1".."3"; empty until an account is selected (selectAccount).
+    const std::string& selectedAccount() const { return selectedAccount_; }
+    // The selected category; empty when none (selectCategoryButton).
+    const std::string& selectedCategory() const { return selectedCategory_; }
+    // Index of the category on the first category button, a multiple of 10 (the category paging).
+    int categoryPageStart() const { return categoryStart_; }
+    // Index of the goods on the first goods button, a multiple of 50 (the goods paging).
+    int goodsPageStart() const { return goodsStart_; }
+    // Both pages start at their first entries again; the pages are built at the next showing.
+    void rewindPages() {
+        categoryStart_ = 0;
+        goodsStart_ = 0;
+    }
+    // The customer display's last-item text: the line added last in this run, empty before any.
+    const std::string& lastItemText() const { return lastItem_; }
     const AccountView& account() const { return account_; }
-    std::array<ButtonColours, 3> accountButtons() const { return AccountButtonColours(vybranyucet); }
+    std::array<ButtonColours, 3> accountButtons() const { return AccountButtonColours(selectedAccount_); }
     // For accounts 1..3: the account file holds at least one line.
     std::array<bool, 3> accountsHoldingGoods() const;
     const CategoryPage& categoryPage() const { return categoryPage_; }
@@ -130,7 +137,7 @@ class SalesSession {
     void rescanCategories();
     // Category button j (1..10) of the page is selected.
     void selectCategoryButton(int j);
-    // Builds the goods page of vybranakat at ZboziOd.
+    // Builds the goods page of the selected category from its page start.
     void NacistKategorii();
     // Paging; each rescans the categories afterwards. A step that its button's state would not
     // allow does nothing.
@@ -169,7 +176,7 @@ class SalesSession {
     void showAccount(const ProfileFile& account, bool exists);
     std::optional<Money> askQuantity(Money proposal);
     void notFound(const std::string& ean);
-    std::optional<std::filesystem::path> cardOf(const std::string& ean);
+    std::optional<ProfileFile> cardOf(const std::string& ean);
     std::optional<ProfileFile> readableCardOf(const std::string& ean);
 
     std::filesystem::path dataDir_;
@@ -178,6 +185,11 @@ class SalesSession {
     Operator& op_;
     const Clock& clock_;
 
+    std::string selectedAccount_;
+    std::string selectedCategory_;
+    int categoryStart_ = 0;
+    int goodsStart_ = 0;
+    std::string lastItem_;
     AccountView account_;
     std::vector<std::string> kategorie_;
     std::vector<std::string> kategorieSoubory_;

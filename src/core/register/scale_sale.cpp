@@ -55,7 +55,7 @@ std::optional<CodeSale> SalesSession::sellScaleCode(const std::string& code,
     if (!stockAllows(c.Skladem)) {
         return out;
     }
-    ProfileFile account(accountPath());
+    ProfileFile account = ProfileFile::ReadKeepingBytes(accountPath());
     if (!CheckReadable(account, op_) || !amountFits(account, quantity, price)) {
         return out;
     }

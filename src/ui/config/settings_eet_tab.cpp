@@ -197,12 +197,12 @@ void TForm6::OdeslatPrimoClick() {
 }
 
 void TForm6::showEetStep(const RegisterEetStep& step) {
-    lRes->setText(QString::fromStdString(step.lRes));
+    lRes->setText(QString::fromStdString(step.resultText));
     FIK->setText(QString::fromStdString(step.FIK));
     BKP->setText(QString::fromStdString(step.BKP));
     PKP->setText(QString::fromStdString(step.PKP));
     QStringList lines;
-    for (const std::string& line : step.mInfo) lines << QString::fromStdString(line);
+    for (const std::string& line : step.diagnostics) lines << QString::fromStdString(line);
     mInfo->setPlainText(lines.join(QLatin1Char('\n')));
 }
 

@@ -301,7 +301,7 @@ void TForm15::showAccount() {
         CelkovaCena->setText(view.CelkovaCena.empty() ? QStringLiteral("0") + Q(s.Mena)
                                                       : Q(view.CelkovaCena));
     }
-    setLastItem(session.PosledniPolozka.empty() ? kNoItemYet : Q(session.PosledniPolozka));
+    setLastItem(session.lastItemText().empty() ? kNoItemYet : Q(session.lastItemText()));
     ReloadQRButClick();
 }
 

@@ -279,14 +279,14 @@ void PaymentWindow::update() {
             // Nothing typed: paid exactly, nothing to give back.
             Vratit->setText(Q(ShownAmount(Money{}, currency_)));
         } else {
-            const ReceivedAmount r = CheckReceived(typed.toStdString(), p.due);
-            if (r.value) {
+            const Outcome<Money> r = CheckReceived(typed.toStdString(), p.due);
+            if (r) {
                 Payment paid = p;
-                paid.received = r.value;
+                paid.received = *r;
                 Vratit->setText(Q(ShownAmount(paid.change(), currency_)));
             } else {
                 Vratit->setText(QStringLiteral("—"));
-                problem = Q(r.problem);
+                problem = Q(r.message());
             }
         }
         Vratit->setAccessibleName(Vratit->text());
@@ -299,10 +299,10 @@ void PaymentWindow::update() {
 void PaymentWindow::accept() {
     Payment p = due();
     if (p.kind == PaymentKind::Cash && !p.refund() && !Prijato->text().trimmed().isEmpty()) {
-        const ReceivedAmount r = CheckReceived(Prijato->text().toStdString(), p.due);
-        if (!r.value)
+        const Outcome<Money> r = CheckReceived(Prijato->text().toStdString(), p.due);
+        if (!r)
             return;  // shown in Problem; Zaplatit is disabled meanwhile
-        p.received = r.value;
+        p.received = *r;
     }
     confirmed_ = p;
     QDialog::accept();

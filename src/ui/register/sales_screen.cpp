@@ -92,8 +92,7 @@ TForm2::TForm2(CashRegister& cashRegister, Navigator& navigator)
     Budicek->setInterval(1000);
     connect(Budicek, &QTimer::timeout, this, &TForm2::BudicekTimer);
 
-    register_.session().ZboziOd = 0;
-    register_.session().KatOd = 0;
+    register_.session().rewindPages();
     subscription_.emplace(register_.changes(), static_cast<RegisterChanges&>(*this));
 }
 

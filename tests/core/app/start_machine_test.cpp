@@ -136,7 +136,7 @@ TEST_F(StartMachineTest, StartBringsTheRegisterUpInOrderAndSwitchesToRun) {
         "showSalesScreen", "hideSplash",      "startUpdateCheck", "startTimer 1000"};
     EXPECT_EQ(host.calls, expectedCalls);
     EXPECT_EQ(host.loads, 1);
-    EXPECT_EQ(session.vybranyucet, "1") << "open account 1 is selected";
+    EXPECT_EQ(session.selectedAccount(), "1") << "open account 1 is selected";
     EXPECT_TRUE(op.log.empty()) << "a configured SMTP server must not be asked for";
 
     const std::vector<std::string> expectedTrace = {"timer: enter state=START",

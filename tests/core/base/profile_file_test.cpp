@@ -334,6 +334,27 @@ TEST_F(ProfileFileTest, UnreadableFileIsNeverReplaced) {
     EXPECT_EQ(ReadAll(file / "inner.dat"), "keep");
 }
 
+// A profile read with its bytes knows what its file holds: the bytes as read (not as it would
+// write them), the bytes of its last save, nothing for a file it could not read.
+TEST_F(ProfileFileTest, KeptBytesFollowTheFile) {
+    const std::string cp1250 = "[G]\r\nA=Rohl\xedk\r\n";
+    WriteAll(file, cp1250);
+    ProfileFile kept = ProfileFile::ReadKeepingBytes(file);
+    EXPECT_TRUE(kept.keepsBytes());
+    EXPECT_EQ(kept.diskBytes(), cp1250);
+    kept.writeString("G", "B", "1");
+    EXPECT_EQ(kept.diskBytes(), cp1250) << "a change in memory is not on disk yet";
+    kept.save();
+    EXPECT_EQ(kept.diskBytes(), ReadAll(file));
+    EXPECT_FALSE(ProfileFile(file).keepsBytes());
+
+    EXPECT_EQ(ProfileFile::ReadKeepingBytes(dir / "nothing.dat").diskBytes(), std::nullopt);
+    std::filesystem::create_directory(dir / "folder.dat");
+    const ProfileFile folder = ProfileFile::ReadKeepingBytes(dir / "folder.dat");
+    EXPECT_TRUE(folder.unreadable());
+    EXPECT_EQ(folder.diskBytes(), std::nullopt);
+}
+
 TEST_F(ProfileFileTest, OneShotHelpers) {
     WriteProfileString(file, "Global", "Skladem", "10");
     WriteProfileString(file, "Global", "Cena", "3,5");

@@ -47,7 +47,7 @@ TEST_F(RegisterStepInit, ACertificateEndingWithinAMonthIsWarnedAboutAndTheSaleSt
             EXPECT_TRUE(w.op.log.empty());
         }
         EXPECT_EQ(codes.FIK, Server::kFik);
-        EXPECT_EQ(w.step.lRes, "OK");
+        EXPECT_EQ(w.step.resultText, "OK");
         EXPECT_EQ(w.storedReceiptNumber(), 58);
     }
 }
@@ -57,8 +57,8 @@ TEST_F(RegisterStepInit, AnExpiredCertificateIsWarnedAboutWithItsDate) {
     w.settings.EETCertUser = (CertDir() / "expired.p12").string();
     w.clock.set(LocalInstant(2024, 6, 1, 12, 0, 0));
     ASSERT_TRUE(w.step.initialiseTaxpayer(w.settings));
-    EXPECT_EQ(w.step.mInfo, (std::vector<std::string>{"Init OK", "UserCertValidFrom: 01.01.2020",
-                                                      "UserCertValidTo: 01.01.2021"}));
+    EXPECT_EQ(w.step.diagnostics, (std::vector<std::string>{"Init OK", "UserCertValidFrom: 01.01.2020",
+                                                            "UserCertValidTo: 01.01.2021"}));
     EXPECT_EQ(w.op.log,
               (std::vector<std::string>{std::string("error: ") + kCertExpiryWarning + "01.01.2021"}));
 }
@@ -150,7 +150,7 @@ TEST_F(RegisterStepInit, AReceiptNumberThatCannotBeStoredStopsTheSending) {
     EXPECT_THROW(w.step.registerSale(w.settings, sums, false), WriteError);
     EXPECT_TRUE(w.sent().empty());
     EXPECT_EQ(w.waiting.log, kShownAndClosed);
-    EXPECT_EQ(w.step.lRes, "sending...");
+    EXPECT_EQ(w.step.resultText, "sending...");
 }
 
 }  // namespace

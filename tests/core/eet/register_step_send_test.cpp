@@ -78,7 +78,7 @@ TEST_F(RegisterStepSend, TheChosenModeDecidesTheEndpoint) {
         EXPECT_EQ(playground->requests().size() - toPlayground, c.toPlayground ? 1u : 0u);
         EXPECT_EQ(production.requests().size() - toProduction, c.toPlayground ? 0u : 1u);
         EXPECT_EQ(codes.FIK, Server::kFik);
-        EXPECT_EQ(w.step.lRes, "OK");
+        EXPECT_EQ(w.step.resultText, "OK");
     }
     ASSERT_FALSE(production.requests().empty());
     EXPECT_EQ(production.requests().back().path, Server::kPath);
@@ -227,7 +227,7 @@ TEST_F(RegisterStepSend, TheReceiptSumsTravelByRateNumber) {
         for (std::size_t i = 0; i < 7; ++i) {
             EXPECT_EQ(w.lastData(attributes[i]), c.expected[i]) << attributes[i];
         }
-        EXPECT_EQ(w.step.lRes, "OK");
+        EXPECT_EQ(w.step.resultText, "OK");
     }
 }
 
@@ -289,7 +289,7 @@ struct OutcomeCase {
     const char* name;
     std::function<void(StepWorld&)> arrange;
     bool reachesServer;
-    const char* lRes;
+    const char* resultText;
     bool fikPrinted;            // "FIK: ..." instead of "PKP: ..."
     bool codesComputed;         // BKP and PKP are there
     std::string initError;      // empty: the initialisation succeeded
@@ -321,21 +321,24 @@ TEST_F(RegisterStepSend, EveryOutcomeLeavesItsCodesOnTheReceipt) {
         StepWorld w(*playground);
         c.arrange(w);
         std::vector<std::string> results;
+        // The codes the screens were last told of: the settings screen redraws its code labels
+        // from the step at each progress.
+        std::string toldPkp = "(never told)";
         w.step.progress = [&] {
-            const std::string& now = w.step.lRes;
+            const std::string& now = w.step.resultText;
             if (!now.empty() && (results.empty() || results.back() != now))
                 results.push_back(now);
+            toldPkp = w.step.PKP;
         };
-        int taken = 0;
-        w.step.codesTaken = [&] { ++taken; };
 
         const Receipt receipt = Compose(w, {Item("Rohlík", "115", 1), Item("Víno", "39", 2)}, 154);
 
         const RegisterEetStep& step = w.step;
         EXPECT_EQ(w.sent().size(), c.reachesServer ? 1u : 0u);
-        const std::vector<std::string> progression = {"sending...", "sending...1", "sending...2", c.lRes};
+        const std::vector<std::string> progression = {"sending...", "sending...1", "sending...2",
+                                                      c.resultText};
         EXPECT_EQ(results, progression);
-        EXPECT_EQ(taken, 1);
+        EXPECT_EQ(toldPkp, receipt.eet->PKP);
         EXPECT_EQ(w.waiting.log, kShownAndClosed);
         EXPECT_EQ(w.storedReceiptNumber(), 58);
         EXPECT_TRUE(Has(receipt.lines, "Číslo účtenky: 57"));
@@ -366,17 +369,17 @@ TEST_F(RegisterStepSend, EveryOutcomeLeavesItsCodesOnTheReceipt) {
             EXPECT_EQ(step.PKP, "");
         }
 
-        ASSERT_EQ(step.mInfo.size(), c.initError.empty() ? (c.trustMissing ? 8u : 7u) : 5u);
+        ASSERT_EQ(step.diagnostics.size(), c.initError.empty() ? (c.trustMissing ? 8u : 7u) : 5u);
         if (c.initError.empty()) {
             const std::vector<std::string> init = {"Init OK", "UserCertValidFrom: 01.01.2024",
                                                    "UserCertValidTo: 31.12.2049"};
-            EXPECT_EQ(std::vector<std::string>(step.mInfo.begin(), step.mInfo.begin() + 3), init);
+            EXPECT_EQ(std::vector<std::string>(step.diagnostics.begin(), step.diagnostics.begin() + 3), init);
         } else {
-            EXPECT_EQ(step.mInfo[0].rfind(c.initError, 0), 0u) << step.mInfo[0];
+            EXPECT_EQ(step.diagnostics[0].rfind(c.initError, 0), 0u) << step.diagnostics[0];
         }
         const std::string root = (w.data / kEetRootCertFile).string();
         if (c.trustMissing) {
-            EXPECT_EQ(step.mInfo[3], TrustFileMissingMessage(root));
+            EXPECT_EQ(step.diagnostics[3], TrustFileMissingMessage(root));
             EXPECT_EQ(w.comp.ResultData().ChybaPopis, "Odpověď nelze ověřit, chybí soubor " + root + ".");
             EXPECT_EQ(w.op.log, std::vector<std::string>{"error: " + TrustFileMissingMessage(root)});
             EXPECT_NE(TrustFileMissingMessage(root).find(root), std::string::npos);
@@ -384,7 +387,7 @@ TEST_F(RegisterStepSend, EveryOutcomeLeavesItsCodesOnTheReceipt) {
             EXPECT_TRUE(w.op.log.empty()) << ::testing::PrintToString(w.op.log);
         }
         const std::vector<std::string> tail = {"BKP:", step.BKP, "PKP:", step.PKP};
-        EXPECT_EQ(std::vector<std::string>(step.mInfo.end() - 4, step.mInfo.end()), tail);
+        EXPECT_EQ(std::vector<std::string>(step.diagnostics.end() - 4, step.diagnostics.end()), tail);
     }
 }
 
@@ -400,7 +403,7 @@ TEST_F(RegisterStepSend, AFailedSendingLeavesNoCodeOfTheSaleBefore) {
     EXPECT_EQ(codes.FIK, "");
     EXPECT_FALSE(codes.PKP.empty());
     EXPECT_NE(codes.PKP, firstPkp);
-    EXPECT_EQ(w.step.lRes, "NOT ok");
+    EXPECT_EQ(w.step.resultText, "NOT ok");
 }
 
 // Only the trust store's file that is missing is named, whichever it is.

@@ -333,23 +333,23 @@ TEST(ReceiptLogo, BlackWhiteAndTransparentPixelsOfEachColourType) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LogoOutcome logo = DecodeReceiptLogo(c.png, "logo.png", 576);
-        ASSERT_TRUE(logo.picture.has_value()) << logo.problem;
-        EXPECT_EQ(Dots(*logo.picture), (std::vector<std::string>{"#..", ".##"}));
+        const Outcome<MonoBitmap> logo = DecodeReceiptLogo(c.png, "logo.png", 576);
+        ASSERT_TRUE(logo.ok()) << logo.message();
+        EXPECT_EQ(Dots(*logo), (std::vector<std::string>{"#..", ".##"}));
     }
 }
 
 TEST(ReceiptLogo, AWidePictureIsNarrowedToThePrinterAndGreyIsDithered) {
     const int width = 1000;
     const std::string grey(width, '\x80');
-    const LogoOutcome logo =
+    const Outcome<MonoBitmap> logo =
         DecodeReceiptLogo(Png(width, 4, 0, 8, {grey, grey, grey, grey}), "logo.png", 384);
-    ASSERT_TRUE(logo.picture.has_value()) << logo.problem;
-    EXPECT_EQ(logo.picture->width, 384);
-    EXPECT_EQ(logo.picture->height, 1);  // 4 rows × 384 / 1000, at least one
+    ASSERT_TRUE(logo.ok()) << logo.message();
+    EXPECT_EQ(logo->width, 384);
+    EXPECT_EQ(logo->height, 1);  // 4 rows × 384 / 1000, at least one
     int black = 0;
     for (int x = 0; x < 384; ++x) {
-        black += logo.picture->black(x, 0) ? 1 : 0;
+        black += logo->black(x, 0) ? 1 : 0;
     }
     EXPECT_NEAR(black, 192, 8) << "half grey prints about every other dot";
 
@@ -387,12 +387,12 @@ TEST(ReceiptLogo, ADamagedOrUnsupportedFileIsRefusedWithAReason) {
         {Png(2, 1, 2, 4, {std::string("\x00", 1)}), "obrázek PNG je poškozený."},  // RGB at 4 bits
     };
     for (const Case& c : cases) {
-        const LogoOutcome logo = DecodeReceiptLogo(c.bytes, "logo.png", 576);
-        EXPECT_FALSE(logo.picture.has_value());
-        EXPECT_EQ(logo.problem, "Logo „logo.png“ nelze vytisknout: " + c.problem);
+        const Outcome<MonoBitmap> logo = DecodeReceiptLogo(c.bytes, "logo.png", 576);
+        ASSERT_FALSE(logo.ok());
+        EXPECT_EQ(logo.message(), "Logo „logo.png“ nelze vytisknout: " + c.problem);
     }
     TempDir dir;
-    EXPECT_EQ(LoadReceiptLogo(dir / "missing.png", 576).problem,
+    EXPECT_EQ(LoadReceiptLogo(dir / "missing.png", 576).message(),
               "Logo „missing.png“ nelze vytisknout: soubor nelze otevřít.");
 }
 

@@ -68,11 +68,11 @@ TEST(Payment, ReceivedBelowTheCashDueIsRefused) {
         {"-500", false, {}, "Přijatá částka „-500“ není číslo."},
     };
     for (const Case& c : cases) {
-        const ReceivedAmount r = CheckReceived(c.typed, due);
-        EXPECT_EQ(r.value.has_value(), c.accepted) << c.typed;
-        EXPECT_EQ(r.problem, c.problem) << c.typed;
+        const Outcome<Money> r = CheckReceived(c.typed, due);
+        EXPECT_EQ(r.ok(), c.accepted) << c.typed;
+        EXPECT_EQ(r.ok() ? std::string() : r.message(), c.problem) << c.typed;
         if (c.accepted) {
-            EXPECT_EQ(*r.value, c.value) << c.typed;
+            EXPECT_EQ(*r, c.value) << c.typed;
         }
     }
 }

@@ -50,7 +50,7 @@ TEST_F(AccountTest, FirstLineOfAnEmptyAccount) {
     EXPECT_EQ(session.account().items[0], Item("1,5", "Eidam 30%", "12,9", "19,35", "15%"));
     EXPECT_EQ(session.account().CelkovaCena, "19,35Kč");
     EXPECT_EQ(session.account().total, Money::fromRaw(193500));
-    EXPECT_EQ(session.PosledniPolozka,
+    EXPECT_EQ(session.lastItemText(),
               R"(<P align="center"><B><FONT face="Arial Black"  color="#008000">1,5 x</FONT></B> )"
               R"(<B><FONT face="Arial Black">Eidam 30%</FONT></B></P>)");
 }
@@ -357,7 +357,7 @@ TEST_F(AccountTest, SwitchingAccountsTouchesNoFile) {
     session.selectAccount(2);
     EXPECT_EQ(session.account().items, shown);
     EXPECT_EQ(session.account().CelkovaCena, "30Kč");
-    EXPECT_EQ(session.vybranyucet, "2");
+    EXPECT_EQ(session.selectedAccount(), "2");
     for (const auto& [file, before] : {std::pair{account(1), before1}, std::pair{account(2), before2}}) {
         const auto after = StatOf(file);
         EXPECT_EQ(after.st_ino, before.st_ino) << file;

@@ -39,10 +39,19 @@ class PagesTest : public RegisterTest {
         session.rescanCategories();
         const auto& all = session.Kategorie();
         const auto pos = static_cast<int>(std::find(all.begin(), all.end(), name) - all.begin());
-        session.KatOd = pos / 10 * 10;
-        session.rescanCategories();
+        // Paged to as the cashier would, by the arrows of the category row.
+        const int target = pos / 10 * 10;
+        while (session.categoryPageStart() != target) {
+            const int start = session.categoryPageStart();
+            if (start < target) {
+                session.nextCategories();
+            } else {
+                session.previousCategories();
+            }
+            ASSERT_NE(session.categoryPageStart(), start);
+        }
         session.selectCategoryButton(pos % 10 + 1);
-        ASSERT_EQ(session.vybranakat, name);
+        ASSERT_EQ(session.selectedCategory(), name);
     }
 };
 
@@ -56,18 +65,18 @@ TEST_F(PagesTest, FiftyOneGoodsMakeTwoPages) {
     EXPECT_EQ(session.goodsPage().buttons[49].hint, "g50");
 
     session.nextGoods();
-    EXPECT_EQ(session.ZboziOd, 50);
+    EXPECT_EQ(session.goodsPageStart(), 50);
     EXPECT_EQ(Visible(session.goodsPage()), 1);
     EXPECT_TRUE(session.goodsPage().buttons[0].visible);
     EXPECT_EQ(session.goodsPage().buttons[0].hint, "g51");
     EXPECT_FALSE(session.goodsPage().ZboziRIGHT);
     EXPECT_TRUE(session.goodsPage().ZboziLEFT);
-    EXPECT_EQ(session.vybranakat, "Vše");
+    EXPECT_EQ(session.selectedCategory(), "Vše");
 
     session.nextGoods();  // disabled: nothing happens
-    EXPECT_EQ(session.ZboziOd, 50);
+    EXPECT_EQ(session.goodsPageStart(), 50);
     session.previousGoods();
-    EXPECT_EQ(session.ZboziOd, 0);
+    EXPECT_EQ(session.goodsPageStart(), 0);
     EXPECT_FALSE(session.goodsPage().ZboziLEFT);
     EXPECT_EQ(Visible(session.goodsPage()), 50);
 }
@@ -79,14 +88,15 @@ TEST_F(PagesTest, FiftyGoodsMakeOnePage) {
     EXPECT_FALSE(session.goodsPage().ZboziRIGHT);
 }
 
-// ZboziOd stays when another category is chosen: a short category shows nothing until paged back.
+// The goods page start stays when another category is chosen: a short category shows nothing
+// until paged back.
 TEST_F(PagesTest, SwitchingCategoryKeepsTheGoodsOffset) {
     WriteCategoryFile(dir.path(), "Velká", Codes(51, "g"));
     WriteCategoryFile(dir.path(), "Malá", Codes(3, "m"));
     selectByName("Velká");
     session.nextGoods();
     selectByName("Malá");
-    EXPECT_EQ(session.ZboziOd, 50);
+    EXPECT_EQ(session.goodsPageStart(), 50);
     EXPECT_EQ(Visible(session.goodsPage()), 0);
     EXPECT_TRUE(session.goodsPage().ZboziLEFT);
     session.previousGoods();
@@ -103,13 +113,13 @@ TEST_F(PagesTest, ElevenCategoriesMakeTwoPages) {
     EXPECT_FALSE(session.categoryPage().KatLEFT);
     EXPECT_EQ(session.categoryPage().buttons[0].caption, session.Kategorie()[0]);
     session.nextCategories();
-    EXPECT_EQ(session.KatOd, 10);
+    EXPECT_EQ(session.categoryPageStart(), 10);
     EXPECT_EQ(Visible(session.categoryPage()), 1);
     EXPECT_EQ(session.categoryPage().buttons[0].caption, session.Kategorie()[10]);
     EXPECT_FALSE(session.categoryPage().KatRIGHT);
     EXPECT_TRUE(session.categoryPage().KatLEFT);
     session.previousCategories();
-    EXPECT_EQ(session.KatOd, 0);
+    EXPECT_EQ(session.categoryPageStart(), 0);
     EXPECT_FALSE(session.categoryPage().KatLEFT);
 }
 
@@ -122,18 +132,18 @@ TEST_F(PagesTest, PagingKeepsTheSelectedPosition) {
     session.rescanCategories();
     session.selectCategoryButton(3);
     session.nextCategories();
-    EXPECT_EQ(session.vybranakat, session.Kategorie()[12]);
+    EXPECT_EQ(session.selectedCategory(), session.Kategorie()[12]);
     EXPECT_EQ(session.selectedCategoryButton(), 3);
     EXPECT_EQ(session.categoryPage().buttons[2].colours, (till::ButtonColours{till::kYellow, till::kBlack}));
     EXPECT_EQ(session.categoryPage().buttons[1].colours, (till::ButtonColours{till::kBlue, till::kWhite}));
     EXPECT_EQ(Visible(session.goodsPage()), 1);
 
     session.nextCategories();  // the third page holds three categories: position 3 is filled
-    EXPECT_EQ(session.vybranakat, session.Kategorie()[22]);
+    EXPECT_EQ(session.selectedCategory(), session.Kategorie()[22]);
     session.previousCategories();
     session.selectCategoryButton(5);
     session.nextCategories();  // position 5 of the last page is empty
-    EXPECT_EQ(session.vybranakat, "");
+    EXPECT_EQ(session.selectedCategory(), "");
     EXPECT_EQ(session.selectedCategoryButton(), 0);
     EXPECT_EQ(Visible(session.goodsPage()), 0);
     for (const auto& b : session.categoryPage().buttons) {
@@ -144,7 +154,7 @@ TEST_F(PagesTest, PagingKeepsTheSelectedPosition) {
 TEST_F(PagesTest, NoCategoryAtAll) {
     session.rescanCategories();
     session.selectCategoryButton(1);
-    EXPECT_EQ(session.vybranakat, "");
+    EXPECT_EQ(session.selectedCategory(), "");
     EXPECT_EQ(Visible(session.categoryPage()), 0);
     EXPECT_EQ(Visible(session.goodsPage()), 0);
     EXPECT_FALSE(session.categoryPage().KatRIGHT);

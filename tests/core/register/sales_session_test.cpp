@@ -4,7 +4,9 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <map>
 
+#include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
 #include "register_fixture.h"
@@ -113,6 +115,40 @@ TEST_P(SaleWays, CodeFieldAndGoodsPageAfterwards) {
     sell();
     EXPECT_EQ(codeField, GetParam().codeAfter);
     EXPECT_EQ(session.goodsPage().buttons[0].caption, GetParam().redrawsGoods ? "Rohlík tukový" : "Rohlík");
+}
+
+// Reads of the sale's own files, counted at the one reader of whole files.
+std::map<std::string, int> gReads;
+void CountRead(const std::filesystem::path& file) {
+    ++gReads[file.filename().string()];
+}
+
+// A sale reads its card and its account once and writes them through its record without reading
+// them again. A question reads the card anew (its level may have changed while it was up), and the
+// goods button redraws its page, which reads the card for its new stock.
+TEST_P(SaleWays, ReadsItsCardAndAccountOnce) {
+    struct Reads {
+        int card;
+        int account;
+    };
+    const std::map<Way, Reads> plain = {{Way::GoodsButton, {2, 1}},
+                                        {Way::CodeEnter, {1, 1}},
+                                        {Way::AddButton, {1, 1}},
+                                        {Way::DirectSale, {0, 1}}};
+    for (const bool ask : {false, true}) {
+        SCOPED_TRACE(ask ? "with the quantity question" : "without a question");
+        prepare("10", ask);
+        op.promptAnswers = {"4"};
+        gReads.clear();
+        SetFileReadObserver(&CountRead);
+        sell();
+        SetFileReadObserver(nullptr);
+        ASSERT_TRUE(sold());
+        const bool asked = ask && GetParam().asksQuantity;
+        EXPECT_EQ(gReads["111.dat"], plain.at(GetParam().way).card + (asked ? 1 : 0));
+        EXPECT_EQ(gReads["Ucet1.dat"], plain.at(GetParam().way).account);
+        std::filesystem::remove(account(1));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FinishingTest;
 using testing::ReadAll;
+using testing::WriteAll;
 
 // Writes fail from the n-th one on (1: the next), as on a disk that filled up; 0: none fails.
 int gFailFrom = 0;
@@ -133,6 +134,27 @@ TEST_F(WriteFailure, AWriteFailingAfterTheRecordPutsBackWhatWasWritten) {
             EXPECT_TRUE(UnsettledReason(dir.path()).empty());
             EXPECT_EQ(op.log.size(), 1u) << ::testing::PrintToString(op.log);
         }
+    }
+}
+
+// A sale puts back the very bytes it read, not what its reading of them would write: a card kept
+// in Windows-1250 and an account with a byte order mark come back unchanged when a later write of
+// the sale fails.
+TEST_F(WriteFailure, AFailedSaleRestoresTheBytesItRead) {
+    WriteAll(card("222"), "[Global]\r\nJmeno=Rohl\xedk \x9a\xe8\r\nCena=3,5\r\nSkladem=10\r\n");
+    WriteAll(account(1), "\xef\xbb\xbf[Data]\nPolozek=0\n");
+    for (int nth = 2; nth <= 3; ++nth) {
+        SCOPED_TRACE("full from write " + std::to_string(nth));
+        const auto before = files();
+        gWritesSeen = 0;
+        gFailFrom = nth;
+        SetWriteFailureInjector([](const fs::path&) { return ++gWritesSeen == gFailFrom; });
+        codeField = "222";
+        EXPECT_FALSE(enterCode());
+        SetWriteFailureInjector(&FailFromTheNth);
+        diskFreed();
+        EXPECT_EQ(files(), before);
+        EXPECT_FALSE(fs::exists(TransactionPath(dir.path())));
     }
 }
 

@@ -149,7 +149,7 @@ class EetEndToEnd : public QObject {
         step.progress = [this, &step, shown] {
             if (shown)
                 shown();
-            if (step.lRes == "sending...2")
+            if (step.resultText == "sending...2")
                 waitingShownWhileSending_ = shell_->screens().Form10.get()->isVisible();
         };
     }
