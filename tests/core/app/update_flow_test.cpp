@@ -148,11 +148,13 @@ TEST_F(UpdateFlowTest, BackgroundFailuresShowNothing) {
 
 TEST_F(UpdateFlowTest, ASilentServerNeitherHoldsTheCallerNorShowsAnything) {
     server.beSilent();
-    flow->setTimeouts(300, 300);
+    // The connection (TLS handshake included) may take its time on a busy machine; the answer
+    // never comes, and that wait is short.
+    flow->setTimeouts(10000, 300);
     flow->startAutomatic();
     // The caller goes on at once while the worker waits for the server.
-    EXPECT_TRUE(server.waitForRequest(10000));
     EXPECT_TRUE(flow->running());
+    EXPECT_TRUE(server.waitForRequest(10000));
     ASSERT_TRUE(waitForBackground());
     EXPECT_EQ(host.runPosted(), 0);
     EXPECT_TRUE(op.log.empty());
@@ -232,7 +234,7 @@ TEST_F(UpdateFlowTest, CheckOnDemandTellsEveryOutcome) {
 
 TEST_F(UpdateFlowTest, CheckOnDemandOfASilentServerEndsWithAMessage) {
     server.beSilent();
-    flow->setTimeouts(300, 300);
+    flow->setTimeouts(10000, 300);  // a slow handshake is not the silence tested here
     flow->checkNow();
     ASSERT_EQ(op.log.size(), 1u);
     EXPECT_TRUE(op.log[0].starts_with("error: Server aktualizací neodpověděl včas")) << op.log[0];
