@@ -83,16 +83,14 @@ std::optional<std::string> AccountBytesForArchive(const fs::path& accountFile) {
     return bytes;
 }
 
-std::optional<fs::path> FreeArchiveName(const fs::path& dataDir, const LocalTime& moment,
-                                        std::string& problem) {
+Outcome<fs::path> FreeArchiveName(const fs::path& dataDir, const LocalTime& moment) {
     std::error_code ec;
     const fs::path base = fs::absolute(dataDir, ec).lexically_normal();
     const fs::path day =
         base / kArchiveFolder / Digits(moment.year, 4) / Digits(moment.month, 2) / Digits(moment.day, 2);
     fs::create_directories(day, ec);
     if (!fs::is_directory(day, ec)) {
-        problem = "Nelze vytvořit složku archivu " + day.string() + ".";
-        return std::nullopt;
+        return Refusal{"Nelze vytvořit složku archivu " + day.string() + "."};
     }
     // No name is claimed on disk: the name is kept in the transaction record until its files are
     // written, and only one operation runs at a time in a data folder.
@@ -105,14 +103,12 @@ std::optional<fs::path> FreeArchiveName(const fs::path& dataDir, const LocalTime
             return name;
         }
     }
-    problem = "Účet nelze uložit do archivu " + day.string() + ".";
-    return std::nullopt;
+    return Refusal{"Účet nelze uložit do archivu " + day.string() + "."};
 }
 
-ArchiveAttempt ArchiveReceiptAt(const fs::path& dataDir, const fs::path& name,
-                                const std::string& accountBytes,
-                                const std::vector<std::string>& receiptLines) {
-    ArchiveAttempt out;
+Outcome<ArchivedAccount> ArchiveReceiptAt(const fs::path& dataDir, const fs::path& name,
+                                          const std::string& accountBytes,
+                                          const std::vector<std::string>& receiptLines) {
     std::error_code ec;
     const fs::path base = fs::absolute(dataDir, ec).lexically_normal();
     ArchivedAccount archived{fs::path(name).concat(".dat"), fs::path(name).concat(".txt")};
@@ -126,15 +122,13 @@ ArchiveAttempt ArchiveReceiptAt(const fs::path& dataDir, const fs::path& name,
         WriteTextLines(archived.receipt, receiptLines, LineEnd::CrLf);
     } catch (const WriteError& e) {
         undo();
-        out.problem = "Účtenku nelze uložit do archivu.\rSoubor " + e.path() + " nelze zapsat.";
-        return out;
+        return Refusal{"Účtenku nelze uložit do archivu.\rSoubor " + e.path() + " nelze zapsat."};
     }
     try {
         WriteFileAtomic(archived.account, accountBytes);
     } catch (const WriteError& e) {
         undo();
-        out.problem = "Účet nelze uložit do archivu.\rSoubor " + e.path() + " nelze zapsat.";
-        return out;
+        return Refusal{"Účet nelze uložit do archivu.\rSoubor " + e.path() + " nelze zapsat."};
     }
 
     const fs::path journal = JournalPath(base);
@@ -142,8 +136,7 @@ ArchiveAttempt ArchiveReceiptAt(const fs::path& dataDir, const fs::path& name,
     if (fs::exists(journal, ec) && !ReadFileBytes(journal, journalBytes)) {
         // Rewriting a journal we cannot read would drop the receipts already in it.
         undo();
-        out.problem = "Přehled tržeb " + journal.string() + " nelze přečíst.";
-        return out;
+        return Refusal{"Přehled tržeb " + journal.string() + " nelze přečíst."};
     }
     std::vector<std::string> lines = SplitJournal(journalBytes);
     const std::string line = archived.account.string();
@@ -154,20 +147,18 @@ ArchiveAttempt ArchiveReceiptAt(const fs::path& dataDir, const fs::path& name,
             WriteTextLines(journal, lines, LineEnd::CrLf);
         } catch (const WriteError& e) {
             undo();
-            out.problem = "Účet nelze zapsat do přehledu tržeb.\rSoubor " + e.path() + " nelze zapsat.";
-            return out;
+            return Refusal{"Účet nelze zapsat do přehledu tržeb.\rSoubor " + e.path() + " nelze zapsat."};
         }
     }
-    out.archived = archived;
-    return out;
+    return archived;
 }
 
-ArchiveAttempt ArchiveReceipt(const fs::path& dataDir, const std::string& accountBytes,
-                              const std::vector<std::string>& receiptLines, const LocalTime& moment) {
-    ArchiveAttempt out;
-    const std::optional<fs::path> name = FreeArchiveName(dataDir, moment, out.problem);
+Outcome<ArchivedAccount> ArchiveReceipt(const fs::path& dataDir, const std::string& accountBytes,
+                                        const std::vector<std::string>& receiptLines,
+                                        const LocalTime& moment) {
+    const Outcome<fs::path> name = FreeArchiveName(dataDir, moment);
     if (!name) {
-        return out;
+        return name.refusal();
     }
     return ArchiveReceiptAt(dataDir, *name, accountBytes, receiptLines);
 }
@@ -189,9 +180,9 @@ std::optional<ArchivedAccount> UzavritUcet(const fs::path& dataDir, const fs::pa
         op.error("Účet " + accountFile.string() + " nelze přečíst." + kKeptOpen);
         return std::nullopt;
     }
-    const ArchiveAttempt attempt = ArchiveReceipt(dataDir, *accountBytes, receiptLines, now);
-    if (!attempt.archived) {
-        op.error(attempt.problem + kKeptOpen);
+    const Outcome<ArchivedAccount> archived = ArchiveReceipt(dataDir, *accountBytes, receiptLines, now);
+    if (!archived) {
+        op.error(archived.message() + kKeptOpen);
         return std::nullopt;
     }
     // Only now is the account replaced by an empty one, in one atomic step.
@@ -200,7 +191,7 @@ std::optional<ArchivedAccount> UzavritUcet(const fs::path& dataDir, const fs::pa
     } catch (const WriteError& e) {
         op.error("Účet je archivován, ale nepodařilo se jej vyprázdnit.\r" + std::string(e.what()));
     }
-    return attempt.archived;
+    return *archived;
 }
 
 }  // namespace vendaro

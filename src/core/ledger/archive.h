@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/outcome.h"
+
 namespace vendaro {
 
 class Clock;
@@ -47,25 +49,21 @@ std::optional<std::string> AccountBytesForArchive(const std::filesystem::path& a
 
 // The archive step itself, without the open account: the account copy and the receipt text named
 // after moment (the archive day and hhnnss, with _2, _3 ... for a name taken), and the journal
-// line. A step that fails undoes what this call wrote and gives the reason (Czech) in problem.
-struct ArchiveAttempt {
-    std::optional<ArchivedAccount> archived;
-    std::string problem;
-};
-ArchiveAttempt ArchiveReceipt(const std::filesystem::path& dataDir, const std::string& accountBytes,
-                              const std::vector<std::string>& receiptLines, const LocalTime& moment);
+// line. A step that fails undoes what this call wrote and is refused with the reason (Czech).
+Outcome<ArchivedAccount> ArchiveReceipt(const std::filesystem::path& dataDir, const std::string& accountBytes,
+                                        const std::vector<std::string>& receiptLines,
+                                        const LocalTime& moment);
 
 // The first free name of moment's archive day (hhnnss, then hhnnss_2 ...): neither its .dat nor
-// its .txt exists. The full path without extension; the day folder is created. Nothing, with the
-// reason (Czech) in problem, when the folder cannot be made or no name is free.
-std::optional<std::filesystem::path> FreeArchiveName(const std::filesystem::path& dataDir,
-                                                     const LocalTime& moment, std::string& problem);
+// its .txt exists. The full path without extension; the day folder is created. Refused with the
+// reason (Czech) when the folder cannot be made or no name is free.
+Outcome<std::filesystem::path> FreeArchiveName(const std::filesystem::path& dataDir, const LocalTime& moment);
 // The archive step under a name chosen before: name.txt, then name.dat (each written whole into
 // place, never visible empty), then the journal line unless the journal holds it already. Safe to
-// repeat. A step that fails removes both files and gives the reason.
-ArchiveAttempt ArchiveReceiptAt(const std::filesystem::path& dataDir, const std::filesystem::path& name,
-                                const std::string& accountBytes,
-                                const std::vector<std::string>& receiptLines);
+// repeat. A step that fails removes both files and is refused with the reason.
+Outcome<ArchivedAccount> ArchiveReceiptAt(const std::filesystem::path& dataDir,
+                                          const std::filesystem::path& name, const std::string& accountBytes,
+                                          const std::vector<std::string>& receiptLines);
 
 // An account without lines (Polozek=0) in place of the file, in one atomic step; throws
 // WriteError.

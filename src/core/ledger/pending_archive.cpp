@@ -23,12 +23,12 @@ std::string Stem(const LocalTime& t) {
 
 }  // namespace
 
-std::string KeepPendingReceipt(const fs::path& dataDir, const PendingReceipt& entry) {
+Outcome<> KeepPendingReceipt(const fs::path& dataDir, const PendingReceipt& entry) {
     const fs::path folder = dataDir / kPendingArchiveFolder;
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec)) {
-        return "Nelze vytvořit složku " + folder.string() + ".";
+        return Refusal{"Nelze vytvořit složku " + folder.string() + "."};
     }
     const std::string stem = Stem(entry.moment);
     for (int n = 1; n <= 10000; ++n) {
@@ -44,11 +44,11 @@ std::string KeepPendingReceipt(const fs::path& dataDir, const PendingReceipt& en
         } catch (const WriteError& e) {
             RemoveQuietly(account);
             RemoveQuietly(text);
-            return "Soubor " + e.path() + " nelze zapsat.";
+            return Refusal{"Soubor " + e.path() + " nelze zapsat."};
         }
         return {};
     }
-    return "Ve složce " + folder.string() + " není volné jméno.";
+    return Refusal{"Ve složce " + folder.string() + " není volné jméno."};
 }
 
 bool PendingEntryMoment(const std::string& stem, LocalTime& t) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/clock.h"
+#include "core/base/outcome.h"
 
 namespace vendaro {
 
@@ -20,8 +21,8 @@ struct PendingReceipt {
     LocalTime moment;                       // when the receipt was closed: names its archive entry
 };
 
-// Keeps the entry; empty on success, otherwise the reason (Czech) and nothing is left behind.
-std::string KeepPendingReceipt(const std::filesystem::path& dataDir, const PendingReceipt& entry);
+// Keeps the entry; refused with the reason (Czech), and then nothing is left behind.
+Outcome<> KeepPendingReceipt(const std::filesystem::path& dataDir, const PendingReceipt& entry);
 
 // The moment of an entry's name (yyyymmdd-hhnnss, maybe _n after it); false for another name.
 bool PendingEntryMoment(const std::string& stem, LocalTime& moment);

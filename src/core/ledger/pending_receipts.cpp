@@ -54,8 +54,8 @@ PendingRun ArchivePendingReceipts(const fs::path& dataDir) {
         }
         // The archive name is chosen first and recorded with the entry, so that an interruption
         // anywhere is finished under the same name: never archived twice, never lost.
-        std::string problem;
-        const std::optional<fs::path> name = FreeArchiveName(dataDir, moment, problem);
+        const Outcome<fs::path> name = FreeArchiveName(dataDir, moment);
+        std::string problem = name ? std::string() : name.message();
         TransactionRecord record;
         if (name) {
             record.operation = "Archivace";
@@ -65,9 +65,11 @@ PendingRun ArchivePendingReceipts(const fs::path& dataDir) {
             record.receiptLines = ReadTextLines(text);
             record.pendingName = whole[i];
             BeginTransaction(dataDir, record);
-            const ArchiveAttempt attempt = ArchiveReceiptAt(dataDir, *name, bytes, record.receiptLines);
-            problem = attempt.problem;
-            if (attempt.archived) {
+            const Outcome<ArchivedAccount> archived =
+                ArchiveReceiptAt(dataDir, *name, bytes, record.receiptLines);
+            if (!archived) {
+                problem = archived.message();
+            } else {
                 // The journal names the archived copy now; the entry goes, its account copy first,
                 // so that an interruption leaves at most a half that the next run removes.
                 RemoveQuietly(account);

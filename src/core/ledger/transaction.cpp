@@ -343,12 +343,12 @@ TransactionScope::~TransactionScope() {
         dataDir_, UnsettledMessage(what_, problem.empty() ? "záznam transakce nelze odstranit." : problem));
 }
 
-std::string RollForward(const fs::path& dataDir, const TransactionRecord& r) {
+Outcome<> RollForward(const fs::path& dataDir, const TransactionRecord& r) {
     const fs::path base = Base(dataDir);
     if (!r.archiveName.empty()) {
-        const ArchiveAttempt attempt =
+        const Outcome<ArchivedAccount> archived =
             ArchiveReceiptAt(base, base / r.archiveName, r.archiveAccount, r.receiptLines);
-        if (attempt.archived) {
+        if (archived) {
             if (!r.pendingName.empty()) {
                 // Its account copy first: an interrupted removal leaves a half the next run drops.
                 std::error_code ec;
@@ -358,18 +358,18 @@ std::string RollForward(const fs::path& dataDir, const TransactionRecord& r) {
             }
         } else if (r.pendingName.empty()) {
             // The receipt was issued: kept for a later archive, its account is closed all the same.
-            const std::string kept =
+            const Outcome<> kept =
                 KeepPendingReceipt(base, PendingReceipt{r.archiveAccount, r.receiptLines, r.moment});
-            if (!kept.empty()) {
-                return attempt.problem + "\r" + kept;
+            if (!kept) {
+                return Refusal{archived.message() + "\r" + kept.message()};
             }
         }
         // A pending entry whose archive failed stays pending; the other steps still run.
     } else if (!r.receiptLines.empty()) {
         // No archive name could be chosen when the receipt was issued: kept for a later archive.
-        const std::string kept =
-            KeepPendingReceipt(base, PendingReceipt{r.archiveAccount, r.receiptLines, r.moment});
-        if (!kept.empty()) {
+        if (Outcome<> kept =
+                KeepPendingReceipt(base, PendingReceipt{r.archiveAccount, r.receiptLines, r.moment});
+            !kept) {
             return kept;
         }
     }
@@ -377,7 +377,7 @@ std::string RollForward(const fs::path& dataDir, const TransactionRecord& r) {
         try {
             WriteFileAtomic(base / path, bytes);
         } catch (const WriteError& e) {
-            return WriteProblem(e);
+            return Refusal{WriteProblem(e)};
         }
     }
     return {};
@@ -418,7 +418,8 @@ std::string RepairDataFolder(const fs::path& dataDir, TraceLog* trace) {
                                                 " může zůstat nevyužité (mezera v číslování)"
                                           : std::string());
     } else {
-        std::string problem = RollForward(dataDir, *record);
+        const Outcome<> rolled = RollForward(dataDir, *record);
+        std::string problem = rolled ? std::string() : rolled.message();
         if (problem.empty() && !EndTransaction(dataDir)) {
             problem = "záznam transakce nelze odstranit.";
         }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/base/clock.h"
+#include "core/base/outcome.h"
 
 namespace vendaro {
 
@@ -93,8 +94,9 @@ class TransactionScope {
 };
 
 // Runs the steps of the record (all of them again; each is safe to repeat). An archive step that
-// fails keeps the receipt in Nearchivovano instead. Empty on success, otherwise the reason (Czech).
-std::string RollForward(const std::filesystem::path& dataDir, const TransactionRecord& record);
+// fails keeps the receipt in Nearchivovano instead. Refused with the reason (Czech) when a step
+// cannot be written.
+Outcome<> RollForward(const std::filesystem::path& dataDir, const TransactionRecord& record);
 
 // The start-up repair: finishes or undoes the operation a crash interrupted, removes its record
 // and writes to trace what was repaired (nothing when there was no record). Returns the trace

@@ -76,8 +76,7 @@ bool SaleFinishing::settleEarlier(bool forSelectedAccount) {
     const std::filesystem::path selected = session_.accountPath();
     bool selectedClosedNow = false;
     for (auto it = unsettled_.begin(); it != unsettled_.end();) {
-        std::string problem;
-        if (complete(*it, problem)) {
+        if (complete(*it)) {
             selectedClosedNow = selectedClosedNow || it->account == selected;
             it = unsettled_.erase(it);
         } else {
@@ -104,15 +103,12 @@ bool SaleFinishing::settleEarlier(bool forSelectedAccount) {
 // Records the receipt when it is not yet (archive, else keep), then closes its account: the
 // goods of a storno go back and the account is emptied. False with the reason while something
 // is still missing; what is done stays done.
-bool SaleFinishing::complete(Unsettled& u, std::string& problem) {
+Outcome<> SaleFinishing::complete(Unsettled& u) {
     const std::filesystem::path dataDir = session_.dataDir();
     if (u.unkept) {
-        const ArchiveAttempt attempt =
-            ArchiveReceipt(dataDir, u.unkept->accountBytes, u.unkept->receiptLines, u.unkept->moment);
-        if (!attempt.archived) {
-            problem = KeepPendingReceipt(dataDir, *u.unkept);
-            if (!problem.empty()) {
-                return false;
+        if (!ArchiveReceipt(dataDir, u.unkept->accountBytes, u.unkept->receiptLines, u.unkept->moment)) {
+            if (Outcome<> kept = KeepPendingReceipt(dataDir, *u.unkept); !kept) {
+                return kept;
             }
         }
         u.unkept.reset();
@@ -123,7 +119,7 @@ bool SaleFinishing::complete(Unsettled& u, std::string& problem) {
         op_.error("Účet " + u.account.string() +
                   " se od vydání účtenky změnil; účtenka je zaznamenána, účet zkontrolujte ručně" +
                   (u.restock > 0 ? " a vraťte zboží stornované účtenky na sklad." : "."));
-        return true;
+        return {};
     }
     if (u.restock > 0) {
         restock(u.account, u.restock);
@@ -132,17 +128,16 @@ bool SaleFinishing::complete(Unsettled& u, std::string& problem) {
     try {
         ReplaceByEmptyAccount(u.account);
     } catch (const WriteError& e) {
-        problem = e.what();
-        return false;
+        return Refusal{e.what()};
     }
-    return true;
+    return {};
 }
 
 // Once the receipt is composed it is issued: the sale is registered and the receipt will be
 // printed. From here on the account is closed whatever fails.
-bool SaleFinishing::restockIssued(const Issue& issue, Unsettled& u, std::string& problem) {
+Outcome<> SaleFinishing::restockIssued(const Issue& issue, Unsettled& u) {
     if (u.restock == 0 || issue.finalWrites.empty()) {
-        return true;
+        return {};
     }
     try {
         restock(u.account, u.restock, true);
@@ -150,13 +145,12 @@ bool SaleFinishing::restockIssued(const Issue& issue, Unsettled& u, std::string&
         // Some cards may be back already: the recorded levels are the whole result.
         TransactionRecord finish;
         finish.writes = issue.finalWrites;
-        problem = RollForward(session_.dataDir(), finish);
-        if (!problem.empty()) {
-            return false;
+        if (Outcome<> rolled = RollForward(session_.dataDir(), finish); !rolled) {
+            return rolled;
         }
     }
     u.restock = 0;
-    return true;
+    return {};
 }
 
 void SaleFinishing::closeIssued(Issue& issue, const Receipt& receipt, FinishOutcome& out) {
@@ -175,46 +169,46 @@ void SaleFinishing::closeIssued(Issue& issue, const Receipt& receipt, FinishOutc
     // every report counts the refund as the negative of what it takes back.
     const PendingReceipt entry{ArchivedAccountBytes(bytes, receipt), lines, issue.moment};
     Unsettled u{path, bytes, std::nullopt, storno ? 2 : 0};
-    const ArchiveAttempt attempt =
+    const Outcome<ArchivedAccount> archived =
         issue.archiveName ? ArchiveReceiptAt(dataDir, *issue.archiveName, entry.accountBytes, lines)
-                          : ArchiveAttempt{std::nullopt, issue.archiveProblem};
-    out.archived = attempt.archived;
-    if (!attempt.archived) {
-        const std::string keepProblem = KeepPendingReceipt(dataDir, entry);
-        if (!keepProblem.empty()) {
+                          : Outcome<ArchivedAccount>(issue.archiveName.refusal());
+    if (archived) {
+        out.archived = *archived;
+    } else {
+        const Outcome<> kept = KeepPendingReceipt(dataDir, entry);
+        if (!kept) {
             u.unkept = entry;
             unsettled_.push_back(std::move(u));
-            op_.error(what + " byla vydána, ale nepodařilo se ji uložit do archivu.\r" + attempt.problem +
-                      "\rNelze ji odložit ani k pozdějšímu archivování: " + keepProblem + "\r" +
+            op_.error(what + " byla vydána, ale nepodařilo se ji uložit do archivu.\r" + archived.message() +
+                      "\rNelze ji odložit ani k pozdějšímu archivování: " + kept.message() + "\r" +
                       (storno ? "Účet i sklad zůstávají beze změny, storno neopakujte. "
                               : "Účet znovu neúčtujte. ") +
                       "Účet je uzamčen, dokud se účtenku nepodaří zaznamenat.");
             return;
         }
         out.pendingArchive = true;
-        op_.error(what + " byla vydána, ale nepodařilo se ji uložit do archivu.\r" + attempt.problem +
+        op_.error(what + " byla vydána, ale nepodařilo se ji uložit do archivu.\r" + archived.message() +
                   "\rJe odložena ve složce " + kPendingArchiveFolder +
                   " a do archivu se uloží při příštím prodeji. Účet je uzavřen, znovu jej neúčtujte.");
     }
-    std::string problem;
     // The goods of a storno go back whole or as recorded. When not even that can be written and
     // the receipt is archived under the recorded name, the record finishes the storno later (a
     // receipt waiting in Nearchivovano keeps its restocking to the locked account, as before).
-    if (!restockIssued(issue, u, problem) && attempt.archived) {
+    if (const Outcome<> restocked = restockIssued(issue, u); !restocked && archived) {
         // Cards partly back: only the record knows the levels they must reach. It stays, and the
         // folder takes no other write until the repair has finished the storno.
         issue.keepRecord = true;
         const std::string reason =
-            "Přerušenou operaci STORNO se nepodařilo dokončit: " + problem +
+            "Přerušenou operaci STORNO se nepodařilo dokončit: " + restocked.message() +
             "\rDokud se to nepodaří, nelze prodávat ani jinak měnit data. Uvolněte místo "
             "na disku (nebo povolte zápis do datové složky) a stiskněte „Zkusit znovu“.";
         RefuseWritesBelow(dataDir, reason);
         op_.error(what + " je zaznamenána, ale zboží se nepodařilo vrátit na sklad.\r" + reason);
         return;
     }
-    if (!complete(u, problem)) {
+    if (const Outcome<> completed = complete(u); !completed) {
         unsettled_.push_back(std::move(u));
-        op_.error(what + " je zaznamenána, ale účet se nepodařilo vyprázdnit.\r" + problem +
+        op_.error(what + " je zaznamenána, ale účet se nepodařilo vyprázdnit.\r" + completed.message() +
                   "\rÚčet je uzamčen, znovu jej neúčtujte.");
     }
 }
@@ -225,10 +219,12 @@ void SaleFinishing::closeRefund(Issue& issue, const Receipt& receipt, FinishOutc
     const std::string what = "Účtenka vrácení zboží";
     const PendingReceipt entry{ArchivedAccountBytes(plan.refundAccount, receipt), receipt.lines,
                                issue.moment};
-    const ArchiveAttempt attempt =
+    const Outcome<ArchivedAccount> archived =
         issue.archiveName ? ArchiveReceiptAt(dataDir, *issue.archiveName, entry.accountBytes, receipt.lines)
-                          : ArchiveAttempt{std::nullopt, issue.archiveProblem};
-    out.archived = attempt.archived;
+                          : Outcome<ArchivedAccount>(issue.archiveName.refusal());
+    if (archived) {
+        out.archived = *archived;
+    }
     // The record's steps after the archive: the goods back and the refunded quantities.
     TransactionRecord rest;
     rest.operation = ReceiptOperation(receipt.kind);
@@ -236,11 +232,11 @@ void SaleFinishing::closeRefund(Issue& issue, const Receipt& receipt, FinishOutc
     rest.moment = issue.moment;
     rest.writes = issue.finalWrites;
     std::string problem;
-    if (!attempt.archived) {
-        const std::string keepProblem = KeepPendingReceipt(dataDir, entry);
-        if (keepProblem.empty()) {
+    if (!archived) {
+        const Outcome<> kept = KeepPendingReceipt(dataDir, entry);
+        if (kept) {
             out.pendingArchive = true;
-            op_.error(what + " byla vydána, ale nepodařilo se ji uložit do archivu.\r" + attempt.problem +
+            op_.error(what + " byla vydána, ale nepodařilo se ji uložit do archivu.\r" + archived.message() +
                       "\rJe odložena ve složce " + kPendingArchiveFolder +
                       " a do archivu se uloží při příštím prodeji.");
             // Kept for the archive: the record must not archive it a second time.
@@ -249,13 +245,15 @@ void SaleFinishing::closeRefund(Issue& issue, const Receipt& receipt, FinishOutc
             }
         } else {
             // The record as it stands archives it (or keeps it) when the repair runs.
-            problem = attempt.problem + "\r" + keepProblem;
+            problem = archived.message() + "\r" + kept.message();
         }
     }
     if (problem.empty()) {
         // The cards and the refunded receipt exactly as recorded: written again by a repair, they
         // come out the same, so the goods are back once.
-        problem = RollForward(dataDir, rest);
+        if (const Outcome<> rolled = RollForward(dataDir, rest); !rolled) {
+            problem = rolled.message();
+        }
     }
     if (!problem.empty()) {
         // The record knows what is missing; the folder takes no other write until the repair has
@@ -426,7 +424,7 @@ void SaleFinishing::recordIssued(Issue& issue, const Receipt& receipt) {
     if (!issue.accountBytes) {
         return;
     }
-    issue.archiveName = FreeArchiveName(dataDir, issue.moment, issue.archiveProblem);
+    issue.archiveName = FreeArchiveName(dataDir, issue.moment);
     TransactionRecord record;
     const bool storno = receipt.storno();
     record.operation = ReceiptOperation(receipt.kind);

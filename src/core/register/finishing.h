@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/outcome.h"
 #include "core/config/config_file.h"
 #include "core/config/receipt_numbers.h"
 #include "core/ledger/archive.h"
@@ -147,8 +148,8 @@ class SaleFinishing {
         std::optional<ReceiptNumberStep> number;  // taken without EET (nothing: kept in memory)
         LocalTime moment;                         // names the archive entry
         std::optional<std::string> accountBytes;  // the account as the receipt was issued
-        std::optional<std::filesystem::path> archiveName;
-        std::string archiveProblem;
+        // The archive name chosen when the receipt is recorded as issued, or why none could be.
+        Outcome<std::filesystem::path> archiveName = Refusal{};
         // What the cards and the account hold once the receipt is closed, as recorded.
         std::vector<std::pair<std::string, std::string>> finalWrites;
         bool keepRecord = false;  // the record stays for the repair: closing could not finish
@@ -167,7 +168,7 @@ class SaleFinishing {
     // forSelectedAccount: the receipt closes the selected account, which must not hold a receipt
     // issued already.
     bool settleEarlier(bool forSelectedAccount = true);
-    bool complete(Unsettled& u, std::string& problem);
+    Outcome<> complete(Unsettled& u);
     std::optional<Receipt> compose(const Issue& issue);
     // The receipt becomes the last receipt: the session's text, LastReceipt.txt (a write that
     // fails is told and noted in the receipt), then the receipt window shows it.
@@ -181,7 +182,7 @@ class SaleFinishing {
     void closeRefund(Issue& issue, const Receipt& receipt, FinishOutcome& out);
     // The goods of a storno back to stock: all of them or, after a failed write, the recorded
     // levels (safe to write again). False with the reason when even those cannot be written.
-    bool restockIssued(const Issue& issue, Unsettled& u, std::string& problem);
+    Outcome<> restockIssued(const Issue& issue, Unsettled& u);
     // allOrNothing: a card that cannot be saved stops the restocking with its WriteError.
     void restock(const std::filesystem::path& account, int times, bool allOrNothing = false);
 

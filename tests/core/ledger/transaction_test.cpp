@@ -236,8 +236,8 @@ TEST_F(FinishingTest, ARefundStoppedAfterEachWriteIsWholeOrAbsentAfterTheRepair)
 
 // A pending receipt whose journal line was written when the run stopped is archived once.
 TEST_F(FinishingTest, APendingReceiptStoppedAfterItsJournalLineIsArchivedOnce) {
-    KeepPendingReceipt(
-        dir.path(), PendingReceipt{EmptyAccountBytes(), {"Účtenka", "Číslo účtenky: 57"}, clock.localNow()});
+    ASSERT_TRUE(KeepPendingReceipt(
+        dir.path(), PendingReceipt{EmptyAccountBytes(), {"Účtenka", "Číslo účtenky: 57"}, clock.localNow()}));
     for (int writes = 1; writes < 10; ++writes) {
         const pid_t child = ::fork();
         if (child == 0) {
@@ -255,9 +255,9 @@ TEST_F(FinishingTest, APendingReceiptStoppedAfterItsJournalLineIsArchivedOnce) {
             break;
         fs::remove_all(dir / "Archiv");
         fs::remove_all(dir / "Reports");
-        KeepPendingReceipt(
+        ASSERT_TRUE(KeepPendingReceipt(
             dir.path(),
-            PendingReceipt{EmptyAccountBytes(), {"Účtenka", "Číslo účtenky: 57"}, clock.localNow()});
+            PendingReceipt{EmptyAccountBytes(), {"Účtenka", "Číslo účtenky: 57"}, clock.localNow()}));
     }
 }
 
