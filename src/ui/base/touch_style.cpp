@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -33,6 +34,15 @@ void ApplyDialogTouchStyle(QWidget& dialog) {
         "QLabel#qt_msgbox_label { min-width: 460px; }"
         "QPushButton { font-size: 17pt; min-height: 60px; min-width: 160px; padding: 4px 24px; }"
         "QLineEdit { font-size: 17pt; min-height: 52px; }"));
+}
+
+QPushButton* TapButton(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
 }
 
 }  // namespace vendaro::ui

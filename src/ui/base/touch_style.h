@@ -1,7 +1,10 @@
 #pragma once
 // The register is worked with a finger at arm's length: legible fonts and touch targets of at
 // least kTouchTarget pixels.
+#include <QString>
+
 class QApplication;
+class QPushButton;
 class QWidget;
 
 namespace vendaro::ui {
@@ -12,5 +15,8 @@ inline constexpr int kTouchTarget = 48;
 void ApplyTouchStyle(QApplication& app);
 // Large buttons, labels and fields for a message or input box.
 void ApplyDialogTouchStyle(QWidget& dialog);
+// A button of a screen with a field that keeps the keyboard: named, with its hint, and never
+// taking the focus, so that a scanner keeps typing into the field while buttons are tapped.
+QPushButton* TapButton(QWidget* parent, const char* name, const QString& caption, const QString& hint = {});
 
 }  // namespace vendaro::ui

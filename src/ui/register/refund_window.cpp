@@ -23,6 +23,7 @@
 #include "core/register/finishing.h"
 #include "core/register/sales_session.h"
 #include "ui/base/navigator.h"
+#include "ui/base/touch_style.h"
 #include "ui/register/keypad.h"
 #include "ui/register/payment_window.h"
 
@@ -35,16 +36,6 @@ enum Column { kName, kSold, kRefunded, kPrice, kChosen, kColumns };
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QString& hint = {}) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
-    // The fields keep the keyboard (and a scanner's input) while buttons are tapped.
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
 }
 
 }  // namespace
@@ -90,9 +81,9 @@ RefundWindow::RefundWindow(CashRegister& cashRegister, Navigator& navigator)
     CisloUctenky->setPlaceholderText(QStringLiteral("naskenujte nebo napište"));
     CisloUctenky->setMaximumWidth(260);
     numberCaption->setBuddy(CisloUctenky);
-    NacistBut = MakeButton(this, "NacistBut", QStringLiteral("Načíst"),
-                           QStringLiteral("Načte účtenku zadaného čísla z archivu"));
-    ZavritBut = MakeButton(this, "ZavritBut", QStringLiteral("Zavřít"));
+    NacistBut = TapButton(this, "NacistBut", QStringLiteral("Načíst"),
+                          QStringLiteral("Načte účtenku zadaného čísla z archivu"));
+    ZavritBut = TapButton(this, "ZavritBut", QStringLiteral("Zavřít"));
     auto* top = new QHBoxLayout;
     top->setSpacing(10);
     top->addWidget(numberCaption);
@@ -137,11 +128,11 @@ RefundWindow::RefundWindow(CashRegister& cashRegister, Navigator& navigator)
     VratitKusu->setObjectName(QStringLiteral("VratitKusu"));
     VratitKusu->setMaximumWidth(160);
     quantityCaption->setBuddy(VratitKusu);
-    MinusBut = MakeButton(this, "MinusBut", QStringLiteral("−"), QStringLiteral("O kus méně"));
+    MinusBut = TapButton(this, "MinusBut", QStringLiteral("−"), QStringLiteral("O kus méně"));
     MinusBut->setAccessibleName(QStringLiteral("Méně"));
-    PlusBut = MakeButton(this, "PlusBut", QStringLiteral("+"), QStringLiteral("O kus více"));
+    PlusBut = TapButton(this, "PlusBut", QStringLiteral("+"), QStringLiteral("O kus více"));
     PlusBut->setAccessibleName(QStringLiteral("Více"));
-    VseBut = MakeButton(this, "VseBut", QStringLiteral("Vše"), QStringLiteral("Celé zbývající množství"));
+    VseBut = TapButton(this, "VseBut", QStringLiteral("Vše"), QStringLiteral("Celé zbývající množství"));
     auto* quantityRow = new QHBoxLayout;
     quantityRow->setSpacing(8);
     quantityRow->addWidget(quantityCaption);
@@ -168,8 +159,8 @@ RefundWindow::RefundWindow(CashRegister& cashRegister, Navigator& navigator)
 
     KVraceni = new QLabel(this);
     KVraceni->setObjectName(QStringLiteral("KVraceni"));
-    VratitBut = MakeButton(this, "VratitBut", QStringLiteral("Vrátit"),
-                           QStringLiteral("Vydá účtenku vrácení zboží a vrátí zboží na sklad (F12)"));
+    VratitBut = TapButton(this, "VratitBut", QStringLiteral("Vrátit"),
+                          QStringLiteral("Vydá účtenku vrácení zboží a vrátí zboží na sklad (F12)"));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(KVraceni, 1);
     bottom->addWidget(VratitBut);

@@ -36,16 +36,6 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QString& hint = {}) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
-    // Buttons never take the focus: a scanner keeps typing into the code field.
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
 QFrame* MakePanel(QWidget* parent, const char* name) {
     auto* f = new QFrame(parent);
     f->setObjectName(QString::fromLatin1(name));
@@ -227,9 +217,9 @@ QWidget* SalesPanel::buildTopPanel() {
     quantityBox->addWidget(ProdejKusu);
     row->addLayout(quantityBox);
 
-    PridatDoUctuBut = MakeButton(HorniPanel, "PridatDoUctuBut", QStringLiteral("Přidat do účtu"));
+    PridatDoUctuBut = TapButton(HorniPanel, "PridatDoUctuBut", QStringLiteral("Přidat do účtu"));
     connect(PridatDoUctuBut, &QPushButton::clicked, this, &SalesPanel::PridatDoUctuButClick);
-    TouchBut = MakeButton(HorniPanel, "TouchBut", QStringLiteral(">"));
+    TouchBut = TapButton(HorniPanel, "TouchBut", QStringLiteral(">"));
     TouchBut->setCheckable(true);
     TouchBut->setFixedWidth(52);
     connect(TouchBut, &QPushButton::clicked, this, &SalesPanel::TouchButClick);
@@ -260,8 +250,8 @@ QWidget* SalesPanel::buildCategoryPanel() {
         connect(b, &GoodsButton::clicked, this, [this, j] { KatClick(j); });
         Kat[static_cast<std::size_t>(j - 1)] = b;
     }
-    KatLEFT = MakeButton(KatPanel, "KatLEFT", QStringLiteral("<"));
-    KatRIGHT = MakeButton(KatPanel, "KatRIGHT", QStringLiteral(">"));
+    KatLEFT = TapButton(KatPanel, "KatLEFT", QStringLiteral("<"));
+    KatRIGHT = TapButton(KatPanel, "KatRIGHT", QStringLiteral(">"));
     KatLEFT->setEnabled(false);
     connect(KatLEFT, &QPushButton::clicked, this, &SalesPanel::KatLEFTClick);
     connect(KatRIGHT, &QPushButton::clicked, this, &SalesPanel::KatRIGHTClick);
@@ -280,19 +270,19 @@ QWidget* SalesPanel::buildGoodsPanel() {
         connect(b, &GoodsButton::clicked, this, [this, k] { ZboziClick(k); });
         Zbozi[static_cast<std::size_t>(k - 1)] = b;
     }
-    ZboziLEFT = MakeButton(ZboziPanel, "ZboziLEFT", QStringLiteral("<"));
-    ZboziRIGHT = MakeButton(ZboziPanel, "ZboziRIGHT", QStringLiteral(">"));
+    ZboziLEFT = TapButton(ZboziPanel, "ZboziLEFT", QStringLiteral("<"));
+    ZboziRIGHT = TapButton(ZboziPanel, "ZboziRIGHT", QStringLiteral(">"));
     ZboziLEFT->setEnabled(false);
     connect(ZboziLEFT, &QPushButton::clicked, this, &SalesPanel::ZboziLEFTClick);
     connect(ZboziRIGHT, &QPushButton::clicked, this, &SalesPanel::ZboziRIGHTClick);
     ZboziInfo = new QLabel(ZboziPanel);
     ZboziInfo->setObjectName(QStringLiteral("ZboziInfo"));
     // Beside the goods it finds, on the paging row.
-    HledatBut = MakeButton(ZboziPanel, "HledatBut", QStringLiteral("Hledat"),
-                           QStringLiteral("Najde zboží podle názvu nebo začátku kódu (F9)"));
+    HledatBut = TapButton(ZboziPanel, "HledatBut", QStringLiteral("Hledat"),
+                          QStringLiteral("Najde zboží podle názvu nebo začátku kódu (F9)"));
     connect(HledatBut, &QPushButton::clicked, this, &SalesPanel::HledatButClick);
-    VraceniBut = MakeButton(ZboziPanel, "VraceniBut", QStringLiteral("Vrácení zboží"),
-                            QStringLiteral("Vrátí zboží vydané účtenky a vydá účtenku vrácení (F11)"));
+    VraceniBut = TapButton(ZboziPanel, "VraceniBut", QStringLiteral("Vrácení zboží"),
+                           QStringLiteral("Vrátí zboží vydané účtenky a vydá účtenku vrácení (F11)"));
     connect(VraceniBut, &QPushButton::clicked, this, &SalesPanel::VraceniButClick);
     return ZboziPanel;
 }
@@ -305,25 +295,25 @@ QWidget* SalesPanel::buildReceiptPanel() {
     TouchKeyboard1->setFields({EAN, ProdejKusu});
     TouchKeyboard1->hide();
 
-    ZaplacenoBut = MakeButton(UctenkaPanel, "ZaplacenoBut", QStringLiteral("ZAPLACENO"),
-                              QStringLiteral("Uzavře účet, vytiskne doklad"));
-    StornoBut = MakeButton(UctenkaPanel, "StornoBut", QStringLiteral("STORNO"),
-                           QStringLiteral("Vytvoří STORNO doklad včetně EET odslání záporné částky"));
-    VyprazdnitUcetBut = MakeButton(UctenkaPanel, "VyprazdnitUcetBut", QStringLiteral("Zrušit"),
-                                   QStringLiteral("Vyprázdní aktuální účet, přiskladní zpět položky"));
-    UzavritUcet = MakeButton(UctenkaPanel, "UzavritUcet", QStringLiteral("Uzavřít účet"));
+    ZaplacenoBut = TapButton(UctenkaPanel, "ZaplacenoBut", QStringLiteral("ZAPLACENO"),
+                             QStringLiteral("Uzavře účet, vytiskne doklad"));
+    StornoBut = TapButton(UctenkaPanel, "StornoBut", QStringLiteral("STORNO"),
+                          QStringLiteral("Vytvoří STORNO doklad včetně EET odslání záporné částky"));
+    VyprazdnitUcetBut = TapButton(UctenkaPanel, "VyprazdnitUcetBut", QStringLiteral("Zrušit"),
+                                  QStringLiteral("Vyprázdní aktuální účet, přiskladní zpět položky"));
+    UzavritUcet = TapButton(UctenkaPanel, "UzavritUcet", QStringLiteral("Uzavřít účet"));
     UzavritUcet->hide();
     for (QPushButton* later : {ZaplacenoBut, StornoBut, VyprazdnitUcetBut, UzavritUcet})
         later->setEnabled(false);
 
-    Ucet1But = MakeButton(UctenkaPanel, "Ucet1But", QStringLiteral("1"));
-    Ucet2But = MakeButton(UctenkaPanel, "Ucet2But", QStringLiteral("2"));
-    Ucet3But = MakeButton(UctenkaPanel, "Ucet3But", QStringLiteral("3"));
+    Ucet1But = TapButton(UctenkaPanel, "Ucet1But", QStringLiteral("1"));
+    Ucet2But = TapButton(UctenkaPanel, "Ucet2But", QStringLiteral("2"));
+    Ucet3But = TapButton(UctenkaPanel, "Ucet3But", QStringLiteral("3"));
     connect(Ucet1But, &QPushButton::clicked, this, &SalesPanel::Ucet1ButClick);
     connect(Ucet2But, &QPushButton::clicked, this, &SalesPanel::Ucet2ButClick);
     connect(Ucet3But, &QPushButton::clicked, this, &SalesPanel::Ucet3ButClick);
-    OdebratButListek = MakeButton(UctenkaPanel, "OdebratButListek", QStringLiteral("Odebrat"),
-                                  QStringLiteral("Odebere vybranou položku z účtenky"));
+    OdebratButListek = TapButton(UctenkaPanel, "OdebratButListek", QStringLiteral("Odebrat"),
+                                 QStringLiteral("Odebere vybranou položku z účtenky"));
     connect(OdebratButListek, &QPushButton::clicked, this, &SalesPanel::OdebratButListekClick);
     for (QPushButton* b : {Ucet1But, Ucet2But, Ucet3But, OdebratButListek})
         b->resize(b->width(), kAccountButtonHeight);
@@ -335,21 +325,21 @@ QWidget* SalesPanel::buildFunctionPanel() {
     auto* row = new QHBoxLayout(FunkcePanel);
     row->setContentsMargins(6, 6, 6, 6);
     row->setSpacing(6);
-    PrimeZadaniBut = MakeButton(FunkcePanel, "PrimeZadaniBut", QStringLiteral("Přímé zadání"),
-                                QStringLiteral("Přímé zadání zboží, bez nutnosti jeho existence ve skladu"));
+    PrimeZadaniBut = TapButton(FunkcePanel, "PrimeZadaniBut", QStringLiteral("Přímé zadání"),
+                               QStringLiteral("Přímé zadání zboží, bez nutnosti jeho existence ve skladu"));
     SkladBut =
-        MakeButton(FunkcePanel, "SkladBut", QStringLiteral("Sklad"), QStringLiteral("Otevře okno skladu"));
-    UzaverkaBut = MakeButton(FunkcePanel, "UzaverkaBut", QStringLiteral("Uzávěrka"),
-                             QStringLiteral("Zobrazí okno s uzávěrkou a přehledem"));
-    ReportBut = MakeButton(FunkcePanel, "ReportBut", QStringLiteral("Report"),
-                           QStringLiteral("Zobrazí okno s uzávěrkou a přehledem"));
+        TapButton(FunkcePanel, "SkladBut", QStringLiteral("Sklad"), QStringLiteral("Otevře okno skladu"));
+    UzaverkaBut = TapButton(FunkcePanel, "UzaverkaBut", QStringLiteral("Uzávěrka"),
+                            QStringLiteral("Zobrazí okno s uzávěrkou a přehledem"));
+    ReportBut = TapButton(FunkcePanel, "ReportBut", QStringLiteral("Report"),
+                          QStringLiteral("Zobrazí okno s uzávěrkou a přehledem"));
     TiskPosledniUctenkyBut =
-        MakeButton(FunkcePanel, "TiskPosledniUctenkyBut", QStringLiteral("Tisk posl. účtenky"));
-    AdvSmoothButton1 = MakeButton(FunkcePanel, "AdvSmoothButton1", QStringLiteral("Posl. účet e-mailem"));
-    KalkulackaBut = MakeButton(FunkcePanel, "KalkulackaBut", QStringLiteral("Kalkulačka"),
-                               QStringLiteral("Otevře pomocnou kalkulačku"));
-    NastaveniBut = MakeButton(FunkcePanel, "NastaveniBut", QStringLiteral("Nastavení"),
-                              QStringLiteral("Otevře okno s Nastavením programu"));
+        TapButton(FunkcePanel, "TiskPosledniUctenkyBut", QStringLiteral("Tisk posl. účtenky"));
+    AdvSmoothButton1 = TapButton(FunkcePanel, "AdvSmoothButton1", QStringLiteral("Posl. účet e-mailem"));
+    KalkulackaBut = TapButton(FunkcePanel, "KalkulackaBut", QStringLiteral("Kalkulačka"),
+                              QStringLiteral("Otevře pomocnou kalkulačku"));
+    NastaveniBut = TapButton(FunkcePanel, "NastaveniBut", QStringLiteral("Nastavení"),
+                             QStringLiteral("Otevře okno s Nastavením programu"));
     for (QPushButton* b : {PrimeZadaniBut, SkladBut, UzaverkaBut, ReportBut, TiskPosledniUctenkyBut,
                            AdvSmoothButton1, KalkulackaBut, NastaveniBut}) {
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
