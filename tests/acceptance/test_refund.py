@@ -11,25 +11,14 @@ from driver import STEP_LIMIT, poll_until, read_profile
 from register_case import QUEUE, RegisterCase, number_text
 from smtp_catcher import SmtpCatcher
 from test_closing import unit_vat
+from test_finishing import SEPARATOR, WIDTH, goods_line, padded
 
 KOFOLA = "8594001021024"  # Kofola 2 l, 39,9, rate 1 (12 %)
 HOUSKA = "8594004310040"  # Houska 50 g, 3,9, rate 1
 PIVO = "8594001021048"  # Pivo ležák 0,5 l, 29,9, rate 2 (21 %)
 SVETLE = "8594001021031"  # Pivo světlé výčepní 0,5 l, 21,9, rate 2
-WIDTH = 45
-SEPARATOR = "-" * 40
 TIME = r"\d\d\.\d\d\.\d{4} \d?\d:\d\d:\d\d"
 TITLE = "Vrácení zboží"
-
-
-def goods_line(quantity, name, price, amount, rate):
-    left = "%sx%s" % (quantity, name)
-    right = " (%sx%sKč) = %sKč [%s%%]" % (quantity, price, amount, rate)
-    return left + " " * max(0, WIDTH - len(left) - len(right)) + right
-
-
-def padded(left, right):
-    return left + " " * max(0, WIDTH - len(left) - len(right)) + right
 
 
 # The refund of the two Kofolas of receipt 1, itself receipt 2.

@@ -115,18 +115,18 @@ std::string WriteProblem(const WriteError& e) {
     return "Soubor " + e.path() + " nelze zapsat.";
 }
 
-std::string UnsettledMessage(const std::string& what, const std::string& problem) {
-    return "Přerušenou operaci " + what + " se nepodařilo dokončit: " + problem +
-           "\rDokud se to nepodaří, nelze prodávat ani jinak měnit data. Uvolněte místo na disku "
-           "(nebo povolte zápis do datové složky) a stiskněte „Zkusit znovu“.";
-}
-
 fs::path Base(const fs::path& dataDir) {
     std::error_code ec;
     return fs::absolute(dataDir, ec).lexically_normal();
 }
 
 }  // namespace
+
+std::string UnsettledMessage(const std::string& what, const std::string& problem) {
+    return "Přerušenou operaci " + what + " se nepodařilo dokončit: " + problem +
+           "\rDokud se to nepodaří, nelze prodávat ani jinak měnit data. Uvolněte místo na disku "
+           "(nebo povolte zápis do datové složky) a stiskněte „Zkusit znovu“.";
+}
 
 fs::path TransactionPath(const fs::path& dataDir) {
     return dataDir / kTransactionFile;

@@ -64,6 +64,9 @@ bool SettleDataFolder(const std::filesystem::path& dataDir);
 // The reason, for the screen, while the folder holds an operation that cannot be finished;
 // empty otherwise.
 std::string UnsettledReason(const std::filesystem::path& dataDir);
+// What the screen says while the operation `what` (its name in the record) cannot be finished
+// for `problem`, and what the shop does about it.
+std::string UnsettledMessage(const std::string& what, const std::string& problem);
 
 // The record of one operation for the life of a scope. When `wanted`, an operation left in the
 // folder is settled first and the record is written on construction; either failing throws

@@ -153,6 +153,15 @@ Outcome<> SaleFinishing::restockIssued(const Issue& issue, Unsettled& u) {
     return {};
 }
 
+// The archive step under the name the record holds (refused as the name was, when none could be
+// chosen).
+Outcome<ArchivedAccount> SaleFinishing::archiveIssued(const Issue& issue, const PendingReceipt& entry) {
+    if (!issue.archiveName) {
+        return issue.archiveName.refusal();
+    }
+    return ArchiveReceiptAt(session_.dataDir(), *issue.archiveName, entry.accountBytes, entry.receiptLines);
+}
+
 void SaleFinishing::closeIssued(Issue& issue, const Receipt& receipt, FinishOutcome& out) {
     const std::filesystem::path dataDir = session_.dataDir();
     const std::filesystem::path path = session_.accountPath();
@@ -169,9 +178,7 @@ void SaleFinishing::closeIssued(Issue& issue, const Receipt& receipt, FinishOutc
     // every report counts the refund as the negative of what it takes back.
     const PendingReceipt entry{ArchivedAccountBytes(bytes, receipt), lines, issue.moment};
     Unsettled u{path, bytes, std::nullopt, storno ? 2 : 0};
-    const Outcome<ArchivedAccount> archived =
-        issue.archiveName ? ArchiveReceiptAt(dataDir, *issue.archiveName, entry.accountBytes, lines)
-                          : Outcome<ArchivedAccount>(issue.archiveName.refusal());
+    const Outcome<ArchivedAccount> archived = archiveIssued(issue, entry);
     if (archived) {
         out.archived = *archived;
     } else {
@@ -199,9 +206,7 @@ void SaleFinishing::closeIssued(Issue& issue, const Receipt& receipt, FinishOutc
         // folder takes no other write until the repair has finished the storno.
         issue.keepRecord = true;
         const std::string reason =
-            "Přerušenou operaci STORNO se nepodařilo dokončit: " + restocked.message() +
-            "\rDokud se to nepodaří, nelze prodávat ani jinak měnit data. Uvolněte místo "
-            "na disku (nebo povolte zápis do datové složky) a stiskněte „Zkusit znovu“.";
+            UnsettledMessage(ReceiptOperation(ReceiptKind::Storno), restocked.message());
         RefuseWritesBelow(dataDir, reason);
         op_.error(what + " je zaznamenána, ale zboží se nepodařilo vrátit na sklad.\r" + reason);
         return;
@@ -219,9 +224,7 @@ void SaleFinishing::closeRefund(Issue& issue, const Receipt& receipt, FinishOutc
     const std::string what = "Účtenka vrácení zboží";
     const PendingReceipt entry{ArchivedAccountBytes(plan.refundAccount, receipt), receipt.lines,
                                issue.moment};
-    const Outcome<ArchivedAccount> archived =
-        issue.archiveName ? ArchiveReceiptAt(dataDir, *issue.archiveName, entry.accountBytes, receipt.lines)
-                          : Outcome<ArchivedAccount>(issue.archiveName.refusal());
+    const Outcome<ArchivedAccount> archived = archiveIssued(issue, entry);
     if (archived) {
         out.archived = *archived;
     }
@@ -259,10 +262,7 @@ void SaleFinishing::closeRefund(Issue& issue, const Receipt& receipt, FinishOutc
         // The record knows what is missing; the folder takes no other write until the repair has
         // finished the refund.
         issue.keepRecord = true;
-        const std::string reason =
-            "Přerušenou operaci VRÁCENÍ se nepodařilo dokončit: " + problem +
-            "\rDokud se to nepodaří, nelze prodávat ani jinak měnit data. Uvolněte místo "
-            "na disku (nebo povolte zápis do datové složky) a stiskněte „Zkusit znovu“.";
+        const std::string reason = UnsettledMessage(ReceiptOperation(receipt.kind), problem);
         RefuseWritesBelow(dataDir, reason);
         op_.error(what + " byla vydána, ale vrácení se nepodařilo dokončit.\r" + reason);
         return;

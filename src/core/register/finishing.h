@@ -176,6 +176,7 @@ class SaleFinishing {
     // A receipt printer with a cash drawer opens it with the first print of a cash receipt.
     int printByTheSliders(const Receipt& receipt);
     bool mailReceipt(const Receipt& receipt);
+    Outcome<ArchivedAccount> archiveIssued(const Issue& issue, const PendingReceipt& entry);
     void closeIssued(Issue& issue, const Receipt& receipt, FinishOutcome& out);
     // A refund's close: archived (or kept for the archive), then the recorded writes (the goods
     // back, the refunded quantities) exactly as the record holds them.

@@ -5,24 +5,13 @@
 #include <string>
 
 #include "core/config/settings.h"
-#include "support/eet_test_server.h"
+#include "qr_decode.h"
 #include "support/test_support.h"
 
 namespace vendaro {
 namespace {
 
 using testing::TempDir;
-
-std::string Decoded(const std::filesystem::path& png) {
-    const auto r = testing::eet::RunTool(
-        {"sh", "-c", "exec zbarimg --quiet --raw -Sbinary \"$0\" 2>/dev/null", png.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    std::string text = r.output;
-    if (!text.empty() && text.back() == '\n') {
-        text.pop_back();
-    }
-    return text;
-}
 
 // The code asks for the receipt's exact amount (a card-like payment, never rounded to crowns) and
 // names the receipt, also when the shop's text would fill the message field on its own.
@@ -49,7 +38,7 @@ TEST(PaymentQr, DecodesToTheExactAmountAndKeepsTheReceiptNumber) {
                                  dir.path());
         ASSERT_TRUE(picture.ok()) << picture.message();
         EXPECT_EQ(*picture, c.expected);
-        EXPECT_EQ(Decoded(dir / std::string(kPaymentQrFile)), c.expected);
+        EXPECT_EQ(testing::DecodeQr(dir / std::string(kPaymentQrFile)), c.expected);
     }
 
     // An account that is no account: no code, and the previous one is gone.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/display/qr_png.h"
-#include "support/eet_test_server.h"
+#include "qr_decode.h"
 #include "support/test_support.h"
 
 namespace vendaro {
@@ -17,19 +17,6 @@ using testing::TempDir;
 using testing::WriteAll;
 
 constexpr const char* kAccount = "19-2000145399/0800";
-
-// The bytes an independent decoder reads from the picture (zbar, raw bytes, no charset guess). Its
-// standard error (a note that it found no D-Bus) stays out of the result.
-std::string Decode(const std::filesystem::path& png) {
-    const auto r = testing::eet::RunTool(
-        {"sh", "-c", "exec zbarimg --quiet --raw -Sbinary \"$0\" 2>/dev/null", png.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    std::string text = r.output;
-    if (!text.empty() && text.back() == '\n') {
-        text.pop_back();
-    }
-    return text;
-}
 
 std::uint32_t BigEndianAt(const std::string& bytes, std::size_t at) {
     std::uint32_t v = 0;
@@ -58,7 +45,7 @@ TEST(QrPaymentPicture, DecodesToThePayloadByteForByte) {
         const auto picture = MakeQrPaymentPicture(file, {kAccount, c.total, c.message, c.instant}, 150);
         ASSERT_TRUE(picture) << picture.message();
         EXPECT_EQ(*picture, ComposeSpayd({kAccount, c.total, c.message, c.instant}).value());
-        EXPECT_EQ(Decode(file), *picture);
+        EXPECT_EQ(testing::DecodeQr(file), *picture);
     }
 }
 
@@ -81,7 +68,7 @@ TEST(QrPaymentPicture, IsAPngOfWholeModulesThatFitsTheSize) {
         const auto moduleSize = static_cast<std::uint32_t>(std::max(kQrMinModuleSize, pixels / modules));
         EXPECT_EQ(side, moduleSize * static_cast<std::uint32_t>(modules)) << pixels;
         EXPECT_LE(side, static_cast<std::uint32_t>(std::max(pixels, kQrMinModuleSize * modules))) << pixels;
-        EXPECT_EQ(Decode(file), payload) << pixels;
+        EXPECT_EQ(testing::DecodeQr(file), payload) << pixels;
     }
 }
 
@@ -112,7 +99,7 @@ TEST(QrPng, AnyBytesRoundTripAndDataBeyondTheLargestSymbolAreRefused) {
     const auto file = dir / "code.png";
     const std::string mixed = std::string("ABC123 ") + "žluťoučký" + std::string(200, 'x');
     ASSERT_TRUE(WriteQrPng(file, mixed, 2));
-    EXPECT_EQ(Decode(file), mixed);
+    EXPECT_EQ(testing::DecodeQr(file), mixed);
 
     WriteAll(file, "old");
     EXPECT_FALSE(WriteQrPng(file, std::string(4000, 'a'), 2));

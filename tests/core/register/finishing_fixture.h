@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -92,6 +95,23 @@ class FinishingTest : public RegisterTest {
     std::vector<std::string> journalLines() const;
     int storedReceiptNumber() const { return ReadReceiptNumber(dir.path()); }
     static std::string receiptNumberLine(const std::vector<std::string>& lines);
+
+    // Every file below the data folder but the logs, with its bytes.
+    std::map<std::string, std::string> files() const {
+        std::map<std::string, std::string> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+            const std::string rel = e.path().lexically_relative(dir.path()).string();
+            if (e.is_regular_file() && rel.rfind("Logs", 0) != 0) {
+                out[rel] = ReadAll(e.path());
+            }
+        }
+        return out;
+    }
+    // The operator was told something that holds text.
+    bool toldThat(const std::string& text) const {
+        return std::any_of(op.log.begin(), op.log.end(),
+                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    }
 };
 
 inline std::vector<std::string> FinishingTest::journalLines() const {

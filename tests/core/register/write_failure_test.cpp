@@ -44,22 +44,6 @@ class WriteFailure : public FinishingTest {
         gFailFrom = nth;
     }
     void diskFreed() { gFailFrom = 0; }
-
-    // Every file below the data folder but the logs, with its bytes.
-    std::map<std::string, std::string> files() const {
-        std::map<std::string, std::string> out;
-        for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
-            const std::string rel = e.path().lexically_relative(dir.path()).string();
-            if (e.is_regular_file() && rel.rfind("Logs", 0) != 0) {
-                out[rel] = ReadAll(e.path());
-            }
-        }
-        return out;
-    }
-    bool toldThat(const std::string& text) const {
-        return std::any_of(op.log.begin(), op.log.end(),
-                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
-    }
 };
 
 // Each operation on a disk that is full from its first, second ... write on: the operator hears
