@@ -19,6 +19,7 @@
 #include "ui/base/stacking.h"
 #include "ui/base/touch_style.h"
 #include "ui/register/keypad.h"
+#include "ui/register/screen_keyboard.h"
 
 namespace vendaro::ui {
 
@@ -173,6 +174,7 @@ std::string QtOperator::promptNumber(const std::string& caption, const std::stri
     field->selectAll();
     auto* keypad = new Keypad(&dialog);
     keypad->setFields({field});
+    ScreenKeyboard::keepOwnKeyboard(dialog);
     keypad->setMinimumHeight(keypad->sizeHint().height());
     auto* buttons = new QDialogButtonBox(&dialog);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);

@@ -44,6 +44,8 @@ SALES_TITLE = "Talvora - Vendaro - EET"
 # The set-up a data folder without Kasomat.cfg shows first; start-up presses its "Přeskočit"
 # unless the test asks to answer it (Session.start(wait=False)).
 FIRST_RUN_TITLE = "Nová prodejna"
+# The on-screen keyboard a tap into a field opens (the setting "Klávesnice na obrazovce").
+KEYBOARD = "Klávesnice"
 
 AT_SPI_LAUNCHERS = ["/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher"]
 AT_SPI_REGISTRYDS = ["/usr/libexec/at-spi2-registryd", "/usr/lib/at-spi2-core/at-spi2-registryd"]
@@ -758,6 +760,79 @@ class Session:
                  pyatspi.ROLE_PASSWORD_TEXT)
         return self.find(lambda n: n.getRole() in roles and n.name == name, within, required,
                          "field \"%s\"" % name)
+
+    def labelled(self, window, caption):
+        """The input a label names (a combo box shows its entry as its name)."""
+        import pyatspi
+        label = self.find(lambda n: n.getRole() == pyatspi.ROLE_LABEL and n.name == caption, window,
+                          what="label \"%s\"" % caption)
+        for relation in label.getRelationSet():
+            if relation.getRelationType() == pyatspi.RELATION_LABEL_FOR and relation.getNTargets() > 0:
+                return relation.getTarget(0)
+        return self.find_field(caption, window)
+
+    def editable(self, field):
+        """The text a field holds as AT-SPI gives it: an editable combo box's is its line edit's."""
+        import pyatspi
+        if field.getRole() == pyatspi.ROLE_COMBO_BOX:
+            for i in range(field.childCount):
+                child = field.getChildAtIndex(i)
+                if child is not None and child.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY):
+                    return child
+        return field
+
+    def screen_keyboard(self, within=None, limit=STEP_LIMIT):
+        """The on-screen keyboard shown (in the window given)."""
+        import pyatspi
+        return poll_until(
+            lambda: self.check_running() or self.find(
+                lambda n: n.name == KEYBOARD and n.getRole() not in (pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_LABEL),
+                within, required=False),
+            limit, lambda: "no on-screen keyboard\n" + self.describe())
+
+    def keyboard_key(self, board, name):
+        """A key of the on-screen keyboard by what it types now ("a", "Č", "Mezera", "Vymazat pole")."""
+        import pyatspi
+        roles = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX)
+        return poll_until(lambda: self.check_running() or self.find(
+            lambda n: n.getRole() in roles and n.name == name, board, required=False), STEP_LIMIT,
+            lambda: "no key \"%s\" on the on-screen keyboard\n%s" % (name, self.describe()))
+
+    def tap_in(self, field):
+        """A finger on a field (a little left of its middle, never the point of the last tap); the
+        on-screen keyboard opens for it."""
+        x, y, w, h = self.extents(field)
+        self.taps = getattr(self, "taps", 0) + 1
+        self.tap((x + w // 3 + self.taps % 5, y + h // 2))
+
+    def type_by_taps(self, field, text, clear=True):
+        """Taps field, then text on the on-screen keyboard, each key once the one before it has
+        typed: a capital through the caps key, a blank by "Mezera". With clear, "Vymazat pole"
+        empties the field first (for numbers, the keypad's "C")."""
+        self.tap_in(field)
+        board = self.screen_keyboard()
+        shown = self.editable(field)
+        if clear:
+            clearing = self.find(lambda n: n.name in ("Vymazat pole", "C"), board, what="a clearing key")
+            self.tap(clearing)
+            poll_until(lambda: self.check_running() or self.text_of(shown) == "", STEP_LIMIT,
+                       lambda: "the field still holds %r\n%s" % (self.text_of(shown), self.describe()))
+        typed = self.text_of(shown)
+        for ch in text:
+            if ch.isalpha() and ch != ch.lower():
+                self.tap(self.keyboard_key(board, "Velká písmena"))
+                self.keyboard_key(board, ch)  # the letters show capitals now
+            self.tap(self.keyboard_key(board, "Mezera" if ch == " " else ch))
+            typed += ch
+            poll_until(lambda: self.check_running() or self.text_of(shown) == typed, STEP_LIMIT,
+                       lambda: "the field holds %r, not %r\n%s" % (self.text_of(shown), typed, self.describe()))
+
+    def hide_keyboard(self):
+        """"Skrýt klávesnici": the on-screen keyboard goes."""
+        board = self.screen_keyboard()
+        self.tap(self.keyboard_key(board, "Skrýt klávesnici"))
+        poll_until(lambda: self.check_running() or self.find(lambda n: n.name == KEYBOARD, None, required=False) is None,
+                   STEP_LIMIT, lambda: "the on-screen keyboard stays\n" + self.describe())
 
     def text_of(self, obj):
         try:

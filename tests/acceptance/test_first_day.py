@@ -18,15 +18,15 @@ def padded(left, right):
     return left + " " * max(0, WIDTH - len(left) - len(right)) + right
 
 
-def goods_line(price, rate):
-    """A direct sale line without a name: one piece at the price."""
-    return padded("1x", " (1x%sKč) = %sKč [%s%%]" % (price, price, rate))
+def goods_line(name, price, rate):
+    """A direct sale line: one piece at the price."""
+    return padded("1x" + name, " (1x%sKč) = %sKč [%s%%]" % (price, price, rate))
 
 
 FIRST_RECEIPT = HEADER + [
     SEPARATOR,
-    goods_line("121", 21),
-    goods_line("56", 12),
+    goods_line("Chléb", "121", 21),
+    goods_line("Mléko", "56", 12),
     SEPARATOR,
     padded("CELKEM K ÚHRADĚ: ", "177Kč"),
     SEPARATOR,
@@ -124,9 +124,10 @@ class FirstDay(RegisterCase):
         self.assertEqual((config["UcetHlavickaRadek1"], config["BezDPH"], config["PouzivatEET"], config["TiskUctenky"]),
                          ("Pekárna", "0", "0", "1"))
 
-        # The first sale: a 21 % and a 12 % item by the direct sale dialog's keypad.
-        self.direct_sale("121", "21")
-        self.direct_sale("56", "12")
+        # The first sale: a 21 % and a 12 % item named on the on-screen keyboard, priced by the
+        # direct sale dialog's keypad.
+        self.direct_sale("Chléb", "121", "21")
+        self.direct_sale("Mléko", "56", "12")
         s.wait_for_total("177Kč")
         s.tap("ZAPLACENO")
         (_, receipt) = self.cups.wait_for_jobs(QUEUE, 2)
@@ -166,12 +167,14 @@ class FirstDay(RegisterCase):
                 return relation.getTarget(0)
         raise AssertionError("label \"%s\" names no input" % caption)
 
-    def direct_sale(self, price, rate):
+    def direct_sale(self, name, price, rate):
         import pyatspi
         s = self.s
         before = len(s.receipt_lines())
         s.tap("Přímé zadání", within=s.sales_screen())
         dialog = s.wait_for_window(lambda w: w.name == "Přímé zadání prodeje" and s.is_active(w), "direct sale dialog")
+        # The dialog keeps the last name: it is cleared first.
+        s.type_by_taps(self.labelled(dialog, "Název:"), name)
         s.tap(self.labelled(dialog, "Cena:"))
         s.tap("C", within=dialog)
         for digit in price:

@@ -77,7 +77,8 @@ class FirstStart(RegisterCase):
             asked.append(text)
 
     def sell_by_taps(self):
-        """A sale without a key: an item of 12 Kč through the direct sale's keypad, ZAPLACENO.
+        """A sale without a key: an item of 12 Kč named on the on-screen keyboard, priced through
+        the direct sale's keypad, ZAPLACENO.
         A shop that skipped its set-up keeps the defaults, EET on without a certificate: the payment
         is refused with the EET component's message in front, tapped away, and the account stays
         open with no receipt issued."""
@@ -85,6 +86,7 @@ class FirstStart(RegisterCase):
         s = self.s
         s.tap(s.find_button("Přímé zadání", s.sales_screen()))
         dialog = s.wait_for_window(lambda w: w.name == "Přímé zadání prodeje" and s.is_active(w), "direct sale")
+        s.type_by_taps(s.labelled(dialog, "Název:"), "Chléb")
         s.tap(s.find_field("Cena:", dialog))
         for key in ("C", "1", "2"):
             s.tap(s.find_button(key, dialog))

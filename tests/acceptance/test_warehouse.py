@@ -170,8 +170,19 @@ class Warehouse(RegisterCase):
         self.answer("Potvrzení", "Ano", "Opravdu chcete smazat vybranou skladovou kartu?")
         poll_until(lambda: not os.path.exists(self.data.file("SkladoveKarty", VODA + ".dat")), STEP_LIMIT,
                    "the card was not deleted")
-        # The list no longer offers it.
-        self.assertIsNone(s.find(lambda n: n.name == before["Jmeno"], window, required=False))
+        # Its category would keep a button of goods without a card: it is offered to take it out.
+        self.assertIn(VODA + "\r\n", self.data.read_text("Kategorie", "Nápoje.dat"))
+        self.answer("Potvrzení", "Ano", "je zařazeno v kategorii „Nápoje“")
+        poll_until(lambda: VODA not in self.data.read_text("Kategorie", "Nápoje.dat"), STEP_LIMIT,
+                   "the code stayed in its category")
+        # The list no longer offers it, and the form is empty: "Uložit změny" cannot bring it back.
+        poll_until(lambda: s.find(lambda n: n.name == before["Jmeno"], window, required=False) is None, STEP_LIMIT,
+                   "the deleted card is still listed")
+        self.assertEqual(self.value(self.field(window, "EAN / PLU:")), "")
+        self.assertEqual(self.value(self.field(window, "Název položky:")), "")
+        s.press("Uložit změny", within=window)
+        self.answer("Informace", "OK", "Není načtena žádná skladová karta")
+        self.assertFalse(os.path.exists(self.data.file("SkladoveKarty", VODA + ".dat")))
         self.assertNoErrorLog()
 
     def test_category_made_and_filled_on_the_category_tab(self):

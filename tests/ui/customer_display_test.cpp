@@ -5,6 +5,7 @@
 // VENDARO_SCREENSHOTS=<folder> also saves the display at the two screen sizes for a look by eye.
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -151,6 +152,30 @@ class CustomerDisplayTest : public QObject {
         QCOMPARE(d->PosledniPolozka->accessibleName(), QStringLiteral("1 x Káva"));
         QVERIFY(!d->QRKod->isVisible());
         QVERIFY(!std::filesystem::exists(qrFile()));
+    }
+
+    // A total wider than its place shrinks its font; the window keeps its size and stays on its
+    // screen, and a short total is shown at the full size again.
+    void aLongTotalShrinksInsteadOfWideningTheWindow() {
+        f_->card("333",
+                 {{"Jmeno", "Zlato"}, {"Cena", "999999999,99"}, {"Skladem", "100000"}, {"SazbaDPH", "1"}});
+        Settings& s = f_->settings();
+        s.ZakaznickyDisplejSirkaOkna = 1024;
+        s.ZakaznickyDisplejVyskaOkna = 768;
+        TForm15* d = open();
+        QVERIFY(d != nullptr);
+        const QSize before = d->size();
+        const int full = d->CelkovaCena->font().pixelSize();
+        sell("333", "9999");
+        QCoreApplication::processEvents();
+        QCOMPARE(d->CelkovaCena->text(), QStringLiteral("9998999999900,01Kč"));
+        QCOMPARE(d->size(), before);
+        QVERIFY(d->screen()->availableGeometry().contains(d->frameGeometry()));
+        QVERIFY(d->CelkovaCena->font().pixelSize() < full);
+        QVERIFY(QFontMetrics(d->CelkovaCena->font()).horizontalAdvance(d->CelkovaCena->text()) <=
+                d->CelkovaCena->contentsRect().width());
+        session().selectAccount(2);
+        QCOMPARE(d->CelkovaCena->font().pixelSize(), full);
     }
 
     void qrPaymentOffOrABadAccountShowsNoCode() {

@@ -39,7 +39,8 @@ std::string Fixture(const std::string& rel) {
     return ReadAll(std::filesystem::path(VENDARO_TEST_FIXTURES) / rel);
 }
 
-int VisibleCount(const std::array<GoodsButton*, 50>& buttons) {
+template <std::size_t N>
+int VisibleCount(const std::array<GoodsButton*, N>& buttons) {
     return static_cast<int>(
         std::count_if(buttons.begin(), buttons.end(), [](GoodsButton* b) { return b->isVisible(); }));
 }
@@ -463,38 +464,76 @@ class SalesScreenTest : public QObject {
             QVERIFY(layout.pixels < 12);  // shrunk rather than split
     }
 
+    // The buttons of a page share their panel: a few goods get large tiles, a full page gets more
+    // columns rather than rows lower than a finger; categories go two abreast when ten would not fit.
     void layoutRuleOfTheGoodsAndCategoryButtons_data() {
         QTest::addColumn<QSize>("goodsArea");
+        QTest::addColumn<int>("goods");
+        QTest::addColumn<int>("categories");
         QTest::addColumn<QSize>("goodsButton");
-        QTest::addColumn<int>("categoryHeight");
+        QTest::addColumn<int>("goodsColumns");
+        QTest::addColumn<QSize>("categoryButton");
         QTest::addColumn<int>("captionPixels");
-        QTest::newRow("designed area") << QSize(669, 526) << QSize(128, 43) << 40 << 12;
-        QTest::newRow("wide enough for the large caption") << QSize(1125, 826) << QSize(220, 73) << 70 << 16;
-        QTest::newRow("one pixel too narrow") << QSize(1124, 826) << QSize(219, 73) << 70 << 12;
+        QTest::newRow("1024 x 768, a small shop")
+            << QSize(568, 424) << 7 << 5 << QSize(108, 96) << 5 << QSize(144, 65) << 14;
+        QTest::newRow("1024 x 768, full pages")
+            << QSize(568, 424) << 50 << 10 << QSize(66, 45) << 8 << QSize(70, 65) << 14;
+        QTest::newRow("a large screen, full pages")
+            << QSize(1125, 826) << 50 << 10 << QSize(220, 71) << 5 << QSize(144, 71) << 16;
     }
     void layoutRuleOfTheGoodsAndCategoryButtons() {
         QFETCH(QSize, goodsArea);
+        QFETCH(int, goods);
+        QFETCH(int, categories);
         QFETCH(QSize, goodsButton);
-        QFETCH(int, categoryHeight);
+        QFETCH(int, goodsColumns);
+        QFETCH(QSize, categoryButton);
         QFETCH(int, captionPixels);
         std::vector<std::string> codes;
-        for (int i = 1; i <= 50; ++i) codes.push_back("C" + std::to_string(i));
-        f_->category("Vse", codes);
+        for (int i = 1; i <= goods; ++i) codes.push_back("C" + std::to_string(i));
+        f_->category("A", codes);
+        for (int i = 2; i <= categories; ++i) f_->category("K" + std::to_string(i), {"C1"});
         QVERIFY(f_->start());
-
         p()->KatPanel->resize(p()->KatPanel->width(), goodsArea.height());
         p()->ZboziPanel->resize(goodsArea);
+        const auto selected = std::find_if(p()->Kat.begin(), p()->Kat.end(),
+                                           [](GoodsButton* b) { return b->text() == QStringLiteral("A"); });
+        QVERIFY(selected != p()->Kat.end());
+        Tap(*selected);
+        QCOMPARE(VisibleCount(p()->Zbozi), goods);
+        QCOMPARE(VisibleCount(p()->Kat), categories);
 
         const int w = goodsButton.width();
         const int h = goodsButton.height();
-        QCOMPARE(p()->Zbozi[0]->geometry(), QRect(0, 34, w, h));
-        QCOMPARE(p()->Zbozi[1]->geometry(), QRect(w + 3, 34, w, h));
-        QCOMPARE(p()->Zbozi[5]->geometry(), QRect(0, 34 + h, w, h));
-        QCOMPARE(p()->Zbozi[49]->geometry(), QRect(4 * (w + 3), 34 + 9 * h, w, h));
-        QCOMPARE(p()->Zbozi[49]->captionPixelSize(), captionPixels);
-        QCOMPARE(p()->Kat[0]->geometry().topLeft(), QPoint(6, 34));
-        QCOMPARE(p()->Kat[0]->height(), categoryHeight);
-        QCOMPARE(p()->Kat[9]->y(), 34 + 9 * (categoryHeight + 3));
+        const auto at = [](int column, int row, QSize size) {
+            return QRect(6 + column * (size.width() + 3), 34 + row * (size.height() + 3), size.width(),
+                         size.height());
+        };
+        QCOMPARE(p()->Zbozi[0]->geometry(), at(0, 0, goodsButton));
+        QCOMPARE(p()->Zbozi[1]->geometry(), at(1, 0, goodsButton));
+        QCOMPARE(p()->Zbozi[static_cast<std::size_t>(goodsColumns)]->geometry(), at(0, 1, goodsButton));
+        const int last = goods - 1;
+        QCOMPARE(p()->Zbozi[static_cast<std::size_t>(last)]->geometry(),
+                 at(last % goodsColumns, last / goodsColumns, goodsButton));
+        QCOMPARE(p()->Kat[0]->geometry(), at(0, 0, categoryButton));
+        for (GoodsButton* b : p()->Zbozi) {
+            if (b->isHidden())
+                continue;
+            QVERIFY2(b->height() >= 44, qPrintable(b->objectName()));
+            QCOMPARE(b->captionPixelSize(), captionPixels);
+            QVERIFY(b->grab().width() > 0);  // painted: the caption is laid out
+            QVERIFY2(b->captionLayout().pixels >= 14, qPrintable(b->text()));
+        }
+        for (GoodsButton* b : p()->Kat) {
+            if (b->isHidden())
+                continue;
+            QVERIFY2(b->height() >= 44, qPrintable(b->objectName()));
+            QCOMPARE(b->size(), categoryButton);
+            QVERIFY(b->grab().width() > 0);
+            QVERIFY2(b->captionLayout().pixels >= 14, qPrintable(b->text()));
+        }
+        QVERIFY(w * goodsColumns + 3 * (goodsColumns - 1) <= goodsArea.width() - 12);
+        Q_UNUSED(h);
 
         const int pagingTop = goodsArea.height() - SalesPanel::kPagingHeight - SalesPanel::kPagingMargin;
         for (QWidget* b : {p()->KatLEFT, p()->KatRIGHT, p()->ZboziLEFT, p()->ZboziRIGHT}) {
@@ -511,8 +550,8 @@ class SalesScreenTest : public QObject {
         QVERIFY(p()->ZboziInfo->width() >= 60);
         QVERIFY(p()->ZboziInfo->geometry().right() < p()->ZboziLEFT->x());
         // The paging row stays clear of the last rows of buttons.
-        QVERIFY(p()->Zbozi[49]->geometry().bottom() < pagingTop);
-        QVERIFY(p()->Kat[9]->geometry().bottom() < pagingTop);
+        QVERIFY(p()->Zbozi[static_cast<std::size_t>(last)]->geometry().bottom() < pagingTop);
+        QVERIFY(p()->Kat[static_cast<std::size_t>(categories - 1)]->geometry().bottom() < pagingTop);
     }
 
     void layoutRuleOfTheTotalAndTheReceiptPanel() {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -158,6 +159,49 @@ class WarehouseScreenTest : public QObject {
         QTest::keyClick(form->EAN->view(), Qt::Key_Return);
         QCoreApplication::processEvents();
         QCOMPARE(form->Jmeno->text(), QStringLiteral("Kolínská"));
+    }
+
+    // A finger's traps: a tap into the code field selects the code (the next scan replaces it),
+    // the rate list's rows and the search's clear key are a finger's size, a deleted card leaves
+    // an empty form, and a code no scanner sends is refused before anything is asked.
+    void touchTraps() {
+        f_->card("7", {{"Jmeno", "Pivo"}, {"Cena", "25"}});
+        QVERIFY(f_->start());
+        TForm5* form = open();
+        QVERIFY(form != nullptr);
+        form->Zalozky->setCurrentIndex(0);
+        enterCode(form, QStringLiteral("7"));
+        QCOMPARE(form->Jmeno->text(), QStringLiteral("Pivo"));
+        form->EAN->lineEdit()->deselect();
+        QTest::mouseClick(form->EAN->lineEdit(), Qt::LeftButton, {}, QPoint(8, 10));
+        QCoreApplication::processEvents();
+        QCOMPARE(form->EAN->lineEdit()->selectedText(), QStringLiteral("7"));
+
+        form->DPHSazbaPolozky->showPopup();
+        QAbstractItemView* rows = form->DPHSazbaPolozky->view();
+        QTRY_VERIFY(rows->isVisible());
+        QVERIFY(rows->visualRect(rows->model()->index(0, 0)).height() >= 44);
+        form->DPHSazbaPolozky->hidePopup();
+        auto* clear = form->findChild<QPushButton*>(QStringLiteral("VymazatHledani"));
+        QVERIFY(clear != nullptr);
+        QVERIFY(clear->width() >= 44 && clear->height() >= 44);
+        form->HledatKartu->setText(QStringLiteral("piv"));
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(form->HledatKartu->text(), QString());
+
+        f_->op.confirmAnswers = {true};
+        form->SmazatEANClick();
+        QVERIFY(!std::filesystem::exists(f_->dir / "SkladoveKarty/7.dat"));
+        QCOMPARE(form->EAN->currentText(), QString());
+        QCOMPARE(form->Jmeno->text(), QString());
+        form->ZaplacenoButClick();
+        QVERIFY(!std::filesystem::exists(f_->dir / "SkladoveKarty/7.dat"));
+
+        f_->op.log.clear();
+        enterCode(form, QStringLiteral("85940010859400317001120103"));
+        QCOMPARE(f_->op.log.size(), std::size_t{1});
+        QVERIFY2(f_->op.log[0].rfind("error: ", 0) == 0, f_->op.log[0].c_str());
+        QCOMPARE(form->EAN->lineEdit()->selectedText(), QStringLiteral("85940010859400317001120103"));
     }
 
     // Enter on a code that the history holds is one request, not a second one as a pick: a code

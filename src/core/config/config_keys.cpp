@@ -114,6 +114,7 @@ const std::array kKeys{
     ConfigKey{"VahovyPocetPLU", &S::VahovyPocetPLU, Behaviour, ranges::VahoveCislice},
     ConfigKey{"VahovyPocetHodnoty", &S::VahovyPocetHodnoty, Behaviour, ranges::VahoveCislice},
     ConfigKey{"VahovePLUBezNul", &S::VahovePLUBezNul, Behaviour},
+    ConfigKey{"KlavesniceNaObrazovce", &S::KlavesniceNaObrazovce, Behaviour, ranges::KlavesniceNaObrazovce},
 };
 
 bool SameName(std::string_view a, std::string_view b) {

@@ -31,6 +31,7 @@ inline constexpr IntRange EscPosCisloStranky{0, 255};
 inline constexpr IntRange EscPosOrez{0, 2};
 inline constexpr IntRange EscPosSirkaBodu{64, 4096};
 inline constexpr IntRange VahoveCislice{1, 10};  // digits of a scale code's PLU and value
+inline constexpr IntRange KlavesniceNaObrazovce{0, 2};
 }  // namespace ranges
 
 struct Settings {
@@ -130,6 +131,11 @@ struct Settings {
     int VahovyPocetPLU = 5;                   // ranges::VahoveCislice
     int VahovyPocetHodnoty = 5;               // ranges::VahoveCislice
     bool VahovePLUBezNul = true;              // PLU 01234 names the card "1234"
+
+    // The on-screen keyboard of the fields people type into (ranges::KlavesniceNaObrazovce):
+    // 0 automaticky (opens when a field is tapped), 1 vždy (also when a field gets the keyboard
+    // focus), 2 nikdy (a hardware keyboard or a scanner only).
+    int KlavesniceNaObrazovce = 0;
 
     // QR payment
     std::string QRUcet = kMakerQrAccount;

@@ -422,6 +422,11 @@ bool SalesSession::addDirectSale(const DirectSaleFields& dialog) {
     if (!writable()) {
         return false;
     }
+    // Without a name the receipt line would read only "1x (1x25Kč)".
+    if (dialog.JmenoPolozky.find_first_not_of(" \t") == std::string::npos) {
+        op_.error("Zadejte název položky.\rBez názvu by na účtence stálo jen množství a cena.");
+        return false;
+    }
     const auto price = ReadEntered(dialog.CenaPolozky, MoneyField::Price, op_);
     if (!price) {
         return false;

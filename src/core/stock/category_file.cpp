@@ -57,4 +57,28 @@ std::vector<std::string> FileCardInCategory(const std::filesystem::path& dataDir
     return codes;
 }
 
+std::vector<std::string> CategoriesListing(const std::filesystem::path& dataDir, std::string_view code) {
+    std::vector<std::string> found;
+    for (std::string& name : ListCategories(dataDir)) {
+        const std::vector<std::string> codes = ReadCategory(CategoryPath(dataDir, name));
+        if (std::find(codes.begin(), codes.end(), code) != codes.end()) {
+            found.push_back(std::move(name));
+        }
+    }
+    return found;
+}
+
+void RemoveFromCategories(const std::filesystem::path& dataDir, const std::vector<std::string>& categories,
+                          std::string_view code) {
+    for (const std::string& name : categories) {
+        const auto file = CategoryPath(dataDir, name);
+        std::vector<std::string> codes = ReadCategory(file);
+        const auto kept = std::remove(codes.begin(), codes.end(), code);
+        if (kept != codes.end()) {
+            codes.erase(kept, codes.end());
+            WriteCategory(file, codes);
+        }
+    }
+}
+
 }  // namespace vendaro

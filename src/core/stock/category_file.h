@@ -32,4 +32,10 @@ std::vector<std::string> CategoryCodes(const std::filesystem::path& dataDir, std
 std::vector<std::string> FileCardInCategory(const std::filesystem::path& dataDir, std::string_view category,
                                             std::string_view code);
 
+// The categories whose file lists the code (file system order).
+std::vector<std::string> CategoriesListing(const std::filesystem::path& dataDir, std::string_view code);
+// Takes every line of the code out of each named category's file.
+void RemoveFromCategories(const std::filesystem::path& dataDir, const std::vector<std::string>& categories,
+                          std::string_view code);
+
 }  // namespace vendaro

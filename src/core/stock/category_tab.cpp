@@ -1,5 +1,6 @@
 #include "core/stock/category_tab.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/base/operator_seam.h"
@@ -133,13 +134,23 @@ void CategoryTab::writeSelected() {
     WriteCategory(CategoryPath(dataDir_, selectedCategory()), ZboziKategorieSoubory);
 }
 
-void CategoryTab::addGoodsToCategory() {
+Outcome<> CategoryTab::addGoodsToCategory() {
     if (!InRange(ZboziProPridaniIndex, ZboziSoubory.size()) || selectedCategory().empty()) {
-        return;
+        return {};
     }
-    ZboziKategorieSoubory.push_back(ZboziSoubory[static_cast<std::size_t>(ZboziProPridaniIndex)]);
+    const auto pos = static_cast<std::size_t>(ZboziProPridaniIndex);
+    const std::string& code = ZboziSoubory[pos];
+    // Read afresh: the card editor may have filed the card meanwhile.
+    loadSelectedCategory();
+    if (std::find(ZboziKategorieSoubory.begin(), ZboziKategorieSoubory.end(), code) !=
+        ZboziKategorieSoubory.end()) {
+        const std::string name = pos < ZboziProPridani.size() ? ZboziProPridani[pos] : code;
+        return Refusal{"Zboží „" + name + "“ už v kategorii „" + selectedCategory() + "“ je."};
+    }
+    ZboziKategorieSoubory.push_back(code);
     writeSelected();
     loadSelectedCategory();
+    return {};
 }
 
 void CategoryTab::removeGoodsFromCategory() {

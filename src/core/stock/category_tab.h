@@ -47,8 +47,9 @@ class CategoryTab {
     void selectCategory(int index);
     // The selected category's goods from its file again.
     void loadSelectedCategory();
-    // The selected entry of the all-cards list goes to the end of the selected category.
-    void addGoodsToCategory();
+    // The selected entry of the all-cards list goes to the end of the selected category; refused
+    // when the category lists it already (a second button of the same goods is a trap).
+    Outcome<> addGoodsToCategory();
     // The selected goods entry leaves the category (and the card's preferred category when that
     // was this one).
     void removeGoodsFromCategory();

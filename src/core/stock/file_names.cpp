@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <string>
 
 namespace vendaro {
 
@@ -54,6 +55,41 @@ Outcome<> CheckGoodsCode(std::string_view code) {
     }
     if (code.front() == '.') {
         return Refusal{"Kód zboží „" + std::string(code) + "“ začíná tečkou.\r" + std::string(kHiddenRule)};
+    }
+    return {};
+}
+
+Outcome<> CheckNewGoodsCode(std::string_view code) {
+    if (Outcome<> usable = CheckGoodsCode(code); !usable) {
+        return usable;
+    }
+    constexpr std::string_view kSigns = "-.+_$%";
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const auto u = static_cast<unsigned char>(code[i]);
+        const bool ascii = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+        if (ascii || kSigns.find(code[i]) != std::string_view::npos) {
+            continue;
+        }
+        // The whole character (its UTF-8 sequence) for the message.
+        std::size_t end = i + 1;
+        while (end < code.size() && (static_cast<unsigned char>(code[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+        const std::string sign =
+            u == ' ' ? std::string("mezeru") : "znak „" + std::string(code.substr(i, end - i)) + "“";
+        return Refusal{
+            "Kód zboží „" + std::string(code) + "“ obsahuje " + sign +
+            ", který čtečka čárových kódů neposílá.\rKód smí obsahovat jen písmena bez háčků a čárek, "
+            "číslice a znaky - . + _ $ %. Zkontrolujte rozložení klávesnice čtečky a načtěte kód znovu."};
+    }
+    std::size_t characters = 0;
+    for (const char c : code) {
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    if (characters > kMaxNewCodeLength) {
+        return Refusal{"Kód zboží „" + std::string(code) + "“ je delší než " +
+                       std::to_string(kMaxNewCodeLength) +
+                       " znaků.\rNejspíš se načetly dva kódy za sebou. Načtěte kód znovu do prázdného pole."};
     }
     return {};
 }

@@ -29,6 +29,13 @@ bool FileExists(const std::filesystem::path& path) noexcept;
 // or ends with a blank is refused too: "A " and "A" would be one code in some places and two cards
 // in others. So is a code that begins with a dot (a hidden file name).
 Outcome<> CheckGoodsCode(std::string_view code);
+// The longest code a new card takes: EAN-13, EAN-8, UPC, ITF-14 and a shop's own codes fit; two
+// codes read one after the other into the same field do not.
+inline constexpr std::size_t kMaxNewCodeLength = 20;
+// CheckGoodsCode, and for a new card also: at most kMaxNewCodeLength characters, only those a
+// barcode scanner sends (letters without diacritics, digits, - . + _ $ %). A scanner set to
+// another keyboard layout types "+ěščř" for "12345": such a code is refused, not made a card.
+Outcome<> CheckNewGoodsCode(std::string_view code);
 // Done when a new category can have the name, or refused with the Czech message (the empty text,
 // "-", a name with a blank at either end and a name beginning with a dot included).
 Outcome<> CheckCategoryName(std::string_view name);

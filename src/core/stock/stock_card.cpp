@@ -217,6 +217,10 @@ Outcome<CardLoad> NactiKartu(const std::filesystem::path& dataDir, std::string_v
     }
     const auto path = StockCardPath(dataDir, code);
     if (!FileExists(path)) {
+        // Refused before the question: a code no scanner sends is no card to make.
+        if (Outcome<> usable = CheckNewGoodsCode(code); !usable) {
+            return usable.refusal();
+        }
         if (op.confirm("Zboží nebylo nalezeno!\rPřejete si založit novou skladovou kartu?")) {
             if (Outcome<> created = PridatNovyEAN(dataDir, code); !created) {
                 return created.refusal();
@@ -293,7 +297,7 @@ Outcome<> UlozKartu(const std::filesystem::path& dataDir, std::string_view code,
 }
 
 Outcome<> PridatNovyEAN(const std::filesystem::path& dataDir, std::string_view code) {
-    if (Outcome<> usable = CheckGoodsCode(code); !usable) {
+    if (Outcome<> usable = CheckNewGoodsCode(code); !usable) {
         return usable;
     }
     const auto path = StockCardPath(dataDir, code);
@@ -320,7 +324,24 @@ Outcome<bool> SmazatEAN(const std::filesystem::path& dataDir, std::string_view c
         return false;
     }
     std::error_code ec;
-    return std::filesystem::remove(StockCardPath(dataDir, code), ec);
+    if (!std::filesystem::remove(StockCardPath(dataDir, code), ec)) {
+        return false;
+    }
+    const std::vector<std::string> categories = CategoriesListing(dataDir, code);
+    if (categories.empty()) {
+        return true;
+    }
+    std::string names;
+    for (const std::string& name : categories) {
+        names += (names.empty() ? "„" : ", „") + name + "“";
+    }
+    const std::string where = categories.size() == 1 ? "v kategorii " : "v kategoriích ";
+    if (op.confirm("Smazané zboží „" + std::string(code) + "“ je zařazeno " + where + names +
+                   ".\rOdebrat ho i z " +
+                   (categories.size() == 1 ? "této kategorie?" : "těchto kategorií?"))) {
+        RemoveFromCategories(dataDir, categories, code);
+    }
+    return true;
 }
 
 }  // namespace vendaro

@@ -120,8 +120,10 @@ Outcome<> UlozKartu(const std::filesystem::path& dataDir, std::string_view code,
 // Creates the card holding Jmeno = code; refused with "Skladová karta již existuje!" when it
 // exists.
 Outcome<> PridatNovyEAN(const std::filesystem::path& dataDir, std::string_view code);
-// Asks the operator "Opravdu chcete smazat vybranou skladovou kartu?" and deletes the card on Yes.
-// True when deleted; false for an empty code or a No. A code that cannot name a file is refused.
+// Asks the operator "Opravdu chcete smazat vybranou skladovou kartu?" and deletes the card on Yes;
+// then, when categories list its code, offers to take it out of them (or their buttons would stand
+// for goods without a card). True when deleted; false for an empty code or a No. A code that
+// cannot name a file is refused.
 Outcome<bool> SmazatEAN(const std::filesystem::path& dataDir, std::string_view code, Operator& op);
 
 }  // namespace vendaro

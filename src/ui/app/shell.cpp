@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QProcess>
@@ -25,6 +26,7 @@
 #include "ui/register/quick_choices_window.h"
 #include "ui/register/refund_window.h"
 #include "ui/register/sales_screen.h"
+#include "ui/register/screen_keyboard.h"
 #include "ui/reports/closing_screen.h"
 #include "ui/reports/goods_report_screen.h"
 #include "ui/stock/warehouse_screen.h"
@@ -226,6 +228,11 @@ Shell::Shell(std::filesystem::path dataDir, Operator& op, TraceLog& trace, const
         std::move(dataDir), RegisterSeams{op, trace, clock, *seams_, *seams_, *seams_, seams_.get(),
                                           AppExceptionLogger(), seams_.get()});
     seams_->cashRegister = register_.get();
+    keyboard_ = std::make_unique<ScreenKeyboard>([r = register_.get()] {
+        return static_cast<ScreenKeyboard::Mode>(r->settings().KlavesniceNaObrazovce);
+    });
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(keyboard_.get());
 }
 
 Shell::~Shell() {

@@ -32,6 +32,7 @@ class TForm14;
 class TForm15;
 class GoodsSearchWindow;
 class RefundWindow;
+class ScreenKeyboard;
 
 // The windows, created at start in a fixed order and kept for the whole run. The warehouse, the
 // closing, the goods report and the customer display are made on first use: null until then.
@@ -93,6 +94,8 @@ class Shell final : public Navigator {
     Screens screens_;
     std::unique_ptr<Seams> seams_;
     std::unique_ptr<CashRegister> register_;
+    // The on-screen keyboard of every window's fields, as the settings choose.
+    std::unique_ptr<ScreenKeyboard> keyboard_;
 };
 
 }  // namespace vendaro::ui

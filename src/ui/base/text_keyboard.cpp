@@ -1,9 +1,14 @@
 #include "ui/base/text_keyboard.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 
 namespace vendaro::ui {
 
@@ -73,9 +78,22 @@ QPushButton* TextKeyboard::key(const QString& text) const {
     return nullptr;
 }
 
-QLineEdit* TextKeyboard::target() const {
-    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    return edit != nullptr && edit->window() == window() && !edit->isReadOnly() ? edit : nullptr;
+QWidget* TextKeyboard::target() const {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus->window() != window())
+        return nullptr;
+    // An editable combo box holds the focus for its line edit.
+    if (auto* combo = qobject_cast<QComboBox*>(focus); combo != nullptr && combo->lineEdit() != nullptr)
+        focus = combo->lineEdit();
+    if (auto* edit = qobject_cast<QLineEdit*>(focus))
+        return edit->isReadOnly() ? nullptr : edit;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+        return plain->isReadOnly() ? nullptr : plain;
+    if (auto* text = qobject_cast<QTextEdit*>(focus))
+        return text->isReadOnly() ? nullptr : text;
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(focus))
+        return spin->isReadOnly() ? nullptr : spin;
+    return nullptr;
 }
 
 void TextKeyboard::setCaps(Caps caps) {
@@ -94,14 +112,25 @@ void TextKeyboard::press(QPushButton* key) {
         setCaps(capsState_ == Caps::Off ? Caps::Once : capsState_ == Caps::Once ? Caps::Locked : Caps::Off);
         return;
     }
-    QLineEdit* edit = target();
-    if (edit == nullptr)
+    QWidget* to = target();
+    if (to == nullptr)
         return;
-    if (key == backspace_) {
-        edit->backspace();
-        return;
+    const QString typed = key == backspace_       ? QString()
+                          : key->text() == kSpace ? QStringLiteral(" ")
+                                                  : key->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(to)) {
+        if (key == backspace_)
+            edit->backspace();
+        else
+            edit->insert(typed);
+    } else {
+        // Other fields take the key as from a keyboard.
+        const int code = key == backspace_ ? Qt::Key_Backspace : Qt::Key_unknown;
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, typed);
+        QApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, typed);
+        QApplication::sendEvent(to, &release);
     }
-    edit->insert(key->text() == kSpace ? QStringLiteral(" ") : key->text());
     if (capsState_ == Caps::Once && letters_.contains(key))
         setCaps(Caps::Off);
 }

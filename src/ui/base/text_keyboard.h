@@ -1,12 +1,12 @@
 #pragma once
 // A text keyboard for a finger, Czech letters included: digits, letters, the caps key, a few
-// signs, space, backspace. Its keys never take the focus; each press types into the line edit of
-// its window that has the focus. The caps key makes the next letter a capital (twice: all of
-// them, until it is pressed again); the letter keys show and name what they type.
+// signs, space, backspace. Its keys never take the focus; each press types into the field of its
+// window that has the focus (a line edit, an editable combo box, a spin box or a text page). The caps key
+// makes the next letter a capital (twice: all of them, until it is pressed again); the letter keys show and
+// name what they type.
 #include <QList>
 #include <QWidget>
 
-class QLineEdit;
 class QPushButton;
 
 namespace vendaro::ui {
@@ -24,7 +24,7 @@ class TextKeyboard : public QWidget {
     enum class Caps { Off, Once, Locked };
     void press(QPushButton* key);
     void setCaps(Caps caps);
-    QLineEdit* target() const;
+    QWidget* target() const;
 
     QList<QPushButton*> letters_;
     QList<QPushButton*> keys_;

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -12,6 +15,12 @@ void ApplyTouchStyle(QApplication& app) {
     // The same look on every desktop: the register usually runs without one.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
+
+    // Fusion greys disabled text to about 1.6 : 1, too faint to read what a button would do.
+    QPalette palette = QApplication::style()->standardPalette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(0x6E, 0x6E, 0x6E));
+    QApplication::setPalette(palette);
 
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setStyleHint(QFont::SansSerif);
@@ -23,7 +32,7 @@ void ApplyTouchStyle(QApplication& app) {
                        "QMenuBar::item { padding: 12px 22px; }"
                        "QMenu { font-size: 16pt; }"
                        "QMenu::item { padding: 12px 56px 12px 28px; }"
-                       "QMenu::item:disabled { color: #9a9a9a; }"
+                       "QMenu::item:disabled { color: #6e6e6e; }"
                        "QMenu::separator { height: 2px; margin: 6px 14px; background: #c8c8c8; }"
                        "QToolTip { font-size: 14pt; }"));
 }
@@ -42,6 +51,20 @@ QPushButton* TapButton(QWidget* parent, const char* name, const QString& caption
     if (!hint.isEmpty())
         b->setToolTip(hint);
     b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QPushButton* ClearSearchButton(QLineEdit& field, QWidget* parent) {
+    QPushButton* b =
+        TapButton(parent, "VymazatHledani", QStringLiteral("✕"), QStringLiteral("Vymazat hledání"));
+    b->setAccessibleName(QStringLiteral("Vymazat hledání"));
+    b->setMinimumSize(kTouchTarget, kTouchTarget);
+    b->setMaximumWidth(kTouchTarget + 8);
+    QObject::connect(b, &QPushButton::clicked, &field, [&field] {
+        // As a person would: the whole text selected and deleted (the field tells of the edit).
+        field.selectAll();
+        field.del();
+    });
     return b;
 }
 

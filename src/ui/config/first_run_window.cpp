@@ -20,6 +20,7 @@
 #include "ui/base/text_keyboard.h"
 #include "ui/base/touch_style.h"
 #include "ui/config/settings_widgets.h"
+#include "ui/register/screen_keyboard.h"
 
 namespace vendaro::ui {
 
@@ -50,6 +51,7 @@ QLineEdit* Field(QGridLayout* grid, int row, const QString& name, const QString&
 FirstRunWindow::FirstRunWindow(CashRegister& cashRegister, QWidget* parent)
     : QDialog(parent), register_(cashRegister) {
     setObjectName(QStringLiteral("FirstRunWindow"));
+    ScreenKeyboard::keepOwnKeyboard(*this);
     setWindowTitle(QString::fromUtf8(kFirstRunTitle));
     setModal(true);
     // The smallest register screen is 1024 x 768, with the window's frame and title.

@@ -1,6 +1,7 @@
 // The settings screen's pages "E-Mail" (the SMTP account) and "Chování" (sales options, the
 // receipt e-mail, the QR payment, the customer display and the update server).
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
@@ -175,6 +176,16 @@ QWidget* TForm6::buildBehaviourPage() {
     AdresaAktualizaci = SettingsEdit("AdresaAktualizaci", page);
     AdresaAktualizaci->setPlaceholderText(QStringLiteral("prázdné: aktualizace se nehledají"));
 
+    KlavesniceNaObrazovce = new QComboBox(page);
+    KlavesniceNaObrazovce->setObjectName(QStringLiteral("KlavesniceNaObrazovce"));
+    KlavesniceNaObrazovce->setMinimumHeight(kTouchTarget);
+    KlavesniceNaObrazovce->setAccessibleName(QStringLiteral("Klávesnice na obrazovce"));
+    KlavesniceNaObrazovce->addItems(
+        {QStringLiteral("automaticky"), QStringLiteral("vždy"), QStringLiteral("nikdy")});
+    KlavesniceNaObrazovce->setToolTip(
+        QStringLiteral("automaticky: klávesnice se otevře po klepnutí do pole; vždy: i když pole dostane "
+                       "fokus z klávesnice; nikdy: jen klávesnice a čtečka"));
+
     // Sales options in two columns.
     auto* options = new QGridLayout;
     options->setHorizontalSpacing(24);
@@ -190,6 +201,13 @@ QWidget* TForm6::buildBehaviourPage() {
     cashRow->addStretch(1);
     options->addWidget(ZadavatPrijatouCastku, 2, 0);
     options->addLayout(cashRow, 2, 1);
+    auto* keyboardRow = new QHBoxLayout;
+    keyboardRow->setSpacing(12);
+    keyboardRow->addWidget(
+        SettingsCaption(QStringLiteral("Klávesnice na obrazovce:"), KlavesniceNaObrazovce, page));
+    keyboardRow->addWidget(KlavesniceNaObrazovce);
+    keyboardRow->addStretch(1);
+    options->addLayout(keyboardRow, 3, 0);
 
     // Scale codes: prefix for a weight in grams, prefix for a price in hellers, the digits.
     auto* scale = new QGridLayout;
@@ -310,6 +328,7 @@ QWidget* TForm6::buildBehaviourPage() {
     bind("ZakaznickyDisplejObrazky", ZakaznickyDisplejObrazky);
     bind("ZakaznickyDisplejSlozka", ZakaznickyDisplejSlozka);
     bind("AdresaAktualizaci", AdresaAktualizaci);
+    bind("KlavesniceNaObrazovce", KlavesniceNaObrazovce);
     return page;
 }
 

@@ -153,6 +153,8 @@ class TForm6 : public QWidget, private RegisterChanges {
     QLineEdit* ZakaznickyDisplejSlozka = nullptr;
     QPushButton* ZakaznickyDisplejSlozkaBrowse = nullptr;
     QLineEdit* AdresaAktualizaci = nullptr;
+    // "Klávesnice na obrazovce": automaticky / vždy / nikdy.
+    QComboBox* KlavesniceNaObrazovce = nullptr;
 
     QPlainTextEdit* mInfo = nullptr;  // working memo of the EET page, never shown
     QLabel* HTMLabel1 = nullptr;

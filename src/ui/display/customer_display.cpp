@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPixmap>
@@ -127,6 +128,10 @@ TForm15::TForm15(CashRegister& cashRegister, QWidget* parent)
     QPalette amount = CelkovaCena->palette();
     amount.setColor(QPalette::WindowText, QColor(0xFF, 0xE0, 0x40));
     CelkovaCena->setPalette(amount);
+    // Its width is the panel's: the text fits it (fitTotal), never the other way round.
+    CelkovaCena->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    CelkovaCena->setMinimumWidth(1);
+    CelkovaCena->installEventFilter(this);
     top->addWidget(CelkovaNadpis);
     top->addWidget(CelkovaCena, 1);
     Label1 = Caption(QString(), "Label1", CelkovaPanel);
@@ -300,6 +305,7 @@ void TForm15::showAccount() {
         UctenkaViditelna->scrollToBottom();
         CelkovaCena->setText(view.CelkovaCena.empty() ? QStringLiteral("0") + Q(s.Mena)
                                                       : Q(view.CelkovaCena));
+        fitTotal();
     }
     setLastItem(session.lastItemText().empty() ? kNoItemYet : Q(session.lastItemText()));
     ReloadQRButClick();
@@ -421,7 +427,8 @@ void TForm15::scaleFonts() {
     };
     CelkovaPanel->setFixedHeight(px(0.14, 105, 170));
     SetPixelSize(CelkovaNadpis, px(0.05, 30, 60), true);
-    SetPixelSize(CelkovaCena, px(0.095, 60, 120), true);
+    totalPixels_ = px(0.095, 60, 120);
+    fitTotal();
     SetPixelSize(UctenkaNadpis, px(0.04, 26, 48), true);
     SetPixelSize(PosledniNadpis, px(0.03, 20, 36), false);
     SetPixelSize(PosledniPolozka, px(0.045, 28, 56), false);
@@ -446,7 +453,26 @@ void TForm15::moveEvent(QMoveEvent* event) {
     FormResize();
 }
 
+void TForm15::fitTotal() {
+    QFont font = CelkovaCena->font();
+    font.setBold(true);
+    font.setPixelSize(totalPixels_);
+    const int room = CelkovaCena->contentsRect().width();
+    const int wide = QFontMetrics(font).horizontalAdvance(CelkovaCena->text());
+    if (wide > room && room > 0) {
+        // The advance scales with the size, nearly: one step more when rounding left it wider.
+        int pixels = std::max(8, totalPixels_ * room / wide);
+        font.setPixelSize(pixels);
+        while (pixels > 8 && QFontMetrics(font).horizontalAdvance(CelkovaCena->text()) > room)
+            font.setPixelSize(--pixels);
+    }
+    if (font != CelkovaCena->font())
+        CelkovaCena->setFont(font);
+}
+
 bool TForm15::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == CelkovaCena && event->type() == QEvent::Resize)
+        fitTotal();
     if (watched == SlideShow && event->type() == QEvent::Resize)
         placeQr();
     if (watched == AdvPanel1 && event->type() == QEvent::Resize)

@@ -107,6 +107,9 @@ class TForm15 : public QWidget, private RegisterChanges {
     // FormResize: the window's height, width, left and top into the live settings.
     void FormResize();
     void scaleFonts();
+    // The total at its full size, or smaller when it would be wider than its place: the window
+    // never grows for a long amount.
+    void fitTotal();
     void placeQr();
     void placePaymentCode();
     bool showQrPicture();
@@ -126,6 +129,7 @@ class TForm15 : public QWidget, private RegisterChanges {
     QRect chosen_;
     QRect screenArea_;
     QPixmap paymentPicture_;
+    int totalPixels_ = 60;  // the total's full size for this height
     std::optional<ChangeSubscription> subscription_;
 };
 

@@ -18,6 +18,7 @@
 #include "ui/register/field_history.h"
 #include "ui/register/keypad.h"
 #include "ui/register/money_edit.h"
+#include "ui/register/screen_keyboard.h"
 #include "ui/register/touch_combo.h"
 
 namespace vendaro::ui {
@@ -85,6 +86,9 @@ TForm4::TForm4(CashRegister& cashRegister, Navigator& navigator, QWidget* parent
     Klavesnice = new Keypad(this);
     Klavesnice->setObjectName(QStringLiteral("Klavesnice"));
     Klavesnice->setFields({CenaPolozky, ProdejKusu});
+    // The name takes the on-screen text keyboard; the numbers have the keypad beside them.
+    ScreenKeyboard::keepOwnKeyboard(*CenaPolozky);
+    ScreenKeyboard::keepOwnKeyboard(*ProdejKusu);
     Klavesnice->setFixedWidth(300);
 
     auto* middle = new QHBoxLayout;

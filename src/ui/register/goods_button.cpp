@@ -13,9 +13,6 @@ namespace vendaro::ui {
 
 namespace {
 
-// Smallest caption size still read at arm's length.
-constexpr int kSmallestCaptionPixels = 10;
-
 struct Trial {
     QVector<CaptionLayout::Line> lines;
     qreal height = 0;
@@ -78,10 +75,10 @@ void PaintLowStockMark(QPainter& p, const QRectF& disc, qreal rim) {
 }
 
 CaptionLayout LayOutCaption(const QString& text, const QString& keepEnd, QFont font, int pixels,
-                            const QRectF& area, const QRectF& badge) {
+                            const QRectF& area, const QRectF& badge, int smallestPixels) {
     CaptionLayout out;
     Trial t;
-    const int smallest = std::min(pixels, kSmallestCaptionPixels);
+    const int smallest = std::min(pixels, smallestPixels);
     int size = pixels;
     for (; size >= smallest; --size) {
         font.setPixelSize(size);
@@ -173,6 +170,13 @@ void GoodsButton::setCaptionPixelSize(int pixels) {
     update();
 }
 
+void GoodsButton::setSmallestCaptionPixelSize(int pixels) {
+    if (pixels == smallestCaption_)
+        return;
+    smallestCaption_ = pixels;
+    update();
+}
+
 QSize GoodsButton::sizeHint() const {
     return {128, 48};
 }
@@ -230,7 +234,7 @@ void GoodsButton::paintEvent(QPaintEvent*) {
 
     QFont captionFont = font();
     captionFont.setBold(true);
-    caption_ = LayOutCaption(text(), keptEnd_, captionFont, captionPixels_, area, pill);
+    caption_ = LayOutCaption(text(), keptEnd_, captionFont, captionPixels_, area, pill, smallestCaption_);
     captionFont.setPixelSize(caption_.pixels);
     p.setFont(captionFont);
     p.setPen(text_);

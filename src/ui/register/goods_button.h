@@ -34,10 +34,10 @@ struct CaptionLayout {
 
 // The caption wrapped at word boundaries and centred in area. It goes below the badge when it fits
 // there, else it starts at the top with the lines beside the badge narrower. The font shrinks from
-// pixels down to a smallest legible size before a word is split or the text cut; the end that must
-// stay (the stock level) is never cut: what is cut is the name before it, with an ellipsis.
+// pixels down to smallest (a size still read at arm's length) before a word is split or the text cut; the end
+// that must stay (the stock level) is never cut: what is cut is the name before it, with an ellipsis.
 CaptionLayout LayOutCaption(const QString& text, const QString& keepEnd, QFont font, int pixels,
-                            const QRectF& area, const QRectF& badge);
+                            const QRectF& area, const QRectF& badge, int smallest = 10);
 
 class GoodsButton : public QAbstractButton {
     Q_OBJECT
@@ -65,6 +65,8 @@ class GoodsButton : public QAbstractButton {
     // Pixel height of the caption font.
     void setCaptionPixelSize(int pixels);
     int captionPixelSize() const { return captionPixels_; }
+    // The size a caption that does not fit may shrink to before it is cut (10 unless set).
+    void setSmallestCaptionPixelSize(int pixels);
 
     QSize sizeHint() const override;
 
@@ -78,6 +80,7 @@ class GoodsButton : public QAbstractButton {
     QColor button_{Qt::blue};
     QColor text_{Qt::white};
     int captionPixels_ = 12;
+    int smallestCaption_ = 10;
     bool lowStock_ = false;
 };
 

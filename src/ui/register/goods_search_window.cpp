@@ -17,6 +17,7 @@
 #include "ui/base/navigator.h"
 #include "ui/base/text_keyboard.h"
 #include "ui/base/touch_style.h"
+#include "ui/register/screen_keyboard.h"
 
 namespace vendaro::ui {
 
@@ -32,6 +33,7 @@ GoodsSearchWindow::GoodsSearchWindow(CashRegister& cashRegister, Navigator& navi
       navigator_(navigator),
       index_(cashRegister.dataDir()) {
     setObjectName(QStringLiteral("FormHledat"));
+    ScreenKeyboard::keepOwnKeyboard(*this);
     setWindowTitle(QStringLiteral("Hledat zboží"));
     resize(1024, 768);
     setWindowState(Qt::WindowMaximized);
@@ -58,7 +60,6 @@ GoodsSearchWindow::GoodsSearchWindow(CashRegister& cashRegister, Navigator& navi
     HledatText = new QLineEdit(this);
     HledatText->setObjectName(QStringLiteral("HledatText"));
     HledatText->setPlaceholderText(QStringLiteral("název nebo začátek kódu"));
-    HledatText->setClearButtonEnabled(true);
     caption->setBuddy(HledatText);
     ProdatBut = new QPushButton(QStringLiteral("Prodat"), this);
     ProdatBut->setObjectName(QStringLiteral("ProdatBut"));
@@ -70,6 +71,7 @@ GoodsSearchWindow::GoodsSearchWindow(CashRegister& cashRegister, Navigator& navi
     top->setSpacing(12);
     top->addWidget(caption);
     top->addWidget(HledatText, 1);
+    top->addWidget(ClearSearchButton(*HledatText, this));
     top->addWidget(ProdatBut);
     top->addWidget(ZavritBut);
 

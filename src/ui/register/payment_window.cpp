@@ -13,6 +13,7 @@
 
 #include "ui/register/keypad.h"
 #include "ui/register/money_edit.h"
+#include "ui/register/screen_keyboard.h"
 
 namespace vendaro::ui {
 
@@ -43,6 +44,7 @@ PaymentWindow::PaymentWindow(Money total, std::string currency, QWidget* parent)
     : QDialog(parent), total_(total), currency_(std::move(currency)) {
     const bool refund = total_ < Money{};
     setObjectName(QStringLiteral("Platba"));
+    ScreenKeyboard::keepOwnKeyboard(*this);
     setWindowTitle(refund ? QStringLiteral("Storno - vrácení peněz") : QStringLiteral("Platba"));
     setModal(true);
     setStyleSheet(QStringLiteral(
@@ -60,11 +62,11 @@ PaymentWindow::PaymentWindow(Money total, std::string currency, QWidget* parent)
         "QPushButton:pressed { background: #CFD8DC; }"
         "QPushButton:checked { background: #1565C0; color: white; border: 2px solid #0D47A1;"
         " font-weight: bold; }"
-        "QPushButton:disabled { background: #E0E0E0; color: #9E9E9E; }"
+        "QPushButton:disabled { background: #E0E0E0; color: #6E6E6E; }"
         "#Zaplatit { font-size: 20pt; font-weight: bold; min-height: 64px; background: #2E7D32;"
         " color: white; border: 1px solid #1B5E20; }"
         "#Zaplatit:pressed { background: #1B5E20; }"
-        "#Zaplatit:disabled { background: #A5D6A7; color: #E8F5E9; }"
+        "#Zaplatit:disabled { background: #A5D6A7; color: #1B5E20; }"
         "#Zpet { min-height: 64px; }"));
 
     auto* dueCaption =

@@ -26,6 +26,7 @@
 #include "ui/base/touch_style.h"
 #include "ui/register/keypad.h"
 #include "ui/register/payment_window.h"
+#include "ui/register/screen_keyboard.h"
 
 namespace vendaro::ui {
 
@@ -43,6 +44,7 @@ QString Q(const std::string& s) {
 RefundWindow::RefundWindow(CashRegister& cashRegister, Navigator& navigator)
     : QWidget(nullptr, Qt::Window), register_(cashRegister), navigator_(navigator) {
     setObjectName(QStringLiteral("FormVraceni"));
+    ScreenKeyboard::keepOwnKeyboard(*this);
     setWindowTitle(QStringLiteral("Vrácení zboží"));
     resize(1024, 768);
     setWindowState(Qt::WindowMaximized);
@@ -67,13 +69,13 @@ RefundWindow::RefundWindow(CashRegister& cashRegister, Navigator& navigator)
         "#263238; }"
         "#NacistBut:pressed, #ZavritBut:pressed, #MinusBut:pressed, #PlusBut:pressed, #VseBut:pressed {"
         " background: #CFD8DC; }"
-        "#MinusBut:disabled, #PlusBut:disabled, #VseBut:disabled { color: #90A4AE; }"
+        "#MinusBut:disabled, #PlusBut:disabled, #VseBut:disabled { color: #607D8B; }"
         "#MinusBut, #PlusBut { font-size: 22pt; font-weight: bold; min-width: 56px; padding: 0; }"
         "#VratitBut { font-size: 20pt; font-weight: bold; min-height: 52px; background: #C62828; color: "
         "white;"
         " border: 1px solid #8E0000; border-radius: 6px; padding: 0 36px; }"
         "#VratitBut:pressed { background: #8E0000; }"
-        "#VratitBut:disabled { background: #EF9A9A; color: white; }"));
+        "#VratitBut:disabled { background: #EF9A9A; color: #7F0000; }"));
 
     auto* numberCaption = new QLabel(QStringLiteral("Číslo účtenky:"), this);
     CisloUctenky = new QLineEdit(this);
@@ -231,7 +233,7 @@ void RefundWindow::showReceipt(const till::IssuedReceipt& receipt) {
                 cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             // Lines refunded whole (or damaged) stay listed, greyed, so the cashier sees why.
             if (!refundable)
-                cell->setForeground(QColor(0x90, 0xA4, 0xAE));
+                cell->setForeground(QColor(0x54, 0x6E, 0x7A));
             Polozky->setItem(row, c, cell);
         }
     }

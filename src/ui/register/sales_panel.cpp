@@ -126,8 +126,8 @@ SalesPanel::SalesPanel(CashRegister& cashRegister, Navigator& navigator, QWidget
             "#KatLEFT:pressed, #KatRIGHT:pressed, #ZboziLEFT:pressed, #ZboziRIGHT:pressed { background: "
             "#90CAF9; }"
             "#KatLEFT:disabled, #KatRIGHT:disabled, #ZboziLEFT:disabled, #ZboziRIGHT:disabled { color: "
-            "#B0BEC5;"
-            " background: #90A4AE; border-color: #90A4AE; }"
+            "#455A64;"
+            " background: #CFD8DC; border-color: #90A4AE; }"
             "#UctenkaPanel { background: #FFFFFF; border-left: 1px solid #B0BEC5; }"
             "#UctenkaViditelna { font-size: 13pt; border: 1px solid #CFD8DC; }"
             "#OdebratButListek { font-size: 15pt; font-weight: bold; background: #ECEFF1; border: 1px solid "
@@ -145,8 +145,8 @@ SalesPanel::SalesPanel(CashRegister& cashRegister, Navigator& navigator, QWidget
             "#FunkcePanel QPushButton { font-size: 12pt; min-height: 48px; background: #546E7A; color: white;"
             " border: 1px solid #263238; border-radius: 6px; padding: 0 4px; }"
             "#FunkcePanel QPushButton:pressed { background: #263238; }"
-            "QPushButton:disabled { color: #90A4AE; }"
-            "#FunkcePanel QPushButton:disabled { background: #455A64; color: #78909C; }")
+            "QPushButton:disabled { color: #607D8B; }"
+            "#FunkcePanel QPushButton:disabled { background: #455A64; color: #B0BEC5; }")
             .arg(invalidCodeColour().name()));
 
     auto* column = new QVBoxLayout(this);
@@ -245,6 +245,7 @@ QWidget* SalesPanel::buildCategoryPanel() {
         auto* b = new GoodsButton(KatPanel);
         b->setObjectName(QStringLiteral("Kat%1").arg(j));
         b->setCaptionPixelSize(15);
+        b->setSmallestCaptionPixelSize(14);
         b->setColours(ToQColor(till::kBlue), ToQColor(till::kWhite));
         b->hide();
         connect(b, &GoodsButton::clicked, this, [this, j] { KatClick(j); });
@@ -266,6 +267,8 @@ QWidget* SalesPanel::buildGoodsPanel() {
     for (int k = 1; k <= 50; ++k) {
         auto* b = new GoodsButton(ZboziPanel);
         b->setObjectName(QStringLiteral("Zbozi%1").arg(k));
+        b->setCaptionPixelSize(14);
+        b->setSmallestCaptionPixelSize(14);
         b->hide();
         connect(b, &GoodsButton::clicked, this, [this, k] { ZboziClick(k); });
         Zbozi[static_cast<std::size_t>(k - 1)] = b;
@@ -539,29 +542,11 @@ void SalesPanel::FormResize() {
     // The paging buttons at the foot of the panels take a finger's height; the rows above share
     // the rest, 3 above the paging row.
     const int pagingTop = KatPanel->height() - kPagingHeight - kPagingMargin;
-    const int rowsHeight = pagingTop - 3 - 34;
-
-    // 4. Category buttons: ten rows, 3 apart, from the top 34.
-    const int katHeight = rowsHeight / 10 - 3;
-    const int katWidth = KatPanel->width() - 12;
-    int top = 34;
-    for (GoodsButton* b : Kat) {
-        b->setGeometry(6, top, katWidth, katHeight);
-        top += katHeight + 3;
-    }
-
-    // 5. Goods buttons: five columns 3 apart, ten rows without a gap.
-    const int goodsHeight = rowsHeight / 10;
-    const int goodsWidth = (ZboziPanel->width() - 25) / 5;
-    for (int k = 0; k < 50; ++k) {
-        const int row = k / 5;
-        const int col = k % 5;
-        Zbozi[static_cast<std::size_t>(k)]->setGeometry(col * (goodsWidth + 3), 34 + row * goodsHeight,
-                                                        goodsWidth, goodsHeight);
-    }
+    layOutButtons();
     ZboziNadpis->setGeometry(6, 4, std::max(0, ZboziPanel->width() - 12), 26);
 
     // 6. Paging buttons at the foot of the panels, the information label beside them.
+    const int katWidth = KatPanel->width() - 12;
     const int katPagingWidth = (katWidth - 3) / 2;
     KatLEFT->setGeometry(6, pagingTop, katPagingWidth, kPagingHeight);
     KatRIGHT->setGeometry(6 + katPagingWidth + 3, pagingTop, katWidth - katPagingWidth - 3, kPagingHeight);
@@ -580,10 +565,46 @@ void SalesPanel::FormResize() {
     VraceniBut->setGeometry(refundLeft, pagingTop, refundWidth, kTouchTarget);
     const int infoLeft = refundLeft + refundWidth + 12;
     ZboziInfo->setGeometry(infoLeft, pagingTop, std::max(0, ZboziLEFT->x() - 6 - infoLeft), kPagingHeight);
+}
 
-    // 7. Goods captions: 16 pixels on wide buttons, 12 otherwise.
-    const int captionPixels = goodsWidth >= 220 ? 16 : 12;
+// 4. and 5. The buttons of a page share their panel's room, from the top 34 to 3 above the paging
+// row: rows of a finger's height at least (more columns when a full page would make them lower),
+// no taller than kMaxButtonHeight. Categories stand in one column, goods in five.
+void SalesPanel::layOutButtons() {
+    const int pagingTop = KatPanel->height() - kPagingHeight - kPagingMargin;
+    const int rowsHeight = std::max(0, pagingTop - 3 - 34);
+    const auto place = [rowsHeight](auto& buttons, int left, int width, int columns, int maxHeight) {
+        const int count = static_cast<int>(std::count_if(
+            buttons.begin(), buttons.end(), [](const GoodsButton* b) { return !b->isHidden(); }));
+        const ButtonGrid grid = LayOutButtonGrid(count, QSize(width, rowsHeight), 3, columns, maxHeight);
+        int k = 0;
+        for (GoodsButton* b : buttons) {
+            if (b->isHidden())
+                continue;
+            const int row = k / grid.columns;
+            const int col = k % grid.columns;
+            b->setGeometry(left + col * (grid.width + 3), 34 + row * (grid.height + 3), grid.width,
+                           grid.height);
+            ++k;
+        }
+        return grid;
+    };
+    place(Kat, 6, KatPanel->width() - 12, 1, kMaxCategoryHeight);
+    const ButtonGrid goods = place(Zbozi, 6, ZboziPanel->width() - 12, 5, kMaxGoodsHeight);
+    // 7. Goods captions: 16 pixels on large buttons, 14 otherwise, never shrunk below 14.
+    const int captionPixels = goods.width >= 150 && goods.height >= 60 ? 16 : 14;
     for (GoodsButton* b : Zbozi) b->setCaptionPixelSize(captionPixels);
+}
+
+ButtonGrid LayOutButtonGrid(int count, QSize area, int gap, int columns, int maxHeight) {
+    count = std::max(count, 1);
+    const int maxRows = std::max(1, (area.height() + gap) / (kTouchTarget - 4 + gap));
+    ButtonGrid grid;
+    grid.columns = std::max(columns, (count + maxRows - 1) / maxRows);
+    grid.rows = (count + grid.columns - 1) / grid.columns;
+    grid.height = std::min(maxHeight, (area.height() - (grid.rows - 1) * gap) / grid.rows);
+    grid.width = (area.width() - (grid.columns - 1) * gap) / grid.columns;
+    return grid;
 }
 
 // ---- Redrawing ----
@@ -618,6 +639,7 @@ void SalesPanel::showCategories() {
     }
     KatLEFT->setEnabled(page.KatLEFT);
     KatRIGHT->setEnabled(page.KatRIGHT);
+    layOutButtons();
 }
 
 void SalesPanel::showGoods() {
@@ -645,6 +667,7 @@ void SalesPanel::showGoods() {
     const int current = session_.goodsPageStart() / 50 + 1;
     const int pages = std::max(current, (count + 49) / 50);
     ZboziInfo->setText(pages > 1 ? QStringLiteral("%1 / %2").arg(current).arg(pages) : QString());
+    layOutButtons();
 }
 
 }  // namespace vendaro::ui

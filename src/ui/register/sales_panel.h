@@ -35,6 +35,16 @@ class MoneyEdit;
 class Navigator;
 class ReceiptList;
 
+// Buttons of a page in a grid that fills its area: at least `columns` columns, more when rows of
+// kTouchTarget - 4 pixels would not hold them all; rows no taller than maxHeight.
+struct ButtonGrid {
+    int columns = 1;
+    int rows = 1;
+    int width = 0;
+    int height = 0;
+};
+ButtonGrid LayOutButtonGrid(int count, QSize area, int gap, int columns, int maxHeight);
+
 class SalesPanel : public QWidget {
     Q_OBJECT
   public:
@@ -135,6 +145,9 @@ class SalesPanel : public QWidget {
     static constexpr int kPagingHeight = 44;
     // Below the paging buttons.
     static constexpr int kPagingMargin = 6;
+    // The tallest goods and category buttons (a page of few goods keeps tiles of a sensible size).
+    static constexpr int kMaxGoodsHeight = 96;
+    static constexpr int kMaxCategoryHeight = 72;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -146,6 +159,8 @@ class SalesPanel : public QWidget {
     QWidget* buildGoodsPanel();
     QWidget* buildReceiptPanel();
     QWidget* buildFunctionPanel();
+    // The visible goods and category buttons in the room of their panels.
+    void layOutButtons();
     // The two fields as a sale by code left them; the code goes to the history when sold.
     void showCodeSale(const till::CodeSale& sale, const QString& code);
 

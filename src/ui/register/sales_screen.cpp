@@ -30,6 +30,7 @@
 #include "ui/register/money_edit.h"
 #include "ui/register/payment_window.h"
 #include "ui/register/sales_panel.h"
+#include "ui/register/screen_keyboard.h"
 #include "ui/register/unsent_sales_window.h"
 
 namespace vendaro::ui {
@@ -59,6 +60,8 @@ QLabel* StripLabel(const QString& text, QWidget* parent) {
 TForm2::TForm2(CashRegister& cashRegister, Navigator& navigator)
     : QMainWindow(nullptr), register_(cashRegister), navigator_(navigator) {
     setObjectName(QStringLiteral("Form2"));
+    // The keypad and the code field's scanner.
+    ScreenKeyboard::keepOwnKeyboard(*this);
     setWindowTitle(QStringLiteral("Talvora - Vendaro - EET"));
     resize(1024, 768);
     setWindowState(Qt::WindowMaximized);

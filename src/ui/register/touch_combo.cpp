@@ -1,11 +1,31 @@
 #include "ui/register/touch_combo.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace vendaro::ui {
 
-TouchComboBox::TouchComboBox(QWidget* parent) : QComboBox(parent) {}
+namespace {
+
+class TallRows final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), TouchComboBox::kRowHeight));
+        return size;
+    }
+};
+
+}  // namespace
+
+TouchComboBox::TouchComboBox(QWidget* parent) : QComboBox(parent) {
+    setItemDelegate(new TallRows(this));
+}
 
 void TouchComboBox::paintEvent(QPaintEvent* event) {
     QComboBox::paintEvent(event);
@@ -17,7 +37,7 @@ void TouchComboBox::paintEvent(QPaintEvent* event) {
     arrow.lineTo(centre + QPointF(9, -4));
     arrow.lineTo(centre + QPointF(0, 6));
     arrow.closeSubpath();
-    p.fillPath(arrow, isEnabled() ? QColor(0x37, 0x47, 0x4F) : QColor(0xB0, 0xBE, 0xC5));
+    p.fillPath(arrow, isEnabled() ? QColor(0x37, 0x47, 0x4F) : QColor(0x60, 0x7D, 0x8B));
 }
 
 }  // namespace vendaro::ui

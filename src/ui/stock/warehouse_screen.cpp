@@ -36,6 +36,7 @@
 #include "core/stock/czech_order.h"
 #include "core/stock/stock_card.h"
 #include "ui/base/navigator.h"
+#include "ui/base/touch_style.h"
 #include "ui/register/field_history.h"
 #include "ui/register/goods_button.h"
 #include "ui/register/money_edit.h"
@@ -171,7 +172,7 @@ TForm5::TForm5(CashRegister& cashRegister, Navigator& navigator, QWidget* parent
         "QPushButton { font-size: 14pt; min-height: 48px; padding: 0 14px; background: #FAFAFA;"
         " border: 1px solid #90A4AE; border-radius: 6px; color: #263238; }"
         "QPushButton:pressed { background: #CFD8DC; }"
-        "QPushButton:disabled { color: #B0BEC5; border-color: #CFD8DC; }"
+        "QPushButton:disabled { color: #607D8B; border-color: #CFD8DC; }"
         "#ZaplacenoBut { font-weight: bold; background: #2E7D32; color: white; border-color: #1B5E20;"
         " padding: 0 28px; }"
         "#ZaplacenoBut:pressed { background: #1B5E20; }"
@@ -218,6 +219,7 @@ TForm5::~TForm5() {
     // The children go after this object: what they signal while going (the code field ends its
     // editing when it loses the focus) must not reach a screen that is gone.
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+    EAN->lineEdit()->removeEventFilter(this);
 }
 
 QWidget* TForm5::buildCardTab() {
@@ -244,7 +246,6 @@ QWidget* TForm5::buildCardTab() {
     HledatKartu->setObjectName(QStringLiteral("HledatKartu"));
     HledatKartu->setAccessibleName(QStringLiteral("Hledat kartu"));
     HledatKartu->setPlaceholderText(QStringLiteral("hledat kód nebo název"));
-    HledatKartu->setClearButtonEnabled(true);
     ImportBut = Button(QStringLiteral("Import CSV…"), "ImportBut", page);
     ExportBut = Button(QStringLiteral("Export CSV…"), "ExportBut", page);
 
@@ -257,7 +258,11 @@ QWidget* TForm5::buildCardTab() {
     codeButtons->addWidget(SmazatEAN);
     left->addLayout(codeButtons);
     left->addWidget(zboziTitle);
-    left->addWidget(HledatKartu);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setSpacing(4);
+    searchRow->addWidget(HledatKartu, 1);
+    searchRow->addWidget(ClearSearchButton(*HledatKartu, page));
+    left->addLayout(searchRow);
     left->addWidget(Zbozi, 1);
     auto* csvButtons = new QHBoxLayout;
     csvButtons->addWidget(ImportBut);
@@ -389,6 +394,7 @@ QWidget* TForm5::buildCardTab() {
 
     // Enter in the code field is the one road every Enter takes (see the sales screen's code field).
     connect(EAN->lineEdit(), &QLineEdit::returnPressed, this, &TForm5::EANKeyPress);
+    EAN->lineEdit()->installEventFilter(this);
     connect(EAN, &QComboBox::activated, this, &TForm5::EANSelect);
     connect(EAN, &QComboBox::editTextChanged, this, &TForm5::EANChange);
     connect(PridatNovyEAN, &QPushButton::clicked, this, &TForm5::PridatNovyEANClick);
@@ -765,10 +771,38 @@ void TForm5::PridatNovyEANClick() {
 void TForm5::SmazatEANClick() {
     const Outcome<bool> deleted =
         vendaro::SmazatEAN(register_.dataDir(), S(EAN->currentText()), register_.op());
-    if (!deleted)
+    if (!deleted) {
         register_.op().error(deleted.message());
-    else if (*deleted)
+    } else if (*deleted) {
         FormShow();
+        // "Uložit změny" must not bring the deleted card back.
+        clearCard();
+    }
+}
+
+void TForm5::clearCard() {
+    EAN->setEditText(QString());
+    showCard(CardEditorFields{});
+    EAN->setFocus();
+}
+
+bool TForm5::eventFilter(QObject* watched, QEvent* event) {
+    // A finger never puts the cursor inside the code (where a scan would be inserted into it): a
+    // tap gives the field the keyboard with the whole code selected, and no drag selects a part.
+    if (watched == EAN->lineEdit()) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                EAN->lineEdit()->setFocus(Qt::MouseFocusReason);
+                EAN->lineEdit()->selectAll();
+                return true;
+            case QEvent::MouseMove:
+                return true;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm5::ZaplacenoButClick() {
@@ -861,8 +895,10 @@ void TForm5::ZboziKategorieClick() {
 
 void TForm5::PridatZboziDoKatButClick() {
     takeSelections();
-    tab_->addGoodsToCategory();
+    const Outcome<> added = tab_->addGoodsToCategory();
     showCategoryTab();
+    if (!added)
+        register_.op().error(added.message());
 }
 
 void TForm5::SmazatZboziZKatButClick() {

@@ -132,6 +132,8 @@ class TForm5 : public QWidget {
     void ExportButClick();
 
   protected:
+    // A tap into the code field selects the whole code: the next scan replaces it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // FormClose: the sales screen comes back, its show handler rebuilding the goods page.
     void closeEvent(QCloseEvent* event) override;
@@ -149,6 +151,8 @@ class TForm5 : public QWidget {
     void requestLoad(const QString& code);
     // The editor's fields as core takes them, and back.
     void showCard(const CardEditorFields& fields);
+    // No card in the editor: an empty code and a blank form.
+    void clearCard();
     // The widgets' selections into the category tab's model.
     void takeSelections();
     void showPreviewColours();

@@ -155,6 +155,7 @@ TEST_F(ConfigTest, AnEmptyFolderLoadsTheDefaultsAndTheSaveWritesThemInOrder) {
         {"VahovyPocetPLU", "5"},
         {"VahovyPocetHodnoty", "5"},
         {"VahovePLUBezNul", "1"},
+        {"KlavesniceNaObrazovce", "0"},
     };
     EXPECT_EQ(savedKeys(), expected);
 }
@@ -194,7 +195,8 @@ std::string FullConfig(const fs::path& dir) {
            "EETAdresaOstry=https://127.0.0.1:9443/eet\r\nEETCertifikatServeru=/srv/cert/ca.pem\r\n"
            "AdresaAktualizaci=https://127.0.0.1:8444\r\nAdresaQRSluzby=http://127.0.0.1:8081/qr\r\n"
            "SMTPCertifikatCA=/srv/cert/relay.pem\r\nVahoveKody=1\r\nVahovyPrefixHmotnost=\r\n"
-           "VahovyPrefixCena=24\r\nVahovyPocetPLU=4\r\nVahovyPocetHodnoty=6\r\nVahovePLUBezNul=0\r\n";
+           "VahovyPrefixCena=24\r\nVahovyPocetPLU=4\r\nVahovyPocetHodnoty=6\r\nVahovePLUBezNul=0\r\n"
+           "KlavesniceNaObrazovce=2\r\n";
 }
 
 struct ThreePrinters : ConfigLoadObserver {
@@ -259,6 +261,7 @@ TEST_F(ConfigTest, EveryKeyLoadsIntoItsFieldAndSavesBackUnchanged) {
              return s.VahoveKody && s.VahovyPrefixHmotnost.empty() && s.VahovyPrefixCena == "24" &&
                     s.VahovyPocetPLU == 4 && s.VahovyPocetHodnoty == 6 && !s.VahovePLUBezNul;
          }},
+        {"KlavesniceNaObrazovce", [](const Settings& s) { return s.KlavesniceNaObrazovce == 2; }},
     };
     for (const Check& c : checks) EXPECT_TRUE(c.holds(settings)) << c.field;
 
@@ -274,6 +277,8 @@ TEST_F(ConfigTest, IntegersOutOfRangeOrNotNumbersLoadAsTheTableSays) {
     };
     const Case cases[] = {
         {"CharsPerLine=5", [](const Settings& s) { return s.CharsPerLine; }, 10},
+        {"KlavesniceNaObrazovce=7", [](const Settings& s) { return s.KlavesniceNaObrazovce; }, 2},
+        {"KlavesniceNaObrazovce=-1", [](const Settings& s) { return s.KlavesniceNaObrazovce; }, 0},
         {"CharsPerLine=20000", [](const Settings& s) { return s.CharsPerLine; }, 10000},
         {"CharsPerLine=abc", [](const Settings& s) { return s.CharsPerLine; }, 45},
         {"CharsPerLine=", [](const Settings& s) { return s.CharsPerLine; }, 45},

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/base/profile_file.h"
+#include "core/stock/category_file.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_test_files.h"
 #include "support/test_support.h"
@@ -165,16 +166,27 @@ TEST_F(CategoryTabTest, GoodsNamesOfACategory) {
                                         "zboží bez skladové karty"}));
 }
 
-TEST_F(CategoryTabTest, AddingGoodsTwiceListsThemTwice) {
+// A second button of the same goods in one category is refused, also when the card editor filed
+// the card after the tab was read.
+TEST_F(CategoryTabTest, GoodsAreInACategoryOnce) {
     WriteCategoryFile(dir.path(), "Mix", {});
     WriteCard(dir.path(), "7", {{"Jmeno", "Rohlík"}});
+    WriteCard(dir.path(), "8", {{"Jmeno", "Chléb"}});
     select("Mix");
-    tab.selectGoodsToAdd(0);
-    tab.addGoodsToCategory();
-    tab.selectGoodsToAdd(0);
-    tab.addGoodsToCategory();
-    EXPECT_EQ(ReadAll(category("Mix")), "7\r\n7\r\n");
-    EXPECT_EQ(tab.ZboziKategorie, (std::vector<std::string>{"Rohlík", "Rohlík"}));
+    const int rohlik = indexOf(tab.ZboziSoubory, "7");
+    tab.selectGoodsToAdd(rohlik);
+    Told(tab.addGoodsToCategory(), op);
+    tab.selectGoodsToAdd(rohlik);
+    Told(tab.addGoodsToCategory(), op);
+    EXPECT_EQ(ReadAll(category("Mix")), "7\r\n");
+    EXPECT_EQ(tab.ZboziKategorie, (std::vector<std::string>{"Rohlík"}));
+
+    FileCardInCategory(dir.path(), "Mix", "8");
+    tab.selectGoodsToAdd(indexOf(tab.ZboziSoubory, "8"));
+    Told(tab.addGoodsToCategory(), op);
+    EXPECT_EQ(ReadAll(category("Mix")), "7\r\n8\r\n");
+    EXPECT_EQ(op.log, (std::vector<std::string>{"error: Zboží „Rohlík“ už v kategorii „Mix“ je.",
+                                                "error: Zboží „Chléb“ už v kategorii „Mix“ je."}));
 }
 
 // The card's preferred category is reset only when it is the category the entry leaves.
@@ -262,7 +274,7 @@ TEST_F(CategoryTabTest, VanishedCategoryShowsEmpty) {
     tab.selectCategory(b);
     EXPECT_TRUE(tab.ZboziKategorieSoubory.empty());
     tab.selectGoodsToAdd(0);
-    tab.addGoodsToCategory();
+    Told(tab.addGoodsToCategory(), op);
     EXPECT_EQ(ReadAll(category("B")), "9\r\n");
 }
 

@@ -475,6 +475,83 @@ TEST_F(CardSaverTest, CreateAndDelete) {
     EXPECT_EQ(op.log.back(), "confirm: Opravdu chcete smazat vybranou skladovou kartu?");
 }
 
+// A new card takes only a code a barcode scanner sends: refused before the question whether to
+// make one, and nothing is written; a card that exists under a longer code still opens.
+TEST_F(CardSaverTest, NewCodesAreThoseAScannerSends) {
+    struct Case {
+        const char* code;
+        const char* refusal;  // a part of the message; nullptr: accepted
+    };
+    const Case cases[] = {
+        {"8594001021017", nullptr},
+        {"Ab-1.5+x_$%", nullptr},
+        {"12345678901234567890", nullptr},
+        {"123456789012345678901", "je delší než 20 znaků"},
+        // Two scans run together in one field.
+        {"85940010859400317001120103", "je delší než 20 znaků"},
+        // A scanner typing through the Czech layout: "+ěščř" for "12345".
+        {"+ěščř", "obsahuje znak „ě“, který čtečka čárových kódů neposílá"},
+        {"A B", "obsahuje mezeru"},
+        {"12#4", "obsahuje znak „#“"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        op.log.clear();
+        const Outcome<> created = PridatNovyEAN(dir.path(), c.code);
+        EXPECT_EQ(created.ok(), c.refusal == nullptr);
+        EXPECT_EQ(std::filesystem::exists(card(c.code)), c.refusal == nullptr);
+        if (c.refusal == nullptr)
+            continue;
+        EXPECT_NE(created.message().find(c.refusal), std::string::npos) << created.message();
+        op.confirmAnswers = {true};
+        EXPECT_EQ(Loaded(NactiKartu(dir.path(), c.code, op), op).kind, CardLoad::Kind::Nothing);
+        EXPECT_EQ(op.log, std::vector<std::string>{"error: " + created.message()});
+        EXPECT_FALSE(std::filesystem::exists(card(c.code)));
+    }
+    WriteCard(dir.path(), "123456789012345678901", {{"Jmeno", "Z importu"}});
+    EXPECT_EQ(Loaded(NactiKartu(dir.path(), "123456789012345678901", op), op).fields.Jmeno, "Z importu");
+}
+
+// A deleted card's code would stay in its categories as goods without a card: the deletion
+// offers to take it out of every category that lists it, and only of those.
+TEST_F(CardSaverTest, DeletingACardOffersToTakeItOutOfItsCategories) {
+    struct Case {
+        const char* name;
+        std::vector<bool> answers;
+        const char* napoje;  // Nápoje.dat afterwards
+        const char* akce;    // Akce.dat afterwards
+        std::size_t questions;
+    };
+    const Case cases[] = {
+        {"yes", {true, true}, "2\r\n", "3\r\n", 2},
+        {"no", {true, false}, "1\r\n2\r\n1\r\n", "3\r\n1\r\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        op.log.clear();
+        WriteCard(dir.path(), "1", {{"Jmeno", "Kofola"}});
+        testing::WriteCategoryFile(dir.path(), "Nápoje", {"1", "2", "1"});
+        testing::WriteCategoryFile(dir.path(), "Akce", {"3", "1"});
+        testing::WriteCategoryFile(dir.path(), "Pečivo", {"4"});
+        op.confirmAnswers.assign(c.answers.begin(), c.answers.end());
+        EXPECT_TRUE(Deleted(SmazatEAN(dir.path(), "1", op), op));
+        EXPECT_FALSE(std::filesystem::exists(card("1")));
+        EXPECT_EQ(ReadAll(dir / "Kategorie/Nápoje.dat"), c.napoje);
+        EXPECT_EQ(ReadAll(dir / "Kategorie/Akce.dat"), c.akce);
+        EXPECT_EQ(ReadAll(dir / "Kategorie/Pečivo.dat"), "4\r\n");
+        ASSERT_EQ(op.log.size(), c.questions);
+        EXPECT_NE(op.log[1].find("je zařazeno v kategoriích"), std::string::npos) << op.log[1];
+        EXPECT_NE(op.log[1].find("„Nápoje“"), std::string::npos) << op.log[1];
+        EXPECT_EQ(op.log[1].find("Pečivo"), std::string::npos) << op.log[1];
+    }
+    // A card in no category: the one question only.
+    op.log.clear();
+    WriteCard(dir.path(), "5", {});
+    op.confirmAnswers = {true};
+    EXPECT_TRUE(Deleted(SmazatEAN(dir.path(), "5", op), op));
+    EXPECT_EQ(op.log.size(), 1u);
+}
+
 // Texts that reading a profile value would change (outer blanks, enclosing quotes) come back from
 // a saved card exactly as they were typed.
 TEST_F(CardSaverTest, TextsReadBackAsTyped) {
