@@ -15,6 +15,7 @@ from smtp_catcher import SmtpCatcher
 SCREEN = (1024, 768)
 NEW_CODE = "8590000000017"
 KOFOLA = "8594001021024"  # Kofola 2 l, 39,9
+HOUSKA = "8594004310040"  # Houska 50 g, 3,9
 IBAN = "CZ6508000000192000145399"
 
 
@@ -202,6 +203,8 @@ class TouchOnly(RegisterCase):
         # A refunded line: sold, paid, refunded whole; the refund window greys it.
         s.scan(KOFOLA)
         s.wait_for_lines(1)
+        s.scan(HOUSKA)
+        s.wait_for_lines(2)
         s.tap(s.find_button("ZAPLACENO", sales))
         s.wait_for_total("0Kč")
         s.wait_for_sales_screen()
@@ -218,7 +221,7 @@ class TouchOnly(RegisterCase):
 
         focus_on("Číslo účtenky:")
         s.scan("1")
-        poll_until(lambda: s.check_running() or table().nRows == 1, STEP_LIMIT, "the receipt's line was not listed")
+        poll_until(lambda: s.check_running() or table().nRows == 2, STEP_LIMIT, "the receipt's lines were not listed")
         focus_on("Vrátit množství:")
         s.scan("1")
         s.tap(s.wait_for_button("Vrátit", refund))
@@ -227,6 +230,11 @@ class TouchOnly(RegisterCase):
         vratit = s.find_button("Vrátit", refund)
         poll_until(lambda: not vratit.getState().contains(pyatspi.STATE_ENABLED), STEP_LIMIT,
                    "\"Vrátit\" stays enabled")
+        # The other line chosen: the refunded one shows its own grey, not the selection's colours.
+        other = table().getAccessibleAt(1, 0)
+        s.tap(s.centre(other))
+        poll_until(lambda: s.check_running() or other.getState().contains(pyatspi.STATE_SELECTED), STEP_LIMIT,
+                   "the other line was not chosen")
         picture = s.screenshot("refunded")
         x, y, w, h = s.extents(table().getAccessibleAt(0, 0))
         ratio, ground, ink = text_contrast(picture, (x + 2, y + 2, w - 4, h - 4))

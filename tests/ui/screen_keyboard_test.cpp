@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
@@ -184,6 +185,17 @@ class ScreenKeyboardTest : public QObject {
         const QRect panel = keyboard_->panel()->geometry();
         for (QWidget* w : {static_cast<QWidget*>(field), static_cast<QWidget*>(ok)})
             QVERIFY(!panel.intersects(QRect(w->mapTo(&dialog, QPoint()), w->size())));
+        // A tap on the dialog's button keeps it where it is: the button is still under the finger
+        // when it is released, and the dialog is answered.
+        ok->setFocusPolicy(Qt::StrongFocus);
+        QSignalSpy clicked(ok, &QPushButton::clicked);
+        const QRect grown = dialog.geometry();
+        QTest::mousePress(ok, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog.geometry(), grown);
+        QTest::mouseRelease(ok, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(shownFor(field));
         keyboard_->close();
         QCOMPARE(dialog.geometry(), before);
     }

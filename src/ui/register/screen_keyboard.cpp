@@ -333,10 +333,12 @@ bool ScreenKeyboard::eventFilter(QObject* watched, QEvent* event) {
                 open(field);
             } else if (panel_ != nullptr && widget->window() == panel_->window() &&
                        !panel_->isAncestorOf(widget)) {
-                // Another field of the same window takes the panel; anything else closes it.
+                // Another field of the same window takes the panel; anything else closes it, except
+                // in a window that grew by the panel: it would shrink under the finger, and the
+                // button pressed (a dialog's OK) would not be there for the release.
                 if (field != nullptr)
                     open(field);
-                else
+                else if (grown_ != panel_->window())
                     close();
             }
             break;
