@@ -109,8 +109,13 @@ void TForm2::eetQueueChanged() {
     showUnsentSales();
 }
 
+void TForm2::eetProgress(const RegisterEetStep&) {
+    showUnsentSales();
+}
+
 void TForm2::loaded(const Settings&) {
     showSliders();
+    showUnsentSales();
 }
 
 void TForm2::takeQuantity(const QString& quantity) {
@@ -160,6 +165,10 @@ void TForm2::showUnsentSales() {
     NeodeslaneBut->setText(caption);
     NeodeslaneBut->setAccessibleName(caption);
     NeodeslaneBut->setVisible(unsent > 0);
+    const QString certificate = QString::fromStdString(register_.eetCertificateProblem());
+    PlatnostCertifikatu->setText(certificate);
+    PlatnostCertifikatu->setAccessibleName(certificate);
+    PlatnostCertifikatu->setVisible(!certificate.isEmpty());
     if (unsentWindow_)
         unsentWindow_->showQueue();
 }
@@ -223,6 +232,15 @@ QWidget* TForm2::buildStatusStrip() {
     NeodeslaneBut->hide();
     connect(NeodeslaneBut, &QPushButton::clicked, this, &TForm2::NeodeslaneButClick);
     row->addWidget(NeodeslaneBut);
+    PlatnostCertifikatu = new QLabel(strip);
+    PlatnostCertifikatu->setObjectName(QStringLiteral("PlatnostCertifikatu"));
+    PlatnostCertifikatu->setMinimumHeight(kTouchTarget);
+    PlatnostCertifikatu->setStyleSheet(
+        QStringLiteral("QLabel { background: #B71C1C; color: white; font-size: 14pt; font-weight: bold; "
+                       "padding: 0 14px; }"));
+    PlatnostCertifikatu->hide();
+    row->addSpacing(12);
+    row->addWidget(PlatnostCertifikatu);
     row->addSpacing(12);
 
     hodinky = new QLabel(QStringLiteral("--:--"), strip);
