@@ -42,7 +42,7 @@ class SlowEet final : public EetStep {
 };
 
 std::string PrintedTime(const LocalTime& t) {
-    char text[40];
+    char text[80];
     std::snprintf(text, sizeof text, "Datum a čas vydání: %02d.%02d.%d %d:%02d:%02d", t.day, t.month, t.year,
                   t.hour, t.minute, t.second);
     return text;
