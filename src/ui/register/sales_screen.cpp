@@ -235,12 +235,15 @@ QWidget* TForm2::buildStatusStrip() {
     PlatnostCertifikatu = new QLabel(strip);
     PlatnostCertifikatu->setObjectName(QStringLiteral("PlatnostCertifikatu"));
     PlatnostCertifikatu->setMinimumHeight(kTouchTarget);
+    // It wraps into the room the strip has left: the window never grows beyond the screen.
+    PlatnostCertifikatu->setWordWrap(true);
+    PlatnostCertifikatu->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     PlatnostCertifikatu->setStyleSheet(
-        QStringLiteral("QLabel { background: #B71C1C; color: white; font-size: 14pt; font-weight: bold; "
-                       "padding: 0 14px; }"));
+        QStringLiteral("QLabel { background: #B71C1C; color: white; font-size: 12pt; font-weight: bold; "
+                       "padding: 0 10px; }"));
     PlatnostCertifikatu->hide();
     row->addSpacing(12);
-    row->addWidget(PlatnostCertifikatu);
+    row->addWidget(PlatnostCertifikatu, 10);
     row->addSpacing(12);
 
     hodinky = new QLabel(QStringLiteral("--:--"), strip);
