@@ -5,7 +5,9 @@
 //   port=<port> ca=<CA file for the TLS check> certs=<folder with taxpayer.p12, root-ca.der, ...>
 // then one line per request received:
 //   request <n> signature=<ok|bad> porad_cis=<receipt number> prvni_zaslani=<true|false>
-//     uuid_zpravy=<uuid> bkp=<BKP> pkp=<PKP>
+//     uuid_zpravy=<uuid> bkp=<BKP> pkp=<PKP> schema=<ok|bad> dat_trzby=... celk_trzba=...
+//     zakl_dan1=... dan1=... zakl_dan2=... dan2=... zakl_dan3=... dan3=... rezim=<0|1>
+// (schema: the request's Trzba element against the official schema)
 // It ends when its standard input closes or on SIGTERM / SIGINT.
 #include <poll.h>
 #include <signal.h>
@@ -108,12 +110,17 @@ int main(int argc, char** argv) {
             for (; reported < requests.size() && requests[reported].signatureChecked; ++reported) {
                 const auto& r = requests[reported];
                 std::printf(
-                    "request %zu signature=%s porad_cis=%s prvni_zaslani=%s uuid_zpravy=%s bkp=%s pkp=%s\n",
+                    "request %zu signature=%s porad_cis=%s prvni_zaslani=%s uuid_zpravy=%s bkp=%s pkp=%s",
                     reported + 1, r.signatureValid ? "ok" : "bad",
                     eet::AttributeOf(r.body, "Data", "porad_cis").c_str(),
                     eet::AttributeOf(r.body, "Hlavicka", "prvni_zaslani").c_str(),
                     eet::AttributeOf(r.body, "Hlavicka", "uuid_zpravy").c_str(),
                     eet::TextOf(r.body, "bkp").c_str(), eet::TextOf(r.body, "pkp").c_str());
+                std::printf(" schema=%s", r.schemaValid ? "ok" : "bad");
+                for (const char* a : {"dat_trzby", "celk_trzba", "zakl_dan1", "dan1", "zakl_dan2", "dan2",
+                                      "zakl_dan3", "dan3", "rezim"})
+                    std::printf(" %s=%s", a, eet::AttributeOf(r.body, "Data", a).c_str());
+                std::printf("\n");
             }
             std::fflush(stdout);
             if (delayFirstOnly && reported > 0)

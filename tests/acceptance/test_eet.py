@@ -11,7 +11,7 @@ import subprocess
 import threading
 import unittest
 
-from driver import (SCREEN_HEIGHT, SCREEN_WIDTH, STEP_LIMIT, brightness, poll_until, read_profile,
+from driver import (SCREEN_HEIGHT, SCREEN_WIDTH, START_LIMIT, STEP_LIMIT, brightness, poll_until, read_profile,
                     stop_process_group, write_profile_keys)
 from register_case import RegisterCase
 
@@ -281,6 +281,10 @@ class UnsentSales(RegisterCase):
         self.assertEqual(codes.get("PKP"), first["pkp"])
         self.assertIn("Číslo účtenky: 1\r\n", receipt)
         self.assertEqual(self.data.config("ePor"), "2")
+        # At the moment the message registered, not the restart's.
+        self.assertIn("Datum a čas vydání: %s\r\n" % printed_time(first["dat_trzby"]), receipt)
+        self.assertEqual(os.path.basename(self.data.archived(".txt")[0]),
+                         first["dat_trzby"][11:19].replace(":", "") + ".txt")
 
         # The message goes out again as a repeat, and its FIK reaches the archive.
         def confirmed():
@@ -313,6 +317,115 @@ class UnsentSales(RegisterCase):
         s.press("Zavřít", within=window)
         s.wait_gone(window)
         s.wait_for_button("Neodeslané tržby: 1")
+
+
+def printed_time(dat_trzby):
+    """2024-03-15T09:05:07+01:00 as the receipt prints it: 15.03.2024 9:05:07."""
+    y, m, d = dat_trzby[:10].split("-")
+    h, mi, sec = dat_trzby[11:19].split(":")
+    return "%s.%s.%s %d:%s:%s" % (d, m, y, int(h), mi, sec)
+
+
+class TaxOfficeReading(RegisterCase):
+    """What the EET test server receives is what a tax inspector reads: every request passes the
+    official schema, each rate's VAT is in the fields of its kind, the mode is the shop's, and the
+    registered time is the one printed on the receipt."""
+
+    def start_shop(self, server, more=None, wait=True):
+        def prepare(data):
+            keys = server.shop_settings(data.path)
+            keys.update(more or {})
+            write_profile_keys(data.file("Kasomat.cfg"), "Global", keys)
+
+        return self.start_register({"PouzitDPH": "1", "BezDPH": "0"}, prepare=prepare, wait=wait)
+
+    def pay(self, s, category, goods, archived_before):
+        """goods from category paid with F12; the receipt text once it is archived."""
+        s.press(category)
+        s.tap_goods(goods)
+        s.key("F12")
+        poll_until(lambda: s.check_running() or len(self.data.archived(".txt")) == archived_before + 1,
+                   STEP_LIMIT, lambda: "the sale was not archived\n" + s.describe())
+        s.wait_for_sales_screen()
+        return self.data.last_receipt()
+
+    def test_the_demo_shops_rates_land_in_their_kinds_fields_at_the_printed_time(self):
+        """The demo shop keeps 12 % in slot 1 and 21 % in slot 2: a Kofola (12 %) is first reduced
+        (dan2), toilet paper (21 %) basic (dan1). The service answers 1.5 s late; the receipt still
+        prints the registered time, and the archive entry is named after it."""
+        server = EetServer(self, delay_ms=1500)
+        s = self.start_shop(server)
+        receipts = [self.pay(s, "Nápoje", "Kofola 2 l", 0), self.pay(s, "Drogerie", "Toaletní papír 8 rolí", 1)]
+        poll_until(lambda: s.check_running() or len(server.requests) == 2, STEP_LIMIT,
+                   lambda: "the sales did not reach the service: %r" % server.requests)
+        sent = [server.fields(0), server.fields(1)]
+        for fields in sent:
+            self.assertEqual(fields["schema"], "ok", fields)
+            self.assertEqual(fields["signature"], "ok", fields)
+            self.assertEqual(fields["rezim"], "0", fields)
+        vat = lambda f: (f["zakl_dan1"], f["dan1"], f["zakl_dan2"], f["dan2"], f["zakl_dan3"], f["dan3"])
+        self.assertEqual(vat(sent[0]), ("0.00", "0.00", "35.62", "4.28", "0.00", "0.00"))
+        self.assertEqual(vat(sent[1]), ("74.30", "15.60", "0.00", "0.00", "0.00", "0.00"))
+
+        archive = {}
+        for path in self.data.archived(".txt"):
+            text = self.data.read_text(*os.path.relpath(path, self.data.path).split(os.sep))
+            archive[text] = os.path.splitext(os.path.basename(path))[0]
+        for receipt, fields in zip(receipts, sent):
+            self.assertIn("Číslo účtenky: %s\r\n" % fields["porad_cis"], receipt)
+            self.assertIn("Datum a čas vydání: %s\r\n" % printed_time(fields["dat_trzby"]), receipt)
+            self.assertEqual(archive.get(receipt), fields["dat_trzby"][11:19].replace(":", ""))
+        self.assertNoErrorLog()
+
+    def test_the_simplified_mode_is_sent_and_an_empty_account_is_not(self):
+        server = EetServer(self)
+        s = self.start_shop(server, {"EETBeznyRezim": "0"})
+        receipt = self.pay(s, "Nápoje", "Kofola 2 l", 0)
+        self.assertIn("Zjednodušený režim\r\n", receipt)
+        poll_until(lambda: s.check_running() or server.requests, STEP_LIMIT, lambda: "no request")
+        self.assertEqual(server.fields(0)["rezim"], "1")
+        self.assertEqual(server.fields(0)["schema"], "ok")
+
+        # ZAPLACENO on the emptied account: its receipt, under a number of its own, and no sale.
+        s.key("F12")
+        poll_until(lambda: s.check_running() or len(self.data.archived(".txt")) == 2, STEP_LIMIT,
+                   lambda: "the empty receipt was not issued\n" + s.describe())
+        s.wait_for_sales_screen()
+        empty = self.data.last_receipt()
+        self.assertIn("Číslo účtenky: 2\r\n", empty)
+        self.assertNotIn("BKP:", empty)
+        self.assertEqual(self.data.config("ePor"), "3")
+        self.assertEqual(len(server.requests), 1)
+        self.assertNoErrorLog()
+
+    def test_an_expired_certificate_says_so_once_and_stays_as_a_red_line(self):
+        server = EetServer(self)
+
+        def expired(data):
+            shutil.copyfile(os.path.join(server.certs, "expired.p12"), data.file("Cert", "pokladna.p12"))
+
+        def prepare(data):
+            write_profile_keys(data.file("Kasomat.cfg"), "Global", server.shop_settings(data.path))
+            expired(data)
+
+        s = self.start_register({"PouzitDPH": "1", "BezDPH": "0"}, prepare=prepare, wait=False)
+        title, texts = s.answer_message("OK", START_LIMIT)
+        self.assertEqual(title, "Chyba")
+        self.assertIn("Platnost certifikátu skončila 01.01.2021", "\n".join(texts))
+        self.assertNotIn("Blíží se konec", "\n".join(texts))
+        s.wait_for_sales_screen()
+        line = s.find(lambda n: n.name == "Platnost certifikátu skončila 01.01.2021", what="the red line")
+        picture = s.screenshot("expired-certificate")
+        x, y, width, height = s.extents(line)
+        red = picture.at(x + 4, y + height // 2)
+        self.assertGreater(red[0], 150, red)
+        self.assertLess(red[1], 80, red)
+
+        # A sale goes on without telling it again; the line stays.
+        self.pay(s, "Nápoje", "Kofola 2 l", 0)
+        self.assertIsNone(s.window_showing("Chyba"))
+        self.assertIsNotNone(s.find(lambda n: n.name == "Platnost certifikátu skončila 01.01.2021",
+                                    required=False))
 
 
 if __name__ == "__main__":

@@ -131,6 +131,61 @@ class SettingsScreen(RegisterCase):
             self.assertEqual(f.read(), first)
         self.assertNoErrorLog()
 
+    def choose_kind(self, window, shown, kind):
+        """The first kind list of the rates that shows `shown` is set to kind (a combo box shows its
+        entry as its name)."""
+        import pyatspi
+        s = self.s
+
+        def kind_list():
+            return s.find(lambda n: n.getRole() == pyatspi.ROLE_COMBO_BOX and n.name == shown, window,
+                          what="a rate's kind list showing %s" % shown)
+
+        # The rates are below the fold: a tap into the scroll bar's trough pages down to them.
+        _, window_y, _, window_height = s.extents(window)
+        for _ in range(6):
+            _, y, _, height = s.extents(kind_list())
+            if y + height < window_y + window_height - 120:
+                break
+            bar = s.find(lambda n: n.getRole() == pyatspi.ROLE_SCROLL_BAR and n.name == "Posunout stránku"
+                         and s.extents(n)[3] > 100, window, what="the page's scroll bar")
+            x, y, width, height = s.extents(bar)
+            s.click_at(x + width // 2, y + height - 60)
+        s.tap(kind_list())
+        item = poll_until(lambda: s.find(lambda n: n.getRole() in (pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_MENU_ITEM)
+                                         and n.name == kind, None, required=False),
+                          STEP_LIMIT, lambda: "no kind %s to choose\n%s" % (kind, s.describe()))
+        s.tap(item)
+
+    def test_a_folder_without_kinds_gets_them_from_its_rates_and_one_kind_twice_is_refused(self):
+        """The demo shop's 12 % and 21 % without stored kinds: 21 % is basic, 12 % first reduced.
+        Making 12 % basic as well is refused at saving, and nothing is written."""
+        def without_kinds(data):
+            path = data.file("Kasomat.cfg")
+            with open(path, encoding="utf-8", newline="") as f:
+                lines = [l for l in f.read().split("\r\n") if not l.startswith("DPHDruh")]
+            with open(path, "w", encoding="utf-8", newline="") as f:
+                f.write("\r\n".join(lines))
+
+        self.start_register(prepare=without_kinds)
+        with open(self.data.file("Kasomat.cfg"), "rb") as f:
+            before = f.read()
+        window = self.open_settings()
+        # The kinds come from the rates: slot 1 (12 %) is the only first reduced one.
+        self.choose_kind(window, "první snížená", "základní")
+        self.s.press("Uložit a zavřít", window)
+        title, texts = self.s.answer_message("OK")
+        self.assertEqual(title, "Chyba")
+        self.assertIn("Sazba 1. (12 %) a sazba 2. (21 %) mají stejný druh „základní“", "\n".join(texts))
+        with open(self.data.file("Kasomat.cfg"), "rb") as f:
+            self.assertEqual(f.read(), before)
+
+        self.choose_kind(window, "základní", "první snížená")
+        self.save(window)
+        saved = self.config()
+        self.assertEqual([saved.get("DPHDruh%d" % n) for n in range(1, 6)], ["2", "1", "0", "0", "0"])
+        self.assertNoErrorLog()
+
     def test_a_save_between_two_eet_sales_keeps_their_numbers_apart(self):
         server = EetServer(self, delay_ms=0)
 

@@ -248,6 +248,7 @@ struct Server::Impl {
     Scenario scenario = Scenario::Confirm;
     std::chrono::milliseconds silence{5000};
     std::chrono::milliseconds answerDelay{0};
+    unsigned releases = 0;  // releaseAnswers() calls so far
     std::vector<ReceivedRequest> received;
     std::string lastAnswer;
     std::atomic<int> fileCounter{0};
@@ -264,6 +265,22 @@ struct Server::Impl {
         const ToolResult r =
             RunTool({"xmlsec1", "--verify", "--pubkey-cert-pem", (CertDir() / "taxpayer.pem").string(),
                      "--id-attr:Id", kBodyIdAttr, file.string()});
+        report = r.output;
+        return r.exitCode == 0;
+    }
+
+    // The Trzba element against the official schema of the fixtures.
+    bool validateTrzba(const std::string& body, std::string& report) {
+        const std::string trzba = ExtractTrzba(body);
+        if (trzba.empty()) {
+            report = "no Trzba element";
+            return false;
+        }
+        const auto file = scratchFile("trzba");
+        WriteAll(file, trzba);
+        const ToolResult r =
+            RunTool({"xmllint", "--noout", "--schema",
+                     std::string(VENDARO_TEST_FIXTURES) + "/eet/EETXMLSchema.xsd", file.string()});
         report = r.output;
         return r.exitCode == 0;
     }
@@ -304,14 +321,20 @@ struct Server::Impl {
         }
         std::string report;
         const bool valid = verifyRequest(req.body, report);
+        std::string schemaReport;
+        const bool schemaValid = validateTrzba(req.body, schemaReport);
         Scenario current;
         {
             std::unique_lock lock(mutex);
             received[index].signatureChecked = true;
             received[index].signatureValid = valid;
             received[index].signatureReport = report;
+            received[index].schemaValid = schemaValid;
+            received[index].schemaReport = schemaReport;
             current = scenario;
-            wake.wait_until(lock, arrived + answerDelay, [this] { return stopping; });
+            const unsigned releasesBefore = releases;
+            wake.wait_until(lock, arrived + answerDelay,
+                            [&] { return stopping || releases != releasesBefore; });
         }
         const std::string uuid = AttributeOf(req.body, "Hlavicka", "uuid_zpravy");
         const std::string bkp = TextOf(req.body, "bkp");
@@ -470,6 +493,14 @@ void Server::setSilence(std::chrono::milliseconds duration) {
 void Server::setAnswerDelay(std::chrono::milliseconds delay) {
     std::lock_guard lock(impl_->mutex);
     impl_->answerDelay = delay;
+}
+
+void Server::releaseAnswers() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        ++impl_->releases;
+    }
+    impl_->wake.notify_all();
 }
 
 std::size_t Server::waitForRequests(std::size_t count) const {

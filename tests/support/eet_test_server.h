@@ -3,7 +3,8 @@
 // process, with the test certificates of tests/fixtures/eet/make_certs.sh. It checks the XML
 // signature of every request with the xmlsec1 command and answers as the scenario says; signed
 // answers are signed by the xmlsec1 command with the "answer" certificate (issued by the test
-// intermediate CA), so the client's trust check is a real one.
+// intermediate CA), so the client's trust check is a real one. Each request's Trzba element is
+// checked against the official schema (tests/fixtures/eet/EETXMLSchema.xsd) as well.
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -65,6 +66,8 @@ struct ReceivedRequest {
     bool signatureChecked = false;  // the request is listed on arrival, checked a moment later
     bool signatureValid = false;    // xmlsec1 --verify with the taxpayer's certificate
     std::string signatureReport;    // xmlsec1's output
+    bool schemaValid = false;  // its Trzba passes the official schema (xmllint), checked with the signature
+    std::string schemaReport;  // xmllint's output
 };
 
 class Server {
@@ -90,6 +93,8 @@ class Server {
     // Every answer leaves this long after its request arrived, as a slow service's does (ended
     // early when the server stops); zero by default.
     void setAnswerDelay(std::chrono::milliseconds delay);
+    // The answers waiting out their delay leave now.
+    void releaseAnswers();
     std::vector<ReceivedRequest> requests() const;
     // Waits (at most a minute) until the server has taken `count` requests in all: a request is
     // taken only once its signature was checked, which may end after a client gave up on it.

@@ -19,6 +19,7 @@
 
 #include "sales_fixture.h"
 
+#include "core/base/profile_file.h"
 #include "core/config/config_file.h"
 #include "core/config/config_keys.h"
 #include "core/receipt/cups_printer.h"
@@ -63,6 +64,9 @@ std::string FullConfig(const std::filesystem::path& dataDir) {
             value = name == "Ostry" ? "1" : "0";  // one radio group
         if (name == "Tiskarna" || name == "VychoziTiskarna")
             value = name == "Tiskarna" ? "1" : "0";
+        // Each kind once: the rates' texts all differ, and a kind shared by two would be refused.
+        if (name.starts_with("DPHDruh"))
+            value = name == "DPHDruh1" ? "1" : name == "DPHDruh2" ? "3" : name == "DPHDruh3" ? "2" : "0";
         text += name + "=" + value + "\r\n";
     }
     return text;
@@ -287,7 +291,40 @@ class SettingsScreenTest : public QObject {
                  std::string("0,1304/0,1736/0,0909/0/0"));
         QVERIFY(s.UseD1 && s.UseD2 && !s.UseD3 && !s.UseD4 && !s.UseD5);  // rate 3 "10" but not in use
         QVERIFY(!s.K1 && !s.K2 && !s.K3);
+        QCOMPARE(s.DPHDruh1 * 100 + s.DPHDruh2 * 10 + s.DPHDruh3, 213);  // 21 basic, 15 and 10 reduced
+        QCOMPARE(form()->DPHDruh[2]->currentIndex(), 3);
         QCOMPARE(ReadAll(cfg()), before);  // not saved
+    }
+
+    // The kind beside each rate names its fields in the EET message: a folder without kinds shows
+    // those of its rates, and two rates of one kind are refused at saving.
+    void ratesOfOneKindAreRefusedAndAFolderWithoutKindsGetsThemFromItsRates() {
+        WriteAll(cfg(), "[Global]\r\nSMTPServer=mail.example.cz\r\nDPHSazba1=12\r\nDPHSazba2=21\r\n");
+        QVERIFY(f_->start({1024, 768}));
+        showForm();
+        QCOMPARE(form()->DPHDruh[0]->currentText(), QStringLiteral("první snížená"));
+        QCOMPARE(form()->DPHDruh[1]->currentText(), QStringLiteral("základní"));
+        QCOMPARE(form()->DPHDruh[2]->currentText(), QStringLiteral("bez druhu"));
+        QCOMPARE(form()->DPHDruh[0]->accessibleName(), QStringLiteral("Druh sazby 1"));
+
+        const std::string before = ReadAll(cfg());
+        form()->DPHDruh[0]->setCurrentIndex(1);  // 12 % as a second basic rate
+        save();
+        QCOMPARE(f_->op.log.size(), std::size_t(1));
+        QVERIFY2(QString::fromStdString(f_->op.log[0])
+                     .startsWith(QStringLiteral("error: Sazba 1. (12 %) a sazba 2. (21 %) mají stejný druh "
+                                                "„základní“")),
+                 f_->op.log[0].c_str());
+        QCOMPARE(ReadAll(cfg()), before);
+        QVERIFY(form()->isVisible());
+
+        form()->DPHDruh[0]->setCurrentIndex(2);
+        save();
+        QCOMPARE(f_->op.log.size(), std::size_t(1));
+        QVERIFY(!form()->isVisible());
+        const ProfileFile saved(cfg());
+        QCOMPARE(saved.readInteger("Global", "DPHDruh1", -1), std::int64_t(2));
+        QCOMPARE(saved.readInteger("Global", "DPHDruh2", -1), std::int64_t(1));
     }
 
     void receiptAddressIsEditableOnlyWhileReceiptsAreMailed() {

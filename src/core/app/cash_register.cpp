@@ -1,5 +1,6 @@
 #include "core/app/cash_register.h"
 
+#include <exception>
 #include <utility>
 
 #include "core/app/exception_logger.h"
@@ -112,8 +113,19 @@ void CashRegister::issueInterruptedSale() {
 }
 
 void CashRegister::startEetResending() {
+    if (settings_.PouzivatEET && !settings_.EETCertUser.empty()) {
+        try {
+            eetStep_.initialiseTaxpayer(settings_);
+        } catch (const std::exception&) {
+            // A certificate that cannot be read is told when a sale needs it.
+        }
+    }
     refreshEetResending();
     resender_.start();
+}
+
+std::string CashRegister::eetCertificateProblem() const {
+    return settings_.PouzivatEET ? eetStep_.certificateProblem : std::string();
 }
 
 void CashRegister::refreshEetResending() {

@@ -89,8 +89,12 @@ class CashRegister {
     RegisterEetStep& eetStep() { return eetStep_; }
     // Sales registered without a FIK: kept in EETFronta/ and sent again in the background.
     EetResender& eetResender() { return resender_; }
-    // The sender starts at the end of start-up with the live settings.
+    // The sender starts at the end of start-up with the live settings; the taxpayer's certificate
+    // is checked then, so that one that has ended is told at once (and shown until replaced).
     void startEetResending();
+    // Why EET cannot use the taxpayer's certificate now ("Platnost certifikátu skončila
+    // 30.09.2019"); empty when it can, or EET is off.
+    std::string eetCertificateProblem() const;
     // The sender follows the live settings (a change of the endpoint, the certificate, EET off).
     void refreshEetResending();
     // "Odeslat nyní": every unsent sale is tried at once.

@@ -16,6 +16,7 @@
 #include "core/base/text_file.h"
 #include "core/config/config_keys.h"
 #include "core/config/receipt_numbers.h"
+#include "core/config/vat_kinds.h"
 
 namespace vendaro {
 
@@ -150,6 +151,7 @@ void NacistKonfiguraci(Settings& s, MailSettings& mail, const std::filesystem::p
     trace.write("Config: receipt headers loaded");
 
     LoadStepKeys(f, LoadStep::Rates, s, d);
+    LoadVatKinds(f, s);
     mail.proposedRecipient = s.EMail;
     obs.ratesLoaded(s);
     LoadStepKeys(f, LoadStep::Layout, s, d);

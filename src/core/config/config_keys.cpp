@@ -115,6 +115,12 @@ const std::array kKeys{
     ConfigKey{"VahovyPocetHodnoty", &S::VahovyPocetHodnoty, Behaviour, ranges::VahoveCislice},
     ConfigKey{"VahovePLUBezNul", &S::VahovePLUBezNul, Behaviour},
     ConfigKey{"KlavesniceNaObrazovce", &S::KlavesniceNaObrazovce, Behaviour, ranges::KlavesniceNaObrazovce},
+    // Read with the rates; a file without any of them takes the kinds from the rates.
+    ConfigKey{"DPHDruh1", &S::DPHDruh1, Rates, ranges::DPHDruh, kOwnRule},
+    ConfigKey{"DPHDruh2", &S::DPHDruh2, Rates, ranges::DPHDruh, kOwnRule},
+    ConfigKey{"DPHDruh3", &S::DPHDruh3, Rates, ranges::DPHDruh, kOwnRule},
+    ConfigKey{"DPHDruh4", &S::DPHDruh4, Rates, ranges::DPHDruh, kOwnRule},
+    ConfigKey{"DPHDruh5", &S::DPHDruh5, Rates, ranges::DPHDruh, kOwnRule},
 };
 
 bool SameName(std::string_view a, std::string_view b) {

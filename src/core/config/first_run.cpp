@@ -7,6 +7,7 @@
 
 #include "core/base/trim.h"
 #include "core/config/receipt_numbers.h"
+#include "core/config/vat_kinds.h"
 
 namespace vendaro {
 
@@ -203,6 +204,7 @@ Settings ApplyFirstRunAnswers(Settings s, const FirstRunAnswers& a,
             *CoefficientField(s, n) = VatCoefficient(*rate);
         }
     }
+    SetVatKindsFromRates(s);
 
     s.PouzivatEET = a.useEet;
     if (!dic.empty())

@@ -62,6 +62,28 @@ bool Settings::usesCoefficient(int n) const {
     }
 }
 
+int Settings::vatKind(int n) const {
+    const int* kind = const_cast<Settings*>(this)->vatKindField(n);
+    return kind != nullptr ? *kind : 0;
+}
+
+int* Settings::vatKindField(int n) {
+    switch (n) {
+        case 1:
+            return &DPHDruh1;
+        case 2:
+            return &DPHDruh2;
+        case 3:
+            return &DPHDruh3;
+        case 4:
+            return &DPHDruh4;
+        case 5:
+            return &DPHDruh5;
+        default:
+            return nullptr;
+    }
+}
+
 bool Settings::vatRateInUse(int n) const {
     switch (n) {
         case 1:

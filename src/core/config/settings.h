@@ -32,6 +32,7 @@ inline constexpr IntRange EscPosOrez{0, 2};
 inline constexpr IntRange EscPosSirkaBodu{64, 4096};
 inline constexpr IntRange VahoveCislice{1, 10};  // digits of a scale code's PLU and value
 inline constexpr IntRange KlavesniceNaObrazovce{0, 2};
+inline constexpr IntRange DPHDruh{0, 3};  // kind of a VAT rate
 }  // namespace ranges
 
 struct Settings {
@@ -67,6 +68,9 @@ struct Settings {
     std::string DPHSazba3 = "0";
     std::string DPHSazba4 = "0";
     std::string DPHSazba5 = "0";
+    // The kind of each rate (vat_kinds.h), which names its fields in the EET message: 0 none,
+    // 1 basic, 2 first reduced, 3 second reduced. A file without them takes them from the rates.
+    int DPHDruh1 = 2, DPHDruh2 = 1, DPHDruh3 = 0, DPHDruh4 = 0, DPHDruh5 = 0;  // ranges::DPHDruh
     bool PouzitDPH = true;
     bool BezDPH = true;
     std::string EMail = kMakerNoReplyAddress;
@@ -169,6 +173,8 @@ struct Settings {
     const std::string& vatCoefficient(int n) const;  // Koef<n>
     bool usesCoefficient(int n) const;               // K<n>
     bool vatRateInUse(int n) const;                  // UseD<n>
+    int vatKind(int n) const;                        // DPHDruh<n>, 0 outside 1..5
+    int* vatKindField(int n);                        // DPHDruh<n>, null outside 1..5
     // The EET endpoint the radio buttons select; empty when neither is on.
     std::string eetEndpoint() const;
     // The receipt printer's name; empty when nothing valid is selected.

@@ -187,6 +187,7 @@ void TEET_Comp::FillTrzba(Trzba& m, bool overeni) const {
     d.pouzit_zboz3 = FormatCastka(t.Pouzit_zboz3);
     d.urceno_cerp_zuct = FormatCastka(t.Urceno_cerp_zuct);
     d.cerp_zuct = FormatCastka(t.Cerp_zuct);
+    d.rezim = t.Rezim == 1 ? "1" : "0";
 }
 
 bool TEET_Comp::ComputeCodes(Trzba& m) {

@@ -328,6 +328,12 @@ void EetResender::run(std::stop_token stop) {
             const auto now = SteadyClock::now();
             if (states_[name].next > now || notBefore_ > now)
                 continue;
+            {
+                // EET switched off during the round: nothing more goes out.
+                const std::lock_guard lock(mutex_);
+                if (!settings_.enabled)
+                    break;
+            }
             reachable = attempt(e, settings, stop);
         }
         firstRound = false;

@@ -20,6 +20,7 @@ void TEET_TrzbaData::ResetValues() {
     Cest_sluz = 0;
     Pouzit_zboz1 = Pouzit_zboz2 = Pouzit_zboz3 = 0;
     Urceno_cerp_zuct = Cerp_zuct = 0;
+    Rezim = 0;
 }
 
 void TEET_ResultData::ResetValues() {

@@ -43,6 +43,7 @@ class TEET_TrzbaData {
     double Pouzit_zboz1 = 0, Pouzit_zboz2 = 0, Pouzit_zboz3 = 0;
     double Urceno_cerp_zuct = 0;
     double Cerp_zuct = 0;
+    int Rezim = 0;  // 0 regular, 1 simplified mode
 };
 
 class TEET_ResultData {

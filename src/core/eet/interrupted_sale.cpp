@@ -63,7 +63,10 @@ EetCodes RecordedEetStep::registerSale(Settings& settings, ReceiptSums& sums, bo
         sums.Zakl_dan2 = sums.Dan2 = 0;
         sums.Zakl_dan3 = sums.Dan3 = 0;
     }
-    return {sale_.fik, sale_.codes.bkp, sale_.codes.pkp, false};
+    EetCodes codes{sale_.fik, sale_.codes.bkp, sale_.codes.pkp, false};
+    // Issued as it was registered: at the moment the message carries.
+    codes.registeredAt = ParseEetDateTime(sale_.datTrzby);
+    return codes;
 }
 
 std::optional<std::string> TiedEntryBytes(const std::filesystem::path& dataDir, const std::string& bkp,

@@ -1,5 +1,7 @@
 #include "core/eet/register_eet_step.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "core/config/config_file.h"
 #include "core/config/receipt_numbers.h"
 #include "core/config/settings.h"
+#include "core/config/vat_kinds.h"
 #include "core/eet/eet_comp.h"
 #include "core/eet/eet_queue.h"
 #include "core/eet/eet_resender.h"
@@ -32,6 +35,28 @@ class WaitingShown {
     WaitingWindow& window_;
 };
 
+struct RateSums {
+    double gross = 0;
+    double vat = 0;
+};
+
+RateSums RateSumsOf(const ReceiptSums& s, int n) {
+    switch (n) {
+        case 1:
+            return {s.Zakl_dan1, s.Dan1};
+        case 2:
+            return {s.Zakl_dan2, s.Dan2};
+        case 3:
+            return {s.Zakl_dan3, s.Dan3};
+        case 4:
+            return {s.Zakl_dan4, s.Dan4};
+        case 5:
+            return {s.Zakl_dan5, s.Dan5};
+        default:
+            return {};
+    }
+}
+
 }  // namespace
 
 std::string ShortDate(DateTime date) {
@@ -45,7 +70,20 @@ RegisterEetStep::RegisterEetStep(TEET_Comp& eet, std::filesystem::path dataDir, 
                                  WaitingWindow& waiting, const Clock& clock)
     : eet_(eet), dataDir_(std::move(dataDir)), op_(op), waiting_(waiting), clock_(clock) {}
 
-bool RegisterEetStep::initialiseTaxpayer(const Settings& settings) {
+std::string CertificateEndingText(int daysLeft, DateTime validTo) {
+    std::string left;
+    if (daysLeft < 1)
+        left = "zbývá méně než den";
+    else if (daysLeft == 1)
+        left = "zbývá 1 den";
+    else if (daysLeft <= 4)
+        left = "zbývají " + std::to_string(daysLeft) + " dny";
+    else
+        left = "zbývá " + std::to_string(daysLeft) + " dní";
+    return std::string(kCertExpiryWarning) + " (" + left + "). Platnost do: " + ShortDate(validTo);
+}
+
+bool RegisterEetStep::initialiseTaxpayer(const Settings& settings, bool tellAlways) {
     TEET_Poplatnik& p = eet_.Poplatnik;
     p.ResetValues();
     // With neither endpoint chosen the component keeps the address it had.
@@ -62,6 +100,7 @@ bool RegisterEetStep::initialiseTaxpayer(const Settings& settings) {
     p.Id_Provoz = settings.EETIDProvozovny;
     p.Id_Pokladny = settings.EETIDPokladny;
 
+    certificateProblem.clear();
     if (!eet_.InitPoplatnik()) {
         diagnostics = {eet_.ResultData().ChybaPopis};
         if (progress)
@@ -74,21 +113,44 @@ bool RegisterEetStep::initialiseTaxpayer(const Settings& settings) {
     if (const std::string missing = eet_.MissingTrustFile(); !missing.empty()) {
         diagnostics.push_back(TrustFileMissingMessage(missing));
     }
+    checkValidity(tellAlways);
     if (progress)
         progress();
-    // The certificate's time is UTC taken as is; a few hours do not matter to a month's notice.
-    if (clock_.nowDateTime() + 30 >= eet_.UserCertValidTo()) {
-        op_.error(kCertExpiryWarning + validTo);
-    }
     return true;
 }
 
-void RegisterEetStep::sendReceipt(Settings& settings, ReceiptSums& sums, bool storno) {
+void RegisterEetStep::checkValidity(bool tellAlways) {
+    // The certificate's times are UTC.
+    const LocalTime local = clock_.localNow();
+    const DateTime now = Clock::ToDateTime(local) - static_cast<double>(local.utcOffsetSeconds) / 86400.0;
+    const DateTime validFrom = eet_.UserCertValidFrom();
+    const DateTime validTo = eet_.UserCertValidTo();
+    std::string notice;
+    if (now > validTo) {
+        certificateProblem = kCertExpired + ShortDate(validTo);
+        notice = certificateProblem + "\r" + kCertReplaceAdvice;
+    } else if (now < validFrom) {
+        certificateProblem = kCertNotYetValid + ShortDate(validFrom);
+        notice = certificateProblem + "\r" + kCertReplaceAdvice;
+    } else if (clock_.nowDateTime() + 30 >= validTo) {
+        // A month's notice takes the local time as is: a few hours do not matter to it.
+        notice = CertificateEndingText(static_cast<int>(validTo - now), validTo);
+    }
+    if (notice.empty())
+        return;
+    if (!tellAlways && std::find(toldNotices_.begin(), toldNotices_.end(), notice) != toldNotices_.end())
+        return;
+    toldNotices_.push_back(notice);
+    op_.error(notice);
+}
+
+void RegisterEetStep::sendReceipt(Settings& settings, ReceiptSums& sums, bool storno,
+                                  std::optional<EetTime> moment) {
     std::string numberRepaired;
     std::string trustMissing;
     {
         const WaitingShown waiting(waiting_);
-        numberRepaired = send(settings, sums, storno);
+        numberRepaired = send(settings, sums, storno, moment ? *moment : clock_.now());
         trustMissing = eet_.MissingTrustFile();
     }
     // Told once the waiting window is gone: a receipt number taken after a damaged one, a receipt
@@ -101,7 +163,7 @@ void RegisterEetStep::sendReceipt(Settings& settings, ReceiptSums& sums, bool st
     }
 }
 
-std::string RegisterEetStep::send(Settings& settings, ReceiptSums& sums, bool storno) {
+std::string RegisterEetStep::send(Settings& settings, ReceiptSums& sums, bool storno, EetTime moment) {
     if (!initialiseTaxpayer(settings)) {
         // Nothing can be signed: no receipt is issued without its codes.
         throw Error(diagnostics.empty() ? "Inicializace EET selhala." : diagnostics.front());
@@ -119,12 +181,12 @@ std::string RegisterEetStep::send(Settings& settings, ReceiptSums& sums, bool st
     eet_.Poplatnik.DIC_Popl = settings.EETDic;
     setResult("sending...1");
 
-    // Rate numbers 1, 2 and 3 are the basic, the first and the second reduced rate; rates 4 and 5
-    // count only in the total. The sums hold gross amounts: the service wants the base.
     TEET_TrzbaData& t = eet_.TrzbaData;
     t.ResetValues();
     t.Porad_cislo = std::to_string(number.issued);
-    t.Datum_trzby = clock_.now();
+    // The one moment of the sale: the receipt prints it and the archive is named after it.
+    t.Datum_trzby = moment;
+    t.Rezim = settings.EETBeznyRezim ? 0 : 1;
     t.Celk_trzba = storno ? -sums.Celk_trzba : sums.Celk_trzba;
     // A cash payment rounded to whole crowns: the sale is what changed hands, and the rounding
     // is its part outside VAT, so that the total still adds up from its parts.
@@ -132,12 +194,21 @@ std::string RegisterEetStep::send(Settings& settings, ReceiptSums& sums, bool st
         t.Celk_trzba = (Money::fromDouble(t.Celk_trzba) + Money::fromDouble(sums.Zaokrouhleni)).toDouble();
         t.Zakl_nepodl_dph = sums.Zaokrouhleni;
     }
-    t.Zakl_dan1 = sums.Zakl_dan1 - sums.Dan1;
-    t.Dan1 = sums.Dan1;
-    t.Zakl_dan2 = sums.Zakl_dan2 - sums.Dan2;
-    t.Dan2 = sums.Dan2;
-    t.Zakl_dan3 = sums.Zakl_dan3 - sums.Dan3;
-    t.Dan3 = sums.Dan3;
+    // Each rate goes to the fields of its kind (basic 1, first reduced 2, second reduced 3),
+    // whatever its slot; a rate without a kind counts only in the total. The sums hold gross
+    // amounts: the service wants the base.
+    if (!settings.BezDPH) {
+        const std::array<double*, 4> base = {nullptr, &t.Zakl_dan1, &t.Zakl_dan2, &t.Zakl_dan3};
+        const std::array<double*, 4> vat = {nullptr, &t.Dan1, &t.Dan2, &t.Dan3};
+        for (int n = 1; n <= 5; ++n) {
+            const int kind = settings.vatKind(n);
+            if (kind < kVatKindBasic || kind > kVatKindSecondReduced)
+                continue;
+            const RateSums rate = RateSumsOf(sums, n);
+            *base[static_cast<std::size_t>(kind)] += rate.gross - rate.vat;
+            *vat[static_cast<std::size_t>(kind)] += rate.vat;
+        }
+    }
     setResult("sending...2");
 
     const bool sent = resender != nullptr ? sendKept(Overeni, OFFLine) : eet_.SendTrzba(Overeni, OFFLine);
@@ -160,8 +231,12 @@ EetCodes RegisterEetStep::registerSale(Settings& settings, ReceiptSums& sums, bo
     if (!initialiseTaxpayer(settings)) {
         throw Error(diagnostics.empty() ? "Inicializace EET selhala." : diagnostics.front());
     }
-    sendReceipt(settings, sums, storno);
-    return codes();
+    // Taken once, before the sending: the service may answer seconds later.
+    const EetTime moment = clock_.now();
+    sendReceipt(settings, sums, storno, moment);
+    EetCodes out = codes();
+    out.registeredAt = moment;
+    return out;
 }
 
 std::string TrustFileMissingMessage(const std::string& file) {

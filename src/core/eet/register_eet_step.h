@@ -15,10 +15,12 @@
 // (progress()).
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/base/common_routines.h"
+#include "core/eet/eet_types.h"
 #include "core/receipt/eet_step.h"
 
 namespace vendaro {
@@ -31,8 +33,12 @@ class WaitingWindow;
 struct Settings;
 
 inline constexpr const char* kEetWaitingTitle = "Čekáme na EET...";
-inline constexpr const char* kCertExpiryWarning =
-    "Blíží se konec platnosti certifikátu (méně, než měsíc). Platnost do: ";
+inline constexpr const char* kCertExpiryWarning = "Blíží se konec platnosti certifikátu";
+inline constexpr const char* kCertExpired = "Platnost certifikátu skončila ";
+inline constexpr const char* kCertNotYetValid = "Platnost certifikátu začíná ";
+// Told after an expired or not yet valid certificate's line.
+inline constexpr const char* kCertReplaceAdvice =
+    "EET tržby podepsané tímto certifikátem nepřijme. Nahrajte platný certifikát v Nastavení na stránce EET.";
 // The trust anchors of the service's answers, below the data folder.
 inline constexpr const char* kEetRootCertFile = "Cert/trusted_CA_prod_ROOT.der";
 inline constexpr const char* kEetTrustedCertFile = "Cert/trusted_CA_prod.der";
@@ -43,6 +49,10 @@ std::string TrustFileMissingMessage(const std::string& file);
 
 // A date as the Czech short date: dd.mm.yyyy.
 std::string ShortDate(DateTime date);
+
+// The warning of a certificate that ends within a month: "Blíží se konec platnosti certifikátu
+// (zbývá 12 dní). Platnost do: 30.09.2019".
+std::string CertificateEndingText(int daysLeft, DateTime validTo);
 
 class RegisterEetStep final : public EetStep {
   public:
@@ -73,11 +83,17 @@ class RegisterEetStep final : public EetStep {
     // Called whenever the result text, the diagnostics or the codes changed (the screens repaint).
     std::function<void()> progress;
 
+    // What makes the certificate of the latest initialisation unusable now, as a line for the
+    // sales screen ("Platnost certifikátu skončila 30.09.2019"); empty when it is valid or none
+    // was read.
+    std::string certificateProblem;
+
     // Configures and initialises the component; true when InitPoplatnik succeeded (diagnostics also
     // names a missing file of the trust store). Invalid settings give false with the reason in
     // diagnostics. A wrong certificate password or an unreadable certificate file throws the signer's
-    // error.
-    bool initialiseTaxpayer(const Settings& settings);
+    // error. A certificate that has ended or not yet begun, or ends within 30 days, is told once per
+    // run (each of its notices; every time when tellAlways).
+    bool initialiseTaxpayer(const Settings& settings, bool tellAlways = false);
 
     // Registers the receipt whose sums are given (VAT parts already negated for a storno) under
     // the next receipt number, which settings.ePor shows afterwards. For a shop that is not a VAT
@@ -87,7 +103,9 @@ class RegisterEetStep final : public EetStep {
     // the receipt number is taken; the waiting window is closed in every case. A missing file of
     // the trust store is no failure: the codes are computed and the sale sent, no answer counts
     // as confirmed, and the operator is warned with the file's name after the waiting window.
-    void sendReceipt(Settings& settings, ReceiptSums& sums, bool storno);
+    // moment is the sale's dat_trzby (now when not given).
+    void sendReceipt(Settings& settings, ReceiptSums& sums, bool storno,
+                     std::optional<EetTime> moment = std::nullopt);
 
     // The codes as the receipt prints them.
     EetCodes codes() const { return {FIK, BKP, PKP, OFFLine}; }
@@ -97,12 +115,16 @@ class RegisterEetStep final : public EetStep {
   private:
     // The sending itself, behind the waiting window; returns the notice of a repaired receipt
     // number (empty when the stored one was sound).
-    std::string send(Settings& settings, ReceiptSums& sums, bool storno);
+    std::string send(Settings& settings, ReceiptSums& sums, bool storno, EetTime moment);
     void setResult(const char* text);
     // SendTrzba with the message kept in the queue from before it goes out until a FIK comes.
     bool sendKept(bool overeni, bool offline);
 
+    // Sets certificateProblem and tells the certificate's notice (see initialiseTaxpayer).
+    void checkValidity(bool tellAlways);
+
     TEET_Comp& eet_;
+    std::vector<std::string> toldNotices_;  // the certificate notices told in this run
     std::filesystem::path dataDir_;
     Operator& op_;
     WaitingWindow& waiting_;

@@ -1,6 +1,8 @@
 #pragma once
 // The EET step as the receipt composition sees it: registering the sale of the receipt being
 // composed and handing back the codes that the receipt's EET block prints.
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "core/receipt/receipt_sums.h"
@@ -15,6 +17,9 @@ struct EetCodes {
     std::string BKP;
     std::string PKP;
     bool OFFLine = false;  // the sale was not sent: the receipt prints the PKP
+    // The sale's moment as registered (dat_trzby): the receipt's time of issue, so that printed
+    // and registered time agree. Nothing: the receipt takes its own.
+    std::optional<std::chrono::system_clock::time_point> registeredAt = std::nullopt;
 };
 
 class EetStep {

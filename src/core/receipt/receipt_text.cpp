@@ -272,7 +272,8 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSu
         lines.push_back(separator);
     }
 
-    if (settings.PouzivatEET) {
+    // An account without lines is no sale: nothing is registered.
+    if (settings.PouzivatEET && !input.items.empty()) {
         const EetCodes codes = eet.registerSale(settings, sums, receipt.negative());
         receipt.eet = codes;
         lines.push_back("BKP: " + codes.BKP);
@@ -295,7 +296,9 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSu
 
     // Without a number given, the receipt carries the one the settings show: the EET step's.
     receipt.number = input.number ? *input.number : settings.ePor;
-    receipt.issuedAt = clock.localNow();
+    // One moment per sale: the registered one when there is one.
+    receipt.issuedAt = receipt.eet && receipt.eet->registeredAt ? Clock::ToLocal(*receipt.eet->registeredAt)
+                                                                : clock.localNow();
     lines.push_back("Číslo účtenky: " + std::to_string(receipt.number));
     lines.push_back("Datum a čas vydání: " + IssueTime(receipt.issuedAt));
     lines.push_back(separator);

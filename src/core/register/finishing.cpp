@@ -379,7 +379,7 @@ bool SaleFinishing::beginIssue(Issue& issue) {
                   " Uvolněte místo na disku nebo povolte zápis do datové složky a zkuste to znovu.");
         return false;
     }
-    if (settings_.PouzivatEET) {
+    if (issue.registers) {
         return true;
     }
     try {
@@ -418,7 +418,9 @@ void SaleFinishing::cancelIssue(const Issue& issue) {
 void SaleFinishing::recordIssued(Issue& issue, const Receipt& receipt) {
     const std::filesystem::path dataDir = session_.dataDir();
     const std::filesystem::path path = session_.accountPath();
-    issue.moment = clock_.localNow();
+    // The receipt's own moment (its registered one with EET) names the archive entry and the
+    // journal line.
+    issue.moment = receipt.issuedAt;
     issue.accountBytes =
         issue.refund ? std::optional<std::string>(issue.refund->refundAccount) : AccountBytesForArchive(path);
     if (!issue.accountBytes) {
@@ -465,7 +467,7 @@ std::optional<ReceiptNumberStep> SaleFinishing::endIssue(const Issue& issue) {
         EndTransaction(session_.dataDir());
     }
     ReceiptNumbers(session_.dataDir(), settings_).showAfterIssue(issue.number);
-    if (settings_.PouzivatEET) {
+    if (issue.registers) {
         return std::nullopt;
     }
     return issue.number;
@@ -538,6 +540,9 @@ FinishOutcome SaleFinishing::issue(Issue& issue) {
     if (!issue.refund && (eetMissing() || !settleEarlier() || damagedLines())) {
         return out;
     }
+    // A refund always has lines; an account without any is no sale to register.
+    issue.registers =
+        settings_.PouzivatEET && (issue.refund || AccountLineCount(ProfileFile(session_.accountPath())) > 0);
     // Every receipt issued without EET takes a number of its own, the storno included.
     if (!beginIssue(issue)) {
         return out;

@@ -146,6 +146,9 @@ class SaleFinishing {
         std::optional<RefundPlan> refund;         // the refund's lines, checked (Refund only)
         bool recorded = false;                    // a transaction record is on disk
         std::optional<ReceiptNumberStep> number;  // taken without EET (nothing: kept in memory)
+        // With EET on, the EET step takes the number; an account without lines registers nothing
+        // and takes its number as without EET.
+        bool registers = false;
         LocalTime moment;                         // names the archive entry
         std::optional<std::string> accountBytes;  // the account as the receipt was issued
         // The archive name chosen when the receipt is recorded as issued, or why none could be.

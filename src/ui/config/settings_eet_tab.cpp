@@ -189,7 +189,8 @@ void TForm6::EETCertUserBrowseClick() {
 }
 
 void TForm6::InitPoplatnikaClick() {
-    register_.eetStep().initialiseTaxpayer(register_.settings());
+    // Asked for: the certificate's notice is told again.
+    register_.eetStep().initialiseTaxpayer(register_.settings(), true);
 }
 
 void TForm6::OdeslatPrimoClick() {

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/app/cash_register.h"
+#include "core/config/vat_kinds.h"
 #include "core/receipt/code_page.h"
 #include "core/receipt/receipt_output.h"
 #include "core/receipt/receipt_printing.h"
@@ -72,6 +73,14 @@ QWidget* TForm6::buildPrintPage() {
         Koef[i] = SettingsEdit(Numbered("Koef", n), rates);
         Koef[i]->setPlaceholderText(QStringLiteral("0"));
         Koef[i]->setFixedWidth(140);
+        // The kind decides the rate's fields in the EET message; the list's index is the stored value.
+        DPHDruh[i] = new QComboBox(rates);
+        DPHDruh[i]->setObjectName(Numbered("DPHDruh", n));
+        DPHDruh[i]->setMinimumHeight(kTouchTarget);
+        DPHDruh[i]->addItem(QStringLiteral("bez druhu"));
+        for (int kind = kVatKindBasic; kind <= kVatKindSecondReduced; ++kind)
+            DPHDruh[i]->addItem(QString::fromUtf8(VatKindName(kind)));
+        DPHDruh[i]->setAccessibleName(QStringLiteral("Druh sazby %1").arg(n));
         auto* rateLabel = SettingsCaption(QStringLiteral("Sazba %1.:").arg(n), DPHSazba[i], rates);
         auto* valueLabel = SettingsCaption(QStringLiteral("Hodnota:"), Koef[i], rates);
         Koef[i]->setAccessibleName(QStringLiteral("Hodnota koeficientu sazby %1").arg(n));
@@ -79,15 +88,17 @@ QWidget* TForm6::buildPrintPage() {
         rateGrid->addWidget(rateLabel, i, 1);
         rateGrid->addWidget(DPHSazba[i], i, 2);
         rateGrid->addWidget(new QLabel(QStringLiteral("%"), rates), i, 3);
-        rateGrid->addWidget(K[i], i, 4);
-        rateGrid->addWidget(valueLabel, i, 5);
-        rateGrid->addWidget(Koef[i], i, 6);
+        rateGrid->addWidget(DPHDruh[i], i, 4);
+        rateGrid->addWidget(K[i], i, 5);
+        rateGrid->addWidget(valueLabel, i, 6);
+        rateGrid->addWidget(Koef[i], i, 7);
         bind(Numbered("UseD", n).toLatin1().constData(), UseD[i]);
         bind(Numbered("DPHSazba", n).toLatin1().constData(), DPHSazba[i]);
+        bind(Numbered("DPHDruh", n).toLatin1().constData(), DPHDruh[i]);
         bind(Numbered("K", n).toLatin1().constData(), K[i]);
         bind(Numbered("Koef", n).toLatin1().constData(), Koef[i]);
     }
-    rateGrid->setColumnStretch(7, 1);
+    rateGrid->setColumnStretch(8, 1);
 
     // The receipt's layout and number.
     auto* layoutBox = new QGroupBox(QStringLiteral("Účtenka:"), page);
@@ -317,6 +328,10 @@ void TForm6::DefaultniKoeficientyClick() {
         K[i]->setChecked(false);
         Koef[i]->setText(QString::fromLatin1(kRows[i].coefficient));
     }
+    // The kinds follow the default rates.
+    Settings& s = register_.settings();
+    SetVatKindsFromRates(s);
+    for (int i = 0; i < 5; ++i) DPHDruh[i]->setCurrentIndex(s.vatKind(i + 1));
 }
 
 void TForm6::SpeedButton3Click() {

@@ -27,6 +27,7 @@
 #include "core/config/config_file.h"
 #include "core/config/config_keys.h"
 #include "core/config/receipt_numbers.h"
+#include "core/config/vat_kinds.h"
 #include "core/mail/mail_job.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
@@ -305,6 +306,10 @@ void TForm6::UlozitKonfiguraciClick() {
     Settings& s = register_.settings();
     if (const std::string problem = integerFieldProblem(); !problem.empty()) {
         register_.op().error(problem);
+        return;
+    }
+    if (const std::string conflict = VatKindConflict(s); !conflict.empty()) {
+        register_.op().error(conflict);
         return;
     }
     s.SMTPPort = ParseIntegerField(SMTPPortUser->text().toStdString());

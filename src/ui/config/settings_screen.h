@@ -82,6 +82,7 @@ class TForm6 : public QWidget, private RegisterChanges {
     QLineEdit* UcetPatickaRadek[4] = {};   // UcetPatickaRadek1 … 4
     QCheckBox* UseD[5] = {};               // UseD1 … 5
     QLineEdit* DPHSazba[5] = {};           // DPHSazba1 … 5
+    QComboBox* DPHDruh[5] = {};            // DPHDruh1 … 5: the rate's kind (EET fields)
     QCheckBox* K[5] = {};                  // K1 … 5
     QLineEdit* Koef[5] = {};               // Koef1 … 5
     QLineEdit* Mena = nullptr;

@@ -112,8 +112,13 @@ void TForm2::eetQueueChanged() {
     showUnsentSales();
 }
 
+void TForm2::eetProgress(const RegisterEetStep&) {
+    showUnsentSales();
+}
+
 void TForm2::loaded(const Settings&) {
     showSliders();
+    showUnsentSales();
 }
 
 void TForm2::takeQuantity(const QString& quantity) {
@@ -163,6 +168,10 @@ void TForm2::showUnsentSales() {
     NeodeslaneBut->setText(caption);
     NeodeslaneBut->setAccessibleName(caption);
     NeodeslaneBut->setVisible(unsent > 0);
+    const QString certificate = QString::fromStdString(register_.eetCertificateProblem());
+    PlatnostCertifikatu->setText(certificate);
+    PlatnostCertifikatu->setAccessibleName(certificate);
+    PlatnostCertifikatu->setVisible(!certificate.isEmpty());
     if (unsentWindow_)
         unsentWindow_->showQueue();
 }
@@ -226,6 +235,18 @@ QWidget* TForm2::buildStatusStrip() {
     NeodeslaneBut->hide();
     connect(NeodeslaneBut, &QPushButton::clicked, this, &TForm2::NeodeslaneButClick);
     row->addWidget(NeodeslaneBut);
+    PlatnostCertifikatu = new QLabel(strip);
+    PlatnostCertifikatu->setObjectName(QStringLiteral("PlatnostCertifikatu"));
+    PlatnostCertifikatu->setMinimumHeight(kTouchTarget);
+    // It wraps into the room the strip has left: the window never grows beyond the screen.
+    PlatnostCertifikatu->setWordWrap(true);
+    PlatnostCertifikatu->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    PlatnostCertifikatu->setStyleSheet(
+        QStringLiteral("QLabel { background: #B71C1C; color: white; font-size: 12pt; font-weight: bold; "
+                       "padding: 0 10px; }"));
+    PlatnostCertifikatu->hide();
+    row->addSpacing(12);
+    row->addWidget(PlatnostCertifikatu, 10);
     row->addSpacing(12);
 
     hodinky = new QLabel(QStringLiteral("--:--"), strip);

@@ -57,6 +57,9 @@ class TForm2 : public QMainWindow, private RegisterChanges {
 
     // "Neodeslané tržby: N" while EET sales wait for their confirmation; a tap lists them.
     QPushButton* NeodeslaneBut = nullptr;
+    // Beside it, in red, while EET cannot use the taxpayer's certificate ("Platnost certifikátu
+    // skončila 30.09.2019").
+    QLabel* PlatnostCertifikatu = nullptr;
 
     ToggleSwitch* KopieUctenky = nullptr;
     ToggleSwitch* TiskUctenky = nullptr;
@@ -147,6 +150,7 @@ class TForm2 : public QMainWindow, private RegisterChanges {
     void accountChanged() override;
     void goodsChanged() override;
     void eetQueueChanged() override;
+    void eetProgress(const RegisterEetStep& step) override;
     void loaded(const Settings& settings) override;
 
     void buildMenu();

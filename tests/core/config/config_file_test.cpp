@@ -156,6 +156,11 @@ TEST_F(ConfigTest, AnEmptyFolderLoadsTheDefaultsAndTheSaveWritesThemInOrder) {
         {"VahovyPocetHodnoty", "5"},
         {"VahovePLUBezNul", "1"},
         {"KlavesniceNaObrazovce", "0"},
+        {"DPHDruh1", "2"},
+        {"DPHDruh2", "1"},
+        {"DPHDruh3", "0"},
+        {"DPHDruh4", "0"},
+        {"DPHDruh5", "0"},
     };
     EXPECT_EQ(savedKeys(), expected);
 }
@@ -196,7 +201,8 @@ std::string FullConfig(const fs::path& dir) {
            "AdresaAktualizaci=https://127.0.0.1:8444\r\nAdresaQRSluzby=http://127.0.0.1:8081/qr\r\n"
            "SMTPCertifikatCA=/srv/cert/relay.pem\r\nVahoveKody=1\r\nVahovyPrefixHmotnost=\r\n"
            "VahovyPrefixCena=24\r\nVahovyPocetPLU=4\r\nVahovyPocetHodnoty=6\r\nVahovePLUBezNul=0\r\n"
-           "KlavesniceNaObrazovce=2\r\n";
+           "KlavesniceNaObrazovce=2\r\n"
+           "DPHDruh1=0\r\nDPHDruh2=1\r\nDPHDruh3=3\r\nDPHDruh4=2\r\nDPHDruh5=0\r\n";
 }
 
 struct ThreePrinters : ConfigLoadObserver {
@@ -226,6 +232,8 @@ TEST_F(ConfigTest, EveryKeyLoadsIntoItsFieldAndSavesBackUnchanged) {
         {"coefficients",
          [](const Settings& s) { return s.vatCoefficient(4) == "0,4" && s.usesCoefficient(2); }},
         {"rates in use", [](const Settings& s) { return !s.vatRateInUse(1) && s.vatRateInUse(5); }},
+        {"kinds of the rates, as stored",
+         [](const Settings& s) { return s.vatKind(1) == 0 && s.vatKind(2) == 1 && s.vatKind(4) == 2; }},
         {"OddelujiciZnak", [](const Settings& s) { return s.OddelujiciZnak == "="; }},
         {"CharsPerLine", [](const Settings& s) { return s.CharsPerLine == 32; }},
         {"EETIDProvozovny", [](const Settings& s) { return s.EETIDProvozovny == 273; }},

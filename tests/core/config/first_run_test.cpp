@@ -79,6 +79,10 @@ TEST_F(FirstRunTest, AVatPayerGetsItsHeaderRatesPrinterAndNoEet) {
     EXPECT_EQ(s.Koef2, "0,1071");
     EXPECT_TRUE(s.UseD1 && s.UseD2);
     EXPECT_FALSE(s.UseD3) << "0 % is offered, not proposed";
+    // The kinds follow the rates: 21 % basic, 12 % first reduced.
+    EXPECT_EQ(s.DPHDruh1, 1);
+    EXPECT_EQ(s.DPHDruh2, 2);
+    EXPECT_EQ(s.DPHDruh3, 0);
     EXPECT_FALSE(s.PouzivatEET);
     EXPECT_EQ(s.EETDic, "CZ25698711");
     EXPECT_EQ(s.receiptPrinterName(), "Pokladna");
@@ -140,6 +144,7 @@ TEST_F(FirstRunTest, AnswersChangeOnlyTheirOwnKeys) {
              EXPECT_EQ(s.DPHSazba2, "10");
              EXPECT_EQ(s.Koef2, "0,0909");
              EXPECT_TRUE(s.UseD3);
+             EXPECT_EQ(s.DPHDruh1 * 100 + s.DPHDruh2 * 10 + s.DPHDruh3, 120);
          }},
         {"a relay",
          [](FirstRunAnswers& a) {

@@ -1,7 +1,8 @@
 #pragma once
 // The register's EET step on a temporary data folder (Kasomat.cfg, the trust anchors under Cert/)
 // with the live settings pointing at the HTTPS test server, the test taxpayer certificate, a
-// scripted operator, a recording waiting window and a clock fixed at 10:20:30 on 1 March 2017.
+// scripted operator, a recording waiting window and a clock fixed at 10:20:30 on 1 March 2024 (within the
+// test certificate's validity).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -113,7 +114,7 @@ struct StepWorld {
     Settings settings;
     ScriptedOperator op;
     RecordingWaitingWindow waiting;
-    FixedClock clock{LocalInstant(2017, 3, 1, 10, 20, 30)};
+    FixedClock clock{LocalInstant(2024, 3, 1, 10, 20, 30)};
     TEET_Comp comp;
     RegisterEetStep step{comp, data.path(), op, waiting, clock};
 };

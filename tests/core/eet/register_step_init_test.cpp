@@ -17,50 +17,84 @@ using vendaro::testing::WriteAll;
 
 using RegisterStepInit = RegisterStep;
 
-// The test taxpayer certificate ends at 2049-12-31 23:59:59 (its UTC time taken as is).
-TEST_F(RegisterStepInit, ACertificateEndingWithinAMonthIsWarnedAboutAndTheSaleStillGoes) {
+// The test taxpayer certificate ends at 2049-12-31 23:59:59 UTC. The warning says the days left,
+// once per run; the settings page's button, asked, tells it again.
+TEST_F(RegisterStepInit, ACertificateEndingWithinAMonthIsToldOnceWithTheDaysLeftAndTheSaleStillGoes) {
     struct Case {
         const char* name;
         Clock::TimePoint now;
-        bool warned;
+        const char* left;  // nullptr: no warning
     };
     const Case cases[] = {
-        {"20 days left", LocalInstant(2049, 12, 11, 23, 59, 59), true},
-        {"exactly 30 days left", LocalInstant(2049, 12, 1, 23, 59, 59), true},
-        {"31 days left", LocalInstant(2049, 11, 30, 23, 59, 59), false},
+        {"20 days left", LocalInstant(2049, 12, 11, 23, 59, 59), "zbývá 20 dní"},
+        {"exactly 30 days left", LocalInstant(2049, 12, 1, 23, 59, 59), "zbývá 30 dní"},
+        {"3 days left", LocalInstant(2049, 12, 28, 23, 59, 59), "zbývají 3 dny"},
+        {"1 day left", LocalInstant(2049, 12, 30, 23, 59, 59), "zbývá 1 den"},
+        {"hours left", LocalInstant(2049, 12, 31, 12, 0, 0), "zbývá méně než den"},
+        {"31 days left", LocalInstant(2049, 11, 30, 23, 59, 59), nullptr},
     };
-    const std::string warning = std::string("error: ") + kCertExpiryWarning + "31.12.2049";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StepWorld w(*playground);
         w.clock.set(c.now);
-        // On its own the initialisation warns once ...
+        const std::vector<std::string> told =
+            c.left == nullptr ? std::vector<std::string>{}
+                              : std::vector<std::string>{std::string("error: ") + kCertExpiryWarning + " (" +
+                                                         c.left + "). Platnost do: 31.12.2049"};
         EXPECT_TRUE(w.step.initialiseTaxpayer(w.settings));
-        EXPECT_EQ(w.warnings(), c.warned ? 1u : 0u);
-        // ... and the receipt path initialises twice.
-        w.op.log.clear();
+        EXPECT_EQ(w.op.log, told);
+        EXPECT_EQ(w.step.certificateProblem, "");
+        // The receipts that follow are not held up by it again.
         ReceiptSums sums;
         const EetCodes codes = w.step.registerSale(w.settings, sums, false);
-        if (c.warned) {
-            EXPECT_EQ(w.op.log, (std::vector<std::string>{warning, warning}));
-        } else {
-            EXPECT_TRUE(w.op.log.empty());
-        }
+        w.step.registerSale(w.settings, sums, false);
+        EXPECT_EQ(w.op.log, told);
         EXPECT_EQ(codes.FIK, Server::kFik);
         EXPECT_EQ(w.step.resultText, "OK");
-        EXPECT_EQ(w.storedReceiptNumber(), 58);
+        EXPECT_EQ(w.storedReceiptNumber(), 59);
+        // Asked for on the settings page, it is told again.
+        w.op.log.clear();
+        EXPECT_TRUE(w.step.initialiseTaxpayer(w.settings, true));
+        EXPECT_EQ(w.op.log, told);
     }
 }
 
-TEST_F(RegisterStepInit, AnExpiredCertificateIsWarnedAboutWithItsDate) {
-    StepWorld w(*playground);
-    w.settings.EETCertUser = (CertDir() / "expired.p12").string();
-    w.clock.set(LocalInstant(2024, 6, 1, 12, 0, 0));
-    ASSERT_TRUE(w.step.initialiseTaxpayer(w.settings));
-    EXPECT_EQ(w.step.diagnostics, (std::vector<std::string>{"Init OK", "UserCertValidFrom: 01.01.2020",
-                                                            "UserCertValidTo: 01.01.2021"}));
-    EXPECT_EQ(w.op.log,
-              (std::vector<std::string>{std::string("error: ") + kCertExpiryWarning + "01.01.2021"}));
+// A certificate outside its validity is no certificate "about to expire": the message says what
+// happened with its date, once per run, and the line stays for the sales screen.
+TEST_F(RegisterStepInit, ACertificateOutsideItsValiditySaysSoOnceWithItsDate) {
+    struct Case {
+        const char* file;
+        std::string problem;
+        std::vector<std::string> diagnostics;
+    };
+    const Case cases[] = {
+        {"expired.p12",
+         "Platnost certifikátu skončila 01.01.2021",
+         {"Init OK", "UserCertValidFrom: 01.01.2020", "UserCertValidTo: 01.01.2021"}},
+        {"notyet.p12",
+         "Platnost certifikátu začíná 01.01.2049",
+         {"Init OK", "UserCertValidFrom: 01.01.2049", "UserCertValidTo: 30.06.2050"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        StepWorld w(*playground);
+        w.settings.EETCertUser = (CertDir() / c.file).string();
+        w.clock.set(LocalInstant(2024, 6, 1, 12, 0, 0));
+        ASSERT_TRUE(w.step.initialiseTaxpayer(w.settings));
+        EXPECT_EQ(w.step.diagnostics, c.diagnostics);
+        const std::vector<std::string> told = {"error: " + c.problem + "\r" + kCertReplaceAdvice};
+        EXPECT_EQ(w.op.log, told);
+        EXPECT_EQ(w.step.certificateProblem, c.problem);
+        ReceiptSums sums;
+        w.step.registerSale(w.settings, sums, false);
+        EXPECT_EQ(w.sent().size(), 1u);
+        EXPECT_EQ(w.op.log, told);
+        EXPECT_EQ(w.step.certificateProblem, c.problem);
+        // A valid certificate ends the line.
+        w.settings.EETCertUser = (CertDir() / "taxpayer.p12").string();
+        ASSERT_TRUE(w.step.initialiseTaxpayer(w.settings));
+        EXPECT_EQ(w.step.certificateProblem, "");
+    }
 }
 
 // A certificate that cannot be used stops the receipt: the error leaves the step, nothing is

@@ -106,7 +106,7 @@ TEST_F(RegisterStepSend, EachSendingTakesTheStoredNumberAndStoresTheNext) {
         {"damaged after archived receipts",
          [](StepWorld& w) {
              WriteAll(ConfigFilePath(w.data.path()), "[Global]\r\nePor=2147483647\r\n");
-             WriteAll(w.data / "Archiv/2017/02/28/180000.txt", "Číslo účtenky: 40\r\n");
+             WriteAll(w.data / "Archiv/2024/02/28/180000.txt", "Číslo účtenky: 40\r\n");
          },
          "41", 41, 42,
          "error: Pořadové číslo účtenky v konfiguraci („2147483647“) je poškozené. Číslování pokračuje "
@@ -154,8 +154,9 @@ TEST_F(RegisterStepSend, TwoReceiptsInARowGetConsecutiveNumbers) {
 }
 
 // Amounts as the receipt composition computes them from an account, with the load defaults
-// (rate 1 is 15 %, rate 2 is 21 %, the mathematical method).
-TEST_F(RegisterStepSend, TheReceiptSumsTravelByRateNumber) {
+// (rate 1 is 15 %, rate 2 is 21 %, the mathematical method). Each rate's amounts go to the
+// fields of its kind: basic in zakl_dan1/dan1, first reduced in 2, second reduced in 3.
+TEST_F(RegisterStepSend, TheReceiptSumsTravelByTheKindOfTheirRate) {
     struct Case {
         const char* name;
         std::vector<ReceiptItem> items;
@@ -167,21 +168,67 @@ TEST_F(RegisterStepSend, TheReceiptSumsTravelByRateNumber) {
         std::vector<std::string> expected;
     };
     const auto defaults = [](Settings&) {};
+    // The demo shop: 12 % in slot 1, 21 % in slot 2.
+    const auto demo = [](Settings& s) {
+        s.DPHSazba1 = "12";
+        s.DPHSazba2 = "21";
+        s.DPHDruh1 = 2;
+        s.DPHDruh2 = 1;
+    };
     const Case cases[] = {
-        {"15 % goods are rate 1, 21 % goods rate 2",
+        {"15 % goods are first reduced, 21 % goods basic",
          {Item("Rohlík", "115", 1), Item("Víno", "121", 2)},
          236,
          false,
          false,
          defaults,
-         {"236.00", "100.00", "15.00", "100.00", "21.00", "0.00", "0.00"}},
-        {"rate 3 is the second reduced rate",
+         {"236.00", "100.00", "21.00", "100.00", "15.00", "0.00", "0.00"}},
+        {"the demo shop: a beer at 21 % is basic",
+         {Item("Pivo", "121", 2)},
+         121,
+         false,
+         false,
+         demo,
+         {"121.00", "100.00", "21.00", "0.00", "0.00", "0.00", "0.00"}},
+        {"the demo shop: a Kofola at 12 % is first reduced",
+         {Item("Kofola", "39,90", 1)},
+         40,
+         false,
+         false,
+         demo,
+         {"40.00", "0.00", "0.00", "35.62", "4.28", "0.00", "0.00"}},
+        {"a second reduced rate in slot 3",
          {Item("Kniha", "110", 3)},
          110,
          false,
          false,
-         [](Settings& s) { s.DPHSazba3 = "10"; },
+         [](Settings& s) {
+             s.DPHSazba3 = "10";
+             s.DPHDruh3 = 3;
+         },
          {"110.00", "0.00", "0.00", "0.00", "0.00", "100.00", "10.00"}},
+        {"the basic rate in slot 5",
+         {Item("Víno", "121", 5)},
+         121,
+         false,
+         false,
+         [](Settings& s) {
+             s.DPHSazba2 = "0";
+             s.DPHDruh2 = 0;
+             s.DPHSazba5 = "21";
+             s.DPHDruh5 = 1;
+         },
+         {"121.00", "100.00", "21.00", "0.00", "0.00", "0.00", "0.00"}},
+        {"two slots of one rate add up",
+         {Item("Víno", "121", 2), Item("Pivo", "60,50", 4)},
+         182,
+         false,
+         false,
+         [](Settings& s) {
+             s.DPHSazba4 = "21";
+             s.DPHDruh4 = 1;
+         },
+         {"182.00", "150.00", "31.50", "0.00", "0.00", "0.00", "0.00"}},
         {"not a VAT payer",
          {Item("Rohlík", "115", 1), Item("Víno", "121", 2)},
          236,
@@ -195,40 +242,107 @@ TEST_F(RegisterStepSend, TheReceiptSumsTravelByRateNumber) {
          true,
          false,
          defaults,
-         {"-154.00", "-100.00", "-15.00", "-32.23", "-6.77", "0.00", "0.00"}},
-        {"rates 4 and 5 count only in the total",
-         {Item("Rohlík", "115", 1), Item("Noviny", "110", 4), Item("Lék", "105", 5)},
-         330,
+         {"-154.00", "-32.23", "-6.77", "-100.00", "-15.00", "0.00", "0.00"}},
+        {"rates without a kind count only in the total",
+         {Item("Víno", "121", 2), Item("Noviny", "110", 4), Item("Lék", "105", 5)},
+         336,
          false,
          false,
          [](Settings& s) {
              s.DPHSazba4 = "10";
              s.DPHSazba5 = "5";
          },
-         {"330.00", "100.00", "15.00", "0.00", "0.00", "0.00", "0.00"}},
-        {"storno of an empty account",
-         {},
-         0,
-         true,
-         false,
-         defaults,
-         {"0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00"}},
+         {"336.00", "100.00", "21.00", "0.00", "0.00", "0.00", "0.00"}},
     };
     const char* attributes[] = {"celk_trzba", "zakl_dan1", "dan1", "zakl_dan2", "dan2", "zakl_dan3", "dan3"};
-    StepWorld w(*playground);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        StepWorld w(*playground);
         w.settings.BezDPH = c.bezDph;
         w.settings.DPHSazba3 = w.settings.DPHSazba4 = w.settings.DPHSazba5 = "0";
         c.rates(w.settings);
-        const std::size_t count = w.sent().size();
         Compose(w, c.items, c.total, c.storno);
-        ASSERT_EQ(w.sent().size(), count + 1);
+        ASSERT_EQ(w.sent().size(), 1u);
+        const ReceivedRequest request = w.sent().back();
         for (std::size_t i = 0; i < 7; ++i) {
-            EXPECT_EQ(w.lastData(attributes[i]), c.expected[i]) << attributes[i];
+            EXPECT_EQ(AttributeOf(request.body, "Data", attributes[i]), c.expected[i]) << attributes[i];
         }
         EXPECT_EQ(w.step.resultText, "OK");
+        EXPECT_TRUE(request.schemaValid) << request.schemaReport;
     }
+}
+
+// An account without lines is no sale: its receipt registers nothing and takes no number from
+// the EET step.
+TEST_F(RegisterStepSend, AnEmptyAccountRegistersNothing) {
+    for (const bool storno : {false, true}) {
+        SCOPED_TRACE(storno ? "storno" : "paid");
+        StepWorld w(*playground);
+        const Receipt receipt = Compose(w, {}, 0, storno);
+        EXPECT_TRUE(w.sent().empty());
+        EXPECT_FALSE(receipt.eet.has_value());
+        EXPECT_FALSE(HasLineStarting(receipt.lines, "BKP:"));
+        EXPECT_EQ(w.storedReceiptNumber(), 57);
+    }
+}
+
+// The mode of the shop is the message's: 1 for the simplified mode, as the receipt prints it.
+TEST_F(RegisterStepSend, TheModeTravelsAsTheReceiptPrintsIt) {
+    struct Case {
+        bool regular;
+        const char* rezim;
+        const char* line;
+    };
+    const Case cases[] = {{true, "0", "Běžný režim"}, {false, "1", "Zjednodušený režim"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        StepWorld w(*playground);
+        w.settings.EETBeznyRezim = c.regular;
+        const Receipt receipt = Compose(w, {Item("Víno", "121", 2)}, 121);
+        ASSERT_EQ(w.sent().size(), 1u);
+        EXPECT_EQ(w.lastData("rezim"), c.rezim);
+        EXPECT_TRUE(Has(receipt.lines, c.line));
+        EXPECT_TRUE(w.sent().back().signatureValid) << w.sent().back().signatureReport;
+        EXPECT_TRUE(w.sent().back().schemaValid) << w.sent().back().schemaReport;
+    }
+}
+
+// A clock that moves on by a second at every reading: each moment taken apart would differ.
+class TickingClock final : public Clock {
+  public:
+    explicit TickingClock(TimePoint start) : t_(start) {}
+    TimePoint now() const override {
+        const TimePoint t = t_;
+        t_ += std::chrono::seconds(1);
+        return t;
+    }
+
+  private:
+    mutable TimePoint t_;
+};
+
+// One moment per sale: the printed "Datum a čas vydání" is the registered dat_trzby, however long
+// the sending takes.
+TEST_F(RegisterStepSend, TheReceiptPrintsTheRegisteredTime) {
+    StepWorld w(*playground);
+    TickingClock ticking(LocalInstant(2024, 3, 1, 10, 20, 58));
+    RegisterEetStep step(w.comp, w.data.path(), w.op, w.waiting, ticking);
+    ReceiptInput input;
+    input.items = {Item("Víno", "121", 2)};
+    input.CelkovaCena = "121Kč";
+    ReceiptSums current;
+    current.Celk_trzba = 121;
+    const std::optional<Receipt> receipt = ComposeReceipt(input, current, w.settings, step, ticking, w.op);
+    ASSERT_TRUE(receipt.has_value());
+    ASSERT_EQ(w.sent().size(), 1u);
+    const std::string datTrzby = w.lastData("dat_trzby");
+    ASSERT_EQ(datTrzby.size(), 25u) << datTrzby;
+    // 2024-03-01T10:21:00+01:00 -> 01.03.2024 10:21:00
+    const std::string printed = datTrzby.substr(8, 2) + "." + datTrzby.substr(5, 2) + "." +
+                                datTrzby.substr(0, 4) + " " + datTrzby.substr(11, 8);
+    EXPECT_TRUE(Has(receipt->lines, "Datum a čas vydání: " + printed)) << printed;
+    ASSERT_TRUE(receipt->eet && receipt->eet->registeredAt);
+    EXPECT_EQ(FormatEetDateTime(*receipt->eet->registeredAt), datTrzby);
 }
 
 TEST_F(RegisterStepSend, NotAVatPayerHasTheVatPartsOfRatesOneToThreeCleared) {
@@ -279,8 +393,9 @@ TEST_F(RegisterStepSend, ACashRoundingIsPartOfTheSaleOutsideVat) {
         w.step.registerSale(w.settings, sums, c.storno);
         EXPECT_EQ(w.lastData("celk_trzba"), c.total) << c.rounding;
         EXPECT_EQ(w.lastData("zakl_nepodl_dph"), c.outsideVat) << c.rounding;
-        const double parts = std::stod(w.lastData("zakl_nepodl_dph")) + std::stod(w.lastData("zakl_dan2")) +
-                             std::stod(w.lastData("dan2"));
+        // Rate 2 (21 %) is the basic rate: its parts travel in zakl_dan1 and dan1.
+        const double parts = std::stod(w.lastData("zakl_nepodl_dph")) + std::stod(w.lastData("zakl_dan1")) +
+                             std::stod(w.lastData("dan1"));
         EXPECT_NEAR(parts, std::stod(w.lastData("celk_trzba")), 0.001) << c.rounding;
     }
 }
@@ -360,7 +475,7 @@ TEST_F(RegisterStepSend, EveryOutcomeLeavesItsCodesOnTheReceipt) {
         if (c.codesComputed) {
             // The printed codes are those of this sale: its number, its time and its total.
             std::string report;
-            EXPECT_TRUE(OpensslVerifiesPkp("CZ00000019|11|Kasa01|57|2017-03-01T10:20:30+01:00|154.00",
+            EXPECT_TRUE(OpensslVerifiesPkp("CZ00000019|11|Kasa01|57|2024-03-01T10:20:30+01:00|154.00",
                                            step.PKP, &report))
                 << report;
             EXPECT_EQ(step.BKP, OpensslBkp(step.PKP));
@@ -433,7 +548,7 @@ TEST_F(RegisterStepSend, TheSaleCarriesTheTaxpayerAndTheRegistersTime) {
     w.step.registerSale(w.settings, sums, false);
     ASSERT_EQ(w.sent().size(), 1u);
     EXPECT_TRUE(w.sent().back().signatureValid) << w.sent().back().signatureReport;
-    EXPECT_EQ(w.lastData("dat_trzby"), "2017-03-01T10:20:30+01:00");
+    EXPECT_EQ(w.lastData("dat_trzby"), "2024-03-01T10:20:30+01:00");
     EXPECT_EQ(w.lastData("dic_popl"), "CZ00000019");
     EXPECT_EQ(w.lastData("dic_poverujiciho"), "CZ683555118");
     EXPECT_EQ(w.lastData("id_provoz"), "273");

@@ -89,6 +89,7 @@ class Resender : public ::testing::Test {
 
     void SetUp() override {
         server->setScenario(Scenario::Confirm);
+        server->setAnswerDelay(std::chrono::milliseconds(0));
         before = server->requests().size();
         std::filesystem::create_directories(data / "Cert");
         std::filesystem::copy_file(CertDir() / "root-ca.der", data / kEetRootCertFile);
@@ -249,6 +250,34 @@ TEST_F(Resender, NothingIsSentWhileEetIsOff) {
     PollUntil([&] { return resender.rounds() >= 2; }, "another round");
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(entries().size(), 1u);
+
+    // Switched on again, the queue goes out.
+    resender.configure(settingsFor(server->url()));
+    PollUntil([&] { return entries().empty(); }, "the queue sent");
+    EXPECT_EQ(sent().size(), 1u);
+}
+
+// EET switched off while a round is under way: the sale being sent ends its sending, the others
+// stay in the queue.
+TEST_F(Resender, SwitchingEetOffStopsTheRoundUnderWay) {
+    server->setScenario(Scenario::ErrorKod4);  // an answer about one sale: the round goes on
+    server->setAnswerDelay(std::chrono::minutes(10));
+    const QueuedSale first = queue("11");
+    queue("12");
+    resender.configure(settingsFor(server->url()));
+    resender.start();
+    PollUntil([&] { return sent().size() == 1; }, "the first request at the server");
+    EetResendSettings off = settingsFor(server->url());
+    off.enabled = false;
+    resender.configure(off);
+    server->releaseAnswers();
+    server->setAnswerDelay(std::chrono::milliseconds(0));
+    PollUntil([&] { return attemptsOf(first) == 2; }, "the first sending answered");
+    const unsigned rounds = resender.rounds();
+    resender.sendNow();
+    PollUntil([&] { return resender.rounds() > rounds; }, "a round while off");
+    EXPECT_EQ(sent().size(), 1u);
+    EXPECT_EQ(entries().size(), 2u);
 }
 
 // The sale's own sending with the queue attached.

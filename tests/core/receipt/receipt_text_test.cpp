@@ -347,13 +347,15 @@ TEST_F(ReceiptComposition, EetBlockLines) {
         settings.EETDICPoverujiciho = c.poverujici;
         eet.codes = c.codes;
         ReceiptInput input;
+        // One line without a rate: an account without lines registers nothing.
+        input.items = {ReceiptItem{1, "Taška", 0, "0"}};
         input.CelkovaCena = "0Kč";
 
         const auto receipt = ComposeReceipt(input, {}, settings, eet, clock, op);
         ASSERT_TRUE(receipt);
 
-        // Header (3 lines), separator, separator, total, separator, [VAT line, separator].
-        const std::size_t start = c.bezDph ? 7 : 9;
+        // Header (3 lines), separator, the line, separator, total, separator, [VAT line, separator].
+        const std::size_t start = c.bezDph ? 8 : 10;
         const std::vector<std::string> block(
             receipt->lines.begin() + static_cast<long>(start),
             receipt->lines.begin() + static_cast<long>(start + c.block.size()));

@@ -205,14 +205,18 @@ class EetEndToEnd : public QObject {
         sell(kMleko);
         press(Qt::Key_F12);
 
-        // One signed request for receipt 57 with the account's amounts.
+        // One signed request for receipt 57 with the account's amounts: rate 1 is 15 %, the first
+        // reduced rate, whose fields are zakl_dan2 and dan2.
         QCOMPARE(sent(), before + 1);
         QVERIFY2(server_->requests().back().signatureValid,
                  server_->requests().back().signatureReport.c_str());
+        QVERIFY2(server_->requests().back().schemaValid, server_->requests().back().schemaReport.c_str());
         QCOMPARE(lastData("porad_cis"), std::string("57"));
         QCOMPARE(lastData("celk_trzba"), std::string("28.90"));
-        QCOMPARE(lastData("zakl_dan1"), std::string("25.13"));
-        QCOMPARE(lastData("dan1"), std::string("3.77"));
+        QCOMPARE(lastData("zakl_dan2"), std::string("25.13"));
+        QCOMPARE(lastData("dan2"), std::string("3.77"));
+        QCOMPARE(lastData("zakl_dan1"), std::string("0.00"));
+        QCOMPARE(lastData("rezim"), std::string("0"));
         QCOMPARE(lastData("dat_trzby"), std::string("2024-03-15T10:30:00+01:00"));
 
         // The receipt carries the FIK and the BKP, and receipt number 57; 58 is stored.
@@ -258,8 +262,8 @@ class EetEndToEnd : public QObject {
         QCOMPARE(sent(), before + 2);
         QCOMPARE(lastData("porad_cis"), std::string("58"));
         QCOMPARE(lastData("celk_trzba"), std::string("-3.50"));
-        QCOMPARE(lastData("zakl_dan1"), std::string("-3.04"));
-        QCOMPARE(lastData("dan1"), std::string("-0.46"));
+        QCOMPARE(lastData("zakl_dan2"), std::string("-3.04"));
+        QCOMPARE(lastData("dan2"), std::string("-0.46"));
         lines = receipt();
         QVERIFY(std::find(lines.begin(), lines.end(), std::string(kStornoBanner)) != lines.end());
         QCOMPARE(LinesStarting(lines, "FIK: "), std::vector<std::string>{eet::Server::kFik});
