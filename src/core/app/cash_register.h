@@ -31,6 +31,7 @@
 #include "core/register/finishing.h"
 #include "core/register/sales_session.h"
 #include "core/reports/closing.h"
+#include "core/shopdb/shop_link.h"
 
 namespace vendaro {
 
@@ -89,6 +90,16 @@ class CashRegister {
     RegisterEetStep& eetStep() { return eetStep_; }
     // Sales registered without a FIK: kept in EETFronta/ and sent again in the background.
     EetResender& eetResender() { return resender_; }
+    // The shop database shared with other tills, when the settings (or --shop-db) name one: its
+    // link starts at the end of start-up with the live settings; null while there is none.
+    shopdb::ShopLink* shopLink() { return shop_.get(); }
+    void startShopLink();
+    // --shop-db: the connection for this run, in place of the settings' (the password stays theirs).
+    void setShopDbOverride(const shopdb::ConnectionSettings& connection) { shopOverride_ = connection; }
+    // The connection the settings (or --shop-db) name; nothing when no server is set.
+    std::optional<shopdb::ConnectionSettings> shopConnection() const;
+    // Operations not yet in the shop database (0 without one).
+    std::size_t shopUnsent() const;
     // The sender starts at the end of start-up with the live settings.
     void startEetResending();
     // The sender follows the live settings (a change of the endpoint, the certificate, EET off).
@@ -120,6 +131,8 @@ class CashRegister {
     void end() {
         updates_.stop();
         resender_.stop();
+        if (shop_)
+            shop_->stop();
         machine_.setStavSystemu(kStateEnd);
     }
 
@@ -174,6 +187,9 @@ class CashRegister {
     till::SaleFinishing finishing_;
     StartMachine machine_;
     UpdateFlow updates_;
+    UpdateHost* updateHost_ = nullptr;
+    std::optional<shopdb::ConnectionSettings> shopOverride_;
+    std::unique_ptr<shopdb::ShopLink> shop_;  // last: stopped first
 };
 
 }  // namespace vendaro

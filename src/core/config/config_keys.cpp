@@ -114,6 +114,12 @@ const std::array kKeys{
     ConfigKey{"VahovyPocetPLU", &S::VahovyPocetPLU, Behaviour, ranges::VahoveCislice},
     ConfigKey{"VahovyPocetHodnoty", &S::VahovyPocetHodnoty, Behaviour, ranges::VahoveCislice},
     ConfigKey{"VahovePLUBezNul", &S::VahovePLUBezNul, Behaviour},
+    ConfigKey{"ObchodDBServer", &S::ObchodDBServer, Endpoints},
+    ConfigKey{"ObchodDBPort", &S::ObchodDBPort, Endpoints, ranges::ObchodDBPort},
+    ConfigKey{"ObchodDBDatabaze", &S::ObchodDBDatabaze, Endpoints},
+    ConfigKey{"ObchodDBUzivatel", &S::ObchodDBUzivatel, Endpoints},
+    ConfigKey{"ObchodDBHeslo", &S::ObchodDBHeslo, Endpoints},
+    ConfigKey{"NazevPokladny", &S::NazevPokladny, Endpoints},
 };
 
 bool SameName(std::string_view a, std::string_view b) {

@@ -31,6 +31,7 @@ inline constexpr IntRange EscPosCisloStranky{0, 255};
 inline constexpr IntRange EscPosOrez{0, 2};
 inline constexpr IntRange EscPosSirkaBodu{64, 4096};
 inline constexpr IntRange VahoveCislice{1, 10};  // digits of a scale code's PLU and value
+inline constexpr IntRange ObchodDBPort{1, 65535};
 }  // namespace ranges
 
 struct Settings {
@@ -131,6 +132,14 @@ struct Settings {
     int VahovyPocetHodnoty = 5;               // ranges::VahoveCislice
     bool VahovePLUBezNul = true;              // PLU 01234 names the card "1234"
 
+    // The shop database that several tills share (ObchodDBServer empty: none, the till alone).
+    std::string ObchodDBServer;
+    int ObchodDBPort = 5432;  // ranges::ObchodDBPort
+    std::string ObchodDBDatabaze = "vendaro";
+    std::string ObchodDBUzivatel = "vendaro";
+    std::string ObchodDBHeslo;  // never logged or shown in clear
+    std::string NazevPokladny;  // the till's name in the shop; empty: EETIDPokladny
+
     // QR payment
     std::string QRUcet = kMakerQrAccount;
     std::string QRText = "Vendaro";
@@ -167,6 +176,8 @@ struct Settings {
     std::string eetEndpoint() const;
     // The receipt printer's name; empty when nothing valid is selected.
     std::string receiptPrinterName() const;
+    // The till's name in the shop database: NazevPokladny, else EETIDPokladny.
+    std::string tillName() const;
 };
 
 // The values of a missing Kasomat.cfg for the given data folder.

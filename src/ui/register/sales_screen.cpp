@@ -109,6 +109,10 @@ void TForm2::eetQueueChanged() {
     showUnsentSales();
 }
 
+void TForm2::shopQueueChanged() {
+    showShopQueue();
+}
+
 void TForm2::loaded(const Settings&) {
     showSliders();
 }
@@ -162,6 +166,16 @@ void TForm2::showUnsentSales() {
     NeodeslaneBut->setVisible(unsent > 0);
     if (unsentWindow_)
         unsentWindow_->showQueue();
+}
+
+void TForm2::showShopQueue() {
+    const std::size_t unsent = register_.shopUnsent();
+    const QString caption = QStringLiteral("Neodesláno do obchodu: %1").arg(unsent);
+    if (NeodeslanoObchod->text() != caption) {
+        NeodeslanoObchod->setText(caption);
+        NeodeslanoObchod->setAccessibleName(caption);
+    }
+    NeodeslanoObchod->setVisible(unsent > 0);
 }
 
 void TForm2::NeodeslaneButClick() {
@@ -223,6 +237,14 @@ QWidget* TForm2::buildStatusStrip() {
     NeodeslaneBut->hide();
     connect(NeodeslaneBut, &QPushButton::clicked, this, &TForm2::NeodeslaneButClick);
     row->addWidget(NeodeslaneBut);
+    NeodeslanoObchod = new QLabel(strip);
+    NeodeslanoObchod->setObjectName(QStringLiteral("NeodeslanoObchod"));
+    NeodeslanoObchod->setMinimumHeight(kTouchTarget);
+    NeodeslanoObchod->setStyleSheet(
+        QStringLiteral("QLabel { background: #FFB300; color: #212121; font-size: 14pt; font-weight: bold; "
+                       "padding: 0 14px; }"));
+    NeodeslanoObchod->hide();
+    row->addWidget(NeodeslanoObchod);
     row->addSpacing(12);
 
     hodinky = new QLabel(QStringLiteral("--:--"), strip);
@@ -514,6 +536,9 @@ void TForm2::StartAutomaticUpdateCheck() {
     // Sales left unconfirmed go out again from now on.
     register_.startEetResending();
     showUnsentSales();
+    // Operations wait for the shop database from now on (when one is set).
+    register_.startShopLink();
+    showShopQueue();
 }
 
 void TForm2::StahniAktualizacniSkriptButClick() {
@@ -527,6 +552,7 @@ void TForm2::AktualizaceUpDate1Click() {
 void TForm2::BudicekTimer() {
     // The sender follows the settings as saved (EET switched off, another endpoint).
     register_.refreshEetResending();
+    showShopQueue();
     if (isActiveWindow() && EAN != nullptr && !(ProdejKusu != nullptr && ProdejKusu->hasFocus()))
         EAN->setFocus();
 

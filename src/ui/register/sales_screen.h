@@ -57,6 +57,8 @@ class TForm2 : public QMainWindow, private RegisterChanges {
 
     // "Neodeslané tržby: N" while EET sales wait for their confirmation; a tap lists them.
     QPushButton* NeodeslaneBut = nullptr;
+    // "Neodesláno do obchodu: N" while operations wait for the shop database.
+    QLabel* NeodeslanoObchod = nullptr;
 
     ToggleSwitch* KopieUctenky = nullptr;
     ToggleSwitch* TiskUctenky = nullptr;
@@ -123,6 +125,7 @@ class TForm2 : public QMainWindow, private RegisterChanges {
     void showDataFolderState();
     // The counter of unsent EET sales (and their list, while it is open) from the queue.
     void showUnsentSales();
+    void showShopQueue();
     void NeodeslaneButClick();
     // StartAutomaticUpdateCheck: the update check in the background, at the end of start-up.
     void StartAutomaticUpdateCheck();
@@ -147,6 +150,7 @@ class TForm2 : public QMainWindow, private RegisterChanges {
     void accountChanged() override;
     void goodsChanged() override;
     void eetQueueChanged() override;
+    void shopQueueChanged() override;
     void loaded(const Settings& settings) override;
 
     void buildMenu();

@@ -155,6 +155,12 @@ TEST_F(ConfigTest, AnEmptyFolderLoadsTheDefaultsAndTheSaveWritesThemInOrder) {
         {"VahovyPocetPLU", "5"},
         {"VahovyPocetHodnoty", "5"},
         {"VahovePLUBezNul", "1"},
+        {"ObchodDBServer", ""},
+        {"ObchodDBPort", "5432"},
+        {"ObchodDBDatabaze", "vendaro"},
+        {"ObchodDBUzivatel", "vendaro"},
+        {"ObchodDBHeslo", ""},
+        {"NazevPokladny", ""},
     };
     EXPECT_EQ(savedKeys(), expected);
 }
@@ -194,7 +200,9 @@ std::string FullConfig(const fs::path& dir) {
            "EETAdresaOstry=https://127.0.0.1:9443/eet\r\nEETCertifikatServeru=/srv/cert/ca.pem\r\n"
            "AdresaAktualizaci=https://127.0.0.1:8444\r\nAdresaQRSluzby=http://127.0.0.1:8081/qr\r\n"
            "SMTPCertifikatCA=/srv/cert/relay.pem\r\nVahoveKody=1\r\nVahovyPrefixHmotnost=\r\n"
-           "VahovyPrefixCena=24\r\nVahovyPocetPLU=4\r\nVahovyPocetHodnoty=6\r\nVahovePLUBezNul=0\r\n";
+           "VahovyPrefixCena=24\r\nVahovyPocetPLU=4\r\nVahovyPocetHodnoty=6\r\nVahovePLUBezNul=0\r\n"
+           "ObchodDBServer=127.0.0.1\r\nObchodDBPort=5433\r\nObchodDBDatabaze=pekarna\r\n"
+           "ObchodDBUzivatel=kasa\r\nObchodDBHeslo=dbHeslo\r\nNazevPokladny=Pult 2\r\n";
 }
 
 struct ThreePrinters : ConfigLoadObserver {
@@ -258,6 +266,12 @@ TEST_F(ConfigTest, EveryKeyLoadsIntoItsFieldAndSavesBackUnchanged) {
          [](const Settings& s) {
              return s.VahoveKody && s.VahovyPrefixHmotnost.empty() && s.VahovyPrefixCena == "24" &&
                     s.VahovyPocetPLU == 4 && s.VahovyPocetHodnoty == 6 && !s.VahovePLUBezNul;
+         }},
+        {"shop database",
+         [](const Settings& s) {
+             return s.ObchodDBServer == "127.0.0.1" && s.ObchodDBPort == 5433 &&
+                    s.ObchodDBDatabaze == "pekarna" && s.ObchodDBUzivatel == "kasa" &&
+                    s.ObchodDBHeslo == "dbHeslo" && s.NazevPokladny == "Pult 2" && s.tillName() == "Pult 2";
          }},
     };
     for (const Check& c : checks) EXPECT_TRUE(c.holds(settings)) << c.field;
