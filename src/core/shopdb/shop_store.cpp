@@ -33,10 +33,11 @@ Money MoneyFromDb(const std::string& text) {
         const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
         return ec == std::errc() && end == s.data() + s.size() && !s.empty();
     };
-    if (!read(whole, units) || !read(fraction, parts) || units > INT64_MAX / 10000 - 1) {
+    std::int64_t raw = 0;
+    if (!read(whole, units) || !read(fraction, parts) || units < 0 || parts < 0 ||
+        __builtin_mul_overflow(units, std::int64_t{10000}, &raw) || __builtin_add_overflow(raw, parts, &raw)) {
         throw DatabaseError("nečíselná hodnota z databáze obchodu: " + text);
     }
-    const std::int64_t raw = units * 10000 + parts;
     return Money::fromRaw(negative ? -raw : raw);
 }
 
