@@ -35,7 +35,8 @@ Money MoneyFromDb(const std::string& text) {
     };
     std::int64_t raw = 0;
     if (!read(whole, units) || !read(fraction, parts) || units < 0 || parts < 0 ||
-        __builtin_mul_overflow(units, std::int64_t{10000}, &raw) || __builtin_add_overflow(raw, parts, &raw)) {
+        __builtin_mul_overflow(units, std::int64_t{10000}, &raw) ||
+        __builtin_add_overflow(raw, parts, &raw)) {
         throw DatabaseError("nečíselná hodnota z databáze obchodu: " + text);
     }
     return Money::fromRaw(negative ? -raw : raw);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/shopdb/shop_option.h"
+#include "core/shopdb/shop_report.h"
 #include "core/shopdb/shop_store.h"
 
 namespace vendaro::shopdb {
@@ -61,6 +62,32 @@ TEST(ShopDbNumbers, MoneyTravelsExactlyBothWays) {
     for (const char* bad : {"", "x", "1.00001", "1,5", "--1", "1e5"}) {
         EXPECT_THROW(MoneyFromDb(bad), DatabaseError) << bad;
     }
+}
+
+}  // namespace
+}  // namespace vendaro::shopdb
+
+namespace vendaro::shopdb {
+namespace {
+
+TEST(ShopReportVat, TheVatInAGrossIsRoundedToHellersAwayFromZero) {
+    struct Case {
+        std::int64_t grossHellers;
+        const char* percent;
+        std::int64_t vatHellers;
+    };
+    const Case cases[] = {
+        {900, "12", 96}, {-900, "12", -96}, {12100, "21", 2100}, {11050, "10,5", 1050}, {1, "100", 1},
+        {-1, "100", -1}, {900, "0", 0},     {900, "", 0},        {900, "x", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VatInGross(Money::fromRaw(c.grossHellers * 100), c.percent),
+                  Money::fromRaw(c.vatHellers * 100))
+            << c.grossHellers << " at " << c.percent;
+    }
+    EXPECT_EQ(RoundToHellers(Money::fromRaw(50)), Money::fromRaw(100));
+    EXPECT_EQ(RoundToHellers(Money::fromRaw(-50)), Money::fromRaw(-100));
+    EXPECT_EQ(RoundToHellers(Money::fromRaw(149)), Money::fromRaw(100));
 }
 
 }  // namespace

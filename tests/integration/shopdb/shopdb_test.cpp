@@ -31,6 +31,7 @@
 #include "core/register/finishing.h"
 #include "core/register/sales_session.h"
 #include "core/shopdb/shop_link.h"
+#include "core/shopdb/shop_report.h"
 #include "core/shopdb/shop_schema.h"
 #include "core/shopdb/shop_store.h"
 #include "core/stock/stock_card.h"
@@ -390,6 +391,52 @@ TEST_F(ShopDatabaseTest, PriceChangedOnOneTillSellsAtTheNewPriceOnTheOther) {
     const ProfileFile account(b.dir() / "Ucet1.dat");
     EXPECT_EQ(account.readString("Data1", "Cena", ""), "4,5");
     EXPECT_EQ(b.session().account().total, Money::fromUnits(9));
+}
+
+// The tills sell on 9 March 2024 (their clocks); the goods were counted in today.
+TEST_F(ShopDatabaseTest, ShopReportAddsUpBothTills) {
+    Till a("Kasa A", 1710000000), b("Kasa B", 1710000000);
+    a.saveCard("3", "100");
+    Link linkA(a, db_), linkB(b, db_);
+    ASSERT_TRUE(linkA.catchUp());
+    ASSERT_TRUE(linkB.catchUp());
+    linkA.skipUpdates();
+    linkB.skipUpdates();
+    a.sell("3");
+    a.sell("1");
+    b.sell("2");
+    ASSERT_TRUE(WaitFor([&] { return linkA.link().unsent() == 0 && linkB.link().unsent() == 0; }));
+
+    const LocalTime now = SystemClock().localNow();
+    PgConnection c(db_);
+    const shopdb::ShopReport r = shopdb::QueryShopReport(c, {2024, 3, 9}, {now.year, now.month, now.day});
+    ASSERT_EQ(r.tills.size(), 2u);
+    EXPECT_EQ(r.tills[0].till, "Kasa A");
+    EXPECT_EQ(r.tills[0].receipts, 2);
+    EXPECT_EQ(r.tills[0].takings, Money::fromUnits(12));
+    EXPECT_EQ(r.tills[1].takings, Money::fromUnits(6));
+    EXPECT_EQ(r.total, Money::fromUnits(18));
+    ASSERT_EQ(r.rates.size(), 1u);
+    EXPECT_EQ(r.rates[0].percent, "12");
+    // Each receipt's VAT from its own gross: 0,96 + 0,32 + 0,64.
+    EXPECT_EQ(r.rates[0].vat, Money::fromRaw(19200));
+    EXPECT_EQ(r.rates[0].base, Money::fromRaw(160800));
+    ASSERT_EQ(r.goods.size(), 1u);
+    EXPECT_EQ(r.goods[0].name, "Rohlík");
+    EXPECT_EQ(r.goods[0].sold, Money::fromUnits(6));
+    EXPECT_EQ(r.goods[0].counted, Money::fromUnits(100));
+    EXPECT_EQ(r.goods[0].stock, Money::fromUnits(94));
+
+    // The day before the tills sold: nothing taken, nothing moved yet.
+    const shopdb::ShopReport before = shopdb::QueryShopReport(c, {2024, 3, 8}, {2024, 3, 8});
+    EXPECT_TRUE(before.tills.empty());
+    EXPECT_EQ(before.total, Money());
+    EXPECT_TRUE(before.goods.empty());
+
+    const Grid grid = shopdb::ShopReportGrid(r);
+    EXPECT_EQ(grid.rows.size(), 2u + 1u + 1u + 1u);
+    EXPECT_EQ(grid.rows[2][9], "18");
+    EXPECT_EQ(grid.rows[3][11], "1,92");
 }
 
 }  // namespace
