@@ -146,19 +146,27 @@ void CashRegister::startShopLink() {
         shop_->changed = [host = updateHost_, &changes = changes_] {
             host->post([&changes] { changes.shopQueueChanged(); });
         };
-        shop_->update = [this, host = updateHost_](shopdb::ShopUpdate u) {
-            host->post([this, u = std::move(u)] {
-                const bool cards = !shopdb::ApplyShopUpdate(dataDir_, u).empty();
-                shop_->applied();
-                if (cards) {
-                    session_.NacistKategorii();
-                    changes_.goodsChanged();
-                }
-                changes_.shopQueueChanged();
-            });
+        // Cards and levels are written by the screens between operations (applyShopUpdate).
+        shop_->update = [host = updateHost_, &changes = changes_] {
+            host->post([&changes] { changes.shopQueueChanged(); });
         };
     }
     shop_->start();
+}
+
+bool CashRegister::applyShopUpdate() {
+    if (!shop_)
+        return false;
+    std::optional<shopdb::ShopUpdate> u = shop_->takeUpdate();
+    if (!u)
+        return false;
+    const bool changed = !shopdb::ApplyShopUpdate(dataDir_, *u).empty();
+    shop_->applied();
+    if (changed) {
+        session_.NacistKategorii();
+        changes_.goodsChanged();
+    }
+    return changed;
 }
 
 std::size_t CashRegister::shopUnsent() const {

@@ -98,6 +98,9 @@ class CashRegister {
     void setShopDbOverride(const shopdb::ConnectionSettings& connection) { shopOverride_ = connection; }
     // The connection the settings (or --shop-db) name; nothing when no server is set.
     std::optional<shopdb::ConnectionSettings> shopConnection() const;
+    // Writes the cards and levels the shop database offers now into the data folder; only between
+    // operations (the sales screen calls it while it is the active window). True when it did.
+    bool applyShopUpdate();
     // Operations not yet in the shop database (0 without one).
     std::size_t shopUnsent() const;
     // The sender starts at the end of start-up with the live settings.

@@ -310,6 +310,14 @@ void DisableShopOutbox(const fs::path& dataDir) {
     Registry().erase(Key(dataDir));
 }
 
+std::optional<std::string> ShopOutboxTill(const fs::path& dataDir) {
+    const std::optional<OutboxOwner> owner = OwnerOf(dataDir);
+    if (!owner) {
+        return std::nullopt;
+    }
+    return owner->till;
+}
+
 bool ShopOutboxEnabled(const fs::path& dataDir) {
     return OwnerOf(dataDir).has_value();
 }

@@ -72,6 +72,8 @@ void EnableShopOutbox(const std::filesystem::path& dataDir, const std::string& t
                       const std::vector<std::string>& ratePercents);
 void DisableShopOutbox(const std::filesystem::path& dataDir);
 bool ShopOutboxEnabled(const std::filesystem::path& dataDir);
+// The till's name the outbox writes under; nothing while it is off.
+std::optional<std::string> ShopOutboxTill(const std::filesystem::path& dataDir);
 
 // Adds the entry of the operation to its record, while the files it changes still hold their old
 // contents: the entry's file and the next number become two more writes of the record. Nothing for

@@ -1,5 +1,6 @@
 #include "core/shopdb/shop_link.h"
 
+#include <random>
 #include <set>
 
 #include "core/base/atomic_file.h"
@@ -35,7 +36,40 @@ std::set<std::string> UnsentCardCodes(const fs::path& dataDir) {
     return codes;
 }
 
+// The folder's own random id, made once.
+std::string FolderIdentity(const fs::path& dataDir) {
+    const fs::path file = dataDir / kShopOutboxFolder / "Identita.txt";
+    std::string id;
+    if (ReadFileBytes(file, id) && id.size() == 32) {
+        return id;
+    }
+    std::random_device random;
+    static constexpr char kHex[] = "0123456789abcdef";
+    id.clear();
+    for (int i = 0; i < 32; ++i) id += kHex[random() % 16];
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    WriteFileAtomic(file, id);
+    return id;
+}
+
 }  // namespace
+
+void ClaimTillName(PgConnection& c, const fs::path& dataDir) {
+    const std::optional<std::string> till = ShopOutboxTill(dataDir);
+    if (!till || till->empty()) {
+        throw DatabaseError("pokladna nemá název (Nastavení, stránka Obchod)");
+    }
+    const std::string id = FolderIdentity(dataDir);
+    c.exec("INSERT INTO pokladny (nazev, identita) VALUES ($1, $2) ON CONFLICT (nazev) DO NOTHING",
+           {*till, id});
+    const Rows owner = c.exec("SELECT identita FROM pokladny WHERE nazev = $1", {*till});
+    if (owner.size() != 1 || owner.at(0, 0) != id) {
+        throw DatabaseError("název pokladny „" + *till +
+                            "“ už v obchodě používá jiná pokladna; dejte této pokladně jiný název "
+                            "(Nastavení, stránka Obchod)");
+    }
+}
 
 std::vector<std::string> ApplyShopUpdate(const fs::path& dataDir, const ShopUpdate& update) {
     std::vector<std::string> changed;
@@ -134,10 +168,18 @@ void ShopLink::wake() {
     wake_.notify_all();
 }
 
+std::optional<ShopUpdate> ShopLink::takeUpdate() {
+    const std::lock_guard lock(mutex_);
+    std::optional<ShopUpdate> u;
+    u.swap(offered_);
+    applying_ = u.has_value();
+    return u;
+}
+
 void ShopLink::applied() {
     {
         const std::lock_guard lock(mutex_);
-        waitingForApply_ = false;
+        applying_ = false;
     }
     wake_.notify_all();
 }
@@ -174,8 +216,10 @@ void ShopLink::fail(const std::string& message) {
 
 void ShopLink::round(std::stop_token stop) {
     if (!conn_) {
-        conn_ = std::make_unique<PgConnection>(settings_);
-        ApplySchema(*conn_);
+        auto c = std::make_unique<PgConnection>(settings_);
+        ApplySchema(*c);
+        ClaimTillName(*c, dataDir_);
+        conn_ = std::move(c);
         {
             const std::lock_guard lock(mutex_);
             problem_.clear();
@@ -222,20 +266,29 @@ void ShopLink::round(std::stop_token stop) {
     ShopUpdate u;
     u.cards = CardsSince(*conn_, lastCard_);
     u.stock = StockSums(*conn_);
+    std::int64_t newest = lastCard_;
     for (const CardVersion& v : u.cards) {
-        lastCard_ = std::max(lastCard_, v.id);
+        newest = std::max(newest, v.id);
     }
-    if (update) {
-        {
-            const std::lock_guard lock(mutex_);
-            waitingForApply_ = true;
-        }
-        update(std::move(u));
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, stop, [this] { return !waitingForApply_; });
-    } else {
+    if (!update) {
         ApplyShopUpdate(dataDir_, u);
+        lastCard_ = newest;
+        return;
     }
+    {
+        const std::lock_guard lock(mutex_);
+        offered_ = std::move(u);
+    }
+    update();
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, stop, interval_, [this] { return !offered_ && !applying_; });
+    if (offered_) {
+        offered_.reset();  // not taken: the owner is busy; the next round offers a fresh one
+        return;
+    }
+    // Taken: wait until it is written, however long the owner takes.
+    wake_.wait(lock, stop, [this] { return !applying_; });
+    lastCard_ = newest;
 }
 
 void ShopLink::run(std::stop_token stop) {

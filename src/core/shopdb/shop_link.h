@@ -7,9 +7,12 @@
 // commit; an entry sent again (the till was killed between the commit and the removal) is stored
 // once, by its unique id. While the database is away the entries wait and the link tries again.
 //
-// What the link learns for the data folder (cards, levels) is handed to the owner (`update`), who
-// writes it on its own thread with ApplyShopUpdate; the worker waits for `applied()` before it
-// sends again, so that the levels are computed from an outbox that matches the database.
+// What the link learns for the data folder (cards, levels) is offered to the owner (`update`), who
+// takes it (takeUpdate) between its operations and writes it on its own thread with
+// ApplyShopUpdate, then calls applied(). The worker sends nothing while an update is offered or
+// being applied, so that the levels are computed from an outbox that matches the database; an
+// update the owner does not take within the round's interval is withdrawn (the owner is busy)
+// and the next round offers a fresh one.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -45,6 +48,10 @@ struct ShopUpdate {
 // cannot be a file name are skipped. Returns the codes whose card file changed.
 std::vector<std::string> ApplyShopUpdate(const std::filesystem::path& dataDir, const ShopUpdate& update);
 
+// The till's name belongs to this data folder in the shop: claimed on first use; DatabaseError
+// when another folder has it (its operations would be taken for the other's) or it is empty.
+void ClaimTillName(PgConnection& c, const std::filesystem::path& dataDir);
+
 // "Vyzkoušet spojení": connects, applies the schema. The Czech outcome for the operator.
 struct ConnectionTest {
     bool ok = false;
@@ -63,9 +70,8 @@ class ShopLink {
 
     // Worker thread: an entry went, or the connection came or went (the counter may redraw).
     std::function<void()> changed;
-    // Worker thread: the round's update for the owner, who calls ApplyShopUpdate on its thread and
-    // then applied(). Not set: the worker applies it itself.
-    std::function<void(ShopUpdate)> update;
+    // Worker thread: an update is offered (takeUpdate). Not set: the worker applies it itself.
+    std::function<void()> update;
     // A test's stop between the rows written and the commit; worker thread.
     std::function<void(std::int64_t number)> beforeCommit;
 
@@ -75,6 +81,8 @@ class ShopLink {
     void stop();
     // A round at once (an operation just ended).
     void wake();
+    // The update offered now, if any; the worker waits for applied() once it is taken.
+    std::optional<ShopUpdate> takeUpdate();
     void applied();
 
     // Entries waiting in the folder.
@@ -97,7 +105,8 @@ class ShopLink {
     mutable std::mutex mutex_;
     std::condition_variable_any wake_;
     bool woken_ = false;
-    bool waitingForApply_ = false;
+    std::optional<ShopUpdate> offered_;
+    bool applying_ = false;
     std::string problem_;
     unsigned rounds_ = 0;
 

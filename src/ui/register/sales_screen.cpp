@@ -110,6 +110,10 @@ void TForm2::eetQueueChanged() {
 }
 
 void TForm2::shopQueueChanged() {
+    // Cards and levels from the shop database go in only between operations: never while a
+    // question or another window of an operation is open.
+    if (isActiveWindow())
+        register_.applyShopUpdate();
     showShopQueue();
 }
 
@@ -552,7 +556,7 @@ void TForm2::AktualizaceUpDate1Click() {
 void TForm2::BudicekTimer() {
     // The sender follows the settings as saved (EET switched off, another endpoint).
     register_.refreshEetResending();
-    showShopQueue();
+    shopQueueChanged();
     if (isActiveWindow() && EAN != nullptr && !(ProdejKusu != nullptr && ProdejKusu->hasFocus()))
         EAN->setFocus();
 

@@ -30,6 +30,7 @@
 #include "core/mail/email_module.h"
 #include "core/register/finishing.h"
 #include "core/register/sales_session.h"
+#include "core/shopdb/schema_files.h"
 #include "core/shopdb/shop_link.h"
 #include "core/shopdb/shop_report.h"
 #include "core/shopdb/shop_schema.h"
@@ -161,19 +162,12 @@ class Link {
   public:
     Link(const Till& till, const ConnectionSettings& db) : dir_(till.dir()), link_(till.dir(), db, nullptr) {
         link_.setInterval(50ms);
-        link_.update = [this](ShopUpdate u) {
-            const std::lock_guard lock(mutex_);
-            pending_ = std::move(u);
-        };
+        link_.update = [] {};
         link_.start();
     }
-    // The update of the round that waits, written into the folder; false when none waits.
+    // The update offered now, written into the folder; false when none is offered.
     bool applyPending() {
-        std::optional<ShopUpdate> u;
-        {
-            const std::lock_guard lock(mutex_);
-            u.swap(pending_);
-        }
+        std::optional<ShopUpdate> u = link_.takeUpdate();
         if (!u) {
             return false;
         }
@@ -181,28 +175,21 @@ class Link {
         link_.applied();
         return true;
     }
-    // Lets rounds go on without writing anything into the folder (the till sells meanwhile).
-    void skipUpdates() {
-        link_.update = [this](ShopUpdate) { link_.applied(); };
-        applyPending();
-    }
-    // Everything sent and a whole round after it applied: the folder shows the database.
+    // The till sells meanwhile: nothing is written into its folder (the offers are withdrawn).
+    void skipUpdates() {}
+    // Everything sent, then the update of a round begun after this call applied: the folder shows
+    // the database as it is now.
     bool catchUp() {
         if (!WaitFor([&] { return link_.unsent() == 0; })) {
             return false;
         }
         const unsigned start = link_.rounds();
-        return WaitFor([&] {
-            applyPending();
-            return link_.rounds() >= start + 2;
-        });
+        return WaitFor([&] { return link_.rounds() > start && applyPending(); });
     }
     ShopLink& link() { return link_; }
 
   private:
     fs::path dir_;
-    std::mutex mutex_;
-    std::optional<ShopUpdate> pending_;
     ShopLink link_;
 };
 
@@ -238,6 +225,19 @@ TEST_F(ShopDatabaseTest, SchemaIsAppliedOnceAndANewerDatabaseIsRefused) {
     EXPECT_EQ(count("SELECT count(*) FROM schema_version"), 1);
     c.exec("UPDATE schema_version SET verze = verze + 1");
     EXPECT_THROW(shopdb::ApplySchema(c), shopdb::DatabaseError);
+}
+
+// A database made by an older program gets only the newer files.
+TEST_F(ShopDatabaseTest, AnOlderDatabaseGetsTheNewerFiles) {
+    PgConnection c(db_);
+    c.execScript(shopdb::SchemaFiles()[0].sql);
+    c.exec("CREATE TABLE schema_version (verze integer NOT NULL)");
+    c.exec("INSERT INTO schema_version VALUES (1)");
+    c.exec("INSERT INTO operace (pokladna, cislo, druh, okamzik) VALUES ('Kasa A', 1, 'Prodej', now())");
+    EXPECT_EQ(shopdb::ApplySchema(c), shopdb::KnownSchemaVersion());
+    EXPECT_GE(shopdb::KnownSchemaVersion(), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM operace"), 1) << "the older rows stay";
+    EXPECT_EQ(count("SELECT count(*) FROM pokladny"), 0);
 }
 
 TEST_F(ShopDatabaseTest, ConnectionTestTellsWhatIsWrongWithoutThePassword) {
@@ -352,7 +352,7 @@ TEST_F(ShopDatabaseTest, TillKilledAroundTheCommitStoresEachEntryOnce) {
             const pid_t child = ::fork();
             if (child == 0) {
                 ShopLink link(a.dir(), db_, nullptr);
-                link.update = [&link](ShopUpdate) { link.applied(); };
+                link.update = [] {};
                 link.beforeCommit = [&](std::int64_t) {
                     const char byte = 1;
                     (void)!::write(ready[1], &byte, 1);
@@ -376,6 +376,21 @@ TEST_F(ShopDatabaseTest, TillKilledAroundTheCommitStoresEachEntryOnce) {
         EXPECT_EQ(count("SELECT count(*) FROM polozky"), 1);
         EXPECT_EQ(stock(), Money::fromUnits(-3));
     }
+}
+
+// Two folders under one till name would share ids: the second is refused and keeps its entries.
+TEST_F(ShopDatabaseTest, ASecondFolderUnderTheSameTillNameSendsNothing) {
+    Till a("Kasa A", 1710000000), copy("Kasa A", 1710000000);
+    a.sell("1");
+    copy.sell("2");
+    Link linkA(a, db_);
+    ASSERT_TRUE(WaitFor([&] { return linkA.link().unsent() == 0; }));
+    Link linkCopy(copy, db_);
+    ASSERT_TRUE(WaitFor([&] { return !linkCopy.link().problem().empty(); }));
+    EXPECT_NE(linkCopy.link().problem().find("jiná pokladna"), std::string::npos)
+        << linkCopy.link().problem();
+    EXPECT_EQ(linkCopy.link().unsent(), 2u);
+    EXPECT_EQ(stock(), Money::fromUnits(-1));
 }
 
 TEST_F(ShopDatabaseTest, PriceChangedOnOneTillSellsAtTheNewPriceOnTheOther) {
