@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/base/atomic_file.h"
+#include "core/base/clock.h"
 #include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
@@ -69,6 +70,42 @@ void ClaimTillName(PgConnection& c, const fs::path& dataDir) {
                             "“ už v obchodě používá jiná pokladna; dejte této pokladně jiný název "
                             "(Nastavení, stránka Obchod)");
     }
+}
+
+bool BringStockToEmptyShop(PgConnection& c, const fs::path& dataDir) {
+    const std::optional<std::string> till = ShopOutboxTill(dataDir);
+    if (!till) {
+        return false;
+    }
+    DbTransaction t(c);
+    c.exec("SELECT pg_advisory_xact_lock($1::bigint)", {"7310053"});
+    if (c.exec("SELECT 1 FROM pohyby UNION ALL SELECT 1 FROM karty LIMIT 1").size() > 0) {
+        return false;
+    }
+    std::map<std::string, Money> unsent;
+    for (const ShopMovement& m : UnsentShopMovements(dataDir)) {
+        unsent[m.code] = m.quantity;
+    }
+    ShopEntry e;
+    e.till = *till;
+    e.number = 0;  // the outbox numbers from 1
+    e.operation = "Počáteční stav";
+    e.moment = SystemClock().localNow();
+    for (const std::string& code : ListStockCards(dataDir)) {
+        std::string bytes;
+        if (!ReadFileBytes(StockCardPath(dataDir, code), bytes)) {
+            continue;
+        }
+        // The level before this till's own unsent movements, which arrive on their own.
+        const Money level = ReadCardForSale(ProfileFile::FromBytes({}, bytes)).Skladem - unsent[code];
+        if (level != Money()) {
+            e.movements.push_back({code, level, "inventura"});
+        }
+        e.cards.emplace_back(code, std::move(bytes));
+    }
+    const bool stored = InsertEntry(c, e);
+    t.commit();
+    return stored;
 }
 
 std::vector<std::string> ApplyShopUpdate(const fs::path& dataDir, const ShopUpdate& update) {
@@ -219,6 +256,10 @@ void ShopLink::round(std::stop_token stop) {
         auto c = std::make_unique<PgConnection>(settings_);
         ApplySchema(*c);
         ClaimTillName(*c, dataDir_);
+        if (BringStockToEmptyShop(*c, dataDir_) && trace_ != nullptr) {
+            trace_->write(
+                "Obchod: databáze obchodu byla prázdná; karty a stav skladu převzaty z této pokladny");
+        }
         conn_ = std::move(c);
         {
             const std::lock_guard lock(mutex_);

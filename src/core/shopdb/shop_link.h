@@ -52,6 +52,11 @@ std::vector<std::string> ApplyShopUpdate(const std::filesystem::path& dataDir, c
 // when another folder has it (its operations would be taken for the other's) or it is empty.
 void ClaimTillName(PgConnection& c, const std::filesystem::path& dataDir);
 
+// The first till of a shop brings its cards and stock: while the database holds no movement and
+// no card, every card of the folder goes in with its level (less this till's unsent movements, which
+// follow on their own) as a count. True when it did.
+bool BringStockToEmptyShop(PgConnection& c, const std::filesystem::path& dataDir);
+
 // "Vyzkoušet spojení": connects, applies the schema. The Czech outcome for the operator.
 struct ConnectionTest {
     bool ok = false;

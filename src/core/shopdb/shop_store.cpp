@@ -53,12 +53,20 @@ std::string Moment(const LocalTime& t) {
 
 bool StoreEntry(PgConnection& c, const ShopEntry& e, const std::function<void()>& beforeCommit) {
     DbTransaction t(c);
+    const bool stored = InsertEntry(c, e);
+    if (stored && beforeCommit) {
+        beforeCommit();
+    }
+    t.commit();
+    return stored;
+}
+
+bool InsertEntry(PgConnection& c, const ShopEntry& e) {
     const Rows inserted = c.exec(
         "INSERT INTO operace (pokladna, cislo, druh, uctenka, okamzik) VALUES ($1, $2, $3, $4, $5) "
         "ON CONFLICT ON CONSTRAINT operace_jednou DO NOTHING RETURNING id",
         {e.till, std::to_string(e.number), e.operation, std::to_string(e.receipt), Moment(e.moment)});
     if (inserted.size() == 0) {
-        t.commit();
         return false;
     }
     const std::string id = inserted.at(0, 0);
@@ -80,10 +88,6 @@ bool StoreEntry(PgConnection& c, const ShopEntry& e, const std::function<void()>
     if (!e.cards.empty()) {
         c.exec("SELECT pg_notify('vendaro_karty', $1)", {e.till});
     }
-    if (beforeCommit) {
-        beforeCommit();
-    }
-    t.commit();
     return true;
 }
 

@@ -16,6 +16,8 @@ namespace vendaro::shopdb {
 // Stores the entry in one transaction. False when the database held it already (sent before; the
 // unique id keeps it once). beforeCommit runs after the rows are written, before COMMIT.
 bool StoreEntry(PgConnection& c, const ShopEntry& entry, const std::function<void()>& beforeCommit = {});
+// The same rows within the caller's transaction.
+bool InsertEntry(PgConnection& c, const ShopEntry& entry);
 
 struct CardVersion {
     std::int64_t id = 0;

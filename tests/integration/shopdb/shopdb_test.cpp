@@ -372,10 +372,35 @@ TEST_F(ShopDatabaseTest, TillKilledAroundTheCommitStoresEachEntryOnce) {
         Link restarted(a, db_);
         restarted.skipUpdates();
         ASSERT_TRUE(WaitFor([&] { return restarted.link().unsent() == 0; }));
-        EXPECT_EQ(count("SELECT count(*) FROM operace WHERE pokladna = 'Kasa A'"), 2);
+        EXPECT_EQ(count("SELECT count(*) FROM operace WHERE pokladna = 'Kasa A' AND cislo > 0"), 2);
         EXPECT_EQ(count("SELECT count(*) FROM polozky"), 1);
         EXPECT_EQ(stock(), Money::fromUnits(-3));
     }
+}
+
+// The shop's database starts empty: the first till to connect brings its cards and levels, less
+// the sales it has not sent yet (they follow as themselves); the next till takes them over.
+TEST_F(ShopDatabaseTest, TheFirstTillBringsItsCardsAndStock) {
+    Till a("Kasa A", 1710000000), b("Kasa B", 1710000000);
+    ProfileFile card(a.cardPath());
+    card.writeString(kCardSection, "Skladem", "40");
+    card.writeString(kCardSection, "Cena", "7");
+    card.save();
+    a.sell("2");
+    Link linkA(a, db_);
+    ASSERT_TRUE(linkA.catchUp());
+    EXPECT_EQ(stock(), Money::fromUnits(38));
+    EXPECT_EQ(a.level(), Money::fromUnits(38));
+    Link linkB(b, db_);
+    ASSERT_TRUE(linkB.catchUp());
+    EXPECT_EQ(b.level(), Money::fromUnits(38));
+    EXPECT_EQ(b.price(), Money::fromUnits(7));
+    // Once the shop has stock, a till that connects later brings nothing of its own.
+    Till c("Kasa C", 1710000000);
+    Link linkC(c, db_);
+    ASSERT_TRUE(linkC.catchUp());
+    EXPECT_EQ(stock(), Money::fromUnits(38));
+    EXPECT_EQ(count("SELECT count(*) FROM operace WHERE cislo = 0"), 1);
 }
 
 // Two folders under one till name would share ids: the second is refused and keeps its entries.
