@@ -46,8 +46,7 @@ class Postgres:
         os.chown(password, self.uid, self.gid)
         subprocess.run([BIN + "initdb", "-D", self.data, "-U", USER, "--pwfile", password, "--auth-local=trust",
                         "--auth-host=scram-sha-256", "-E", "UTF8", "--locale=C.UTF-8", "--no-sync"],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT, cwd="/",
-                       preexec_fn=self._as_owner)
+                       check=True, capture_output=True, cwd="/", preexec_fn=self._as_owner)
 
     def start(self):
         log = open(os.path.join(self.root, "postgres.log"), "ab")

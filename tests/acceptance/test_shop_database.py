@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from driver import STEP_LIMIT, poll_until
+from driver import STEP_LIMIT, make_demo_shop, poll_until
 from pg import Postgres
 from register_case import RegisterCase
 
@@ -21,6 +21,7 @@ class ShopDatabase(RegisterCase):
     def setUp(self):
         root = tempfile.mkdtemp(prefix="vendaro-shopdb-")
         self.addCleanup(shutil.rmtree, root, True)
+        os.chmod(root, 0o755)  # the server's user must reach its folder inside
         self.pg = Postgres(os.path.join(root, "pg"))
         if not self.pg.available():
             raise unittest.SkipTest("PostgreSQL 15 is missing (scripts/install-deps.sh installs it)")
@@ -61,7 +62,7 @@ class ShopDatabase(RegisterCase):
         s.screenshot("shop-counter")
         self.pg.start()
         poll_until(lambda: self.counter(s) is None, STEP_LIMIT, "the counter stayed after the database came back")
-        self.assertEqual(self.rows("SELECT druh FROM operace ORDER BY cislo"), ["Prodej", "ZAPLACENO"])
+        self.assertEqual(self.rows("SELECT druh FROM operace WHERE cislo > 0 ORDER BY cislo"), ["Prodej", "ZAPLACENO"])
         self.assertEqual(self.rows("SELECT sum(castka)::numeric(10,1) FROM polozky"), ["14.9"])
         self.assertNoErrorLog()
 
@@ -74,7 +75,15 @@ class ShopDatabase(RegisterCase):
                    STEP_LIMIT, "till A's receipt did not reach the database")
         self.assertEqual(a.terminate(), 0)
 
-        b = self.start_register(self.pg.settings(DATABASE, "Kasa B"))
+        # The second till: its own copy of the shop on the same desktop.
+        till_b = os.path.join(a.root, "pokladna-b")
+        os.makedirs(till_b)
+        keys = {"TiskUctenky": "0", "KopieUctenky": "0"}
+        keys.update(self.pg.settings(DATABASE, "Kasa B"))
+        a.data = make_demo_shop(till_b, keys)
+        self.data = a.data
+        a.start_program()
+        b = a
         self.sell_and_pay(b, KOFOLA)
         poll_until(lambda: self.rows("SELECT count(*) FROM operace WHERE druh = 'ZAPLACENO'") == ["2"],
                    STEP_LIMIT, "till B's receipt did not reach the database")
@@ -96,8 +105,10 @@ class ShopDatabase(RegisterCase):
         self.assertEqual(takings, {"Kasa A": "14,9", "Kasa B": "39,9"})
         total = [row for row in rows if row[1] == "Tržba obchodu"]
         self.assertEqual(total[0][9], "54,8")
-        goods = {row[2] for row in rows if row[1] == "Zboží"}
-        self.assertEqual(goods, {VODA, KOFOLA})
+        # The first till brought the demo shop's cards and levels; each till sold one piece.
+        goods = {row[2]: row for row in rows if row[1] == "Zboží"}
+        self.assertEqual((goods[VODA][3], goods[VODA][5], goods[VODA][8]), ("Minerální voda 1,5 l", "1", "47"))
+        self.assertEqual((goods[KOFOLA][5], goods[KOFOLA][8]), ("1", "23"))
         b.screenshot("shop-report")
         self.assertNoErrorLog()
 
