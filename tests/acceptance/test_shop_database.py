@@ -101,14 +101,14 @@ class ShopDatabase(RegisterCase):
         table = poll_until(lambda: b.check_running() or grid(), STEP_LIMIT,
                            lambda: "the shop report stayed empty\n" + b.describe())
         rows = [[table.getAccessibleAt(r, c).name for c in range(table.nColumns)] for r in range(table.nRows)]
-        takings = {row[2]: row[9] for row in rows if row[1] == "Tržba pokladny"}
+        takings = {row[2]: row[5] for row in rows if row[1] == "Tržba pokladny"}
         self.assertEqual(takings, {"Kasa A": "14,9", "Kasa B": "39,9"})
         total = [row for row in rows if row[1] == "Tržba obchodu"]
-        self.assertEqual(total[0][9], "54,8")
+        self.assertEqual(total[0][5], "54,8")
         # The first till brought the demo shop's cards and levels; each till sold one piece.
         goods = {row[2]: row for row in rows if row[1] == "Zboží"}
-        self.assertEqual((goods[VODA][3], goods[VODA][5], goods[VODA][8]), ("Minerální voda 1,5 l", "1", "47"))
-        self.assertEqual((goods[KOFOLA][5], goods[KOFOLA][8]), ("1", "23"))
+        self.assertEqual((goods[VODA][3], goods[VODA][8], goods[VODA][11]), ("Minerální voda 1,5 l", "1", "47"))
+        self.assertEqual((goods[KOFOLA][8], goods[KOFOLA][11]), ("1", "23"))
         b.screenshot("shop-report")
         self.assertNoErrorLog()
 

@@ -135,27 +135,29 @@ ShopReport QueryShopReport(PgConnection& c, const Day& from, const Day& to) {
 Grid ShopReportGrid(const ShopReport& r) {
     Grid g;
     g.title = "Report obchodu";
-    g.header = {"Č.:",      "Oddíl:",     "Položka:", "Název:",  "Účtenek:", "Prodáno:",
-                "Vráceno:", "Inventura:", "Skladem:", "Celkem:", "Základ:",  "DPH:"};
+    g.header = {"Č.:",     "Oddíl:", "Položka:", "Název:",   "Účtenek:",   "Celkem:",
+                "Základ:", "DPH:",   "Prodáno:", "Vráceno:", "Inventura:", "Skladem:"};
     g.numeric = {true, false, false, false, true, true, true, true, true, true, true, true};
     const auto add = [&g](GridRow row) {
         row.insert(row.begin(), std::to_string(g.rows.size() + 1));
         row.resize(g.header.size());
         g.rows.push_back(std::move(row));
     };
+    const auto czech = [](const Day& d) {
+        return std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year);
+    };
     for (const TillTakings& t : r.tills) {
-        add({"Tržba pokladny", t.till, "", std::to_string(t.receipts), "", "", "", "", Amount(t.takings)});
+        add({"Tržba pokladny", t.till, "", std::to_string(t.receipts), Amount(t.takings)});
     }
     std::int64_t receipts = 0;
     for (const TillTakings& t : r.tills) receipts += t.receipts;
-    add({"Tržba obchodu", "Celkem", r.from.iso() + " až " + r.to.iso(), std::to_string(receipts), "", "", "",
-         "", Amount(r.total)});
+    add({"Tržba obchodu", "Celkem", czech(r.from) + " až " + czech(r.to), std::to_string(receipts),
+         Amount(r.total)});
     for (const RateSums& s : r.rates) {
-        add({"DPH", s.percent + " %", "", "", "", "", "", "", Amount(s.gross), Amount(s.base),
-             Amount(s.vat)});
+        add({"DPH", s.percent + " %", "", "", Amount(s.gross), Amount(s.base), Amount(s.vat)});
     }
     for (const GoodsLine& l : r.goods) {
-        add({"Zboží", l.code, l.name, "", Amount(l.sold), Amount(l.returned), Amount(l.counted),
+        add({"Zboží", l.code, l.name, "", "", "", "", Amount(l.sold), Amount(l.returned), Amount(l.counted),
              Amount(l.stock)});
     }
     return g;

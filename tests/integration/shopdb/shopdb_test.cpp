@@ -475,8 +475,11 @@ TEST_F(ShopDatabaseTest, ShopReportAddsUpBothTills) {
 
     const Grid grid = shopdb::ShopReportGrid(r);
     EXPECT_EQ(grid.rows.size(), 2u + 1u + 1u + 1u);
-    EXPECT_EQ(grid.rows[2][9], "18");
-    EXPECT_EQ(grid.rows[3][11], "1,92");
+    EXPECT_EQ(grid.rows[2][5], "18");
+    EXPECT_EQ(grid.rows[2][3], "9.3.2024 až " + std::to_string(now.day) + "." + std::to_string(now.month) +
+                                   "." + std::to_string(now.year));
+    EXPECT_EQ(grid.rows[3][7], "1,92");
+    EXPECT_EQ(grid.rows[4][8], "6");
 }
 
 }  // namespace
