@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "core/base/clock.h"
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
+#include "core/base/waiting_window.h"
 #include "core/config/config_file.h"
 #include "core/config/settings.h"
 #include "core/ledger/shop_outbox.h"

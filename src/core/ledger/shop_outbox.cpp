@@ -112,6 +112,8 @@ std::mutex& RegistryMutex() {
 struct OutboxOwner {
     std::string till;
     std::vector<std::string> rates;
+    // The record written last in this run: its entry (path below the folder, bytes), or none.
+    std::optional<std::optional<std::pair<std::string, std::string>>> record;
 };
 
 std::map<fs::path, OutboxOwner>& Registry() {
@@ -302,7 +304,7 @@ void EnableShopOutbox(const fs::path& dataDir, const std::string& tillName,
     std::error_code ec;
     fs::create_directories(Folder(dataDir), ec);
     const std::lock_guard lock(RegistryMutex());
-    Registry()[Key(dataDir)] = OutboxOwner{tillName, ratePercents};
+    Registry()[Key(dataDir)] = OutboxOwner{tillName, ratePercents, std::nullopt};
 }
 
 void DisableShopOutbox(const fs::path& dataDir) {
@@ -386,12 +388,11 @@ void AddShopOutboxEntry(const fs::path& dataDir, TransactionRecord& record) {
     }
     const fs::path folder = Folder(dataDir);
     AddWrite(dataDir, folder / EntryName(e.number), SerializeShopEntry(e), record);
-    AddWrite(dataDir, folder / kShopOutboxCounter, std::to_string(e.number + 1) + "\n", record);
 }
 
 void LandShopOutboxEntry(const fs::path& dataDir, const TransactionRecord& record) {
     for (const auto& [path, bytes] : record.writes) {
-        if (IsEntryPath(path) || path == std::string(kShopOutboxFolder) + "/" + kShopOutboxCounter) {
+        if (IsEntryPath(path)) {
             try {
                 std::error_code ec;
                 fs::create_directories(Folder(dataDir), ec);
@@ -401,6 +402,55 @@ void LandShopOutboxEntry(const fs::path& dataDir, const TransactionRecord& recor
                 // repair cannot help either; the trace of the sender shows the gap in the numbers.
             }
         }
+    }
+}
+
+void KeepShopOutboxNumber(const fs::path& dataDir, std::int64_t number) {
+    if (NextNumber(dataDir) > number + 1) {
+        return;
+    }
+    WriteFileAtomic(Folder(dataDir) / kShopOutboxCounter, std::to_string(number + 1) + "\n");
+}
+
+void RememberShopOutboxEntry(const fs::path& dataDir, const TransactionRecord& record) {
+    const std::lock_guard lock(RegistryMutex());
+    const auto it = Registry().find(Key(dataDir));
+    if (it == Registry().end()) {
+        return;
+    }
+    std::optional<std::pair<std::string, std::string>> entry;
+    for (const auto& write : record.writes) {
+        if (IsEntryPath(write.first)) {
+            entry = write;
+        }
+    }
+    it->second.record = entry;
+}
+
+bool LandRememberedShopOutboxEntry(const fs::path& dataDir) {
+    std::optional<std::pair<std::string, std::string>> entry;
+    {
+        const std::lock_guard lock(RegistryMutex());
+        const auto it = Registry().find(Key(dataDir));
+        if (it == Registry().end() || !it->second.record) {
+            return false;
+        }
+        entry = *it->second.record;
+        it->second.record.reset();
+    }
+    if (entry) {
+        TransactionRecord record;
+        record.writes.push_back(*entry);
+        LandShopOutboxEntry(dataDir, record);
+    }
+    return true;
+}
+
+void ForgetShopOutboxEntry(const fs::path& dataDir) {
+    const std::lock_guard lock(RegistryMutex());
+    const auto it = Registry().find(Key(dataDir));
+    if (it != Registry().end()) {
+        it->second.record.reset();
     }
 }
 

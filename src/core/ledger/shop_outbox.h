@@ -26,7 +26,9 @@ namespace vendaro {
 struct TransactionRecord;
 
 inline constexpr const char* kShopOutboxFolder = "ObchodFronta";
-// The number the next entry takes (the folder's own, never reused while an entry may exist).
+// The number after the last entry sent; the next entry takes the larger of it and the number after
+// the newest entry waiting. The sender keeps it (KeepShopOutboxNumber) before it removes an entry,
+// so that a sale writes nothing but its entry.
 inline constexpr const char* kShopOutboxCounter = "Poradi.txt";
 
 // A change of a card's stock: sold (negative), returned, received or counted.
@@ -76,12 +78,23 @@ bool ShopOutboxEnabled(const std::filesystem::path& dataDir);
 std::optional<std::string> ShopOutboxTill(const std::filesystem::path& dataDir);
 
 // Adds the entry of the operation to its record, while the files it changes still hold their old
-// contents: the entry's file and the next number become two more writes of the record. Nothing for
+// contents: the entry's file becomes one more write of the record. Nothing for
 // an operation the shop does not learn of (a receipt not yet issued, the archiving of a kept
 // receipt) or while the outbox is off.
 void AddShopOutboxEntry(const std::filesystem::path& dataDir, TransactionRecord& record);
 // The operation of the record ends: its entry (if any) lands in the outbox.
 void LandShopOutboxEntry(const std::filesystem::path& dataDir, const TransactionRecord& record);
+
+// Before the entry of that number leaves the outbox: no later entry takes its number again.
+// Throws WriteError.
+void KeepShopOutboxNumber(const std::filesystem::path& dataDir, std::int64_t number);
+
+// The record just written in this run, while its operation goes on: its entry lands without
+// reading the record back. Land... is true when this run knows the folder's record (whether or not
+// it had an entry); Forget... when the record goes without its entry.
+void RememberShopOutboxEntry(const std::filesystem::path& dataDir, const TransactionRecord& record);
+bool LandRememberedShopOutboxEntry(const std::filesystem::path& dataDir);
+void ForgetShopOutboxEntry(const std::filesystem::path& dataDir);
 
 // The entries waiting in the outbox, oldest first.
 std::vector<std::filesystem::path> ShopOutboxEntries(const std::filesystem::path& dataDir);

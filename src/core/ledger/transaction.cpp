@@ -244,6 +244,7 @@ bool BeginTransaction(const fs::path& dataDir, const TransactionRecord& record) 
         TransactionRecord withEntry = record;
         AddShopOutboxEntry(dataDir, withEntry);
         WriteFileAtomic(TransactionPath(dataDir), SerializeTransaction(withEntry));
+        RememberShopOutboxEntry(dataDir, withEntry);
         return true;
     } catch (const WriteError&) {
         return false;
@@ -252,6 +253,7 @@ bool BeginTransaction(const fs::path& dataDir, const TransactionRecord& record) 
 
 // Removes the record without finishing anything more (an operation undone).
 static bool DropTransaction(const fs::path& dataDir) {
+    ForgetShopOutboxEntry(dataDir);
     std::error_code ec;
     if (fs::remove(TransactionPath(dataDir), ec)) {
         SyncFolder(dataDir);
@@ -261,7 +263,11 @@ static bool DropTransaction(const fs::path& dataDir) {
 }
 
 bool EndTransaction(const fs::path& dataDir) {
+    if (LandRememberedShopOutboxEntry(dataDir)) {
+        return DropTransaction(dataDir);
+    }
     if (ShopOutboxEnabled(dataDir)) {
+        // A record of an earlier run (the repair): its entry is read back from it.
         std::string bytes;
         if (ReadFileBytes(TransactionPath(dataDir), bytes)) {
             if (const std::optional<TransactionRecord> record = ParseTransaction(bytes)) {

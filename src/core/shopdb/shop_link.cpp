@@ -295,6 +295,8 @@ void ShopLink::round(std::stop_token stop) {
             hold = [this, n = entry->number] { beforeCommit(n); };
         }
         const bool stored = StoreEntry(*conn_, *entry, hold);
+        // The number is kept before the entry goes: a later entry never takes it again.
+        KeepShopOutboxNumber(dataDir_, entry->number);
         std::error_code ec;
         fs::remove(path, ec);
         if (trace_ != nullptr && !stored) {

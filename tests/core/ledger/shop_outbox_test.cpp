@@ -140,7 +140,15 @@ TEST_F(ShopOutboxTest, InterruptedOperationLandsItsEntryOnceAtRepair) {
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].number, 1);
     EXPECT_EQ(e[0].movements, (std::vector<ShopMovement>{{"A1", Money::fromUnits(3), "vraceni"}}));
-    EXPECT_EQ(ReadAll(dir_.path() / kShopOutboxFolder / kShopOutboxCounter), "2\n");
+    // Sent and gone: the next operation takes the next number all the same.
+    KeepShopOutboxNumber(dir_.path(), 1);
+    fs::remove(ShopOutboxEntries(dir_.path()).at(0));
+    TransactionRecord next = record;
+    next.writes = {};
+    AddWrite(dir_.path(), dir_.path() / "SkladoveKarty" / "A1.dat", cardWithLevel("14"), next);
+    ASSERT_TRUE(BeginTransaction(dir_.path(), next));
+    ASSERT_TRUE(EndTransaction(dir_.path()));
+    EXPECT_EQ(entries().at(0).number, 2);
 }
 
 TEST_F(ShopOutboxTest, UndoneOperationLeavesNoEntry) {
