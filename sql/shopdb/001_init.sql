@@ -34,7 +34,7 @@ CREATE TABLE pohyby (
     operace_id  bigint  NOT NULL REFERENCES operace (id),
     kod         text    NOT NULL,
     mnozstvi    numeric(24, 4) NOT NULL,
-    druh        text    NOT NULL         -- prodej, vraceni, prijem, inventura
+    druh        text    NOT NULL         -- prodej, vraceni, inventura (the level saved in the warehouse)
 );
 CREATE INDEX pohyby_kod ON pohyby (kod);
 

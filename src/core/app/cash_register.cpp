@@ -8,6 +8,7 @@
 #include "core/ledger/shop_outbox.h"
 #include "core/ledger/transaction.h"
 #include "core/receipt/receipt_printing.h"
+#include "core/shopdb/shop_link.h"
 
 namespace vendaro {
 
@@ -46,6 +47,16 @@ CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& s
     finishing_.setEetStep(&eetStep_);
     machine_.afterRepair = [this] { issueInterruptedSale(); };
     finishing_.receiptMailSent = [this](bool sent) { changes_.receiptMailed(sent); };
+}
+
+CashRegister::~CashRegister() = default;
+
+void CashRegister::end() {
+    updates_.stop();
+    resender_.stop();
+    if (shop_)
+        shop_->stop();
+    machine_.setStavSystemu(kStateEnd);
 }
 
 PrinterChoice CashRegister::Changes::enumeratePrinters() {

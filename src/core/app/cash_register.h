@@ -31,7 +31,11 @@
 #include "core/register/finishing.h"
 #include "core/register/sales_session.h"
 #include "core/reports/closing.h"
-#include "core/shopdb/shop_link.h"
+#include "core/shopdb/pg_connection.h"
+
+namespace vendaro::shopdb {
+class ShopLink;
+}
 
 namespace vendaro {
 
@@ -63,6 +67,7 @@ class CashRegister {
     // dataDir is the prepared data folder. Receipts left for the archive by an earlier run are
     // archived here.
     CashRegister(std::filesystem::path dataDir, const RegisterSeams& seams);
+    ~CashRegister();
     CashRegister(const CashRegister&) = delete;
     CashRegister& operator=(const CashRegister&) = delete;
 
@@ -131,13 +136,7 @@ class CashRegister {
 
     // The register ends through the KONEC state at the next tick; an update check under way
     // gives up at once.
-    void end() {
-        updates_.stop();
-        resender_.stop();
-        if (shop_)
-            shop_->stop();
-        machine_.setStavSystemu(kStateEnd);
-    }
+    void end();
 
     // The settings screen's hidden "Odeslat přímo": the sums of the receipt issued last (none:
     // zero) with the total of the account shown now, under a new receipt number.

@@ -147,9 +147,6 @@ std::string MovementKind(std::string_view operation, Money delta) {
     if (operation == "Karta") {
         return "inventura";
     }
-    if (operation == "Příjem") {
-        return "prijem";
-    }
     return delta < Money() ? "prodej" : "vraceni";
 }
 

@@ -31,11 +31,12 @@ inline constexpr const char* kShopOutboxFolder = "ObchodFronta";
 // so that a sale writes nothing but its entry.
 inline constexpr const char* kShopOutboxCounter = "Poradi.txt";
 
-// A change of a card's stock: sold (negative), returned, received or counted.
+// A change of a card's stock: sold (negative), returned, or counted (the level saved in the
+// warehouse, which is also how goods received are entered).
 struct ShopMovement {
     std::string code;
     Money quantity;    // the change of the level, signed
-    std::string kind;  // "prodej", "vraceni", "prijem", "inventura"
+    std::string kind;  // "prodej", "vraceni", "inventura"
     bool operator==(const ShopMovement&) const = default;
 };
 

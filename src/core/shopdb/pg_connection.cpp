@@ -103,24 +103,6 @@ void PgConnection::execScript(const std::string& sql) {
     Check(conn_, r.r);
 }
 
-bool PgConnection::healthy() const {
-    return PQstatus(conn_) == CONNECTION_OK;
-}
-
-std::vector<std::string> PgConnection::notifications() {
-    std::vector<std::string> channels;
-    PQconsumeInput(conn_);
-    while (PGnotify* n = PQnotifies(conn_)) {
-        channels.emplace_back(n->relname);
-        PQfreemem(n);
-    }
-    return channels;
-}
-
-int PgConnection::socket() const {
-    return PQsocket(conn_);
-}
-
 DbTransaction::DbTransaction(PgConnection& c) : c_(c) {
     c_.exec("BEGIN");
 }

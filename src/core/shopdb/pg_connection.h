@@ -52,11 +52,6 @@ class PgConnection {
     Rows exec(const std::string& sql, const Params& params = {});
     // A script of the program's own (the schema files): several statements, no parameters.
     void execScript(const std::string& sql);
-    bool healthy() const;
-    // LISTEN's notifications that arrived (their channel names), without waiting.
-    std::vector<std::string> notifications();
-    // The socket, for waiting on notifications.
-    int socket() const;
 
   private:
     pg_conn* conn_ = nullptr;

@@ -102,7 +102,7 @@ ShopReport QueryShopReport(PgConnection& c, const Day& from, const Day& to) {
         "0)::numeric(24, 4), "
         "coalesce(sum(m.mnozstvi) FILTER (WHERE m.druh = 'vraceni' AND o.okamzik >= $1::date), "
         "0)::numeric(24, 4), "
-        "coalesce(sum(m.mnozstvi) FILTER (WHERE m.druh IN ('inventura', 'prijem') AND o.okamzik >= "
+        "coalesce(sum(m.mnozstvi) FILTER (WHERE m.druh = 'inventura' AND o.okamzik >= "
         "$1::date), "
         "0)::numeric(24, 4), "
         "sum(m.mnozstvi)::numeric(24, 4) "

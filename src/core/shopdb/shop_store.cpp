@@ -85,9 +85,6 @@ bool InsertEntry(PgConnection& c, const ShopEntry& e) {
     for (const auto& [code, bytes] : e.cards) {
         c.exec("INSERT INTO karty (operace_id, kod, obsah) VALUES ($1, $2, $3)", {id, code, bytes});
     }
-    if (!e.cards.empty()) {
-        c.exec("SELECT pg_notify('vendaro_karty', $1)", {e.till});
-    }
     return true;
 }
 
