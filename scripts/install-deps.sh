@@ -9,6 +9,7 @@ PACKAGES="
   libxml2-dev libxmlsec1-dev libxmlsec1-openssl libssl-dev
   libcurl4-openssl-dev libcups2-dev libxlsxwriter-dev
   libqrencode-dev libicu-dev zlib1g-dev zbar-tools qt6-translations-l10n
+  libpq-dev postgresql-15
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcpp-httplib-dev
   cups cups-client cups-bsd xmlsec1 openssl libxml2-utils

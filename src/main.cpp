@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "core/app/instance_lock.h"
 #include "core/base/clock.h"
 #include "core/base/trace_log.h"
+#include "core/shopdb/shop_option.h"
 #include "core/stock/card_import_command.h"
 #include "ui/app/command_line.h"
 #include "ui/app/logo.h"
@@ -145,6 +147,14 @@ int main(int argc, char** argv) {
             return Backup(argc, argv, commandLine.archiveFile);
     }
 
+    std::optional<shopdb::ConnectionSettings> shopDb;
+    if (!commandLine.shopDb.empty()) {
+        Outcome<shopdb::ConnectionSettings> parsed = shopdb::ParseShopDbOption(commandLine.shopDb);
+        if (!parsed)
+            return UsageError(parsed.message());
+        shopDb = *parsed;
+    }
+
     // A data folder that cannot be used: on standard error, and on the screen where the register
     // would have shown its windows.
     const auto unavailable = [&](const std::string& problem) {
@@ -231,6 +241,8 @@ int main(int argc, char** argv) {
             SetAppTrace(nullptr);
             return 1;
         }
+        if (shopDb)
+            shell.cashRegister().setShopDbOverride(*shopDb);
         TForm1* splash = shell.screens().Form1.get();
         QObject::connect(splash, &TForm1::halted, &app, [] { QCoreApplication::exit(0); });
 

@@ -3,9 +3,12 @@ sales screen counts the operations the database has not taken yet while it is aw
 report screen's "Report obchodu" adds up both tills."""
 
 import os
+import shutil
+import subprocess
+import tempfile
 import unittest
 
-from driver import STEP_LIMIT, poll_until
+from driver import STEP_LIMIT, make_demo_shop, poll_until
 from pg import Postgres
 from register_case import RegisterCase
 
@@ -16,7 +19,10 @@ DATABASE = "obchod"
 
 class ShopDatabase(RegisterCase):
     def setUp(self):
-        self.pg = Postgres(os.path.join(self.make_root(), "pg"))
+        root = tempfile.mkdtemp(prefix="vendaro-shopdb-")
+        self.addCleanup(shutil.rmtree, root, True)
+        os.chmod(root, 0o755)  # the server's user must reach its folder inside
+        self.pg = Postgres(os.path.join(root, "pg"))
         if not self.pg.available():
             raise unittest.SkipTest("PostgreSQL 15 is missing (scripts/install-deps.sh installs it)")
         self.pg.init()
@@ -24,14 +30,12 @@ class ShopDatabase(RegisterCase):
         self.addCleanup(self.pg.stop)
         self.pg.sql("postgres", "CREATE DATABASE " + DATABASE)
 
-    def make_root(self):
-        import tempfile
-        root = tempfile.mkdtemp(prefix="vendaro-shopdb-")
-        self.addCleanup(lambda: __import__("shutil").rmtree(root, ignore_errors=True))
-        return root
-
     def rows(self, statement):
-        return self.pg.sql(DATABASE, statement)
+        """The rows of a query; none while the till has not made the tables yet."""
+        try:
+            return self.pg.sql(DATABASE, statement)
+        except subprocess.CalledProcessError:
+            return []
 
     def counter(self, s):
         """The caption of the sales screen's shop counter while it shows; None while hidden."""
@@ -58,7 +62,7 @@ class ShopDatabase(RegisterCase):
         s.screenshot("shop-counter")
         self.pg.start()
         poll_until(lambda: self.counter(s) is None, STEP_LIMIT, "the counter stayed after the database came back")
-        self.assertEqual(self.rows("SELECT druh FROM operace ORDER BY cislo"), ["Prodej", "ZAPLACENO"])
+        self.assertEqual(self.rows("SELECT druh FROM operace WHERE cislo > 0 ORDER BY cislo"), ["Prodej", "ZAPLACENO"])
         self.assertEqual(self.rows("SELECT sum(castka)::numeric(10,1) FROM polozky"), ["14.9"])
         self.assertNoErrorLog()
 
@@ -71,7 +75,15 @@ class ShopDatabase(RegisterCase):
                    STEP_LIMIT, "till A's receipt did not reach the database")
         self.assertEqual(a.terminate(), 0)
 
-        b = self.start_register(self.pg.settings(DATABASE, "Kasa B"))
+        # The second till: its own copy of the shop on the same desktop.
+        till_b = os.path.join(a.root, "pokladna-b")
+        os.makedirs(till_b)
+        keys = {"TiskUctenky": "0", "KopieUctenky": "0"}
+        keys.update(self.pg.settings(DATABASE, "Kasa B"))
+        a.data = make_demo_shop(till_b, keys)
+        self.data = a.data
+        a.start_program()
+        b = a
         self.sell_and_pay(b, KOFOLA)
         poll_until(lambda: self.rows("SELECT count(*) FROM operace WHERE druh = 'ZAPLACENO'") == ["2"],
                    STEP_LIMIT, "till B's receipt did not reach the database")
@@ -89,12 +101,14 @@ class ShopDatabase(RegisterCase):
         table = poll_until(lambda: b.check_running() or grid(), STEP_LIMIT,
                            lambda: "the shop report stayed empty\n" + b.describe())
         rows = [[table.getAccessibleAt(r, c).name for c in range(table.nColumns)] for r in range(table.nRows)]
-        takings = {row[2]: row[9] for row in rows if row[1] == "Tržba pokladny"}
+        takings = {row[2]: row[5] for row in rows if row[1] == "Tržba pokladny"}
         self.assertEqual(takings, {"Kasa A": "14,9", "Kasa B": "39,9"})
         total = [row for row in rows if row[1] == "Tržba obchodu"]
-        self.assertEqual(total[0][9], "54,8")
-        goods = {row[2] for row in rows if row[1] == "Zboží"}
-        self.assertEqual(goods, {VODA, KOFOLA})
+        self.assertEqual(total[0][5], "54,8")
+        # The first till brought the demo shop's cards and levels; each till sold one piece.
+        goods = {row[2]: row for row in rows if row[1] == "Zboží"}
+        self.assertEqual((goods[VODA][3], goods[VODA][8], goods[VODA][11]), ("Minerální voda 1,5 l", "1", "47"))
+        self.assertEqual((goods[KOFOLA][8], goods[KOFOLA][11]), ("1", "23"))
         b.screenshot("shop-report")
         self.assertNoErrorLog()
 

@@ -3,6 +3,7 @@
 // (a port or receipt number that is no whole number, a receipt number already issued), the
 // coefficient rule, and the printer lists from a real CUPS scheduler with receipts on the chosen
 // queue.
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -232,6 +233,45 @@ class SettingsScreenTest : public QObject {
         QVERIFY(QString::fromStdString(f_->op.log[0]).endsWith(QStringLiteral("Nastavení nebylo uloženo.")));
         QCOMPARE(ReadAll(cfg()), before);
         QVERIFY(form()->isVisible());
+    }
+
+    // The page "Obchod": the fields are the live settings, the password is hidden, and the
+    // connection test tells what is missing or what the server said, never the password.
+    void theShopPageEditsTheSettingsAndTestsTheConnection() {
+        QVERIFY(f_->start({1024, 768}));
+        showForm();
+        const auto field = [&](const char* name) {
+            auto* edit = form()->findChild<QLineEdit*>(QString::fromLatin1(name));
+            [&] { QVERIFY2(edit != nullptr, name); }();
+            return edit;
+        };
+        const auto type = [&](const char* name, const QString& text) {
+            QLineEdit* edit = field(name);
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        };
+        auto* test = form()->findChild<QPushButton*>(QStringLiteral("VyzkousetSpojeniBut"));
+        QVERIFY(test != nullptr);
+        QCOMPARE(field("ObchodDBHeslo")->echoMode(), QLineEdit::Password);
+        QAccessibleInterface* server = QAccessible::queryAccessibleInterface(field("ObchodDBServer"));
+        QVERIFY(server != nullptr);
+        QCOMPARE(server->text(QAccessible::Name).trimmed(), QStringLiteral("Server databáze obchodu:"));
+
+        QTest::mouseClick(test, Qt::LeftButton);
+        QCOMPARE(f_->op.log.size(), std::size_t(1));
+        QVERIFY2(f_->op.log[0].starts_with("error: Vyplňte server"), f_->op.log[0].c_str());
+
+        type("ObchodDBServer", QStringLiteral("127.0.0.1"));
+        type("ObchodDBPort", QStringLiteral("1"));  // nothing listens there
+        type("ObchodDBHeslo", QStringLiteral("tajneHeslo42"));
+        type("NazevPokladny", QStringLiteral("Pult 2"));
+        QCOMPARE(f_->settings().ObchodDBServer, std::string("127.0.0.1"));
+        QCOMPARE(f_->settings().ObchodDBPort, 1);
+        QCOMPARE(f_->settings().tillName(), std::string("Pult 2"));
+        QTest::mouseClick(test, Qt::LeftButton);
+        QCOMPARE(f_->op.log.size(), std::size_t(2));
+        QVERIFY2(f_->op.log[1].starts_with("error: Databáze obchodu neodpovídá"), f_->op.log[1].c_str());
+        QVERIFY(f_->op.log[1].find("tajneHeslo42") == std::string::npos);
     }
 
     // The EET step leaves the number it has just issued in the live settings; neither a save after

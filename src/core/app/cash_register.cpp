@@ -6,8 +6,10 @@
 #include "core/app/exception_logger.h"
 #include "core/base/errors.h"
 #include "core/ledger/pending_receipts.h"
+#include "core/ledger/shop_outbox.h"
 #include "core/ledger/transaction.h"
 #include "core/receipt/receipt_printing.h"
+#include "core/shopdb/shop_link.h"
 
 namespace vendaro {
 
@@ -27,6 +29,7 @@ CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& s
       finishing_(session_, settings_, printer_, email_, waiting_, seams.receiptWindow, operator_, clock_),
       machine_(dataDir_, settings_, email_, session_, trace_, operator_, seams.host, changes_, seams.logger),
       updates_(dataDir_, settings_, operator_, trace_, waiting_, seams.updateHost) {
+    updateHost_ = seams.updateHost;
     for (int n = 1; n <= 5; ++n) vatRateTexts_.push_back(settings_.vatRate(n));
     if (seams.changes != nullptr)
         changes_.subscribe(*seams.changes);
@@ -45,6 +48,16 @@ CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& s
     finishing_.setEetStep(&eetStep_);
     machine_.afterRepair = [this] { issueInterruptedSale(); };
     finishing_.receiptMailSent = [this](bool sent) { changes_.receiptMailed(sent); };
+}
+
+CashRegister::~CashRegister() = default;
+
+void CashRegister::end() {
+    updates_.stop();
+    resender_.stop();
+    if (shop_)
+        shop_->stop();
+    machine_.setStavSystemu(kStateEnd);
 }
 
 PrinterChoice CashRegister::Changes::enumeratePrinters() {
@@ -110,6 +123,66 @@ void CashRegister::issueInterruptedSale() {
     trace_.write(out.composed ? "Oprava dat: účtenka č. " + interrupted.sale.data.porad_cis + " vydána"
                               : "Oprava dat: účtenku č. " + interrupted.sale.data.porad_cis + " nelze vydat");
     changes_.accountChanged();
+}
+
+std::optional<shopdb::ConnectionSettings> CashRegister::shopConnection() const {
+    shopdb::ConnectionSettings c;
+    if (shopOverride_) {
+        c = *shopOverride_;
+    } else {
+        c.host = settings_.ObchodDBServer;
+        c.port = settings_.ObchodDBPort;
+        c.database = settings_.ObchodDBDatabaze;
+        c.user = settings_.ObchodDBUzivatel;
+    }
+    c.password = settings_.ObchodDBHeslo;
+    if (c.host.empty())
+        return std::nullopt;
+    return c;
+}
+
+void CashRegister::startShopLink() {
+    if (shop_)
+        return;
+    const std::optional<shopdb::ConnectionSettings> connection = shopConnection();
+    if (!connection)
+        return;
+    std::vector<std::string> rates;
+    for (int n = 1; n <= 5; ++n) rates.push_back(settings_.vatRate(n));
+    EnableShopOutbox(dataDir_, settings_.tillName(), rates);
+    trace_.write("Obchod: pokladna " + settings_.tillName() + ", databáze " + connection->database + " na " +
+                 connection->host);
+    shop_ = std::make_unique<shopdb::ShopLink>(dataDir_, *connection, &trace_);
+    if (updateHost_ != nullptr) {
+        // Cards and levels are written on the thread that sells, between its operations.
+        shop_->changed = [host = updateHost_, &changes = changes_] {
+            host->post([&changes] { changes.shopQueueChanged(); });
+        };
+        // Cards and levels are written by the screens between operations (applyShopUpdate).
+        shop_->update = [host = updateHost_, &changes = changes_] {
+            host->post([&changes] { changes.shopQueueChanged(); });
+        };
+    }
+    shop_->start();
+}
+
+bool CashRegister::applyShopUpdate() {
+    if (!shop_)
+        return false;
+    std::optional<shopdb::ShopUpdate> u = shop_->takeUpdate();
+    if (!u)
+        return false;
+    const bool changed = !shopdb::ApplyShopUpdate(dataDir_, *u).empty();
+    shop_->applied();
+    if (changed) {
+        session_.NacistKategorii();
+        changes_.goodsChanged();
+    }
+    return changed;
+}
+
+std::size_t CashRegister::shopUnsent() const {
+    return shop_ ? shop_->unsent() : 0;
 }
 
 void CashRegister::startEetResending() {

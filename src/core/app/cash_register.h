@@ -31,6 +31,11 @@
 #include "core/register/finishing.h"
 #include "core/register/sales_session.h"
 #include "core/reports/closing.h"
+#include "core/shopdb/pg_connection.h"
+
+namespace vendaro::shopdb {
+class ShopLink;
+}
 
 namespace vendaro {
 
@@ -62,6 +67,7 @@ class CashRegister {
     // dataDir is the prepared data folder. Receipts left for the archive by an earlier run are
     // archived here.
     CashRegister(std::filesystem::path dataDir, const RegisterSeams& seams);
+    ~CashRegister();
     CashRegister(const CashRegister&) = delete;
     CashRegister& operator=(const CashRegister&) = delete;
 
@@ -91,6 +97,20 @@ class CashRegister {
     EetResender& eetResender() { return resender_; }
     // The sender starts at the end of start-up with the live settings; the taxpayer's certificate
     // is checked then, so that one that has ended is told at once (and shown until replaced).
+    // The shop database shared with other tills, when the settings (or --shop-db) name one: its
+    // link starts at the end of start-up with the live settings; null while there is none.
+    shopdb::ShopLink* shopLink() { return shop_.get(); }
+    void startShopLink();
+    // --shop-db: the connection for this run, in place of the settings' (the password stays theirs).
+    void setShopDbOverride(const shopdb::ConnectionSettings& connection) { shopOverride_ = connection; }
+    // The connection the settings (or --shop-db) name; nothing when no server is set.
+    std::optional<shopdb::ConnectionSettings> shopConnection() const;
+    // Writes the cards and levels the shop database offers now into the data folder; only between
+    // operations (the sales screen calls it while it is the active window). True when it did.
+    bool applyShopUpdate();
+    // Operations not yet in the shop database (0 without one).
+    std::size_t shopUnsent() const;
+    // The sender starts at the end of start-up with the live settings.
     void startEetResending();
     // Why EET cannot use the taxpayer's certificate now ("Platnost certifikátu skončila
     // 30.09.2019"); empty when it can, or EET is off.
@@ -121,11 +141,7 @@ class CashRegister {
 
     // The register ends through the KONEC state at the next tick; an update check under way
     // gives up at once.
-    void end() {
-        updates_.stop();
-        resender_.stop();
-        machine_.setStavSystemu(kStateEnd);
-    }
+    void end();
 
     // The settings screen's hidden "Odeslat přímo": the sums of the receipt issued last (none:
     // zero) with the total of the account shown now, under a new receipt number.
@@ -178,6 +194,9 @@ class CashRegister {
     till::SaleFinishing finishing_;
     StartMachine machine_;
     UpdateFlow updates_;
+    UpdateHost* updateHost_ = nullptr;
+    std::optional<shopdb::ConnectionSettings> shopOverride_;
+    std::unique_ptr<shopdb::ShopLink> shop_;  // last: stopped first
 };
 
 }  // namespace vendaro

@@ -66,6 +66,9 @@ void ChangeSubscribers::runEnded() {
 void ChangeSubscribers::eetQueueChanged() {
     tell([](RegisterChanges& s) { s.eetQueueChanged(); });
 }
+void ChangeSubscribers::shopQueueChanged() {
+    tell([](RegisterChanges& s) { s.shopQueueChanged(); });
+}
 void ChangeSubscribers::paymentCodeShown(const std::filesystem::path& picture, const std::string& caption) {
     tell([&](RegisterChanges& s) { s.paymentCodeShown(picture, caption); });
 }

@@ -39,6 +39,8 @@ class RegisterChanges : public ConfigLoadObserver {
     virtual void runEnded() {}
     // The queue of unsent EET sales changed (a repeat was sent, confirmed or refused).
     virtual void eetQueueChanged() {}
+    // The shop database's outbox changed or its connection came or went.
+    virtual void shopQueueChanged() {}
 };
 
 // The register's change events, told to every subscriber in the order they subscribed. A
@@ -64,6 +66,7 @@ class ChangeSubscribers : public RegisterChanges {
     void eetProgress(const RegisterEetStep& step) override;
     void runEnded() override;
     void eetQueueChanged() override;
+    void shopQueueChanged() override;
     void paymentCodeShown(const std::filesystem::path& picture, const std::string& caption) override;
     void paymentCodeEnded() override;
     void ratesLoaded(const Settings& settings) override;

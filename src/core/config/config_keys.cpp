@@ -121,6 +121,12 @@ const std::array kKeys{
     ConfigKey{"DPHDruh3", &S::DPHDruh3, Rates, ranges::DPHDruh, kOwnRule},
     ConfigKey{"DPHDruh4", &S::DPHDruh4, Rates, ranges::DPHDruh, kOwnRule},
     ConfigKey{"DPHDruh5", &S::DPHDruh5, Rates, ranges::DPHDruh, kOwnRule},
+    ConfigKey{"ObchodDBServer", &S::ObchodDBServer, Endpoints},
+    ConfigKey{"ObchodDBPort", &S::ObchodDBPort, Endpoints, ranges::ObchodDBPort},
+    ConfigKey{"ObchodDBDatabaze", &S::ObchodDBDatabaze, Endpoints},
+    ConfigKey{"ObchodDBUzivatel", &S::ObchodDBUzivatel, Endpoints},
+    ConfigKey{"ObchodDBHeslo", &S::ObchodDBHeslo, Endpoints},
+    ConfigKey{"NazevPokladny", &S::NazevPokladny, Endpoints},
 };
 
 bool SameName(std::string_view a, std::string_view b) {

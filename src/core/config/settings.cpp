@@ -160,4 +160,8 @@ int ParseIntegerField(std::string_view text) {
     return static_cast<int>(value);
 }
 
+std::string Settings::tillName() const {
+    return NazevPokladny.empty() ? EETIDPokladny : NazevPokladny;
+}
+
 }  // namespace vendaro

@@ -33,6 +33,7 @@ inline constexpr IntRange EscPosSirkaBodu{64, 4096};
 inline constexpr IntRange VahoveCislice{1, 10};  // digits of a scale code's PLU and value
 inline constexpr IntRange KlavesniceNaObrazovce{0, 2};
 inline constexpr IntRange DPHDruh{0, 3};  // kind of a VAT rate
+inline constexpr IntRange ObchodDBPort{1, 65535};
 }  // namespace ranges
 
 struct Settings {
@@ -140,6 +141,13 @@ struct Settings {
     // 0 automaticky (opens when a field is tapped), 1 vždy (also when a field gets the keyboard
     // focus), 2 nikdy (a hardware keyboard or a scanner only).
     int KlavesniceNaObrazovce = 0;
+    // The shop database that several tills share (ObchodDBServer empty: none, the till alone).
+    std::string ObchodDBServer;
+    int ObchodDBPort = 5432;  // ranges::ObchodDBPort
+    std::string ObchodDBDatabaze = "vendaro";
+    std::string ObchodDBUzivatel = "vendaro";
+    std::string ObchodDBHeslo;  // never logged or shown in clear
+    std::string NazevPokladny;  // the till's name in the shop; empty: EETIDPokladny
 
     // QR payment
     std::string QRUcet = kMakerQrAccount;
@@ -179,6 +187,8 @@ struct Settings {
     std::string eetEndpoint() const;
     // The receipt printer's name; empty when nothing valid is selected.
     std::string receiptPrinterName() const;
+    // The till's name in the shop database: NazevPokladny, else EETIDPokladny.
+    std::string tillName() const;
 };
 
 // The values of a missing Kasomat.cfg for the given data folder.

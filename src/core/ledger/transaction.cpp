@@ -14,6 +14,7 @@
 #include "core/base/trace_log.h"
 #include "core/ledger/archive.h"
 #include "core/ledger/pending_archive.h"
+#include "core/ledger/shop_outbox.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 
@@ -240,20 +241,41 @@ void AddWrite(const fs::path& dataDir, const fs::path& file, std::string bytes, 
 
 bool BeginTransaction(const fs::path& dataDir, const TransactionRecord& record) {
     try {
-        WriteFileAtomic(TransactionPath(dataDir), SerializeTransaction(record));
+        TransactionRecord withEntry = record;
+        AddShopOutboxEntry(dataDir, withEntry);
+        WriteFileAtomic(TransactionPath(dataDir), SerializeTransaction(withEntry));
+        RememberShopOutboxEntry(dataDir, withEntry);
         return true;
     } catch (const WriteError&) {
         return false;
     }
 }
 
-bool EndTransaction(const fs::path& dataDir) {
+// Removes the record without finishing anything more (an operation undone).
+static bool DropTransaction(const fs::path& dataDir) {
+    ForgetShopOutboxEntry(dataDir);
     std::error_code ec;
     if (fs::remove(TransactionPath(dataDir), ec)) {
         SyncFolder(dataDir);
         return true;
     }
     return !fs::exists(fs::symlink_status(TransactionPath(dataDir), ec));
+}
+
+bool EndTransaction(const fs::path& dataDir) {
+    if (LandRememberedShopOutboxEntry(dataDir)) {
+        return DropTransaction(dataDir);
+    }
+    if (ShopOutboxEnabled(dataDir)) {
+        // A record of an earlier run (the repair): its entry is read back from it.
+        std::string bytes;
+        if (ReadFileBytes(TransactionPath(dataDir), bytes)) {
+            if (const std::optional<TransactionRecord> record = ParseTransaction(bytes)) {
+                LandShopOutboxEntry(dataDir, *record);
+            }
+        }
+    }
+    return DropTransaction(dataDir);
 }
 
 bool SettleDataFolder(const fs::path& dataDir) {
@@ -335,7 +357,7 @@ TransactionScope::~TransactionScope() {
             problem = WriteProblem(e);
         }
     }
-    if (problem.empty() && EndTransaction(dataDir_)) {
+    if (problem.empty() && DropTransaction(dataDir_)) {
         return;
     }
     // The record still says what the files must hold: finished once the folder takes writes.

@@ -601,6 +601,7 @@ bool SaleFinishing::emptyAccount() {
         TransactionRecord record;
         record.operation = "Zrušit";
         record.account = RelativeToDataDir(session_.dataDir(), path);
+        record.moment = clock_.localNow();
         AddRestockWrites(session_.dataDir(), lines, 1, record);
         AddWrite(session_.dataDir(), path, emptied.serialize(), record);
         try {

@@ -227,6 +227,7 @@ bool SalesSession::commitSale(ProfileFile& card, ProfileFile& account, const std
     TransactionRecord record;
     record.operation = "Prodej";
     record.account = RelativeToDataDir(dataDir_, accountPath());
+    record.moment = clock_.localNow();
     AddWrite(dataDir_, card.path(), card.serialize(), record);
     AddWrite(dataDir_, after.path(), after.serialize(), record);
     try {
@@ -399,6 +400,7 @@ void SalesSession::removeLine(int selectedIndex) {
     TransactionRecord record;
     record.operation = "Odebrání";
     record.account = RelativeToDataDir(dataDir_, accountPath());
+    record.moment = clock_.localNow();
     if (removed) {
         AddRestockWrites(dataDir_, {*removed}, 1, record);
     }

@@ -236,12 +236,26 @@ Outcome<CardLoad> NactiKartu(const std::filesystem::path& dataDir, std::string_v
 
 Outcome<> UlozKartu(const std::filesystem::path& dataDir, std::string_view code,
                     const CardEditorFields& fields) {
+    Outcome<ProfileFile> card = ComposeCard(dataDir, code, fields);
+    if (!card) {
+        return card.refusal();
+    }
+    EnsureFolder(card->path().parent_path());
+    card->save();
+    if (fields.KategorieVyber != kNoCategory) {
+        FileCardInCategory(dataDir, fields.KategorieVyber, code);
+    }
+    return {};
+}
+
+Outcome<ProfileFile> ComposeCard(const std::filesystem::path& dataDir, std::string_view code,
+                                 const CardEditorFields& fields) {
     if (Outcome<> usable = CheckGoodsCode(code); !usable) {
-        return usable;
+        return usable.refusal();
     }
     const bool filed = fields.KategorieVyber != kNoCategory;
     if (Outcome<> usable = filed ? CheckCategoryName(fields.KategorieVyber) : Outcome<>(); !usable) {
-        return usable;
+        return usable.refusal();
     }
     const auto path = StockCardPath(dataDir, code);
     ProfileFile card(path);
@@ -273,7 +287,6 @@ Outcome<> UlozKartu(const std::filesystem::path& dataDir, std::string_view code,
     const std::string pismo = BarvaNaHex(fields.BarvaTextu);
     const std::string barva = BarvaNaHex(fields.BarvaTlacitka);
 
-    EnsureFolder(path.parent_path());
     card.writeString(S, "Jmeno", fields.Jmeno);
     card.writeString(S, "Cena", MoneyText(*cena));
     card.writeString(S, "DefaultKusu", MoneyText(*kusu));
@@ -288,12 +301,7 @@ Outcome<> UlozKartu(const std::filesystem::path& dataDir, std::string_view code,
     if (minimum || card.value(S, "MinimalniStav")) {
         card.writeString(S, "MinimalniStav", minimum ? MoneyText(*minimum) : std::string());
     }
-    card.save();
-
-    if (filed) {
-        FileCardInCategory(dataDir, fields.KategorieVyber, code);
-    }
-    return {};
+    return card;
 }
 
 Outcome<> PridatNovyEAN(const std::filesystem::path& dataDir, std::string_view code) {

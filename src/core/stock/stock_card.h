@@ -14,6 +14,7 @@
 #include "core/base/common_routines.h"
 #include "core/base/money.h"
 #include "core/base/outcome.h"
+#include "core/base/profile_file.h"
 
 namespace vendaro {
 
@@ -116,6 +117,10 @@ Outcome<CardLoad> NactiKartu(const std::filesystem::path& dataDir, std::string_v
 // and nothing is written. The stock keeps a leading minus sign.
 Outcome<> UlozKartu(const std::filesystem::path& dataDir, std::string_view code,
                     const CardEditorFields& fields);
+// The card UlozKartu saves, composed in memory with the same refusals; nothing is written (the
+// category filing is the caller's).
+Outcome<ProfileFile> ComposeCard(const std::filesystem::path& dataDir, std::string_view code,
+                                 const CardEditorFields& fields);
 
 // Creates the card holding Jmeno = code; refused with "Skladová karta již existuje!" when it
 // exists.

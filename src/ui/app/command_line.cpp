@@ -14,6 +14,7 @@ constexpr std::string_view kImportCards = "--import-cards";
 constexpr std::string_view kOverwriteStock = "--overwrite-stock";
 constexpr std::string_view kBackup = "--backup";
 constexpr std::string_view kRestore = "--restore";
+constexpr std::string_view kShopDb = "--shop-db";
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -52,6 +53,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             result.archiveFile = args[++i];
             continue;
         }
+        if (a == kShopDb) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                result.action = CommandLine::Action::Error;
+                result.error = "volba --shop-db potřebuje UŽIVATEL@SERVER[:PORT]/DATABÁZE";
+                return result;
+            }
+            result.shopDb = args[++i];
+            continue;
+        }
         if (a == kDataDir) {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 result.action = CommandLine::Action::Error;
@@ -75,7 +85,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::vector<std::string> UnknownArguments(const std::vector<std::string>& args) {
     std::vector<std::string> unknown;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == kDataDir || args[i] == kImportCards || args[i] == kBackup || args[i] == kRestore) {
+        if (args[i] == kDataDir || args[i] == kImportCards || args[i] == kBackup || args[i] == kRestore ||
+            args[i] == kShopDb) {
             ++i;
         } else if (!args[i].starts_with(kDataDirEq) && args[i] != kOverwriteStock) {
             unknown.push_back(args[i]);
@@ -138,6 +149,9 @@ std::string UsageText() {
            "  --backup SOUBOR    uloží celou datovou složku do jednoho archivu (tar.gz)\n"
            "                     bez okna; smí běžet i vedle běžící pokladny\n"
            "  --restore SOUBOR   obnoví zálohu do prázdné datové složky bez okna\n"
+           "  --shop-db UŽIVATEL@SERVER[:PORT]/DATABÁZE\n"
+           "                     databáze obchodu sdílená s dalšími pokladnami pro tento\n"
+           "                     běh (heslo zůstává v Nastavení)\n"
            "  -h, --help         vypíše tuto nápovědu a skončí\n"
            "      --version      vypíše verzi a skončí\n"
            "\n"

@@ -13,16 +13,18 @@ struct CommandLine {
     std::string importFile;       // for Action::ImportCards
     bool overwriteStock = false;  // --overwrite-stock: the import also replaces existing stock levels
     std::string archiveFile;      // for Action::Backup and Action::Restore
+    std::string shopDb;           // --shop-db: the shop database for this run (empty: the settings')
 };
 
 // args without the program name. Understands --help (-h), --version, --import-cards FILE (stock
 // cards from a CSV file into the data folder, no window) with --overwrite-stock, --backup FILE and
 // --restore FILE (the whole data folder into an archive and back, no window) and --data-dir DIR
-// (--data-dir=DIR). Anything else is left for Qt's own options; see UnknownArguments.
+// (--data-dir=DIR) and --shop-db USER@SERVER[:PORT]/DATABASE. Anything else is left for Qt's own options; see
+// UnknownArguments.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // What is left after Qt took its own options (args without the program name): everything but
-// --data-dir, --import-cards, --overwrite-stock, --backup, --restore and their values.
+// --data-dir, --import-cards, --overwrite-stock, --backup, --restore, --shop-db and their values.
 std::vector<std::string> UnknownArguments(const std::vector<std::string>& args);
 
 // What decides whether Qt can open a window: $QT_QPA_PLATFORM, $DISPLAY, $WAYLAND_DISPLAY.

@@ -101,11 +101,13 @@ TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
     TiskTAB = scrolling("TiskTAB", buildPrintPage());
     EmailTAB = scrolling("EmailTAB", buildEmailPage());
     AdvSmoothTabPage1 = scrolling("AdvSmoothTabPage1", buildBehaviourPage());
+    QScrollArea* shopTab = scrolling("ObchodTAB", buildShopPage());
     TABPager->addTab(ZakladniNastaveniTab, QStringLiteral("Základní nastavení"));
     TABPager->addTab(EETTab, QStringLiteral("Elektronická Evidence Tržeb"));
     TABPager->addTab(TiskTAB, QStringLiteral("Tiskárna a Účtenky"));
     TABPager->addTab(EmailTAB, QStringLiteral("E-Mail"));
     TABPager->addTab(AdvSmoothTabPage1, QStringLiteral("Chování"));
+    TABPager->addTab(shopTab, QStringLiteral("Obchod"));
     TABPager->setTabVisible(0, false);
 
     mInfo = new QPlainTextEdit(EETTab);

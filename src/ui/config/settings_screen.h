@@ -217,6 +217,8 @@ class TForm6 : public QWidget, private RegisterChanges {
     void PosilatUctenkyEmailemClick();
     // The folder of the slide-show pictures.
     void ZakaznickyDisplejSlozkaBrowseClick();
+    // "Vyzkoušet spojení": the shop database with the fields as typed (the schema is applied).
+    void VyzkousetSpojeniButClick();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -244,6 +246,7 @@ class TForm6 : public QWidget, private RegisterChanges {
     QGroupBox* buildEscPosBox(QWidget* page);
     QWidget* buildEmailPage();
     QWidget* buildBehaviourPage();
+    QWidget* buildShopPage();
     void bindEetWorkingFields();
     void fillPrinterLists();
     // A page whose content scrolls (with a finger too) when it is taller than the window.

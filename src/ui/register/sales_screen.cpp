@@ -116,6 +116,14 @@ void TForm2::eetProgress(const RegisterEetStep&) {
     showUnsentSales();
 }
 
+void TForm2::shopQueueChanged() {
+    // Cards and levels from the shop database go in only between operations: never while a
+    // question or another window of an operation is open.
+    if (isActiveWindow())
+        register_.applyShopUpdate();
+    showShopQueue();
+}
+
 void TForm2::loaded(const Settings&) {
     showSliders();
     showUnsentSales();
@@ -174,6 +182,16 @@ void TForm2::showUnsentSales() {
     PlatnostCertifikatu->setVisible(!certificate.isEmpty());
     if (unsentWindow_)
         unsentWindow_->showQueue();
+}
+
+void TForm2::showShopQueue() {
+    const std::size_t unsent = register_.shopUnsent();
+    const QString caption = QStringLiteral("Neodesláno do obchodu: %1").arg(unsent);
+    if (NeodeslanoObchod->text() != caption) {
+        NeodeslanoObchod->setText(caption);
+        NeodeslanoObchod->setAccessibleName(caption);
+    }
+    NeodeslanoObchod->setVisible(unsent > 0);
 }
 
 void TForm2::NeodeslaneButClick() {
@@ -247,6 +265,14 @@ QWidget* TForm2::buildStatusStrip() {
     PlatnostCertifikatu->hide();
     row->addSpacing(12);
     row->addWidget(PlatnostCertifikatu, 10);
+    NeodeslanoObchod = new QLabel(strip);
+    NeodeslanoObchod->setObjectName(QStringLiteral("NeodeslanoObchod"));
+    NeodeslanoObchod->setMinimumHeight(kTouchTarget);
+    NeodeslanoObchod->setStyleSheet(
+        QStringLiteral("QLabel { background: #FFB300; color: #212121; font-size: 14pt; font-weight: bold; "
+                       "padding: 0 14px; }"));
+    NeodeslanoObchod->hide();
+    row->addWidget(NeodeslanoObchod);
     row->addSpacing(12);
 
     hodinky = new QLabel(QStringLiteral("--:--"), strip);
@@ -538,6 +564,9 @@ void TForm2::StartAutomaticUpdateCheck() {
     // Sales left unconfirmed go out again from now on.
     register_.startEetResending();
     showUnsentSales();
+    // Operations wait for the shop database from now on (when one is set).
+    register_.startShopLink();
+    showShopQueue();
 }
 
 void TForm2::StahniAktualizacniSkriptButClick() {
@@ -551,6 +580,7 @@ void TForm2::AktualizaceUpDate1Click() {
 void TForm2::BudicekTimer() {
     // The sender follows the settings as saved (EET switched off, another endpoint).
     register_.refreshEetResending();
+    shopQueueChanged();
     if (isActiveWindow() && EAN != nullptr && !(ProdejKusu != nullptr && ProdejKusu->hasFocus()))
         EAN->setFocus();
 

@@ -60,6 +60,8 @@ class TForm2 : public QMainWindow, private RegisterChanges {
     // Beside it, in red, while EET cannot use the taxpayer's certificate ("Platnost certifikátu
     // skončila 30.09.2019").
     QLabel* PlatnostCertifikatu = nullptr;
+    // "Neodesláno do obchodu: N" while operations wait for the shop database.
+    QLabel* NeodeslanoObchod = nullptr;
 
     ToggleSwitch* KopieUctenky = nullptr;
     ToggleSwitch* TiskUctenky = nullptr;
@@ -126,6 +128,7 @@ class TForm2 : public QMainWindow, private RegisterChanges {
     void showDataFolderState();
     // The counter of unsent EET sales (and their list, while it is open) from the queue.
     void showUnsentSales();
+    void showShopQueue();
     void NeodeslaneButClick();
     // StartAutomaticUpdateCheck: the update check in the background, at the end of start-up.
     void StartAutomaticUpdateCheck();
@@ -151,6 +154,7 @@ class TForm2 : public QMainWindow, private RegisterChanges {
     void goodsChanged() override;
     void eetQueueChanged() override;
     void eetProgress(const RegisterEetStep& step) override;
+    void shopQueueChanged() override;
     void loaded(const Settings& settings) override;
 
     void buildMenu();

@@ -13,6 +13,7 @@
 #include "ui/base/touch_style.h"
 #include "ui/reports/report_panel.h"
 #include "ui/reports/report_style.h"
+#include "ui/reports/shop_report_window.h"
 
 namespace vendaro::ui {
 
@@ -48,6 +49,8 @@ TForm13::TForm13(CashRegister& cashRegister, Navigator& navigator)
     DochazejiciZboziBut = Button(this, QStringLiteral("Docházející zboží"), "DochazejiciZboziBut");
     DochazejiciZboziBut->setToolTip(QStringLiteral("Zboží na minimálním stavu nebo pod ním, ze všech karet"));
     ZavritOknoBut = Button(this, QStringLiteral("Zrušit"), "ZavritOknoBut");
+    ReportObchoduBut = Button(this, QStringLiteral("Report obchodu"), "ReportObchoduBut");
+    ReportObchoduBut->hide();
     ReportZbozi =
         new ReportPanel(register_, ReportKind::CategoryGoods,
                         {"ReportZboziGrid", nullptr, "PrintReportZboziBut", "ZboziExportExcelBut",
@@ -61,6 +64,7 @@ TForm13::TForm13(CashRegister& cashRegister, Navigator& navigator)
     top->addWidget(NactiKategorieBut);
     top->addWidget(VygenerovatBut);
     top->addWidget(DochazejiciZboziBut);
+    top->addWidget(ReportObchoduBut);
     top->addStretch(1);
     top->addWidget(ZavritOknoBut);
     auto* layout = new QVBoxLayout(this);
@@ -72,6 +76,7 @@ TForm13::TForm13(CashRegister& cashRegister, Navigator& navigator)
     connect(VygenerovatBut, &QPushButton::clicked, this, &TForm13::VygenerovatButClick);
     connect(DochazejiciZboziBut, &QPushButton::clicked, this, &TForm13::DochazejiciZboziButClick);
     connect(ZavritOknoBut, &QPushButton::clicked, this, &TForm13::ZavritOknoButClick);
+    connect(ReportObchoduBut, &QPushButton::clicked, this, &TForm13::ReportObchoduButClick);
     connect(Kategorie, &QComboBox::currentIndexChanged, this, &TForm13::KategorieChange);
 }
 
@@ -79,7 +84,14 @@ TForm13::~TForm13() = default;
 
 void TForm13::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    ReportObchoduBut->setVisible(register_.shopConnection().has_value());
     NactiKategorieButClick();
+}
+
+void TForm13::ReportObchoduButClick() {
+    auto* window = new ShopReportWindow(register_, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->open();
 }
 
 void TForm13::NactiKategorieButClick() {

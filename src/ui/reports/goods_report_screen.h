@@ -29,12 +29,15 @@ class TForm13 : public QWidget {
     // The goods report of every card at or below its minimum stock, whatever its category.
     void DochazejiciZboziButClick();
     void ZavritOknoButClick();
+    // "Report obchodu": the shop across its tills from the shop database (shown while one is set).
+    void ReportObchoduButClick();
 
     QComboBox* Kategorie = nullptr;
     QPushButton* NactiKategorieBut = nullptr;
     QPushButton* VygenerovatBut = nullptr;
     QPushButton* DochazejiciZboziBut = nullptr;
     QPushButton* ZavritOknoBut = nullptr;
+    QPushButton* ReportObchoduBut = nullptr;
     ReportPanel* ReportZbozi = nullptr;
     // The codes of the chosen category, in its order.
     std::vector<std::string> KategorieObsah;

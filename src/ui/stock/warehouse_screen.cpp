@@ -30,6 +30,7 @@
 #include "core/base/errors.h"
 #include "core/base/trace_log.h"
 #include "core/config/settings.h"
+#include "core/ledger/card_save.h"
 #include "core/stock/card_csv.h"
 #include "core/stock/category_file.h"
 #include "core/stock/category_tab.h"
@@ -637,7 +638,7 @@ void TForm5::UlozKartu(const QString& code) {
     f.JednotkaProdej = S(JednotkaProdej->currentText());
     f.PozadovatMnozstvi = PozadovatMnozstvi->isChecked();
     f.KategorieVyber = S(KategorieVyber->currentText());
-    if (const Outcome<> saved = vendaro::UlozKartu(register_.dataDir(), S(code), f); !saved)
+    if (const Outcome<> saved = SaveCardFromWarehouse(register_.dataDir(), S(code), f); !saved)
         register_.op().error(saved.message());
 }
 

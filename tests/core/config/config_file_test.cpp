@@ -161,6 +161,12 @@ TEST_F(ConfigTest, AnEmptyFolderLoadsTheDefaultsAndTheSaveWritesThemInOrder) {
         {"DPHDruh3", "0"},
         {"DPHDruh4", "0"},
         {"DPHDruh5", "0"},
+        {"ObchodDBServer", ""},
+        {"ObchodDBPort", "5432"},
+        {"ObchodDBDatabaze", "vendaro"},
+        {"ObchodDBUzivatel", "vendaro"},
+        {"ObchodDBHeslo", ""},
+        {"NazevPokladny", ""},
     };
     EXPECT_EQ(savedKeys(), expected);
 }
@@ -202,7 +208,9 @@ std::string FullConfig(const fs::path& dir) {
            "SMTPCertifikatCA=/srv/cert/relay.pem\r\nVahoveKody=1\r\nVahovyPrefixHmotnost=\r\n"
            "VahovyPrefixCena=24\r\nVahovyPocetPLU=4\r\nVahovyPocetHodnoty=6\r\nVahovePLUBezNul=0\r\n"
            "KlavesniceNaObrazovce=2\r\n"
-           "DPHDruh1=0\r\nDPHDruh2=1\r\nDPHDruh3=3\r\nDPHDruh4=2\r\nDPHDruh5=0\r\n";
+           "DPHDruh1=0\r\nDPHDruh2=1\r\nDPHDruh3=3\r\nDPHDruh4=2\r\nDPHDruh5=0\r\n"
+           "ObchodDBServer=127.0.0.1\r\nObchodDBPort=5433\r\nObchodDBDatabaze=pekarna\r\n"
+           "ObchodDBUzivatel=kasa\r\nObchodDBHeslo=dbHeslo\r\nNazevPokladny=Pult 2\r\n";
 }
 
 struct ThreePrinters : ConfigLoadObserver {
@@ -270,6 +278,12 @@ TEST_F(ConfigTest, EveryKeyLoadsIntoItsFieldAndSavesBackUnchanged) {
                     s.VahovyPocetPLU == 4 && s.VahovyPocetHodnoty == 6 && !s.VahovePLUBezNul;
          }},
         {"KlavesniceNaObrazovce", [](const Settings& s) { return s.KlavesniceNaObrazovce == 2; }},
+        {"shop database",
+         [](const Settings& s) {
+             return s.ObchodDBServer == "127.0.0.1" && s.ObchodDBPort == 5433 &&
+                    s.ObchodDBDatabaze == "pekarna" && s.ObchodDBUzivatel == "kasa" &&
+                    s.ObchodDBHeslo == "dbHeslo" && s.NazevPokladny == "Pult 2" && s.tillName() == "Pult 2";
+         }},
     };
     for (const Check& c : checks) EXPECT_TRUE(c.holds(settings)) << c.field;
 

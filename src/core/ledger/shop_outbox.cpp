@@ -1,0 +1,488 @@
+#include "core/ledger/shop_outbox.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <mutex>
+#include <system_error>
+
+#include "core/account/account_file.h"
+#include "core/base/atomic_file.h"
+#include "core/base/errors.h"
+#include "core/base/profile_file.h"
+#include "core/ledger/transaction.h"
+#include "core/stock/file_names.h"
+#include "core/stock/stock_card.h"
+
+namespace vendaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kMagic = "Vendaro obchod 1";
+
+// Every field a length-prefixed piece, so that any text (a name with a line end, a whole card)
+// travels unchanged.
+void Blob(std::string& out, std::string_view key, std::string_view bytes) {
+    out += key;
+    out += ' ';
+    out += std::to_string(bytes.size());
+    out += '\n';
+    out += bytes;
+    out += '\n';
+}
+
+class Reader {
+  public:
+    explicit Reader(std::string_view bytes) : rest_(bytes) {}
+    bool atEnd() const { return rest_.empty(); }
+    bool next(std::string& key, std::string& value) {
+        const std::size_t end = rest_.find('\n');
+        if (end == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view head = rest_.substr(0, end);
+        const std::size_t blank = head.find(' ');
+        std::size_t length = 0;
+        if (blank == std::string_view::npos || !Number(head.substr(blank + 1), length)) {
+            return false;
+        }
+        rest_.remove_prefix(end + 1);
+        if (length >= rest_.size() || rest_[length] != '\n') {
+            return false;
+        }
+        key.assign(head.substr(0, blank));
+        value.assign(rest_.substr(0, length));
+        rest_.remove_prefix(length + 1);
+        return true;
+    }
+    template <typename T>
+    static bool Number(std::string_view text, T& value) {
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+    }
+
+  private:
+    std::string_view rest_;
+};
+
+std::string Raw(Money m) {
+    return std::to_string(m.raw());
+}
+
+bool RawMoney(std::string_view text, Money& m) {
+    std::int64_t raw = 0;
+    if (!Reader::Number(text, raw)) {
+        return false;
+    }
+    m = Money::fromRaw(raw);
+    return true;
+}
+
+std::string MomentText(const LocalTime& t) {
+    return std::to_string(t.year) + ' ' + std::to_string(t.month) + ' ' + std::to_string(t.day) + ' ' +
+           std::to_string(t.hour) + ' ' + std::to_string(t.minute) + ' ' + std::to_string(t.second);
+}
+
+bool ParseMoment(std::string_view text, LocalTime& t) {
+    int v[6] = {};
+    for (int& part : v) {
+        const std::size_t blank = text.find(' ');
+        if (!Reader::Number(text.substr(0, blank), part)) {
+            return false;
+        }
+        text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    }
+    t = LocalTime{};
+    t.year = v[0];
+    t.month = v[1];
+    t.day = v[2];
+    t.hour = v[3];
+    t.minute = v[4];
+    t.second = v[5];
+    return true;
+}
+
+std::mutex& RegistryMutex() {
+    static std::mutex m;
+    return m;
+}
+
+struct OutboxOwner {
+    std::string till;
+    std::vector<std::string> rates;
+    // The record written last in this run: its entry (path below the folder, bytes), or none.
+    std::optional<std::optional<std::pair<std::string, std::string>>> record;
+};
+
+std::map<fs::path, OutboxOwner>& Registry() {
+    static std::map<fs::path, OutboxOwner> tills;
+    return tills;
+}
+
+fs::path Key(const fs::path& dataDir) {
+    std::error_code ec;
+    return fs::absolute(dataDir, ec).lexically_normal();
+}
+
+std::optional<OutboxOwner> OwnerOf(const fs::path& dataDir) {
+    const std::lock_guard lock(RegistryMutex());
+    const auto it = Registry().find(Key(dataDir));
+    if (it == Registry().end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+bool IsReceipt(std::string_view operation) {
+    return operation == "ZAPLACENO" || operation == "STORNO" || operation == "VRÁCENÍ";
+}
+
+// What a movement of the operation is called in the shop's goods movement.
+std::string MovementKind(std::string_view operation, Money delta) {
+    if (operation == "Prodej") {
+        return delta < Money() ? "prodej" : "vraceni";
+    }
+    if (operation == "Karta") {
+        return "inventura";
+    }
+    return delta < Money() ? "prodej" : "vraceni";
+}
+
+// The card's keys other than its stock, in file order, for telling a change of the card itself
+// from a change of its level.
+std::vector<std::pair<std::string, std::string>> CardKeys(const ProfileFile& card) {
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (const std::string& key : card.keys(kCardSection)) {
+        if (key == "Skladem") {
+            continue;
+        }
+        keys.emplace_back(key, card.readString(kCardSection, key, ""));
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+std::string EntryName(std::int64_t number) {
+    std::string digits = std::to_string(number);
+    return std::string(12 - std::min<std::size_t>(12, digits.size()), '0') + digits + ".dat";
+}
+
+fs::path Folder(const fs::path& dataDir) {
+    return dataDir / kShopOutboxFolder;
+}
+
+std::int64_t NextNumber(const fs::path& dataDir) {
+    std::string text;
+    std::int64_t next = 1;
+    if (ReadFileBytes(Folder(dataDir) / kShopOutboxCounter, text)) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+            text.pop_back();
+        }
+        if (!Reader::Number(text, next) || next < 1) {
+            next = 1;
+        }
+    }
+    // Never below an entry still waiting (a counter lost with a damaged file).
+    for (const fs::path& entry : ShopOutboxEntries(dataDir)) {
+        std::int64_t n = 0;
+        if (Reader::Number(entry.stem().string(), n) && n >= next) {
+            next = n + 1;
+        }
+    }
+    return next;
+}
+
+bool IsEntryPath(std::string_view path) {
+    const std::string prefix = std::string(kShopOutboxFolder) + "/";
+    return path.starts_with(prefix) && path.ends_with(".dat");
+}
+
+}  // namespace
+
+std::string SerializeShopEntry(const ShopEntry& e) {
+    std::string out;
+    out += kMagic;
+    out += '\n';
+    Blob(out, "Pokladna", e.till);
+    Blob(out, "Cislo", std::to_string(e.number));
+    Blob(out, "Operace", e.operation);
+    Blob(out, "Uctenka", std::to_string(e.receipt));
+    Blob(out, "Okamzik", MomentText(e.moment));
+    for (const ShopLine& l : e.lines) {
+        Blob(out, "Polozka", l.code);
+        Blob(out, "Jmeno", l.name);
+        Blob(out, "Kusu", Raw(l.quantity));
+        Blob(out, "Cena", Raw(l.price));
+        Blob(out, "Sazba", std::to_string(l.rate));
+        Blob(out, "Procent", l.percent);
+        Blob(out, "Castka", Raw(l.amount));
+    }
+    for (const ShopMovement& m : e.movements) {
+        Blob(out, "Pohyb", m.code);
+        Blob(out, "Mnozstvi", Raw(m.quantity));
+        Blob(out, "Druh", m.kind);
+    }
+    for (const auto& [code, bytes] : e.cards) {
+        Blob(out, "Karta", code);
+        Blob(out, "Obsah", bytes);
+    }
+    out += "Konec\n";
+    return out;
+}
+
+std::optional<ShopEntry> ParseShopEntry(std::string_view bytes) {
+    if (!bytes.starts_with(kMagic) || bytes.size() <= kMagic.size() || bytes[kMagic.size()] != '\n' ||
+        !bytes.ends_with("Konec\n")) {
+        return std::nullopt;
+    }
+    Reader in(bytes.substr(kMagic.size() + 1, bytes.size() - kMagic.size() - 1 - 6));
+    ShopEntry e;
+    std::string key, value;
+    // Each field in its order: the fields of a line, a movement or a card follow their first.
+    const auto expect = [&](std::string_view wanted) { return in.next(key, value) && key == wanted; };
+    if (!expect("Pokladna")) {
+        return std::nullopt;
+    }
+    e.till = value;
+    if (!expect("Cislo") || !Reader::Number(value, e.number) || !expect("Operace")) {
+        return std::nullopt;
+    }
+    e.operation = value;
+    if (!expect("Uctenka") || !Reader::Number(value, e.receipt) || !expect("Okamzik") ||
+        !ParseMoment(value, e.moment)) {
+        return std::nullopt;
+    }
+    while (!in.atEnd()) {
+        if (!in.next(key, value)) {
+            return std::nullopt;
+        }
+        if (key == "Polozka") {
+            ShopLine l;
+            l.code = value;
+            if (!expect("Jmeno")) {
+                return std::nullopt;
+            }
+            l.name = value;
+            if (!expect("Kusu") || !RawMoney(value, l.quantity) || !expect("Cena") ||
+                !RawMoney(value, l.price) || !expect("Sazba") || !Reader::Number(value, l.rate) ||
+                !expect("Procent")) {
+                return std::nullopt;
+            }
+            l.percent = value;
+            if (!expect("Castka") || !RawMoney(value, l.amount)) {
+                return std::nullopt;
+            }
+            e.lines.push_back(std::move(l));
+        } else if (key == "Pohyb") {
+            ShopMovement m;
+            m.code = value;
+            if (!expect("Mnozstvi") || !RawMoney(value, m.quantity) || !expect("Druh")) {
+                return std::nullopt;
+            }
+            m.kind = value;
+            e.movements.push_back(std::move(m));
+        } else if (key == "Karta") {
+            std::string code = value;
+            if (!expect("Obsah")) {
+                return std::nullopt;
+            }
+            e.cards.emplace_back(std::move(code), value);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return e;
+}
+
+void EnableShopOutbox(const fs::path& dataDir, const std::string& tillName,
+                      const std::vector<std::string>& ratePercents) {
+    std::error_code ec;
+    fs::create_directories(Folder(dataDir), ec);
+    const std::lock_guard lock(RegistryMutex());
+    Registry()[Key(dataDir)] = OutboxOwner{tillName, ratePercents, std::nullopt};
+}
+
+void DisableShopOutbox(const fs::path& dataDir) {
+    const std::lock_guard lock(RegistryMutex());
+    Registry().erase(Key(dataDir));
+}
+
+std::optional<std::string> ShopOutboxTill(const fs::path& dataDir) {
+    const std::optional<OutboxOwner> owner = OwnerOf(dataDir);
+    if (!owner) {
+        return std::nullopt;
+    }
+    return owner->till;
+}
+
+bool ShopOutboxEnabled(const fs::path& dataDir) {
+    return OwnerOf(dataDir).has_value();
+}
+
+void AddShopOutboxEntry(const fs::path& dataDir, TransactionRecord& record) {
+    const std::optional<OutboxOwner> owner = OwnerOf(dataDir);
+    if (!owner || !record.issued || record.operation == "Archivace") {
+        return;
+    }
+    for (const auto& write : record.writes) {
+        if (IsEntryPath(write.first)) {
+            return;  // the record carries its entry already
+        }
+    }
+    ShopEntry e;
+    e.till = owner->till;
+    e.number = NextNumber(dataDir);
+    e.operation = record.operation;
+    e.receipt = record.receiptNumber;
+    // A sale into an account carries no moment of its own: the operation happens now.
+    e.moment =
+        record.moment.year == 1970 && record.receiptNumber == 0 ? SystemClock().localNow() : record.moment;
+    if (IsReceipt(record.operation)) {
+        const ProfileFile account = ProfileFile::FromBytes({}, record.archiveAccount);
+        const std::int64_t count = till::AccountLineCount(account);
+        for (std::int64_t i = 1; i <= count; ++i) {
+            const std::string section = "Data" + std::to_string(i);
+            if (!account.hasSection(section)) {
+                continue;
+            }
+            const till::LineAmounts amounts = till::ReadLineAmounts(account, i);
+            ShopLine l;
+            l.code = account.readString(section, "EAN", "");
+            l.name = account.readString(section, "Jmeno", "");
+            l.quantity = amounts.quantity;
+            l.price = amounts.price;
+            l.rate = account.readInteger(section, "DPH", 0);
+            if (l.rate >= 1 && static_cast<std::size_t>(l.rate) <= owner->rates.size()) {
+                l.percent = owner->rates[static_cast<std::size_t>(l.rate - 1)];
+            }
+            l.amount = amounts.amount;
+            e.lines.push_back(std::move(l));
+        }
+    }
+    const std::string cardPrefix = std::string(kStockCardFolder) + "/";
+    for (const auto& [path, bytes] : record.writes) {
+        if (!path.starts_with(cardPrefix) || !path.ends_with(".dat")) {
+            continue;
+        }
+        const std::string code = path.substr(cardPrefix.size(), path.size() - cardPrefix.size() - 4);
+        const ProfileFile before(dataDir / path);
+        const ProfileFile after = ProfileFile::FromBytes({}, bytes);
+        const Money delta = ReadCardForSale(after).Skladem - ReadCardForSale(before).Skladem;
+        if (delta != Money()) {
+            e.movements.push_back({code, delta, MovementKind(record.operation, delta)});
+        }
+        if (CardKeys(before) != CardKeys(after)) {
+            e.cards.emplace_back(code, bytes);
+        }
+    }
+    if (record.operation == "Prodej" || record.operation == "Odebrání" || record.operation == "Zrušit") {
+        // The account's own lines are not the shop's business until a receipt is issued.
+        if (e.movements.empty() && e.cards.empty()) {
+            return;
+        }
+    }
+    const fs::path folder = Folder(dataDir);
+    AddWrite(dataDir, folder / EntryName(e.number), SerializeShopEntry(e), record);
+}
+
+void LandShopOutboxEntry(const fs::path& dataDir, const TransactionRecord& record) {
+    for (const auto& [path, bytes] : record.writes) {
+        if (IsEntryPath(path)) {
+            try {
+                std::error_code ec;
+                fs::create_directories(Folder(dataDir), ec);
+                WriteFileAtomic(dataDir / path, bytes);
+            } catch (const WriteError&) {
+                // The record is gone after this: the sale stands, the shop database misses it. The
+                // repair cannot help either; the trace of the sender shows the gap in the numbers.
+            }
+        }
+    }
+}
+
+void KeepShopOutboxNumber(const fs::path& dataDir, std::int64_t number) {
+    if (NextNumber(dataDir) > number + 1) {
+        return;
+    }
+    WriteFileAtomic(Folder(dataDir) / kShopOutboxCounter, std::to_string(number + 1) + "\n");
+}
+
+void RememberShopOutboxEntry(const fs::path& dataDir, const TransactionRecord& record) {
+    const std::lock_guard lock(RegistryMutex());
+    const auto it = Registry().find(Key(dataDir));
+    if (it == Registry().end()) {
+        return;
+    }
+    std::optional<std::pair<std::string, std::string>> entry;
+    for (const auto& write : record.writes) {
+        if (IsEntryPath(write.first)) {
+            entry = write;
+        }
+    }
+    it->second.record = entry;
+}
+
+bool LandRememberedShopOutboxEntry(const fs::path& dataDir) {
+    std::optional<std::pair<std::string, std::string>> entry;
+    {
+        const std::lock_guard lock(RegistryMutex());
+        const auto it = Registry().find(Key(dataDir));
+        if (it == Registry().end() || !it->second.record) {
+            return false;
+        }
+        entry = *it->second.record;
+        it->second.record.reset();
+    }
+    if (entry) {
+        TransactionRecord record;
+        record.writes.push_back(*entry);
+        LandShopOutboxEntry(dataDir, record);
+    }
+    return true;
+}
+
+void ForgetShopOutboxEntry(const fs::path& dataDir) {
+    const std::lock_guard lock(RegistryMutex());
+    const auto it = Registry().find(Key(dataDir));
+    if (it != Registry().end()) {
+        it->second.record.reset();
+    }
+}
+
+std::vector<fs::path> ShopOutboxEntries(const fs::path& dataDir) {
+    std::vector<fs::path> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(Folder(dataDir), ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        std::int64_t n = 0;
+        if (p.extension() == ".dat" && Reader::Number(p.stem().string(), n) && it->is_regular_file(ec)) {
+            entries.push_back(p);
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::vector<ShopMovement> UnsentShopMovements(const fs::path& dataDir) {
+    std::map<std::string, Money> sums;
+    for (const fs::path& path : ShopOutboxEntries(dataDir)) {
+        std::string bytes;
+        if (!ReadFileBytes(path, bytes)) {
+            continue;
+        }
+        if (const std::optional<ShopEntry> e = ParseShopEntry(bytes)) {
+            for (const ShopMovement& m : e->movements) {
+                sums[m.code] += m.quantity;
+            }
+        }
+    }
+    std::vector<ShopMovement> out;
+    for (const auto& [code, quantity] : sums) {
+        out.push_back({code, quantity, ""});
+    }
+    return out;
+}
+
+}  // namespace vendaro

@@ -1,0 +1,486 @@
+// Two tills on two data folders share one shop database, a real PostgreSQL cluster started here.
+// Each till sells through its own session and finishing, as the register does; its link moves its
+// outbox into the database in the background.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/base/clock.h"
+#include "core/base/profile_file.h"
+#include "core/base/waiting_window.h"
+#include "core/config/receipt_numbers.h"
+#include "core/config/settings.h"
+#include "core/ledger/card_save.h"
+#include "core/ledger/shop_outbox.h"
+#include "core/mail/email_module.h"
+#include "core/register/finishing.h"
+#include "core/register/sales_session.h"
+#include "core/shopdb/schema_files.h"
+#include "core/shopdb/shop_link.h"
+#include "core/shopdb/shop_report.h"
+#include "core/shopdb/shop_schema.h"
+#include "core/shopdb/shop_store.h"
+#include "core/stock/stock_card.h"
+#include "support/pg_fixture.h"
+#include "support/recording_printer.h"
+#include "support/test_support.h"
+
+namespace vendaro {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using shopdb::ConnectionSettings;
+using shopdb::PgConnection;
+using shopdb::ShopLink;
+using shopdb::ShopUpdate;
+using testing::PgServer;
+using testing::ReadAll;
+using testing::TempDir;
+
+class QuietOperator final : public Operator {
+  public:
+    void information(const std::string&) override {}
+    void error(const std::string& text) override { errors.push_back(text); }
+    bool confirm(const std::string&) override { return true; }
+    std::string prompt(const std::string&, const std::string&, const std::string& value) override {
+        return value;
+    }
+    std::vector<std::string> errors;
+};
+
+class NoWindows final : public till::ReceiptWindow, public WaitingWindow {
+  public:
+    void showReceipt(const std::vector<std::string>&) override {}
+    void hideReceipt() override {}
+    void show(const std::string&) override {}
+    void close() override {}
+};
+
+// Waits for a condition the test cannot be told of (another process, the server), within a bound.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds bound = 60s) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+const char* kCode = "ROH1";
+
+// A till on a data folder of its own with the card kCode (its level 0: the shop's stock is in the
+// database), its outbox on under its name.
+class Till {
+  public:
+    Till(const std::string& name, std::int64_t startSecond)
+        : name_(name), clock_(Clock::TimePoint(std::chrono::seconds(startSecond))) {
+        fs::create_directories(dir_.path() / "SkladoveKarty");
+        ProfileFile card(dir_.path() / "SkladoveKarty" / (std::string(kCode) + ".dat"));
+        card.writeString(kCardSection, "Jmeno", "Rohlík");
+        card.writeString(kCardSection, "Cena", "3");
+        card.writeInteger(kCardSection, "SazbaDPH", 1);
+        card.writeString(kCardSection, "Skladem", "0");
+        card.save();
+        settings_.PouzivatEET = false;
+        settings_.TiskUctenky = false;
+        settings_.ProdejMinus = true;
+        EnableShopOutbox(dir_.path(), name_, {"12", "21", "0", "0", "0"});
+        mail_ = std::make_unique<EmailModule>(dir_.path(), clock_);
+        session_ = std::make_unique<till::SalesSession>(dir_.path(), settings_, op_, clock_);
+        finishing_ = std::make_unique<till::SaleFinishing>(*session_, settings_, printer_, *mail_, windows_,
+                                                           windows_, op_, clock_);
+        settings_.ePor = ReadReceiptNumber(dir_.path());
+        session_->selectAccount(1);
+    }
+    ~Till() { DisableShopOutbox(dir_.path()); }
+
+    // One sale of `quantity` paid at once; the receipt's number.
+    int sell(const std::string& quantity) {
+        clock_.advance(1s);
+        session_->sellCode(kCode, quantity);
+        clock_.advance(1s);
+        const till::FinishOutcome out = finishing_->payAccount();
+        EXPECT_TRUE(out.composed) << (op_.errors.empty() ? "" : op_.errors.back());
+        return out.receipt ? out.receipt->number : 0;
+    }
+    void saveCard(const std::string& price, const std::string& level) {
+        CardEditorFields f = ReadCardForEditor(ProfileFile(cardPath()));
+        f.CenaPolozky = price;
+        f.Skladem = level;
+        ASSERT_TRUE(SaveCardFromWarehouse(dir_.path(), kCode, f));
+    }
+    fs::path cardPath() const { return dir_.path() / "SkladoveKarty" / (std::string(kCode) + ".dat"); }
+    Money level() const { return ReadCardForSale(ProfileFile(cardPath())).Skladem; }
+    Money price() const { return ReadCardForSale(ProfileFile(cardPath())).Cena; }
+    // Archived receipts (each an account copy in Archiv/yyyy/mm/dd).
+    std::size_t archived() const {
+        std::size_t n = 0;
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(dir_.path() / "Archiv", ec), end; it != end;
+             it.increment(ec)) {
+            n += it->path().extension() == ".dat" ? 1 : 0;
+        }
+        return n;
+    }
+    const fs::path& dir() const { return dir_.path(); }
+    const std::string& name() const { return name_; }
+    till::SalesSession& session() { return *session_; }
+
+  private:
+    TempDir dir_;
+    std::string name_;
+    FixedClock clock_;
+    Settings settings_;
+    QuietOperator op_;
+    testing::RecordingPrinter printer_;
+    NoWindows windows_;
+    std::unique_ptr<EmailModule> mail_;
+    std::unique_ptr<till::SalesSession> session_;
+    std::unique_ptr<till::SaleFinishing> finishing_;
+};
+
+// A till's link whose updates wait for the till's own thread (applyPending), as in the program.
+class Link {
+  public:
+    Link(const Till& till, const ConnectionSettings& db) : dir_(till.dir()), link_(till.dir(), db, nullptr) {
+        link_.setInterval(50ms);
+        link_.update = [] {};
+        link_.start();
+    }
+    // The update offered now, written into the folder; false when none is offered.
+    bool applyPending() {
+        std::optional<ShopUpdate> u = link_.takeUpdate();
+        if (!u) {
+            return false;
+        }
+        shopdb::ApplyShopUpdate(dir_, *u);
+        link_.applied();
+        return true;
+    }
+    // The till sells meanwhile: nothing is written into its folder (the offers are withdrawn).
+    void skipUpdates() {}
+    // Everything sent, then the update of a round begun after this call applied: the folder shows
+    // the database as it is now.
+    bool catchUp() {
+        if (!WaitFor([&] { return link_.unsent() == 0; })) {
+            return false;
+        }
+        const unsigned start = link_.rounds();
+        return WaitFor([&] { return link_.rounds() > start && applyPending(); });
+    }
+    ShopLink& link() { return link_; }
+
+  private:
+    fs::path dir_;
+    ShopLink link_;
+};
+
+class ShopDatabaseTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { server_ = new PgServer(); }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        static int n = 0;
+        db_ = server_->createDatabase("obchod" + std::to_string(++n));
+    }
+    std::int64_t count(const std::string& sql, const shopdb::Params& params = {}) {
+        PgConnection c(db_);
+        return std::stoll(c.exec(sql, params).at(0, 0));
+    }
+    Money stock() {
+        PgConnection c(db_);
+        return shopdb::StockSums(c)[kCode];
+    }
+
+    static PgServer* server_;
+    ConnectionSettings db_;
+};
+PgServer* ShopDatabaseTest::server_ = nullptr;
+
+TEST_F(ShopDatabaseTest, SchemaIsAppliedOnceAndANewerDatabaseIsRefused) {
+    PgConnection c(db_);
+    EXPECT_EQ(shopdb::ApplySchema(c), shopdb::KnownSchemaVersion());
+    EXPECT_EQ(shopdb::ApplySchema(c), shopdb::KnownSchemaVersion());
+    EXPECT_EQ(count("SELECT count(*) FROM schema_version"), 1);
+    c.exec("UPDATE schema_version SET verze = verze + 1");
+    EXPECT_THROW(shopdb::ApplySchema(c), shopdb::DatabaseError);
+}
+
+// A database made by an older program gets only the newer files.
+TEST_F(ShopDatabaseTest, AnOlderDatabaseGetsTheNewerFiles) {
+    PgConnection c(db_);
+    c.execScript(shopdb::SchemaFiles()[0].sql);
+    c.exec("CREATE TABLE schema_version (verze integer NOT NULL)");
+    c.exec("INSERT INTO schema_version VALUES (1)");
+    c.exec("INSERT INTO operace (pokladna, cislo, druh, okamzik) VALUES ('Kasa A', 1, 'Prodej', now())");
+    EXPECT_EQ(shopdb::ApplySchema(c), shopdb::KnownSchemaVersion());
+    EXPECT_GE(shopdb::KnownSchemaVersion(), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM operace"), 1) << "the older rows stay";
+    EXPECT_EQ(count("SELECT count(*) FROM pokladny"), 0);
+}
+
+TEST_F(ShopDatabaseTest, ConnectionTestTellsWhatIsWrongWithoutThePassword) {
+    EXPECT_TRUE(shopdb::TestShopConnection(db_).ok);
+    ConnectionSettings wrong = db_;
+    wrong.password = "spatne-heslo-123";
+    const shopdb::ConnectionTest refused = shopdb::TestShopConnection(wrong);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.message.find("password"), std::string::npos) << refused.message;
+    EXPECT_EQ(refused.message.find(wrong.password), std::string::npos);
+    wrong = db_;
+    wrong.host.clear();
+    EXPECT_FALSE(shopdb::TestShopConnection(wrong).ok);
+}
+
+// A value of a till goes into the database as data, never as SQL.
+TEST_F(ShopDatabaseTest, QuotesAndSemicolonsInNamesAreStoredAsTheyAre) {
+    PgConnection c(db_);
+    shopdb::ApplySchema(c);
+    ShopEntry e;
+    e.till = "Kasa'); DROP TABLE operace; --";
+    e.number = 1;
+    e.operation = "Karta";
+    e.moment = LocalTime{2024, 3, 5, 9, 0, 0, 0};
+    e.cards.emplace_back("X'1", "[Global]\r\nJmeno=O'Neill\r\n");
+    EXPECT_TRUE(shopdb::StoreEntry(c, e));
+    EXPECT_FALSE(shopdb::StoreEntry(c, e)) << "the same id is stored once";
+    EXPECT_EQ(count("SELECT count(*) FROM operace WHERE pokladna = $1", {e.till}), 1);
+    EXPECT_EQ(shopdb::CardsSince(c, 0).at(0).bytes, e.cards[0].second);
+}
+
+TEST_F(ShopDatabaseTest, TwoTillsSellTheSameCardAtOnce) {
+    Till a("Kasa A", 1710000000), b("Kasa B", 1710000000);
+    a.saveCard("3", "100");  // goods received and counted at till A
+    Link linkA(a, db_), linkB(b, db_);
+    ASSERT_TRUE(linkA.catchUp());
+    ASSERT_TRUE(linkB.catchUp());
+    EXPECT_EQ(b.level(), Money::fromUnits(100)) << "the other till sees the shop's stock";
+
+    linkA.skipUpdates();
+    linkB.skipUpdates();
+    constexpr int kSales = 15;
+    std::vector<int> receiptsA, receiptsB;
+    std::thread sellerB([&] {
+        for (int i = 0; i < kSales; ++i) receiptsB.push_back(b.sell("2"));
+    });
+    for (int i = 0; i < kSales; ++i) receiptsA.push_back(a.sell("1"));
+    sellerB.join();
+
+    ASSERT_TRUE(WaitFor([&] { return linkA.link().unsent() == 0 && linkB.link().unsent() == 0; }));
+    EXPECT_EQ(stock(), Money::fromUnits(100 - kSales * 1 - kSales * 2));
+    for (Till* t : {&a, &b}) {
+        EXPECT_EQ(
+            count("SELECT count(*) FROM operace WHERE pokladna = $1 AND druh = 'ZAPLACENO'", {t->name()}),
+            static_cast<std::int64_t>(t->archived()));
+    }
+    EXPECT_EQ(
+        count("SELECT count(DISTINCT uctenka) FROM operace WHERE pokladna = 'Kasa B' AND druh = 'ZAPLACENO'"),
+        static_cast<std::int64_t>(std::set<int>(receiptsB.begin(), receiptsB.end()).size()));
+}
+
+TEST_F(ShopDatabaseTest, DatabaseStoppedMidDayLosesNothingAndDoublesNothing) {
+    Till a("Kasa A", 1710000000), b("Kasa B", 1710000000);
+    Link linkA(a, db_), linkB(b, db_);
+    linkA.skipUpdates();
+    linkB.skipUpdates();
+    for (int i = 0; i < 3; ++i) {
+        a.sell("1");
+        b.sell("1");
+    }
+    ASSERT_TRUE(WaitFor([&] { return linkA.link().unsent() == 0 && linkB.link().unsent() == 0; }));
+
+    server_->stop();
+    for (int i = 0; i < 4; ++i) {
+        a.sell("1");  // a sale never waits for the database
+        b.sell("2");
+    }
+    ASSERT_TRUE(WaitFor([&] { return !linkA.link().problem().empty(); }));
+    EXPECT_EQ(linkA.link().unsent(), 8u) << "each sale: the line into the account and the receipt";
+    EXPECT_EQ(linkB.link().unsent(), 8u);
+
+    server_->start();
+    ASSERT_TRUE(WaitFor([&] { return linkA.link().unsent() == 0 && linkB.link().unsent() == 0; }));
+    EXPECT_TRUE(linkA.link().problem().empty());
+    const std::int64_t receipts = static_cast<std::int64_t>(a.archived() + b.archived());
+    EXPECT_EQ(receipts, 14);
+    EXPECT_EQ(count("SELECT count(*) FROM operace WHERE druh = 'ZAPLACENO'"), receipts);
+    EXPECT_EQ(count("SELECT count(DISTINCT (pokladna, uctenka)) FROM operace WHERE druh = 'ZAPLACENO'"),
+              receipts);
+    EXPECT_EQ(stock(), Money::fromUnits(-(3 + 3 + 4 + 8)));
+}
+
+// The till dies with an entry's rows written but not committed (the database drops them), or
+// after the commit but before the entry left the folder (the entry goes again): either way the
+// restarted till stores the entry exactly once.
+TEST_F(ShopDatabaseTest, TillKilledAroundTheCommitStoresEachEntryOnce) {
+    for (const bool committed : {false, true}) {
+        SCOPED_TRACE(committed ? "killed after the commit" : "killed before the commit");
+        SetUp();
+        Till a("Kasa A", 1710000000);
+        a.sell("3");
+        ASSERT_EQ(ShopOutboxEntries(a.dir()).size(), 2u);
+        if (committed) {
+            PgConnection c(db_);
+            shopdb::ApplySchema(c);
+            for (const fs::path& p : ShopOutboxEntries(a.dir())) {
+                ASSERT_TRUE(shopdb::StoreEntry(c, *ParseShopEntry(ReadAll(p))));
+            }
+        } else {
+            int ready[2];
+            ASSERT_EQ(::pipe(ready), 0);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ShopLink link(a.dir(), db_, nullptr);
+                link.update = [] {};
+                link.beforeCommit = [&](std::int64_t) {
+                    const char byte = 1;
+                    (void)!::write(ready[1], &byte, 1);
+                    for (;;) ::pause();
+                };
+                link.start();
+                for (;;) ::pause();
+            }
+            pollfd fd{ready[0], POLLIN, 0};
+            ASSERT_EQ(::poll(&fd, 1, 60000), 1) << "the child reached the commit";
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            ::close(ready[0]);
+            ::close(ready[1]);
+            EXPECT_EQ(ShopOutboxEntries(a.dir()).size(), 2u);
+        }
+        Link restarted(a, db_);
+        restarted.skipUpdates();
+        ASSERT_TRUE(WaitFor([&] { return restarted.link().unsent() == 0; }));
+        EXPECT_EQ(count("SELECT count(*) FROM operace WHERE pokladna = 'Kasa A' AND cislo > 0"), 2);
+        EXPECT_EQ(count("SELECT count(*) FROM polozky"), 1);
+        EXPECT_EQ(stock(), Money::fromUnits(-3));
+    }
+}
+
+// The shop's database starts empty: the first till to connect brings its cards and levels, less
+// the sales it has not sent yet (they follow as themselves); the next till takes them over.
+TEST_F(ShopDatabaseTest, TheFirstTillBringsItsCardsAndStock) {
+    Till a("Kasa A", 1710000000), b("Kasa B", 1710000000);
+    ProfileFile card(a.cardPath());
+    card.writeString(kCardSection, "Skladem", "40");
+    card.writeString(kCardSection, "Cena", "7");
+    card.save();
+    a.sell("2");
+    Link linkA(a, db_);
+    ASSERT_TRUE(linkA.catchUp());
+    EXPECT_EQ(stock(), Money::fromUnits(38));
+    EXPECT_EQ(a.level(), Money::fromUnits(38));
+    Link linkB(b, db_);
+    ASSERT_TRUE(linkB.catchUp());
+    EXPECT_EQ(b.level(), Money::fromUnits(38));
+    EXPECT_EQ(b.price(), Money::fromUnits(7));
+    // Once the shop has stock, a till that connects later brings nothing of its own.
+    Till c("Kasa C", 1710000000);
+    Link linkC(c, db_);
+    ASSERT_TRUE(linkC.catchUp());
+    EXPECT_EQ(stock(), Money::fromUnits(38));
+    EXPECT_EQ(count("SELECT count(*) FROM operace WHERE cislo = 0"), 1);
+}
+
+// Two folders under one till name would share ids: the second is refused and keeps its entries.
+TEST_F(ShopDatabaseTest, ASecondFolderUnderTheSameTillNameSendsNothing) {
+    Till a("Kasa A", 1710000000), copy("Kasa A", 1710000000);
+    a.sell("1");
+    copy.sell("2");
+    Link linkA(a, db_);
+    ASSERT_TRUE(WaitFor([&] { return linkA.link().unsent() == 0; }));
+    Link linkCopy(copy, db_);
+    ASSERT_TRUE(WaitFor([&] { return !linkCopy.link().problem().empty(); }));
+    EXPECT_NE(linkCopy.link().problem().find("jiná pokladna"), std::string::npos)
+        << linkCopy.link().problem();
+    EXPECT_EQ(linkCopy.link().unsent(), 2u);
+    EXPECT_EQ(stock(), Money::fromUnits(-1));
+}
+
+TEST_F(ShopDatabaseTest, PriceChangedOnOneTillSellsAtTheNewPriceOnTheOther) {
+    Till a("Kasa A", 1710000000), b("Kasa B", 1710000000);
+    Link linkA(a, db_), linkB(b, db_);
+    a.saveCard("4,5", "50");
+    ASSERT_TRUE(linkA.catchUp());
+    ASSERT_TRUE(linkB.catchUp());
+    EXPECT_EQ(b.price(), Money::fromRaw(45000));
+    EXPECT_EQ(b.level(), Money::fromUnits(50));
+
+    b.session().sellCode(kCode, "2");
+    const ProfileFile account(b.dir() / "Ucet1.dat");
+    EXPECT_EQ(account.readString("Data1", "Cena", ""), "4,5");
+    EXPECT_EQ(b.session().account().total, Money::fromUnits(9));
+}
+
+// The tills sell on 9 March 2024 (their clocks); the goods were counted in today.
+TEST_F(ShopDatabaseTest, ShopReportAddsUpBothTills) {
+    Till a("Kasa A", 1710000000), b("Kasa B", 1710000000);
+    a.saveCard("3", "100");
+    Link linkA(a, db_), linkB(b, db_);
+    ASSERT_TRUE(linkA.catchUp());
+    ASSERT_TRUE(linkB.catchUp());
+    linkA.skipUpdates();
+    linkB.skipUpdates();
+    a.sell("3");
+    a.sell("1");
+    b.sell("2");
+    ASSERT_TRUE(WaitFor([&] { return linkA.link().unsent() == 0 && linkB.link().unsent() == 0; }));
+
+    const LocalTime now = SystemClock().localNow();
+    PgConnection c(db_);
+    const shopdb::ShopReport r = shopdb::QueryShopReport(c, {2024, 3, 9}, {now.year, now.month, now.day});
+    ASSERT_EQ(r.tills.size(), 2u);
+    EXPECT_EQ(r.tills[0].till, "Kasa A");
+    EXPECT_EQ(r.tills[0].receipts, 2);
+    EXPECT_EQ(r.tills[0].takings, Money::fromUnits(12));
+    EXPECT_EQ(r.tills[1].takings, Money::fromUnits(6));
+    EXPECT_EQ(r.total, Money::fromUnits(18));
+    ASSERT_EQ(r.rates.size(), 1u);
+    EXPECT_EQ(r.rates[0].percent, "12");
+    // Each receipt's VAT from its own gross: 0,96 + 0,32 + 0,64.
+    EXPECT_EQ(r.rates[0].vat, Money::fromRaw(19200));
+    EXPECT_EQ(r.rates[0].base, Money::fromRaw(160800));
+    ASSERT_EQ(r.goods.size(), 1u);
+    EXPECT_EQ(r.goods[0].name, "Rohlík");
+    EXPECT_EQ(r.goods[0].sold, Money::fromUnits(6));
+    EXPECT_EQ(r.goods[0].counted, Money::fromUnits(100));
+    EXPECT_EQ(r.goods[0].stock, Money::fromUnits(94));
+
+    // The day before the tills sold: nothing taken, nothing moved yet.
+    const shopdb::ShopReport before = shopdb::QueryShopReport(c, {2024, 3, 8}, {2024, 3, 8});
+    EXPECT_TRUE(before.tills.empty());
+    EXPECT_EQ(before.total, Money());
+    EXPECT_TRUE(before.goods.empty());
+
+    const Grid grid = shopdb::ShopReportGrid(r);
+    EXPECT_EQ(grid.rows.size(), 2u + 1u + 1u + 1u);
+    EXPECT_EQ(grid.rows[2][5], "18");
+    EXPECT_EQ(grid.rows[2][3], "9.3.2024 až " + std::to_string(now.day) + "." + std::to_string(now.month) +
+                                   "." + std::to_string(now.year));
+    EXPECT_EQ(grid.rows[3][7], "1,92");
+    EXPECT_EQ(grid.rows[4][8], "6");
+}
+
+}  // namespace
+}  // namespace vendaro
