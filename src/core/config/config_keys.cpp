@@ -114,6 +114,8 @@ const std::array kKeys{
     ConfigKey{"VahovyPocetPLU", &S::VahovyPocetPLU, Behaviour, ranges::VahoveCislice},
     ConfigKey{"VahovyPocetHodnoty", &S::VahovyPocetHodnoty, Behaviour, ranges::VahoveCislice},
     ConfigKey{"VahovePLUBezNul", &S::VahovePLUBezNul, Behaviour},
+    ConfigKey{"NejvyssiMnozstvi", &S::NejvyssiMnozstvi, Behaviour, ranges::NejvyssiMnozstvi},
+    ConfigKey{"PotvrzovatZruseni", &S::PotvrzovatZruseni, Behaviour},
 };
 
 bool SameName(std::string_view a, std::string_view b) {

@@ -31,6 +31,7 @@ inline constexpr IntRange EscPosCisloStranky{0, 255};
 inline constexpr IntRange EscPosOrez{0, 2};
 inline constexpr IntRange EscPosSirkaBodu{64, 4096};
 inline constexpr IntRange VahoveCislice{1, 10};  // digits of a scale code's PLU and value
+inline constexpr IntRange NejvyssiMnozstvi{1, 999999999};
 }  // namespace ranges
 
 struct Settings {
@@ -130,6 +131,12 @@ struct Settings {
     int VahovyPocetPLU = 5;                   // ranges::VahoveCislice
     int VahovyPocetHodnoty = 5;               // ranges::VahoveCislice
     bool VahovePLUBezNul = true;              // PLU 01234 names the card "1234"
+
+    // The largest quantity of one line, typed or answered: a scanned code that lands in the
+    // quantity field is far beyond it (ranges::NejvyssiMnozstvi).
+    int NejvyssiMnozstvi = 9999;
+    // "Zrušit" of an account with lines asks first (the set-up proposes it on).
+    bool PotvrzovatZruseni = false;
 
     // QR payment
     std::string QRUcet = kMakerQrAccount;

@@ -155,6 +155,8 @@ TEST_F(ConfigTest, AnEmptyFolderLoadsTheDefaultsAndTheSaveWritesThemInOrder) {
         {"VahovyPocetPLU", "5"},
         {"VahovyPocetHodnoty", "5"},
         {"VahovePLUBezNul", "1"},
+        {"NejvyssiMnozstvi", "9999"},
+        {"PotvrzovatZruseni", "0"},
     };
     EXPECT_EQ(savedKeys(), expected);
 }
@@ -194,7 +196,8 @@ std::string FullConfig(const fs::path& dir) {
            "EETAdresaOstry=https://127.0.0.1:9443/eet\r\nEETCertifikatServeru=/srv/cert/ca.pem\r\n"
            "AdresaAktualizaci=https://127.0.0.1:8444\r\nAdresaQRSluzby=http://127.0.0.1:8081/qr\r\n"
            "SMTPCertifikatCA=/srv/cert/relay.pem\r\nVahoveKody=1\r\nVahovyPrefixHmotnost=\r\n"
-           "VahovyPrefixCena=24\r\nVahovyPocetPLU=4\r\nVahovyPocetHodnoty=6\r\nVahovePLUBezNul=0\r\n";
+           "VahovyPrefixCena=24\r\nVahovyPocetPLU=4\r\nVahovyPocetHodnoty=6\r\nVahovePLUBezNul=0\r\n"
+           "NejvyssiMnozstvi=250\r\nPotvrzovatZruseni=1\r\n";
 }
 
 struct ThreePrinters : ConfigLoadObserver {
@@ -259,6 +262,8 @@ TEST_F(ConfigTest, EveryKeyLoadsIntoItsFieldAndSavesBackUnchanged) {
              return s.VahoveKody && s.VahovyPrefixHmotnost.empty() && s.VahovyPrefixCena == "24" &&
                     s.VahovyPocetPLU == 4 && s.VahovyPocetHodnoty == 6 && !s.VahovePLUBezNul;
          }},
+        {"quantity limit and cancel question",
+         [](const Settings& s) { return s.NejvyssiMnozstvi == 250 && s.PotvrzovatZruseni; }},
     };
     for (const Check& c : checks) EXPECT_TRUE(c.holds(settings)) << c.field;
 
