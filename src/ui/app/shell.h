@@ -32,6 +32,7 @@ class TForm14;
 class TForm15;
 class GoodsSearchWindow;
 class RefundWindow;
+class HelpWindow;
 
 // The windows, created at start in a fixed order and kept for the whole run. The warehouse, the
 // closing, the goods report and the customer display are made on first use: null until then.
@@ -56,6 +57,8 @@ struct Screens {
     std::unique_ptr<GoodsSearchWindow> Hledat;
     // "Vrácení zboží" (lazy)
     std::unique_ptr<RefundWindow> Vraceni;
+    // the manual (lazy)
+    std::unique_ptr<HelpWindow> Napoveda;
 };
 
 class Shell final : public Navigator {
@@ -88,6 +91,7 @@ class Shell final : public Navigator {
     void returnToSalesWhenClosed(QWidget* window);
     bool showReportScreen(Screen screen);
     bool showWarehouse();
+    bool showHelp();
 
     TraceLog& trace_;
     Screens screens_;

@@ -187,6 +187,9 @@ QWidget* FirstRunWindow::buildPrinterPage() {
     TisknoutUctenky =
         SettingsCheck(QStringLiteral("TisknoutUctenky"), QStringLiteral("Tisknout účtenky"), page);
     column->addWidget(TisknoutUctenky);
+    PotvrzovatZruseni = SettingsCheck(QStringLiteral("PotvrzovatZruseni"),
+                                      QStringLiteral("Před zrušením účtu se zeptat"), page);
+    column->addWidget(PotvrzovatZruseni);
     return page;
 }
 
@@ -222,6 +225,7 @@ void FirstRunWindow::fill(const FirstRunAnswers& a) {
     PouzivatEet->setChecked(a.useEet);
     Tiskarny->setCurrentRow(a.printer);
     TisknoutUctenky->setChecked(a.printReceipts);
+    PotvrzovatZruseni->setChecked(a.confirmCancel);
     SmtpServer->setText(QString::fromStdString(a.smtpServer));
     SmtpPort->setText(QString::fromStdString(a.smtpPort));
     SmtpUzivatel->setText(QString::fromStdString(a.smtpUser));
@@ -243,6 +247,7 @@ FirstRunAnswers FirstRunWindow::answers() const {
     a.useEet = PouzivatEet->isChecked();
     a.printer = Tiskarny->currentRow();
     a.printReceipts = TisknoutUctenky->isChecked();
+    a.confirmCancel = PotvrzovatZruseni->isChecked();
     a.smtpServer = SmtpServer->text().toStdString();
     a.smtpPort = SmtpPort->text().toStdString();
     a.smtpUser = SmtpUzivatel->text().toStdString();

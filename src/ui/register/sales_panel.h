@@ -34,6 +34,7 @@ class Keypad;
 class MoneyEdit;
 class Navigator;
 class ReceiptList;
+class ScanBurst;
 
 class SalesPanel : public QWidget {
     Q_OBJECT
@@ -135,6 +136,9 @@ class SalesPanel : public QWidget {
     static constexpr int kPagingHeight = 44;
     // Below the paging buttons.
     static constexpr int kPagingMargin = 6;
+    // The total's font, and the smallest it shrinks to for a long amount.
+    static constexpr int kTotalPointSize = 34;
+    static constexpr int kSmallestTotalPointSize = 8;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -149,10 +153,16 @@ class SalesPanel : public QWidget {
     // The two fields as a sale by code left them; the code goes to the history when sold.
     void showCodeSale(const till::CodeSale& sale, const QString& code);
 
+    // The total's font, shrunk until the whole amount fits its panel.
+    void fitTotal();
+    // A scanned code typed into the quantity field is sold as a code, never taken as a quantity.
+    void sellScannedIntoQuantity(const QString& code, const QString& quantityBefore);
+
     CashRegister& register_;
     Navigator& navigator_;
     till::SalesSession& session_;
     std::unique_ptr<FieldHistory> eanHistory_;
+    std::unique_ptr<ScanBurst> quantityScan_;
 };
 
 }  // namespace vendaro::ui
