@@ -59,7 +59,6 @@ FolderChooser::FolderChooser(Mode mode, const QString& title, const QString& acc
     Cesta = new QLabel(this);
     Cesta->setObjectName(QStringLiteral("Cesta"));
     Cesta->setWordWrap(true);
-    Cesta->setAccessibleName(QStringLiteral("Složka"));
     Polozky = new QListWidget(this);
     Polozky->setObjectName(QStringLiteral("Polozky"));
     Polozky->setAccessibleName(mode == Mode::File ? QStringLiteral("Složky a zálohy")
