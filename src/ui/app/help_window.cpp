@@ -120,12 +120,15 @@ HelpWindow::HelpWindow(Manual manual, QWidget* parent)
         "QPushButton { font-size: 15pt; min-height: 52px; padding: 0 20px; background: #FAFAFA;"
         " border: 1px solid #90A4AE; border-radius: 6px; color: #263238; }"
         "QPushButton:pressed { background: #CFD8DC; }"
-        "QPushButton:disabled { color: #6B7B83; background: #E0E0E0; }"));
+        "QPushButton:disabled { color: #6B7B83; background: #E0E0E0; }"
+        // Scrolled with a finger: a wide bar.
+        "QScrollBar:vertical { width: 28px; }"));
 
     Kapitoly = new QListWidget(this);
     Kapitoly->setObjectName(QStringLiteral("Kapitoly"));
     Kapitoly->setAccessibleName(QStringLiteral("Kapitoly"));
     Kapitoly->setWordWrap(true);
+    Kapitoly->setHorizontalScrollBarPolicy(Qt::ScrollAlwaysOff);
     Kapitoly->setFixedWidth(300);
     for (const ManualChapter& c : manual_.chapters) Kapitoly->addItem(c.title);
     connect(Kapitoly, &QListWidget::currentRowChanged, this, &HelpWindow::showChapter);
@@ -140,8 +143,6 @@ HelpWindow::HelpWindow(Manual manual, QWidget* parent)
         QStringLiteral("h1 { color: #1B5E20; font-size: 20pt; } h2 { color: #263238; font-size: 16pt; }"
                        "figcaption { color: #455A64; } th { background: #ECEFF1; }"
                        "td, th { padding: 4px; } kbd, code { font-family: monospace; }"));
-    // Finger scrolling: large steps, a wide bar.
-    Text->verticalScrollBar()->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: 28px; }"));
 
     Obrazky = new QLabel(this);
     Obrazky->setObjectName(QStringLiteral("Obrazky"));
