@@ -128,7 +128,7 @@ HelpWindow::HelpWindow(Manual manual, QWidget* parent)
     Kapitoly->setObjectName(QStringLiteral("Kapitoly"));
     Kapitoly->setAccessibleName(QStringLiteral("Kapitoly"));
     Kapitoly->setWordWrap(true);
-    Kapitoly->setHorizontalScrollBarPolicy(Qt::ScrollAlwaysOff);
+    Kapitoly->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Kapitoly->setFixedWidth(300);
     for (const ManualChapter& c : manual_.chapters) Kapitoly->addItem(c.title);
     connect(Kapitoly, &QListWidget::currentRowChanged, this, &HelpWindow::showChapter);
