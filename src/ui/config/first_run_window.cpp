@@ -186,10 +186,15 @@ QWidget* FirstRunWindow::buildPrinterPage() {
     column->addLayout(row);
     TisknoutUctenky =
         SettingsCheck(QStringLiteral("TisknoutUctenky"), QStringLiteral("Tisknout účtenky"), page);
-    column->addWidget(TisknoutUctenky);
     PotvrzovatZruseni = SettingsCheck(QStringLiteral("PotvrzovatZruseni"),
                                       QStringLiteral("Před zrušením účtu se zeptat"), page);
-    column->addWidget(PotvrzovatZruseni);
+    // One row: the page must not grow the window beyond a 768 px screen.
+    auto* options = new QHBoxLayout;
+    options->setSpacing(24);
+    options->addWidget(TisknoutUctenky);
+    options->addWidget(PotvrzovatZruseni);
+    options->addStretch(1);
+    column->addLayout(options);
     return page;
 }
 
