@@ -15,12 +15,14 @@
 #include "core/app/data_folder.h"
 #include "core/app/exception_logger.h"
 #include "core/app/instance_lock.h"
+#include "core/app/restore_in_place.h"
 #include "core/base/clock.h"
 #include "core/base/trace_log.h"
 #include "core/shopdb/shop_option.h"
 #include "core/stock/card_import_command.h"
 #include "ui/app/command_line.h"
 #include "ui/app/logo.h"
+#include "ui/app/restart.h"
 #include "ui/app/shell.h"
 #include "ui/app/splash_screen.h"
 #include "ui/app/termination_signals.h"
@@ -125,6 +127,9 @@ int ImportCards(const std::filesystem::path& dataDir, const vendaro::ui::Command
 int main(int argc, char** argv) {
     using namespace vendaro;
     using namespace vendaro::ui;
+
+    // Kept whole for a start again (Qt takes its own options out of argv).
+    const std::vector<std::string> startArguments(argv, argv + argc);
 
     // Before any window: --help and --version must work without a display.
     const CommandLine commandLine = ParseCommandLine(Arguments(argc, argv));
@@ -255,6 +260,25 @@ int main(int argc, char** argv) {
         exitCode = app.exec();
     }
     SetAppExceptionLogger(nullptr);
+    if (const std::optional<RestartRequest> restart = TakeRestartRequest(); restart && exitCode == 0) {
+        // The register has ended in order and written its last files: now the restored folder
+        // takes the data folder's place.
+        if (!restart->restoredFolder.empty()) {
+            const Outcome<std::filesystem::path> aside =
+                SwapInRestore(dataDir, {restart->restoredFolder, {}}, clock.localNow());
+            if (aside) {
+                std::fprintf(stderr, "vendaro: data obnovena ze zálohy; původní data jsou v %s\n",
+                             aside->c_str());
+            } else {
+                DiscardRestore({restart->restoredFolder, {}});
+                QtOperator().error(aside.message());
+            }
+        }
+        SetAppTrace(nullptr);
+        const std::string problem = StartAgain(startArguments);
+        std::fprintf(stderr, "vendaro: pokladnu nelze spustit znovu: %s\n", problem.c_str());
+        return 1;
+    }
     SetAppTrace(nullptr);
     return exitCode;
 }

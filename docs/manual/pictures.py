@@ -113,6 +113,125 @@ class ManualPictures(RegisterCase):
         s.wait_gone(closing)
         s.wait_for_sales_screen()
 
+    def menu_item(self, menu, item):
+        """A tap on a menu of the menu bar, then on its item (a press would wait for the window the
+        item opens to close)."""
+        import pyatspi
+        s = self.s
+        entry = s.find(lambda n: n.name == menu and n.getRoleName() != "label", s.sales_screen(),
+                       what="menu \"%s\"" % menu)
+        place = s.extents(entry)
+        s.tap(entry)
+
+        def opened():
+            hits = s.descendants(s.sales_screen(), lambda n: n.getRole() == pyatspi.ROLE_MENU_ITEM
+                                 and n.name == item and s.extents(n) != place)
+            return hits[0] if hits else None
+
+        s.tap(poll_until(lambda: s.check_running() or opened(), STEP_LIMIT,
+                         lambda: "no menu item \"%s\"\n%s" % (item, s.describe())))
+
+    def test_3_payment_refund_cash(self):
+        import pyatspi
+        s = self.start_register({"PouzitDPH": "1", "BezDPH": "0", "ZadavatPrijatouCastku": "1",
+                                 "PocatecniHotovost": "2500", "PotvrzovatZruseni": "1"})
+        sales = s.sales_screen()
+        s.press("Nápoje")
+        s.tap_goods("Kofola 2 l")
+        s.tap_goods("Minerální voda 1,5 l")
+        s.key("F12")
+        payment = self.window("Platba")
+        s.press("100 Kč", within=payment)
+        self.picture("platba", payment)
+        s.press("Zaplatit", within=payment)
+        s.wait_gone(payment)
+        poll_until(lambda: s.check_running() or self.data.account(1) == [], STEP_LIMIT, "the account was not paid")
+        s.wait_for_sales_screen()
+
+        s.tap_goods("Kofola 2 l")
+        s.press("Zrušit", within=sales)
+        box, _ = s.wait_for_message()
+        self.picture("zrusit", box)
+        s.press("Ano", within=box)
+        s.wait_gone(box)
+        poll_until(lambda: s.check_running() or self.data.account(1) == [], STEP_LIMIT, "the account was not cancelled")
+
+        s.key("F11")
+        refund = self.window("Vrácení zboží")
+        s.type("1\r")
+        everything = poll_until(lambda: s.check_running() or (
+            lambda b: b if b is not None and b.getState().contains(pyatspi.STATE_SENSITIVE) else None)(
+                s.find_button("Vše", refund, required=False)), STEP_LIMIT, lambda: "no line to refund\n" + s.describe())
+        s.press(everything)
+        poll_until(lambda: s.check_running() or any(t.startswith("K vrácení:") for t in s.labels(refund)),
+                   STEP_LIMIT, lambda: "no amount to refund\n" + s.describe())
+        self.picture("vraceni", refund)
+        s.press("Zavřít", within=refund)
+        s.wait_gone(refund)
+        s.wait_for_sales_screen()
+
+        s.key("F3")
+        closing = self.window("Uzávěrka")
+        s.press("Uzavřít", within=closing)
+        s.answer_message("Ano")
+        cash = self.window("Uzávěrka - hotovost")
+        s.type("2600")
+        self.picture("hotovost", cash)
+        s.key("Escape")
+        s.wait_gone(cash)
+
+    def test_4_help_and_backup(self):
+        s = self.start_register()
+        s.key("F1")
+        help_window = self.window("Nápověda – příručka Vendaro")
+        s.tap(s.find(lambda n: n.name == "Prodej", help_window, what="chapter Prodej"))
+        text = s.find(lambda n: n.name == "Text příručky", help_window, what="the text")
+        poll_until(lambda: s.check_running() or s.text_of(text).startswith("Prodej"), STEP_LIMIT, "no chapter Prodej")
+        self.picture("napoveda", help_window)
+        s.press("Zavřít", within=help_window)
+        s.wait_gone(help_window)
+        s.wait_for_sales_screen()
+
+        os.makedirs(os.path.join(s.home, "USB disk", "Zalohy"), exist_ok=True)
+        self.menu_item("Program", "Záloha dat…")
+        chooser = self.window("Záloha dat – kam uložit")
+        s.tap(s.find_button("Domů", chooser))
+        s.tap(poll_until(lambda: s.check_running() or s.find(lambda n: n.name == "USB disk", chooser, required=False),
+                         STEP_LIMIT, "no folder USB disk"))
+        poll_until(lambda: s.check_running() or s.find(lambda n: n.name == "Zalohy", chooser, required=False),
+                   STEP_LIMIT, "no folder Zalohy")
+        self.picture("zaloha", chooser)
+        s.tap(s.find_button("Zrušit", chooser))
+        s.wait_gone(chooser)
+
+    def test_5_unsent_sales(self):
+        def unsent(data):
+            # Two sales the EET service did not confirm, as the register keeps them until it does.
+            folder = data.file("EETFronta")
+            os.makedirs(folder, exist_ok=True)
+            amounts = ["celk_trzba", "zakl_nepodl_dph", "zakl_dan1", "dan1", "zakl_dan2", "dan2", "zakl_dan3",
+                       "dan3", "cest_sluz", "pouzit_zboz1", "pouzit_zboz2", "pouzit_zboz3", "urceno_cerp_zuct",
+                       "cerp_zuct"]
+            for number, digit, total, minute in (("41", "1", "39.90", "05"), ("42", "2", "54.80", "12")):
+                bkp = "-".join([digit * 8] * 5)
+                values = {a: "0.00" for a in amounts}
+                values["celk_trzba"] = total
+                lines = ["[Trzba]", "dic_popl=CZ00000019", "dic_poverujiciho=", "id_provoz=11", "id_pokl=Kasa01",
+                         "porad_cis=" + number, "dat_trzby=2026-12-14T10:%s:00+01:00" % minute]
+                lines += ["%s=%s" % (a, values[a]) for a in amounts]
+                lines += ["rezim=0", "pkp=" + "A" * 342 + "==", "bkp=" + bkp, "[Fronta]", "PrvniOdesilani=0",
+                          "Archiv=", "Pokusu=3", "Zprava=Chyba komunikace se serverem EET: spojení odmítnuto",
+                          "Posledni=14.12.2026 10:%s:30" % minute, "FIK="]
+                with open(os.path.join(folder, bkp.replace("-", "") + ".dat"), "w", encoding="utf-8",
+                          newline="") as f:
+                    f.write("\r\n".join(lines) + "\r\n")
+
+        s = self.start_register({"PouzitDPH": "1", "BezDPH": "0"}, prepare=unsent)
+        s.tap(s.wait_for_button("Neodeslané tržby: 2"))
+        window = self.window("Neodeslané tržby")
+        self.picture("neodeslane", window)
+        s.tap(s.find_button("Zavřít", window))
+        s.wait_gone(window)
 
 def run_one(name):
     """One test of this file in this process (the accessibility connection serves one desktop)."""

@@ -1,36 +1,64 @@
-"""F1 opens the data folder's Manual.pdf in the desktop's viewer (xdg-open; here a stub on PATH
-that writes down what it was asked to open)."""
+"""Help ("Nápověda", F1) opens the manual in a window of the register, chapter by chapter: no
+outside viewer is needed (here an xdg-open on PATH only notes whether it was asked)."""
 
 import os
+import tempfile
 import unittest
-from urllib.parse import unquote, urlparse
 
 from driver import STEP_LIMIT, poll_until
 from register_case import RegisterCase
 
 
-class Help(RegisterCase):
-    def test_f1_opens_the_data_folders_manual_with_xdg_open(self):
-        viewer = self.enterContext(__import__("tempfile").TemporaryDirectory())
-        log = os.path.join(viewer, "opened.txt")
+class HelpCase(RegisterCase):
+    def menu_item(self, menu, item):
+        """A tap on a menu of the menu bar, then on its item (both found where AT-SPI says)."""
+        import pyatspi
+        s = self.s
+        entry = s.find(lambda n: n.name == menu and n.getRoleName() != "label", s.sales_screen(),
+                       what="menu \"%s\"" % menu)
+        place = s.extents(entry)
+        s.tap(entry)
+
+        def opened():
+            # The open menu's items hang under the menu bar's entry, which may carry the same name.
+            hits = s.descendants(s.sales_screen(), lambda n: n.getRole() == pyatspi.ROLE_MENU_ITEM
+                                 and n.name == item and s.extents(n) != place)
+            return hits[0] if hits else None
+
+        s.tap(poll_until(lambda: s.check_running() or opened(), STEP_LIMIT,
+                         lambda: "no menu item \"%s\"\n%s" % (item, s.describe())))
+
+
+
+class Help(HelpCase):
+    def test_napoveda_opens_the_manual_in_a_window_of_the_register_without_a_pdf_viewer(self):
+        # An xdg-open that only notes it was asked: no outside viewer may be needed.
+        viewer = self.enterContext(tempfile.TemporaryDirectory())
+        asked = os.path.join(viewer, "asked.txt")
         stub = os.path.join(viewer, "xdg-open")
         with open(stub, "w") as f:
-            f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + log + "\"\n")
+            f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + asked + "\"\n")
         os.chmod(stub, 0o755)
-
-        def manual(data):
-            with open(data.file("Manual.pdf"), "wb") as f:
-                f.write(b"%PDF-1.4\n")
-
-        s = self.start_register(extra_env={"PATH": viewer + os.pathsep + os.environ["PATH"]}, prepare=manual)
-        s.key("F1")
-        opened = poll_until(lambda: s.check_running() or (os.path.exists(log) and open(log).read().splitlines()),
-                            STEP_LIMIT, lambda: "the viewer was not started\n" + s.describe())
-        self.assertEqual(len(opened), 1, opened)
-        target = opened[0]
-        if target.startswith("file:"):
-            target = unquote(urlparse(target).path)
-        self.assertEqual(os.path.realpath(target), os.path.realpath(self.data.file("Manual.pdf")))
+        s = self.start_register(extra_env={"PATH": viewer + os.pathsep + os.environ["PATH"]})
+        self.menu_item("Nápověda", "Nápověda")
+        window = s.wait_for_window(lambda w: w.name == "Nápověda – příručka Vendaro" and s.is_active(w),
+                                   "the manual's window")
+        chapter = s.find(lambda n: n.name == "Placení, storno a zrušení účtu", window, what="a chapter")
+        s.tap(chapter)
+        text = s.find(lambda n: n.name == "Text příručky", window, what="the manual's text")
+        poll_until(lambda: s.check_running() or s.text_of(text).startswith("Placení, storno a zrušení účtu"),
+                   STEP_LIMIT, lambda: "the chapter shown: %r" % s.text_of(text)[:80])
+        self.assertIn("Okno Platba", s.text_of(text))
+        self.assertIn("Před zrušením účtu se zeptat", s.text_of(text))
+        s.tap(s.find_button("Další kapitola", window))
+        poll_until(lambda: s.check_running() or s.text_of(text).startswith("Vrácení zboží"), STEP_LIMIT,
+                   lambda: "the next chapter shown: %r" % s.text_of(text)[:80])
+        s.screenshot("manual-window")
+        s.tap(s.find_button("Zavřít", window))
+        s.wait_gone(window)
+        s.wait_for_sales_screen()
+        self.assertFalse(os.path.exists(asked), "an outside viewer was started")
+        self.assertNoErrorLog()
 
 
 if __name__ == "__main__":

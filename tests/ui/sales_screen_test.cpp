@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/register/sales_session.h"
 #include "ui/base/toggle_switch.h"
 #include "ui/register/direct_sale_dialog.h"
 #include "ui/register/goods_button.h"
@@ -608,6 +611,101 @@ class SalesScreenTest : public QObject {
         f_->form()->BudicekTimer();
         QCOMPARE(f_->form()->focusWidget(), other);
         QVERIFY(dialog->isActiveWindow());
+    }
+
+    // Keys as the X server delivers them: each with its time stamp (milliseconds).
+    void keysAt(QWidget* to, const QString& keys, unsigned long start, unsigned long gap, bool enter) {
+        unsigned long t = start;
+        const auto send = [&](int key, const QString& text) {
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key, Qt::NoModifier, text);
+                event.setTimestamp(t);
+                QApplication::sendEvent(to, &event);
+            }
+            t += gap;
+        };
+        for (const QChar c : keys) send(c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_Comma, QString(c));
+        if (enter)
+            send(Qt::Key_Return, QStringLiteral("\r"));
+    }
+
+    // A scanner typing into the quantity field (its keys a few milliseconds apart, Enter last)
+    // sells the code with the quantity the cashier typed there; the field never takes the code.
+    // A person's keys, however many, stay a quantity.
+    void aCodeScannedIntoTheQuantityIsSoldWithIt_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("gap");
+        QTest::addColumn<QString>("kusu");  // "" nothing sold
+        QTest::addColumn<QString>("fieldAfter");
+        QTest::newRow("scanner") << QString::fromStdString(kEidam) << 3 << "3"
+                                 << "1,00";
+        QTest::newRow("slow scanner") << QString::fromStdString(kEidam) << 40 << "3"
+                                      << "1,00";
+        QTest::newRow("person") << "123456" << 150 << ""
+                                << "3123456";
+        QTest::newRow("few quick keys") << "12,5" << 3 << ""
+                                        << "312,5";
+    }
+    void aCodeScannedIntoTheQuantityIsSoldWithIt() {
+        QFETCH(QString, keys);
+        QFETCH(int, gap);
+        QFETCH(QString, kusu);
+        QFETCH(QString, fieldAfter);
+        f_->card(kEidam, {{"Jmeno", "Eidam"}, {"Cena", "20"}, {"Skladem", "10"}});
+        QVERIFY(f_->start());
+        QVERIFY(activate());
+        f_->settings().NejvyssiMnozstvi = 9999999;
+        p()->ProdejKusu->setFocus();
+        Tap(p()->TouchBut);
+        TapKeys(p()->TouchKeyboard1, QStringLiteral("C3"));
+        QCOMPARE(p()->ProdejKusu->text(), QStringLiteral("3"));
+        QStringList seen;
+        connect(p()->ProdejKusu, &QLineEdit::textChanged, this, [&seen](const QString& t) { seen << t; });
+        keysAt(p()->ProdejKusu, keys, 500000, static_cast<unsigned long>(gap), true);
+        if (kusu.isEmpty()) {
+            QVERIFY(!std::filesystem::exists(f_->account(1)));
+            QCOMPARE(p()->ProdejKusu->text(), fieldAfter);
+            QVERIFY(p()->EAN->lineEdit()->hasFocus());
+            return;
+        }
+        QCOMPARE(f_->lineKey(1, 1, "Kusu"), kusu.toStdString());
+        QCOMPARE(f_->stock(kEidam), "7");
+        QCOMPARE(p()->ProdejKusu->text(), fieldAfter);
+        QCOMPARE(p()->EAN->currentText(), QString());
+        QVERIFY(p()->EAN->lineEdit()->hasFocus());
+        QVERIFY(log().empty());
+    }
+
+    // What the cashier typed into the quantity serves the goods button tapped next; then the
+    // field returns to 1.
+    void aTypedQuantityServesTheNextGoodsButton() {
+        f_->card("R1", {{"Jmeno", "Rohlík"}, {"Cena", "2,50"}, {"DefaultKusu", "0,5"}, {"Skladem", "20"}});
+        f_->category("Pečivo", {"R1"});
+        QVERIFY(f_->start());
+        p()->KatClick(1);
+        setQuantity(QStringLiteral("3"));
+        Tap(p()->Zbozi[0]);
+        QCOMPARE(f_->lineKey(1, 1, "Kusu"), "3");
+        QCOMPARE(p()->ProdejKusu->text(), QStringLiteral("1,00"));
+        Tap(p()->Zbozi[0]);
+        QCOMPARE(f_->lineKey(1, 2, "Kusu"), "0,5");
+    }
+
+    // However long the total, every digit of it is on the screen: its font shrinks.
+    void theTotalShowsEveryDigit() {
+        QVERIFY(f_->start(QSize(1024, 768)));
+        till::SalesSession& session = f_->shell->cashRegister().session();
+        QVERIFY(session.addDirectSale({"Zlato", "999999999,99", "9999", 0}));
+        p()->showAccount();
+        QLabel* total = p()->CelkovaCena;
+        QCOMPARE(total->text(), QString::fromStdString(session.account().CelkovaCena));
+        QVERIFY2(total->text().size() >= 16, qPrintable(total->text()));
+        total->ensurePolished();
+        QVERIFY2(QFontMetrics(total->font()).horizontalAdvance(total->text()) <= total->width(),
+                 qPrintable(QStringLiteral("%1 px in %2")
+                                .arg(QFontMetrics(total->font()).horizontalAdvance(total->text()))
+                                .arg(total->width())));
+        QVERIFY(total->font().pointSize() < SalesPanel::kTotalPointSize);
     }
 
     void codeFieldWarnsOfForbiddenCharacters_data() {

@@ -460,7 +460,7 @@ BackupRun BackupCommand(const fs::path& dataDir, const fs::path& file, bool fold
     return fail("Data ve složce " + dataDir.string() + " se během zálohy stále měnila; zkuste to znovu.");
 }
 
-BackupRun RestoreCommand(const fs::path& dataDir, const fs::path& file) {
+BackupRun RestoreCommand(const fs::path& dataDir, const fs::path& file, const fs::path& servesAs) {
     BackupRun run;
     const auto fail = [&run](const std::string& reason) {
         run.exitCode = BackupRun::kFailed;
@@ -478,7 +478,7 @@ BackupRun RestoreCommand(const fs::path& dataDir, const fs::path& file) {
         return fail(problem + " Nic nebylo změněno.");
 
     const std::string from = FolderOf(members->front().bytes);
-    const std::string to = fs::absolute(dataDir).lexically_normal().string();
+    const std::string to = fs::absolute(servesAs.empty() ? dataDir : servesAs).lexically_normal().string();
     const std::string journal = JournalPath(fs::path()).generic_string();
     int files = 0;
     for (std::size_t i = 1; i < members->size(); ++i) {

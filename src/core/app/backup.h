@@ -50,7 +50,9 @@ BackupRun BackupCommand(const std::filesystem::path& dataDir, const std::filesys
 // caller holds it). Paths of the folder backed up that the files keep (the sales journal's lines,
 // the settings' folders) are changed to dataDir. Refused without a change: a file that is not a
 // whole archive of this program, a member outside the folder, a folder that is not empty. A
-// failed write removes what was restored.
-BackupRun RestoreCommand(const std::filesystem::path& dataDir, const std::filesystem::path& file);
+// failed write removes what was restored. servesAs: the folder the files will be used in when
+// they are restored elsewhere first (the paths are changed to it); empty: dataDir.
+BackupRun RestoreCommand(const std::filesystem::path& dataDir, const std::filesystem::path& file,
+                         const std::filesystem::path& servesAs = {});
 
 }  // namespace vendaro

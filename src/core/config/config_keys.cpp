@@ -127,6 +127,8 @@ const std::array kKeys{
     ConfigKey{"ObchodDBUzivatel", &S::ObchodDBUzivatel, Endpoints},
     ConfigKey{"ObchodDBHeslo", &S::ObchodDBHeslo, Endpoints},
     ConfigKey{"NazevPokladny", &S::NazevPokladny, Endpoints},
+    ConfigKey{"NejvyssiMnozstvi", &S::NejvyssiMnozstvi, Behaviour, ranges::NejvyssiMnozstvi},
+    ConfigKey{"PotvrzovatZruseni", &S::PotvrzovatZruseni, Behaviour},
 };
 
 bool SameName(std::string_view a, std::string_view b) {

@@ -130,6 +130,7 @@ FirstRunAnswers ProposedAnswers(const Settings& loaded, const std::filesystem::p
                     ? chosen
                     : SelectIn(printers.names, printers.defaultIndex);
     a.printReceipts = loaded.TiskUctenky || FirstRunNeeded(dataDir);
+    a.confirmCancel = loaded.PotvrzovatZruseni || FirstRunNeeded(dataDir);
     if (!SmtpServerMissing(loaded.SMTPServer)) {
         a.smtpServer = loaded.SMTPServer;
         a.smtpPort = std::to_string(loaded.SMTPPort);
@@ -213,6 +214,7 @@ Settings ApplyFirstRunAnswers(Settings s, const FirstRunAnswers& a,
     s.tiskarny = printers;
     s.Tiskarna = SelectIn(printers, a.printer);
     s.TiskUctenky = a.printReceipts;
+    s.PotvrzovatZruseni = a.confirmCancel;
 
     // No server is an answer too: the mail stays off, and start-up no longer asks for one.
     s.SMTPServer = Trimmed(a.smtpServer);

@@ -40,6 +40,8 @@ struct FirstRunAnswers {
     // Index into the printer list the questions were asked with; -1 for none.
     int printer = -1;
     bool printReceipts = false;
+    // "Zrušit" of an account with lines asks first: proposed on for a new shop.
+    bool confirmCancel = false;
     // The e-mail relay; an empty server means no e-mail (saved empty, so start-up does not ask
     // for a server, and a mail to send says that none is set).
     std::string smtpServer;

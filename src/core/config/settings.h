@@ -34,6 +34,7 @@ inline constexpr IntRange VahoveCislice{1, 10};  // digits of a scale code's PLU
 inline constexpr IntRange KlavesniceNaObrazovce{0, 2};
 inline constexpr IntRange DPHDruh{0, 3};  // kind of a VAT rate
 inline constexpr IntRange ObchodDBPort{1, 65535};
+inline constexpr IntRange NejvyssiMnozstvi{1, 999999999};
 }  // namespace ranges
 
 struct Settings {
@@ -148,6 +149,11 @@ struct Settings {
     std::string ObchodDBUzivatel = "vendaro";
     std::string ObchodDBHeslo;  // never logged or shown in clear
     std::string NazevPokladny;  // the till's name in the shop; empty: EETIDPokladny
+    // The largest quantity of one line, typed or answered: a scanned code that lands in the
+    // quantity field is far beyond it (ranges::NejvyssiMnozstvi).
+    int NejvyssiMnozstvi = 9999;
+    // "Zrušit" of an account with lines asks first (the set-up proposes it on).
+    bool PotvrzovatZruseni = false;
 
     // QR payment
     std::string QRUcet = kMakerQrAccount;

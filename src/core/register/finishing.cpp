@@ -15,6 +15,7 @@
 #include "core/display/qr_payment.h"
 #include "core/eet/interrupted_sale.h"
 #include "core/ledger/archive.h"
+#include "core/ledger/cancelled_accounts.h"
 #include "core/ledger/last_receipt.h"
 #include "core/ledger/pending_receipts.h"
 #include "core/ledger/restock_writes.h"
@@ -582,6 +583,11 @@ FinishOutcome SaleFinishing::issue(Issue& issue) {
     return out;
 }
 
+std::string CancelQuestion(const std::string& account, std::int64_t lines, const std::string& total) {
+    return "Opravdu zrušit účet " + account + "?\rPoložek: " + std::to_string(lines) + ", celkem " + total +
+           ".\rZboží se vrátí na sklad, účtenka se nevydá.";
+}
+
 bool SaleFinishing::emptyAccount() {
     if (!settleEarlier()) {
         return false;
@@ -591,11 +597,18 @@ bool SaleFinishing::emptyAccount() {
         return false;
     }
     const std::filesystem::path path = session_.accountPath();
-    const bool hadLines = AccountLineCount(ProfileFile(path)) > 0;
+    const std::int64_t lineCount = AccountLineCount(ProfileFile(path));
+    const bool hadLines = lineCount > 0;
     if (hadLines) {
-        // The cards' new levels and the emptied account are recorded first: a crash between the
-        // two never returns the goods twice nor keeps lines whose goods are back.
         ProfileFile emptied(path);
+        const AccountView shown = NacistUctenku(emptied, true, settings_);
+        if (settings_.PotvrzovatZruseni &&
+            !op_.confirm(CancelQuestion(session_.selectedAccount(), lineCount, shown.CelkovaCena))) {
+            return false;
+        }
+        // The cards' new levels, the emptied account and the cancel's own line are recorded
+        // first: a crash between them never returns the goods twice, keeps lines whose goods are
+        // back, or loses the record of the cancel.
         const std::vector<RestockLine> lines = ReadRestockLines(emptied);
         EmptyAccount(emptied);
         TransactionRecord record;
@@ -604,11 +617,17 @@ bool SaleFinishing::emptyAccount() {
         record.moment = clock_.localNow();
         AddRestockWrites(session_.dataDir(), lines, 1, record);
         AddWrite(session_.dataDir(), path, emptied.serialize(), record);
+        const CancelledAccount cancel{clock_.localNow(), path.filename().string(), lineCount, shown.total};
+        const std::filesystem::path cancelled = session_.dataDir() / kCancelledAccountsFile;
+        const std::string cancelledBytes = CancelledAccountsWith(session_.dataDir(), cancel);
+        AddWrite(session_.dataDir(), cancelled, cancelledBytes, record);
         try {
-            // All or nothing: a write that fails puts the cards and the account back.
-            const TransactionScope transaction(session_.dataDir(), record, record.writes.size() > 1);
+            // All or nothing: a write that fails puts the cards, the account and the record of
+            // cancels back.
+            const TransactionScope transaction(session_.dataDir(), record, true);
             restock(path, 1, true);
             emptied.save();
+            WriteFileAtomic(cancelled, cancelledBytes);
         } catch (const WriteError& e) {
             op_.error(WriteFailureText(e, "Zrušení účtu"));
             session_.NacistUcet();

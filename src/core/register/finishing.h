@@ -17,6 +17,7 @@
 // and its account is closed all the same, so that it is never paid again. When even that cannot
 // be written, the account stays as it is and is locked for this run (no payment, storno or
 // cancel) until a later attempt records the receipt.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -79,6 +80,9 @@ struct FinishOutcome {
     std::optional<Receipt> receipt;           // the receipt issued (nothing: none was)
 };
 
+// The question before "Zrušit" of an account holding lines (the setting PotvrzovatZruseni).
+std::string CancelQuestion(const std::string& account, std::int64_t lines, const std::string& total);
+
 class SaleFinishing {
   public:
     // All references must outlive this object. settings are the live settings. Receipts left
@@ -110,7 +114,9 @@ class SaleFinishing {
     FinishOutcome stornoAccount() { return issue(ReceiptKind::Storno); }
     // The receipt issued last in this run (its sums, kind and EET codes); nothing before the first.
     const std::optional<Receipt>& lastIssued() const { return lastIssued_; }
-    // Zrušit. True when the account had lines and was emptied.
+    // Zrušit. True when the account had lines and was emptied. With PotvrzovatZruseni an account
+    // with lines is emptied only after Yes to CancelQuestion. Every cancel of lines is recorded
+    // (core/ledger/cancelled_accounts.h) with the rest of it.
     bool emptyAccount();
     // Archives the selected account with the receipt lines and journals it; the account is shown
     // again whatever the outcome.

@@ -181,19 +181,60 @@ std::optional<ProfileFile> SalesSession::readableCardOf(const std::string& ean) 
     return card;
 }
 
-bool SalesSession::stockAllows(Money skladem) {
-    // Only the level before the sale counts: a stock of 1 still sells a quantity of 5.
-    if (skladem > Money{} || settings_.ProdejMinus) {
+bool SalesSession::stockAllows(const ProfileFile& card, Money kusu) {
+    if (settings_.ProdejMinus) {
         return true;
     }
-    op_.error(kNotEnoughStock);
-    return false;
+    const SaleCard c = ReadCardForSale(card);
+    if (c.Skladem <= Money{}) {
+        op_.error(kNotEnoughStock);
+        return false;
+    }
+    if (kusu > c.Skladem) {
+        op_.error(
+            StockBelowQuantityMessage(c.Jmeno, c.Skladem, card.readString("Global", "Jednotka", "ks"), kusu));
+        return false;
+    }
+    return true;
+}
+
+std::string QuantityAboveLimitMessage(std::string_view typed, int limit) {
+    return "Množství „" + std::string(typed) + "“ je větší než nejvyšší povolené množství " +
+           std::to_string(limit) +
+           ".\rNic nebylo prodáno. Kód zboží patří do pole „EAN / PLU kód:“; nejvyšší množství lze "
+           "změnit v Nastavení.";
+}
+
+std::string StockBelowQuantityMessage(const std::string& jmeno, Money skladem, const std::string& unit,
+                                      Money kusu) {
+    return "Nedostatek zboží na skladě: „" + jmeno + "“ je na skladě jen " + formatMoney(skladem) + " " +
+           unit + ", prodáváte " + formatMoney(kusu) + " " + unit +
+           ".\rNení povolen prodej do mínusu v Nastavení. Nic nebylo prodáno.";
+}
+
+std::optional<Money> SalesSession::readQuantity(std::string_view text) {
+    const auto value = ReadEntered(text, MoneyField::Quantity, op_);
+    if (value && (*value > Money::fromUnits(settings_.NejvyssiMnozstvi) ||
+                  *value < -Money::fromUnits(settings_.NejvyssiMnozstvi))) {
+        op_.error(QuantityAboveLimitMessage(text, settings_.NejvyssiMnozstvi));
+        return std::nullopt;
+    }
+    return value;
+}
+
+SalesSession::FieldQuantity SalesSession::typedQuantity() {
+    const Outcome<Money> parsed = ParseMoneyInput(quantityField_, MoneyField::Quantity);
+    if (!parsed || *parsed == Money::fromUnits(1)) {
+        return {};
+    }
+    const auto value = readQuantity(quantityField_);
+    return {value, !value};
 }
 
 std::optional<Money> SalesSession::askQuantity(Money proposal) {
     const std::string answer = op_.promptNumber(
         "Zadejte množství", "Zadejte množství (včetně desetinné čásky):", MoneyText(proposal));
-    return ReadEntered(answer, MoneyField::Quantity, op_);
+    return readQuantity(answer);
 }
 
 // One reading of the card and one of the account for the whole sale. Both files are checked
@@ -259,6 +300,10 @@ void SalesSession::sellGoods(const std::string& ean) {
     if (!writable()) {
         return;
     }
+    const FieldQuantity typed = typedQuantity();
+    if (typed.refused) {
+        return;
+    }
     auto read = readableCardOf(ean);
     if (!read) {
         NacistKategorii();
@@ -266,9 +311,9 @@ void SalesSession::sellGoods(const std::string& ean) {
     }
     ProfileFile& card = *read;
     const SaleCard c = ReadCardForSale(card);
-    Money quantity = c.DefaultKusu;
+    Money quantity = typed.value.value_or(c.DefaultKusu);
     bool asked = false;
-    if (c.PozadovatMnozstvi) {
+    if (c.PozadovatMnozstvi && !typed.value) {
         const auto answer = askQuantity(c.DefaultKusu);
         if (!answer) {
             return;
@@ -276,7 +321,7 @@ void SalesSession::sellGoods(const std::string& ean) {
         quantity = *answer;
         asked = true;
     }
-    if (!stockAllows(c.Skladem)) {
+    if (!stockAllows(card, quantity)) {
         return;
     }
     if (asked) {
@@ -290,7 +335,11 @@ void SalesSession::sellGoods(const std::string& ean) {
     if (!amountFits(account, quantity, c.Cena)) {
         return;
     }
-    commitSale(card, account, ean, c.Jmeno, c.Cena, quantity, c.SazbaDPH);
+    // The typed quantity served its goods.
+    if (commitSale(card, account, ean, c.Jmeno, c.Cena, quantity, c.SazbaDPH) && typed.value &&
+        settings_.PoProdejiVracetMnozstvi) {
+        quantityField_ = "1,00";
+    }
     NacistKategorii();
 }
 
@@ -317,11 +366,8 @@ CodeSale SalesSession::sellCode(const std::string& code, const std::string& quan
         out.quantity = MoneyText(*answer);
         asked = true;
     }
-    if (!stockAllows(c.Skladem)) {
-        return out;
-    }
-    const auto quantity = ReadEntered(out.quantity, MoneyField::Quantity, op_);
-    if (!quantity) {
+    const auto quantity = readQuantity(out.quantity);
+    if (!quantity || !stockAllows(card, *quantity)) {
         return out;
     }
     // Without a question the card read above is the one sold from; after one it is read anew
@@ -343,7 +389,7 @@ CodeSale SalesSession::addCode(const std::string& code, const std::string& quant
     if (!writable()) {
         return out;
     }
-    const auto quantity = ReadEntered(quantityText, MoneyField::Quantity, op_);
+    const auto quantity = readQuantity(quantityText);
     if (!quantity) {
         return out;
     }
@@ -433,7 +479,7 @@ bool SalesSession::addDirectSale(const DirectSaleFields& dialog) {
     if (!price) {
         return false;
     }
-    const auto quantity = ReadEntered(dialog.ProdejKusu, MoneyField::Quantity, op_);
+    const auto quantity = readQuantity(dialog.ProdejKusu);
     if (!quantity) {
         return false;
     }

@@ -43,6 +43,11 @@ inline constexpr const char* kNotEnoughStock =
     "Nedostatek zboží na skladě. Není povolen prodej do mínusu v Nastavení.";
 inline constexpr const char* kNothingSelectedToRemove = "Není vybráno žádné zboží ke zrušení.";
 std::string GoodsNotFoundMessage(const std::string& ean);
+// A quantity above the setting NejvyssiMnozstvi (often a code that landed in the quantity field).
+std::string QuantityAboveLimitMessage(std::string_view typed, int limit);
+// With selling into minus off: the quantity is more than the card holds.
+std::string StockBelowQuantityMessage(const std::string& jmeno, Money skladem, const std::string& unit,
+                                      Money kusu);
 
 // What a sale by the code field leaves: whether a line was added, and the texts the code and
 // quantity fields show afterwards.
@@ -110,10 +115,16 @@ class SalesSession {
                      std::int64_t sazbaDPH);
 
     // ---- Adding and removing items ----
+    // The text of the quantity field ("Množství:"), which the screen keeps here as the cashier
+    // types, so that every road to the goods (a goods button, the search) reads it.
+    const std::string& quantityField() const { return quantityField_; }
+    void setQuantityField(std::string text) { quantityField_ = std::move(text); }
     // Goods button k (1..50) of the page sells its goods.
     void sellGoodsButton(int k);
-    // Sale from a goods button: the card's quantity (or the answer to the quantity question),
-    // with the stock check; the goods page is rebuilt afterwards.
+    // Sale from a goods button or the search: a quantity other than 1 typed into the quantity
+    // field is sold (without the quantity question), which then returns to "1,00" when
+    // PoProdejiVracetMnozstvi is on; otherwise the card's quantity (or the answer to the quantity
+    // question). The stock check, and the goods page rebuilt afterwards.
     void sellGoods(const std::string& ean);
     // Sale of code by the quantity text, with the quantity question and the stock check (Enter in
     // the code field). A sale empties the code field.
@@ -170,7 +181,19 @@ class SalesSession {
     // Saves one file of an operation (`what`, for the message); false after a message when it
     // cannot be written.
     bool saveOrTell(ProfileFile& file, std::string_view what);
-    bool stockAllows(Money skladem);
+    // The stock check: with selling into minus off, a level at or below zero refuses every
+    // sale, and a level below the quantity refuses it too (a return, below zero, passes).
+    bool stockAllows(const ProfileFile& card, Money kusu);
+    // A typed quantity, converted and held to the setting NejvyssiMnozstvi; nothing after a
+    // message.
+    std::optional<Money> readQuantity(std::string_view text);
+    // The quantity field's quantity for the next goods: nothing when it holds 1 or no number.
+    // refused: it is above the limit (told).
+    struct FieldQuantity {
+        std::optional<Money> value;
+        bool refused = false;
+    };
+    FieldQuantity typedQuantity();
     // The line amount check (LineAmountFits) with its message.
     bool amountFits(const ProfileFile& account, Money kusu, Money cena);
     void showAccount(const ProfileFile& account, bool exists);
@@ -180,6 +203,7 @@ class SalesSession {
     std::optional<ProfileFile> readableCardOf(const std::string& ean);
 
     std::filesystem::path dataDir_;
+    std::string quantityField_ = "1,00";
     std::string lastReceipt_;  // the text printed last, lines ending with CR LF
     const Settings& settings_;
     Operator& op_;

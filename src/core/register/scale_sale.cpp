@@ -52,7 +52,7 @@ std::optional<CodeSale> SalesSession::sellScaleCode(const std::string& code,
                   ". Nic nebylo prodáno.");
         return out;
     }
-    if (!stockAllows(c.Skladem)) {
+    if (!stockAllows(card, quantity)) {
         return out;
     }
     ProfileFile account = ProfileFile::ReadKeepingBytes(accountPath());

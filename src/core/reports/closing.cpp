@@ -12,6 +12,7 @@
 #include "core/config/settings.h"
 #include "core/eet/eet_queue.h"
 #include "core/ledger/archive.h"
+#include "core/ledger/cancelled_accounts.h"
 #include "core/ledger/closing_record.h"
 #include "core/ledger/transaction.h"
 #include "core/mail/email_module.h"
@@ -236,6 +237,12 @@ ClosingResult Uzavrit(const ClosingContext& c) {
         result.smallReport.insert(result.smallReport.end() - 1,
                                   "Neodeslané tržby EET: " + std::to_string(unsent) + "ks");
     }
+    // Accounts cancelled with goods on them since the previous closing.
+    const CancelledSince cancelled = CountCancelledAccounts(c.dataDir);
+    if (cancelled.count > 0) {
+        result.smallReport.insert(result.smallReport.end() - 1,
+                                  CancelledAccountsRow(cancelled, c.settings.Mena));
+    }
     if (c.settings.ZadavatPrijatouCastku) {
         const OpeningCash opening = ReadOpeningCash(c.settings.PocatecniHotovost);
         if (!opening.problem.empty()) {
@@ -258,8 +265,11 @@ ClosingResult Uzavrit(const ClosingContext& c) {
 
     // The time of the closing and the emptied journal are the ledger's, written as one step; the
     // cash count joins the time.
-    const ClosingKeys keys =
+    ClosingKeys keys =
         result.cashCount ? CashCountKeys(result.reports->takings, *result.cashCount) : ClosingKeys{};
+    if (cancelled.count > 0) {
+        keys.emplace_back(kCancelledCountedKey, std::to_string(cancelled.linesInFile));
+    }
     for (const std::string& problem : RecordClosing(c.dataDir, c.clock.localNow(), keys)) {
         c.op.error(problem);
     }

@@ -12,6 +12,8 @@
 #include "core/app/exception_logger.h"
 #include "core/app/update_check.h"
 #include "ui/app/auxiliary_window.h"
+#include "ui/app/data_backup.h"
+#include "ui/app/help_window.h"
 #include "ui/app/splash_screen.h"
 #include "ui/app/system_components_window.h"
 #include "ui/app/waiting_window.h"
@@ -370,8 +372,33 @@ bool Shell::show(Screen screen) {
             s.Vraceni->raise();
             s.Vraceni->activateWindow();
             return true;
+        case Screen::Help:
+            return showHelp();
+        case Screen::Backup:
+            BackupByTouch(s.Form2.get(), register_->dataDir(), register_->op(), register_->clock());
+            return true;
+        case Screen::Restore:
+            if (RestoreByTouch(s.Form2.get(), register_->dataDir(), register_->op()))
+                endRegister();
+            return true;
     }
     return false;
+}
+
+bool Shell::showHelp() {
+    Screens& s = screens_;
+    if (!s.Napoveda) {
+        Manual manual = ReadManual(ManualFolders(), QStringLiteral(":/manual/manual.html"));
+        if (!manual.problem.isEmpty()) {
+            register_->op().error(manual.problem.toStdString());
+            return false;
+        }
+        s.Napoveda = std::make_unique<HelpWindow>(std::move(manual));
+    }
+    s.Napoveda->show();
+    s.Napoveda->raise();
+    s.Napoveda->activateWindow();
+    return true;
 }
 
 // The closing and the goods report screens work with the register; made on first use.

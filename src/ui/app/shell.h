@@ -33,6 +33,7 @@ class TForm15;
 class GoodsSearchWindow;
 class RefundWindow;
 class ScreenKeyboard;
+class HelpWindow;
 
 // The windows, created at start in a fixed order and kept for the whole run. The warehouse, the
 // closing, the goods report and the customer display are made on first use: null until then.
@@ -57,6 +58,8 @@ struct Screens {
     std::unique_ptr<GoodsSearchWindow> Hledat;
     // "Vrácení zboží" (lazy)
     std::unique_ptr<RefundWindow> Vraceni;
+    // the manual (lazy)
+    std::unique_ptr<HelpWindow> Napoveda;
 };
 
 class Shell final : public Navigator {
@@ -89,6 +92,7 @@ class Shell final : public Navigator {
     void returnToSalesWhenClosed(QWidget* window);
     bool showReportScreen(Screen screen);
     bool showWarehouse();
+    bool showHelp();
 
     TraceLog& trace_;
     Screens screens_;

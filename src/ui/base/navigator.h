@@ -16,6 +16,9 @@ enum class Screen {
     CustomerDisplay,  // made on first use, placed from the settings
     GoodsSearch,      // over the sales screen, made on first use
     Refund,           // "Vrácení zboží", over the sales screen, made on first use
+    Help,             // the manual ("Nápověda"), made on first use; a manual that cannot be read is told
+    Backup,           // "Záloha dat…": the backup's folder chosen by touch, then the backup
+    Restore,          // "Obnova ze zálohy…": confirmed, the register ends and starts on the restored data
 };
 
 class Navigator {

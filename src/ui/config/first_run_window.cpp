@@ -188,7 +188,15 @@ QWidget* FirstRunWindow::buildPrinterPage() {
     column->addLayout(row);
     TisknoutUctenky =
         SettingsCheck(QStringLiteral("TisknoutUctenky"), QStringLiteral("Tisknout účtenky"), page);
-    column->addWidget(TisknoutUctenky);
+    PotvrzovatZruseni = SettingsCheck(QStringLiteral("PotvrzovatZruseni"),
+                                      QStringLiteral("Před zrušením účtu se zeptat"), page);
+    // One row: the page must not grow the window beyond a 768 px screen.
+    auto* options = new QHBoxLayout;
+    options->setSpacing(24);
+    options->addWidget(TisknoutUctenky);
+    options->addWidget(PotvrzovatZruseni);
+    options->addStretch(1);
+    column->addLayout(options);
     return page;
 }
 
@@ -224,6 +232,7 @@ void FirstRunWindow::fill(const FirstRunAnswers& a) {
     PouzivatEet->setChecked(a.useEet);
     Tiskarny->setCurrentRow(a.printer);
     TisknoutUctenky->setChecked(a.printReceipts);
+    PotvrzovatZruseni->setChecked(a.confirmCancel);
     SmtpServer->setText(QString::fromStdString(a.smtpServer));
     SmtpPort->setText(QString::fromStdString(a.smtpPort));
     SmtpUzivatel->setText(QString::fromStdString(a.smtpUser));
@@ -245,6 +254,7 @@ FirstRunAnswers FirstRunWindow::answers() const {
     a.useEet = PouzivatEet->isChecked();
     a.printer = Tiskarny->currentRow();
     a.printReceipts = TisknoutUctenky->isChecked();
+    a.confirmCancel = PotvrzovatZruseni->isChecked();
     a.smtpServer = SmtpServer->text().toStdString();
     a.smtpPort = SmtpPort->text().toStdString();
     a.smtpUser = SmtpUzivatel->text().toStdString();

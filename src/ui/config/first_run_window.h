@@ -48,6 +48,7 @@ class FirstRunWindow : public QDialog {
     QListWidget* Tiskarny = nullptr;
     QPushButton* ZkusebniTisk = nullptr;
     QCheckBox* TisknoutUctenky = nullptr;
+    QCheckBox* PotvrzovatZruseni = nullptr;
     QLineEdit* SmtpServer = nullptr;
     QLineEdit* SmtpPort = nullptr;
     QLineEdit* SmtpUzivatel = nullptr;

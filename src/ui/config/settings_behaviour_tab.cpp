@@ -107,6 +107,12 @@ QWidget* TForm6::buildBehaviourPage() {
         SettingsCheck("PoProdejiVracetMnozstvi", QStringLiteral("Po prodeji vrátit počet kusů na 1ks"), page);
     ZobrazitStavSkladu = SettingsCheck("ZobrazitStavSkladu",
                                        QStringLiteral("Zobrazovat stav skladu na prodejním tlačítku"), page);
+    PotvrzovatZruseni =
+        SettingsCheck("PotvrzovatZruseni", QStringLiteral("Před zrušením účtu se zeptat"), page);
+    NejvyssiMnozstvi = SettingsSpin(QStringLiteral("NejvyssiMnozstvi"), page);
+    NejvyssiMnozstvi->setMinimumWidth(160);
+    NejvyssiMnozstvi->setToolTip(QStringLiteral(
+        "Větší množství jedné položky pokladna odmítne (například kód načtený do pole Množství)."));
     ZadavatPrijatouCastku =
         SettingsCheck("ZadavatPrijatouCastku", QStringLiteral("Zadávat přijatou částku"), page);
     ZadavatPrijatouCastku->setToolTip(
@@ -207,7 +213,14 @@ QWidget* TForm6::buildBehaviourPage() {
         SettingsCaption(QStringLiteral("Klávesnice na obrazovce:"), KlavesniceNaObrazovce, page));
     keyboardRow->addWidget(KlavesniceNaObrazovce);
     keyboardRow->addStretch(1);
-    options->addLayout(keyboardRow, 3, 0);
+    auto* limitRow = new QHBoxLayout;
+    limitRow->setSpacing(12);
+    limitRow->addWidget(SettingsCaption(QStringLiteral("Nejvyšší množství:"), NejvyssiMnozstvi, page));
+    limitRow->addWidget(NejvyssiMnozstvi);
+    limitRow->addStretch(1);
+    options->addWidget(PotvrzovatZruseni, 3, 0);
+    options->addLayout(limitRow, 3, 1);
+    options->addLayout(keyboardRow, 4, 0);
 
     // Scale codes: prefix for a weight in grams, prefix for a price in hellers, the digits.
     auto* scale = new QGridLayout;
@@ -296,6 +309,8 @@ QWidget* TForm6::buildBehaviourPage() {
     bind("AdresaEmailemUctenky", AdresaEmailemUctenky);
     bind("ZobrazitStavSkladu", ZobrazitStavSkladu);
     bind("ZadavatPrijatouCastku", ZadavatPrijatouCastku);
+    bind("PotvrzovatZruseni", PotvrzovatZruseni);
+    bind("NejvyssiMnozstvi", NejvyssiMnozstvi);
     bind("PocatecniHotovost", PocatecniHotovost);
     bind("VahoveKody", VahoveKody);
     bind("VahovyPrefixHmotnost", VahovyPrefixHmotnost);

@@ -130,6 +130,8 @@ class TForm6 : public QWidget, private RegisterChanges {
     QPushButton* OdeslatUcetEmailemBut = nullptr;
     QCheckBox* ZobrazitStavSkladu = nullptr;
     QCheckBox* ZadavatPrijatouCastku = nullptr;
+    QCheckBox* PotvrzovatZruseni = nullptr;
+    QSpinBox* NejvyssiMnozstvi = nullptr;
     QLineEdit* PocatecniHotovost = nullptr;
     // Codes of a shop scale.
     QCheckBox* VahoveKody = nullptr;

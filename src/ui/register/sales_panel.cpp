@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -26,6 +27,7 @@
 #include "ui/register/keypad.h"
 #include "ui/register/money_edit.h"
 #include "ui/register/receipt_list.h"
+#include "ui/register/scan_burst.h"
 #include "ui/register/touch_combo.h"
 
 namespace vendaro::ui {
@@ -84,7 +86,11 @@ QColor SalesPanel::invalidCodeColour() {
 }
 
 SalesPanel::SalesPanel(CashRegister& cashRegister, Navigator& navigator, QWidget* parent)
-    : QWidget(parent), register_(cashRegister), navigator_(navigator), session_(cashRegister.session()) {
+    : QWidget(parent),
+      register_(cashRegister),
+      navigator_(navigator),
+      session_(cashRegister.session()),
+      quantityScan_(std::make_unique<ScanBurst>()) {
     setObjectName(QStringLiteral("SalesPanel"));
     setStyleSheet(
         QStringLiteral(
@@ -212,6 +218,9 @@ QWidget* SalesPanel::buildTopPanel() {
     ProdejKusu->setToolTip(QStringLiteral("Množství zboží, které načteme čtečkou"));
     ProdejKusu->setFixedWidth(104);
     ProdejKusu->installEventFilter(this);
+    // The quantity lives in the session, so that every road to the goods reads what was typed.
+    connect(ProdejKusu, &QLineEdit::textChanged, this,
+            [this](const QString& text) { session_.setQuantityField(text.toStdString()); });
     quantityLabel->setBuddy(ProdejKusu);
     quantityBox->addWidget(quantityLabel);
     quantityBox->addWidget(ProdejKusu);
@@ -296,6 +305,7 @@ QWidget* SalesPanel::buildReceiptPanel() {
     UctenkaViditelna = new ReceiptList(UctenkaPanel);
     TouchKeyboard1 = new Keypad(UctenkaPanel);
     TouchKeyboard1->setFields({EAN, ProdejKusu});
+    TouchKeyboard1->setAccessibleName(QStringLiteral("Klávesnice pro kód a množství"));
     TouchKeyboard1->hide();
 
     ZaplacenoBut = TapButton(UctenkaPanel, "ZaplacenoBut", QStringLiteral("ZAPLACENO"),
@@ -367,6 +377,12 @@ bool SalesPanel::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (watched == ProdejKusu) {
+            if (const auto scan = quantityScan_->key(*key, ProdejKusu->text())) {
+                sellScannedIntoQuantity(scan->code, scan->fieldBefore);
+                return true;
+            }
+        }
         if (enter && watched == ProdejKusu) {
             ProdejKusuKeyPress();
             return true;
@@ -471,6 +487,14 @@ void SalesPanel::ProdejKusuKeyPress() {
     EAN->setFocus();
 }
 
+void SalesPanel::sellScannedIntoQuantity(const QString& code, const QString& quantityBefore) {
+    // The quantity the cashier typed before the scan serves the scanned goods.
+    ProdejKusu->setText(quantityBefore);
+    EAN->setFocus();
+    EAN->setEditText(code);
+    EANKeyPress();
+}
+
 void SalesPanel::EANChange() {
     const std::optional<bool> valid = session_.codeValidity(EAN->currentText().toStdString());
     if (!valid)
@@ -511,6 +535,7 @@ void SalesPanel::FormResize() {
         CelkovaPanel->setFixedWidth(totalWidth);
     constexpr int totalLeft = 12;
     CelkovaCena->setGeometry(totalLeft, 0, CelkovaPanel->width() - totalLeft - 15, CelkovaPanel->height());
+    fitTotal();
 
     // 2. The account buttons and "Odebrat" stand 13 above the bottom of the receipt panel.
     const int receiptHeight = UctenkaPanel->height();
@@ -624,8 +649,28 @@ void SalesPanel::showAccount() {
     UctenkaViditelna->setNotes(view.items);
     CelkovaCena->setText(view.CelkovaCena.empty() ? QStringLiteral("0") + Q(register_.settings().Mena)
                                                   : Q(view.CelkovaCena));
+    fitTotal();
+    // A sale may have returned the quantity to its default.
+    if (ProdejKusu->text() != Q(session_.quantityField()))
+        ProdejKusu->setText(Q(session_.quantityField()));
     if (accountDrawn)
         accountDrawn();
+}
+
+void SalesPanel::fitTotal() {
+    // Every digit of the total is shown: a long amount gets a smaller font, never a cut.
+    const int room = CelkovaCena->width() - 4;
+    int size = kTotalPointSize;
+    QFont font = CelkovaCena->font();
+    font.setBold(true);
+    for (; size > kSmallestTotalPointSize; --size) {
+        font.setPointSize(size);
+        if (QFontMetrics(font).horizontalAdvance(CelkovaCena->text()) <= room)
+            break;
+    }
+    const QString style = QStringLiteral("font-size: %1pt;").arg(size);
+    if (CelkovaCena->styleSheet() != style)
+        CelkovaCena->setStyleSheet(style);
 }
 
 void SalesPanel::showCategories() {

@@ -34,6 +34,7 @@ class Keypad;
 class MoneyEdit;
 class Navigator;
 class ReceiptList;
+class ScanBurst;
 
 // Buttons of a page in a grid that fills its area: at least `columns` columns, more when rows of
 // kTouchTarget - 4 pixels would not hold them all; rows no taller than maxHeight.
@@ -148,6 +149,9 @@ class SalesPanel : public QWidget {
     // The tallest goods and category buttons (a page of few goods keeps tiles of a sensible size).
     static constexpr int kMaxGoodsHeight = 96;
     static constexpr int kMaxCategoryHeight = 72;
+    // The total's font, and the smallest it shrinks to for a long amount.
+    static constexpr int kTotalPointSize = 34;
+    static constexpr int kSmallestTotalPointSize = 8;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -164,10 +168,16 @@ class SalesPanel : public QWidget {
     // The two fields as a sale by code left them; the code goes to the history when sold.
     void showCodeSale(const till::CodeSale& sale, const QString& code);
 
+    // The total's font, shrunk until the whole amount fits its panel.
+    void fitTotal();
+    // A scanned code typed into the quantity field is sold as a code, never taken as a quantity.
+    void sellScannedIntoQuantity(const QString& code, const QString& quantityBefore);
+
     CashRegister& register_;
     Navigator& navigator_;
     till::SalesSession& session_;
     std::unique_ptr<FieldHistory> eanHistory_;
+    std::unique_ptr<ScanBurst> quantityScan_;
 };
 
 }  // namespace vendaro::ui

@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -16,7 +15,6 @@
 #include <QShowEvent>
 #include <QTime>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/app/cash_register.h"
@@ -320,6 +318,9 @@ void TForm2::buildMenu() {
     AddItem(Program1, Kalkulaka1, "Kalkulaka1", QStringLiteral("Kalkulačka"), Qt::Key_F8);
     AddSeparator(Program1, "N4");
     AddItem(Program1, Zkaznickdisplej1, "Zkaznickdisplej1", QStringLiteral("Zákaznický displej"));
+    AddSeparator(Program1, "N8");
+    AddItem(Program1, ZalohaDat1, "ZalohaDat1", QStringLiteral("Záloha dat…"));
+    AddItem(Program1, ObnovaZeZalohy1, "ObnovaZeZalohy1", QStringLiteral("Obnova ze zálohy…"));
     AddSeparator(Program1, "N5");
     AddItem(Program1, Konec1, "Konec1", QStringLiteral("Konec"), QKeySequence(Qt::ALT | Qt::Key_F4));
 
@@ -339,6 +340,8 @@ void TForm2::buildMenu() {
 
     connect(Konec1, &QAction::triggered, this, &TForm2::Konec1Click);
     connect(Npovda2, &QAction::triggered, this, &TForm2::Npovda2Click);
+    connect(ZalohaDat1, &QAction::triggered, this, [this] { navigator_.show(Screen::Backup); });
+    connect(ObnovaZeZalohy1, &QAction::triggered, this, [this] { navigator_.show(Screen::Restore); });
     connect(Oaplikaci1, &QAction::triggered, this, &TForm2::Oaplikaci1Click);
     connect(Zkontrolovataktualizace1, &QAction::triggered, this, &TForm2::StahniAktualizacniSkriptButClick);
     connect(AktualizaceUpDate1, &QAction::triggered, this, &TForm2::AktualizaceUpDate1Click);
@@ -446,11 +449,8 @@ void TForm2::Oaplikaci1Click() {
 }
 
 void TForm2::Npovda2Click() {
-    const std::filesystem::path manual = register_.dataDir() / "Manual.pdf";
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(manual, ec))
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual.string())));
+    // The manual opens in a window of the register: no outside viewer is needed.
+    navigator_.show(Screen::Help);
 }
 
 void TForm2::KopieUctenkyClick() {

@@ -83,6 +83,8 @@ class TForm2 : public QMainWindow, private RegisterChanges {
     QAction* Pmzadn1 = nullptr;
     QAction* Kalkulaka1 = nullptr;
     QAction* Zkaznickdisplej1 = nullptr;
+    QAction* ZalohaDat1 = nullptr;
+    QAction* ObnovaZeZalohy1 = nullptr;
     QAction* Konec1 = nullptr;
     QAction* Npovda2 = nullptr;
     QAction* Zkontrolovataktualizace1 = nullptr;

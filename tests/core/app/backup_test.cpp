@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/app/instance_lock.h"
+#include "core/app/restore_in_place.h"
 #include "core/base/atomic_file.h"
 #include "support/test_support.h"
 
@@ -195,6 +196,71 @@ TEST_F(BackupTest, RestoreWritesOnlyIntoAnEmptyFolder) {
 
     fs::remove(target() / "Poznamka.txt");
     EXPECT_EQ(RestoreCommand(target(), archive()).exitCode, 0) << "the lock alone does not count";
+}
+
+}  // namespace
+}  // namespace vendaro
+
+namespace vendaro {
+namespace {
+
+// The menu's restore over the running register's folder: the archive is checked by a restore
+// beside the folder, which then swaps places with the folder; the old data are kept aside.
+TEST_F(BackupTest, ARestoreOverTheFolderIsCheckedFirstAndKeepsTheOldData) {
+    makeShop();
+    ASSERT_EQ(BackupCommand(shop(), archive(), true).exitCode, 0);
+    // The shop sells on after the backup.
+    WriteAll(shop() / "Ucet1.dat", "[Data]\r\nPolozek=1\r\n");
+
+    Outcome<PreparedRestore> prepared = PrepareRestore(shop(), archive());
+    ASSERT_TRUE(prepared) << prepared.message();
+    EXPECT_EQ(prepared->folder, dir / "obchod.obnova");
+    EXPECT_NE(prepared->summary.find("obnovena"), std::string::npos) << prepared->summary;
+    EXPECT_TRUE(fs::exists(shop() / "Ucet1.dat")) << "the folder is untouched until the swap";
+
+    LocalTime now;
+    now.year = 2026;
+    now.month = 12;
+    now.day = 14;
+    now.hour = 9;
+    now.minute = 5;
+    now.second = 7;
+    const Outcome<fs::path> aside = SwapInRestore(shop(), *prepared, now);
+    ASSERT_TRUE(aside) << aside.message();
+    EXPECT_EQ(*aside, dir / "obchod.pred-obnovou-20261214-090507");
+    EXPECT_EQ(ReadAll(*aside / "Ucet1.dat"), "[Data]\r\nPolozek=1\r\n");
+    EXPECT_FALSE(fs::exists(shop() / "Ucet1.dat"));
+    EXPECT_EQ(ReadAll(shop() / "Reports" / "NextReport.dat"),
+              (shop() / "Archiv" / "2026" / "12" / "13" / "101500.dat").string() + "\r\n");
+    EXPECT_FALSE(fs::exists(prepared->folder));
+
+    // A second restore in the same second keeps both earlier folders.
+    prepared = PrepareRestore(shop(), archive());
+    ASSERT_TRUE(prepared);
+    const Outcome<fs::path> again = SwapInRestore(shop(), *prepared, now);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, dir / "obchod.pred-obnovou-20261214-090507_2");
+    EXPECT_TRUE(fs::exists(*aside / "Ucet1.dat"));
+}
+
+TEST_F(BackupTest, ADamagedArchiveIsRefusedBeforeAnythingChanges) {
+    makeShop();
+    WriteAll(archive(), Manifest().substr(0, 700));
+    const auto before = ReadAll(shop() / "Kasomat.cfg");
+    const Outcome<PreparedRestore> prepared = PrepareRestore(shop(), archive());
+    ASSERT_FALSE(prepared);
+    EXPECT_NE(prepared.message().find("Nic nebylo změněno"), std::string::npos) << prepared.message();
+    EXPECT_FALSE(fs::exists(dir / "obchod.obnova"));
+    EXPECT_EQ(ReadAll(shop() / "Kasomat.cfg"), before);
+
+    // A prepared folder left by an interrupted attempt is replaced, and one not wanted removed.
+    ASSERT_EQ(BackupCommand(shop(), archive(), true).exitCode, 0);
+    WriteAll(dir / "obchod.obnova" / "stale.dat", "x");
+    const Outcome<PreparedRestore> fresh = PrepareRestore(shop(), archive());
+    ASSERT_TRUE(fresh) << fresh.message();
+    EXPECT_FALSE(fs::exists(fresh->folder / "stale.dat"));
+    DiscardRestore(*fresh);
+    EXPECT_FALSE(fs::exists(dir / "obchod.obnova"));
 }
 
 }  // namespace

@@ -167,6 +167,8 @@ TEST_F(ConfigTest, AnEmptyFolderLoadsTheDefaultsAndTheSaveWritesThemInOrder) {
         {"ObchodDBUzivatel", "vendaro"},
         {"ObchodDBHeslo", ""},
         {"NazevPokladny", ""},
+        {"NejvyssiMnozstvi", "9999"},
+        {"PotvrzovatZruseni", "0"},
     };
     EXPECT_EQ(savedKeys(), expected);
 }
@@ -210,7 +212,8 @@ std::string FullConfig(const fs::path& dir) {
            "KlavesniceNaObrazovce=2\r\n"
            "DPHDruh1=0\r\nDPHDruh2=1\r\nDPHDruh3=3\r\nDPHDruh4=2\r\nDPHDruh5=0\r\n"
            "ObchodDBServer=127.0.0.1\r\nObchodDBPort=5433\r\nObchodDBDatabaze=pekarna\r\n"
-           "ObchodDBUzivatel=kasa\r\nObchodDBHeslo=dbHeslo\r\nNazevPokladny=Pult 2\r\n";
+           "ObchodDBUzivatel=kasa\r\nObchodDBHeslo=dbHeslo\r\nNazevPokladny=Pult 2\r\n"
+           "NejvyssiMnozstvi=250\r\nPotvrzovatZruseni=1\r\n";
 }
 
 struct ThreePrinters : ConfigLoadObserver {
@@ -284,6 +287,8 @@ TEST_F(ConfigTest, EveryKeyLoadsIntoItsFieldAndSavesBackUnchanged) {
                     s.ObchodDBDatabaze == "pekarna" && s.ObchodDBUzivatel == "kasa" &&
                     s.ObchodDBHeslo == "dbHeslo" && s.NazevPokladny == "Pult 2" && s.tillName() == "Pult 2";
          }},
+        {"quantity limit and cancel question",
+         [](const Settings& s) { return s.NejvyssiMnozstvi == 250 && s.PotvrzovatZruseni; }},
     };
     for (const Check& c : checks) EXPECT_TRUE(c.holds(settings)) << c.field;
 

@@ -159,6 +159,8 @@ TEST_F(FirstRunTest, AnswersChangeOnlyTheirOwnKeys) {
              EXPECT_EQ(s.SMTPUserName, "pokladna@pekarna.cz");
              EXPECT_EQ(s.SMTPPassWord, " tajne ") << "a password is taken as typed";
          }},
+        {"the question before Zrušit", [](FirstRunAnswers& a) { a.confirmCancel = true; },
+         [](const Settings& s) { EXPECT_TRUE(s.PotvrzovatZruseni); }},
         {"no printer, no printing",
          [](FirstRunAnswers& a) {
              a.printer = -1;
@@ -300,6 +302,7 @@ TEST_F(FirstRunTest, ProposalsForANewShopAndForOneSetUpBefore) {
     EXPECT_FALSE(fresh.vatPayer);
     EXPECT_EQ(fresh.printer, 1);
     EXPECT_TRUE(fresh.printReceipts);
+    EXPECT_TRUE(fresh.confirmCancel) << "a new shop is proposed the question before Zrušit";
     EXPECT_EQ(fresh.smtpServer, "");
 
     // A header written by hand with the older "IČ:" gives its number.
@@ -313,6 +316,7 @@ TEST_F(FirstRunTest, ProposalsForANewShopAndForOneSetUpBefore) {
     given.printer = 0;
     given.smtpServer = "smtp.pekarna.cz";
     given.smtpPort = "465";
+    given.confirmCancel = false;
     FinishFirstRun(settings, mail, dir.path(), given, kPrinters);
     const FirstRunAnswers again = ProposedAnswers(loaded(), dir.path(), kChoice);
     EXPECT_EQ(again.shopName, given.shopName);
@@ -327,6 +331,7 @@ TEST_F(FirstRunTest, ProposalsForANewShopAndForOneSetUpBefore) {
     EXPECT_EQ(again.printer, 0);
     EXPECT_EQ(again.smtpServer, "smtp.pekarna.cz");
     EXPECT_EQ(again.smtpPort, "465");
+    EXPECT_FALSE(again.confirmCancel);
 }
 
 TEST_F(FirstRunTest, OnlyAFolderWithoutTheFileNeedsTheSetUp) {

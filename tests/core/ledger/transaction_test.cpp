@@ -9,7 +9,9 @@
 #include <filesystem>
 
 #include "core/base/atomic_file.h"
+#include "core/base/text_file.h"
 #include "core/base/trace_log.h"
+#include "core/ledger/cancelled_accounts.h"
 #include "core/ledger/pending_receipts.h"
 #include "core/ledger/transaction.h"
 #include "core/receipt/receipt_text.h"
@@ -98,7 +100,8 @@ TEST_P(KilledInEachStep, StartUpRepairsTheFolderAndSaysSo) {
         for (const char* f : {"Ucet1.dat", "Kasomat.cfg", "SkladoveKarty/111.dat"}) {
             fs::copy_file(origin / f, dir / f, fs::copy_options::overwrite_existing);
         }
-        for (const char* f : {"Archiv", "Reports", "Logs", "LastReceipt.txt", "Nearchivovano"}) {
+        for (const char* f :
+             {"Archiv", "Reports", "Logs", "LastReceipt.txt", "Nearchivovano", "ZruseneUcty.dat"}) {
             fs::remove_all(dir / f);
         }
         if (!runStopped(writes)) {
@@ -147,6 +150,9 @@ TEST_P(KilledInEachStep, StartUpRepairsTheFolderAndSaysSo) {
                 break;
             }
             case Op::Zrusit:
+                // The cancel's own record goes with it: there exactly when the account was emptied.
+                EXPECT_EQ(ReadTextLines(dir / kCancelledAccountsFile).size(), lines == 0 ? 1u : 0u);
+                [[fallthrough]];
             case Op::Removal:
                 EXPECT_TRUE((lines == 0 && level == "10") || (lines == 1 && level == "8"))
                     << lines << " " << level;

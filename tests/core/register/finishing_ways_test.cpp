@@ -8,6 +8,7 @@
 #include "core/account/account_file.h"
 #include "core/base/common_routines.h"
 #include "core/base/text_file.h"
+#include "core/ledger/cancelled_accounts.h"
 #include "core/ledger/last_receipt.h"
 #include "core/ledger/pending_archive.h"
 #include "core/ledger/transaction.h"
@@ -153,7 +154,9 @@ TEST_F(FinishingTest, APaymentIsPrintedAndArchivedWithItsAccount) {
         const char* castka;
         const char* prijato;
     };
-    // 3 Rohlíky at 3,5: 10,5, in cash 11.
+    // 3 Rohlíky at 3,5: 10,5, in cash 11; stock for every sale of the table.
+    testing::WriteCard(dir.path(), "111",
+                       {{"Jmeno", "Rohlík"}, {"Cena", "3,5"}, {"SazbaDPH", "1"}, {"Skladem", "100"}});
     const Money total = Money::fromRaw(105000);
     Payment cash = PaymentFor(PaymentKind::Cash, total);
     cash.received = Money::fromUnits(20);
@@ -262,6 +265,56 @@ TEST_F(FinishingTest, CancellingReturnsAFractionalQuantity) {
     EXPECT_EQ(ProfileFile(account(1)).readInteger("Data", "Polozek", -1), 0);
     EXPECT_FALSE(fs::exists(dir / "Archiv"));
     EXPECT_EQ(storedReceiptNumber(), 57);
+}
+
+// Every cancel of an account with lines leaves its line (time, account, lines, amount) in
+// ZruseneUcty.dat with the rest of it. With PotvrzovatZruseni the operator is asked first and No
+// changes nothing; an empty account asks nothing and records nothing.
+TEST_F(FinishingTest, CancellingIsRecordedAndAskedFirstWhenTheSettingSaysSo) {
+    struct Case {
+        const char* name;
+        bool ask;
+        bool answer;
+        bool emptied;
+    };
+    for (const Case c : {Case{"without the question", false, true, true},
+                         Case{"asked, Yes", true, true, true}, Case{"asked, No", true, false, false}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / kCancelledAccountsFile);
+        fs::remove(account(1));
+        testing::WriteCard(dir.path(), "111",
+                           {{"Jmeno", "Rohlík"}, {"Cena", "3,5"}, {"SazbaDPH", "1"}, {"Skladem", "10"}});
+        session.NacistUcet();
+        settings.PotvrzovatZruseni = c.ask;
+        sell("1");
+        sell("2");
+        op.log.clear();
+        op.confirmAnswers = {c.answer};
+        const auto before = files();
+        EXPECT_EQ(finishing.emptyAccount(), c.emptied);
+        if (c.ask) {
+            EXPECT_EQ(op.log, std::vector<std::string>{"confirm: " + till::CancelQuestion("1", 2, "10,5Kč")});
+        } else {
+            EXPECT_TRUE(op.log.empty());
+        }
+        if (c.emptied) {
+            EXPECT_EQ(stock("111"), "10");
+            EXPECT_EQ(ReadAll(dir / kCancelledAccountsFile), "15.03.2024 10:30:00;Ucet1.dat;2;10,5\r\n");
+        } else {
+            EXPECT_EQ(files(), before);
+        }
+    }
+    // The account the operator kept, and then another: each cancel adds its line. An empty
+    // account adds none and asks nothing.
+    sell("3");
+    op.log.clear();
+    EXPECT_TRUE(finishing.emptyAccount());
+    sell("1");
+    EXPECT_TRUE(finishing.emptyAccount());
+    EXPECT_FALSE(finishing.emptyAccount());
+    EXPECT_EQ(op.log.size(), 2u);
+    EXPECT_EQ(ReadAll(dir / kCancelledAccountsFile),
+              "15.03.2024 10:30:00;Ucet1.dat;3;21\r\n15.03.2024 10:30:00;Ucet1.dat;1;3,5\r\n");
 }
 
 // A direct sale line has no card: its restock is told, the other lines are returned, the

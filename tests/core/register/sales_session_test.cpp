@@ -226,15 +226,6 @@ TEST_F(SaleTest, GoodsButtonSellsTheCardsQuantity) {
     EXPECT_EQ(stock("5"), "1,5");
 }
 
-// The check looks at the level before the sale only.
-TEST_F(SaleTest, StockOfOneSellsThreeAndGoesBelowZero) {
-    card("5", {{"Skladem", "1"}, {"PozadovatMnozstvi", "1"}});
-    page({"5"});
-    op.promptAnswers = {"3"};
-    session.sellGoodsButton(1);
-    EXPECT_EQ(stock("5"), "-2");
-}
-
 TEST_F(SaleTest, AddButtonSellsBelowZeroWithoutCheck) {
     card("5", {{"Skladem", "0"}});
     codeField = "5";
@@ -251,11 +242,109 @@ TEST_F(SaleTest, ProdejMinusAllowsSellingAtZero) {
     EXPECT_EQ(stock("5"), "-2");
 }
 
-TEST_F(SaleTest, SmallestPositiveStockPasses) {
-    card("5", {{"Skladem", "0,0001"}});
+// With selling into minus off the level must hold the quantity; a return (a quantity below
+// zero) always passes. Selling into minus on sells whatever the level.
+struct StockCase {
+    const char* name;
+    Way way;  // CodeEnter: the quantity field; GoodsButton: the answer to the quantity question
+    const char* skladem;
+    const char* quantity;
+    bool minus;  // ProdejMinus
+    const char* after;
+    const char* message;  // the start of the refusal; nullptr: sold
+};
+
+class StockAgainstQuantity : public SaleTest, public ::testing::WithParamInterface<StockCase> {};
+
+TEST_P(StockAgainstQuantity, SellsOrRefuses) {
+    const StockCase& c = GetParam();
+    settings.ProdejMinus = c.minus;
+    card("5", {{"Jmeno", "Kofola 2 l"},
+               {"Skladem", c.skladem},
+               {"Jednotka", "ks"},
+               {"PozadovatMnozstvi", c.way == Way::GoodsButton ? "1" : "0"}});
+    page({"5"});
     codeField = "5";
-    EXPECT_TRUE(enterCode());
-    EXPECT_EQ(stock("5"), "-0,9999");
+    quantityField = c.quantity;
+    op.promptAnswers = {c.quantity};
+    const bool sold = c.way == Way::CodeEnter
+                          ? enterCode()
+                          : (session.sellGoodsButton(1), std::filesystem::exists(account(1)));
+    EXPECT_EQ(stock("5"), c.after);
+    EXPECT_EQ(sold, c.message == nullptr);
+    if (c.message != nullptr) {
+        ASSERT_FALSE(op.log.empty());
+        EXPECT_EQ(op.log.back().rfind(std::string("error: ") + c.message, 0), 0u) << op.log.back();
+        EXPECT_FALSE(std::filesystem::exists(account(1)));
+    }
+}
+
+const char* const kEighty =
+    "Nedostatek zboží na skladě: „Kofola 2 l“ je na skladě jen 12 ks, prodáváte 80 ks.\rNení povolen "
+    "prodej do mínusu v Nastavení.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StockAgainstQuantity,
+    ::testing::Values(StockCase{"ExactlyTheStock", Way::CodeEnter, "12", "12", false, "0", nullptr},
+                      StockCase{"BeyondTheStock", Way::CodeEnter, "12", "80", false, "12", kEighty},
+                      StockCase{"AnswerBeyondTheStock", Way::GoodsButton, "12", "80", false, "12", kEighty},
+                      StockCase{"SmallestPositiveStockForItself", Way::CodeEnter, "0,0001", "0,0001", false,
+                                "0", nullptr},
+                      StockCase{"SmallestPositiveStockForOne", Way::CodeEnter, "0,0001", "1", false, "0,0001",
+                                "Nedostatek zboží na skladě: „Kofola 2 l“ je na skladě jen 0,0001 ks"},
+                      StockCase{"NothingLeft", Way::CodeEnter, "0", "1", false, "0", till::kNotEnoughStock},
+                      StockCase{"MinusSellsBeyond", Way::CodeEnter, "12", "80", true, "-68", nullptr},
+                      StockCase{"MinusSellsAtZero", Way::GoodsButton, "0", "3", true, "-3", nullptr}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// What the cashier types into the quantity field serves the next goods button (and the search,
+// which sells the same way) instead of the card's quantity, without the quantity question; the
+// field then returns to 1 when the setting says so.
+struct TypedCase {
+    const char* name;
+    const char* field;
+    bool asks;   // PozadovatMnozstvi
+    bool reset;  // PoProdejiVracetMnozstvi
+    const char* kusu;
+    const char* fieldAfter;
+};
+
+class TypedQuantity : public SaleTest, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedQuantity, ServesTheNextGoods) {
+    const TypedCase& c = GetParam();
+    settings.PoProdejiVracetMnozstvi = c.reset;
+    card("5", {{"DefaultKusu", "0,5"}, {"Skladem", "20"}, {"PozadovatMnozstvi", c.asks ? "1" : "0"}});
+    page({"5"});
+    session.setQuantityField(c.field);
+    op.promptAnswers = {"4"};
+    session.sellGoodsButton(1);
+    EXPECT_EQ(lineKey(1, 1, "Kusu"), c.kusu);
+    EXPECT_EQ(session.quantityField(), c.fieldAfter);
+    // The question is asked only when nothing was typed.
+    EXPECT_EQ(op.log.size(), c.asks && std::string(c.kusu) == "4" ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TypedQuantity,
+                         ::testing::Values(TypedCase{"Typed", "3", false, true, "3", "1,00"},
+                                           TypedCase{"TypedWithAComma", "2,5", false, true, "2,5", "1,00"},
+                                           TypedCase{"TypedStaysWithoutReset", "3", false, false, "3", "3"},
+                                           TypedCase{"TypedOverTheQuestion", "3", true, true, "3", "1,00"},
+                                           TypedCase{"OneIsTheCardsQuantity", "1,00", false, true, "0,5",
+                                                     "1,00"},
+                                           TypedCase{"EmptyIsTheCardsQuantity", "", false, true, "0,5", ""},
+                                           TypedCase{"NothingTypedAsks", "1,00", true, true, "4", "1,00"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A typed quantity the goods cannot take stays in the field for the cashier to see.
+TEST_F(SaleTest, TypedQuantityRefusedStaysInTheField) {
+    card("5", {{"Skladem", "12"}});
+    page({"5"});
+    session.setQuantityField("80");
+    session.sellGoodsButton(1);
+    EXPECT_FALSE(std::filesystem::exists(account(1)));
+    EXPECT_EQ(session.quantityField(), "80");
+    EXPECT_EQ(stock("5"), "12");
 }
 
 TEST_F(SaleTest, CancelledQuestionSellsTheProposal) {
@@ -346,14 +435,21 @@ struct RefusedInputCase {
     till::DirectSaleFields dialog;
     const char* message;
     const char* cardPrice = "1";
+    int limit = 9999;  // NejvyssiMnozstvi
 };
+
+constexpr int kLargestLimit = ranges::NejvyssiMnozstvi.max;
 
 class RefusedInput : public SaleTest, public ::testing::WithParamInterface<RefusedInputCase> {};
 
 // Input that cannot be converted, or a code that cannot name a file, changes nothing.
 TEST_P(RefusedInput, NothingChanges) {
     const RefusedInputCase& c = GetParam();
-    card("5", {{"Cena", c.cardPrice}, {"Skladem", "4"}, {"PozadovatMnozstvi", c.askQuantity ? "1" : "0"}});
+    settings.NejvyssiMnozstvi = c.limit;
+    // Stock enough for every quantity: the input is what is refused.
+    card(
+        "5",
+        {{"Cena", c.cardPrice}, {"Skladem", "1000000000"}, {"PozadovatMnozstvi", c.askQuantity ? "1" : "0"}});
     const std::string cardBefore = ReadAll(card("5"));
     page({c.code});
     codeField = c.code;
@@ -362,6 +458,7 @@ TEST_P(RefusedInput, NothingChanges) {
     bool added = true;
     switch (c.way) {
         case Way::GoodsButton:
+            session.setQuantityField(quantityField);
             session.sellGoodsButton(1);
             added = std::filesystem::exists(account(1));
             break;
@@ -483,38 +580,42 @@ INSTANTIATE_TEST_SUITE_P(
                          Way::CodeEnter,
                          false,
                          "5",
-                         "999999999999",
+                         "999999999",
                          "",
                          {},
                          "Částka položky (množství × cena) je příliš velká",
-                         "17000"},
+                         "1000000",
+                         kLargestLimit},
         RefusedInputCase{"AnswerAmountBeyondTheMoneyRange",
                          Way::CodeEnter,
                          true,
                          "5",
                          "1",
-                         "999999999999",
+                         "999999999",
                          {},
                          "Částka položky (množství × cena) je příliš velká",
-                         "17000"},
+                         "1000000",
+                         kLargestLimit},
         RefusedInputCase{"ButtonAmountBeyondTheMoneyRange",
                          Way::GoodsButton,
                          true,
                          "5",
                          "1",
-                         "999999999999",
+                         "999999999",
                          {},
                          "Částka položky (množství × cena) je příliš velká",
-                         "17000"},
+                         "1000000",
+                         kLargestLimit},
         RefusedInputCase{"AddAmountBeyondTheMoneyRange",
                          Way::AddButton,
                          false,
                          "5",
-                         "999999999999",
+                         "999999999",
                          "",
                          {},
                          "Částka položky (množství × cena) je příliš velká",
-                         "17000"},
+                         "1000000",
+                         kLargestLimit},
         RefusedInputCase{"DirectAmountBeyondTheMoneyRange",
                          Way::DirectSale,
                          false,
@@ -522,7 +623,59 @@ INSTANTIATE_TEST_SUITE_P(
                          "1",
                          "",
                          {"Zlato", "999999999999", "1000", 0},
-                         "Částka položky (množství × cena) je příliš velká"}),
+                         "Částka položky (množství × cena) je příliš velká"},
+        // A quantity above NejvyssiMnozstvi, on every road that takes a typed quantity: often a
+        // code that landed in the quantity field.
+        RefusedInputCase{"EnterQuantityAboveTheLimit",
+                         Way::CodeEnter,
+                         false,
+                         "5",
+                         "385940010210",
+                         "",
+                         {},
+                         "Množství „385940010210“ je větší než nejvyšší povolené množství 9999."},
+        RefusedInputCase{"AddQuantityAboveTheLimit",
+                         Way::AddButton,
+                         false,
+                         "5",
+                         "10000",
+                         "",
+                         {},
+                         "Množství „10000“ je větší"},
+        RefusedInputCase{"AnswerAboveTheLimit",
+                         Way::GoodsButton,
+                         true,
+                         "5",
+                         "1",
+                         "9999,5",
+                         {},
+                         "Množství „9999,5“ je větší"},
+        RefusedInputCase{"TypedForAButtonAboveTheLimit",
+                         Way::GoodsButton,
+                         false,
+                         "5",
+                         "12000",
+                         "",
+                         {},
+                         "Množství „12000“ je větší než nejvyšší povolené množství 9999."},
+        RefusedInputCase{"DirectQuantityAboveTheLimit",
+                         Way::DirectSale,
+                         false,
+                         "5",
+                         "1",
+                         "",
+                         {"Taška", "5", "20000", 0},
+                         "Množství „20000“ je větší"},
+        RefusedInputCase{"LowerLimitFromTheSettings",
+                         Way::CodeEnter,
+                         false,
+                         "5",
+                         "25",
+                         "",
+                         {},
+                         "Množství „25“ je větší než nejvyšší povolené množství 24.",
+                         "1",
+                         24}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Each line fits, but the account's total with the next one would not: the line is refused and

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "core/base/profile_file.h"
 #include "core/base/waiting_window.h"
 #include "core/eet/eet_queue.h"
+#include "core/ledger/cancelled_accounts.h"
 #include "core/ledger/transaction.h"
 #include "core/mail/email_module.h"
 #include "core/receipt/receipt_output.h"
@@ -310,6 +312,41 @@ TEST_F(ClosingTest, UnsentEetSalesAreCountedBeforeTheLastRule) {
     std::vector<std::string> expected = Golden("MalyReportTisk.txt", dir_.path());
     expected.insert(expected.end() - 1, "Neodeslané tržby EET: 3ks");
     EXPECT_EQ(result.smallReport, expected);
+}
+
+// Accounts cancelled with goods on them since the previous closing are counted with their amount;
+// each closing counts only the cancels after the last one it saw. A line that is not a record
+// still counts as a cancel, with nothing added to the amount.
+TEST_F(ClosingTest, CancelledAccountsSinceThePreviousClosingAreCounted) {
+    const auto cancel = [this](const char* account, std::int64_t lines, std::int64_t hellers) {
+        const CancelledAccount c{clock_.localNow(), account, lines, Money::fromRaw(hellers * 100)};
+        WriteAll(dir_ / kCancelledAccountsFile, CancelledAccountsWith(dir_.path(), c));
+    };
+    cancel("Ucet1.dat", 3, 12550);
+    cancel("Ucet2.dat", 1, 2990);
+    std::vector<std::string> expected = Golden("MalyReportTisk.txt", dir_.path());
+    expected.insert(expected.end() - 1, "Zrušené účty: 2, částka 155,4Kč");
+    ClosingResult result = Close();
+    ASSERT_EQ(result.outcome, ClosingOutcome::Closed);
+    EXPECT_EQ(result.smallReport, expected);
+    EXPECT_EQ(ReadProfileString(dir_ / kClosingRecordFile, "Global", kCancelledCountedKey, ""), "2");
+
+    // The next closing: nothing cancelled since, no row.
+    clock_.advance(hours{1});
+    result = Close();
+    ASSERT_EQ(result.outcome, ClosingOutcome::Closed);
+    EXPECT_EQ(std::count_if(result.smallReport.begin(), result.smallReport.end(),
+                            [](const std::string& l) { return l.rfind("Zrušené účty", 0) == 0; }),
+              0);
+
+    cancel("Ucet3.dat", 2, 1000);
+    WriteAll(dir_ / kCancelledAccountsFile, ReadAll(dir_ / kCancelledAccountsFile) + "poškozený řádek\r\n");
+    clock_.advance(hours{1});
+    result = Close();
+    ASSERT_EQ(result.outcome, ClosingOutcome::Closed);
+    EXPECT_EQ(result.smallReport[result.smallReport.size() - 2], "Zrušené účty: 2, částka 10Kč");
+    EXPECT_EQ(ReadAll(dir_ / kCancelledAccountsFile).rfind("05.03.2024 20:15:00;Ucet1.dat;3;125,5\r\n", 0),
+              0u);
 }
 
 TEST_F(ClosingTest, FirstClosingOrUnreadableTimeShowsNow) {
