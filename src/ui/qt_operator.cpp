@@ -16,6 +16,7 @@
 #include <memory>
 #include <utility>
 
+#include "ui/base/notice_line.h"
 #include "ui/base/stacking.h"
 #include "ui/base/touch_style.h"
 #include "ui/register/keypad.h"
@@ -86,6 +87,15 @@ void QtOperator::information(const std::string& text) {
 
 void QtOperator::error(const std::string& text) {
     ShowMessage(QMessageBox::Critical, QStringLiteral("Chyba"), text);
+}
+
+void QtOperator::notice(const std::string& text) {
+    if (auto* line = dynamic_cast<NoticeLine*>(QApplication::activeWindow())) {
+        line->showNotice(OperatorText(text));
+        QApplication::beep();
+        return;
+    }
+    information(text);
 }
 
 bool QtOperator::confirm(const std::string& text) {

@@ -22,6 +22,9 @@ class QtOperator : public Operator {
 
     void information(const std::string& text) override;
     void error(const std::string& text) override;
+    // On the active window's notice line (NoticeLine) with a sound, without taking the keyboard;
+    // a message box when the active window has no such line.
+    void notice(const std::string& text) override;
     bool confirm(const std::string& text) override;
     std::string prompt(const std::string& caption, const std::string& label,
                        const std::string& value) override;

@@ -1,5 +1,6 @@
 #include "core/register/sales_session.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/base/atomic_file.h"
@@ -46,7 +47,7 @@ std::optional<Money> ReadEntered(std::string_view text, MoneyField field, Operat
 
 SalesSession::SalesSession(std::filesystem::path dataDir, const Settings& settings, Operator& op,
                            const Clock& clock)
-    : dataDir_(std::move(dataDir)), settings_(settings), op_(op), clock_(clock) {}
+    : dataDir_(std::move(dataDir)), settings_(settings), codeField_(op), op_(codeField_), clock_(clock) {}
 
 std::vector<std::string> SalesSession::lastReceiptLines() const {
     return SplitLines(lastReceipt_);
@@ -128,11 +129,32 @@ bool SalesSession::addLine(ProfileFile& account, const std::string& ean, const s
 }
 
 bool SalesSession::writable() {
-    if (SettleDataFolder(dataDir_)) {
-        return true;
+    if (!SettleDataFolder(dataDir_)) {
+        op_.error(UnsettledReason(dataDir_));
+        return false;
     }
-    op_.error(UnsettledReason(dataDir_));
-    return false;
+    if (accountLocked(accountPath()) && settleLocked) {
+        settleLocked();
+    }
+    if (accountLocked(accountPath())) {
+        op_.error(kAccountLockedForSale);
+        return false;
+    }
+    return true;
+}
+
+void SalesSession::lockAccount(const std::filesystem::path& account) {
+    if (!accountLocked(account)) {
+        locked_.push_back(account);
+    }
+}
+
+void SalesSession::unlockAccount(const std::filesystem::path& account) {
+    std::erase(locked_, account);
+}
+
+bool SalesSession::accountLocked(const std::filesystem::path& account) const {
+    return std::find(locked_.begin(), locked_.end(), account) != locked_.end();
 }
 
 bool SalesSession::saveOrTell(ProfileFile& file, std::string_view what) {
@@ -294,6 +316,7 @@ void SalesSession::sellGoods(const std::string& ean) {
 }
 
 CodeSale SalesSession::sellCode(const std::string& code, const std::string& quantityText) {
+    const CodeFieldOperator::Selling selling(codeField_);
     if (auto scale = sellScaleCode(code, quantityText)) {
         return *scale;
     }
