@@ -1,8 +1,9 @@
 #pragma once
-// The operator as a sale by the code field meets it: while a code is being sold, every message
-// (a code without a card, a refusal) is a notice, shown without taking the keyboard, so that a
-// scanner's next code is never lost to a message box. Questions (the quantity) stay questions.
-// Outside a sale by code everything passes to the operator unchanged.
+// The operator as a sale by the code field meets it: while a code is being sold, a message (a code
+// without a card, no stock, a quantity that cannot be used) is a notice, shown without taking the
+// keyboard, so that a scanner's next code is never lost to a message box. Questions (the
+// quantity) stay questions; what goes to direct() stays a message box. Outside a sale by code
+// everything passes to the operator unchanged.
 #include <string>
 #include <utility>
 
@@ -27,6 +28,8 @@ class CodeFieldOperator final : public Operator {
             op_.error(text);
     }
     void notice(const std::string& text) override { op_.notice(text); }
+    // The operator itself, for messages that stay message boxes.
+    Operator& direct() { return op_; }
     bool confirm(const std::string& text) override { return op_.confirm(text); }
     std::string prompt(const std::string& caption, const std::string& label,
                        const std::string& value) override {

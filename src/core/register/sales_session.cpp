@@ -101,7 +101,7 @@ void SalesSession::PridatZbozi(const std::string& ean, const std::string& jmeno,
         return;
     }
     ProfileFile account(accountPath());
-    if (CheckReadable(account, op_) && amountFits(account, kusu, cena)) {
+    if (CheckReadable(account, folderOp()) && amountFits(account, kusu, cena)) {
         addLine(account, ean, jmeno, cena, kusu, sazbaDPH);
     }
 }
@@ -130,14 +130,14 @@ bool SalesSession::addLine(ProfileFile& account, const std::string& ean, const s
 
 bool SalesSession::writable() {
     if (!SettleDataFolder(dataDir_)) {
-        op_.error(UnsettledReason(dataDir_));
+        folderOp().error(UnsettledReason(dataDir_));
         return false;
     }
     if (accountLocked(accountPath()) && settleLocked) {
         settleLocked();
     }
     if (accountLocked(accountPath())) {
-        op_.error(kAccountLockedForSale);
+        folderOp().error(kAccountLockedForSale);
         return false;
     }
     return true;
@@ -162,7 +162,7 @@ bool SalesSession::saveOrTell(ProfileFile& file, std::string_view what) {
         file.save();
         return true;
     } catch (const WriteError& e) {
-        op_.error(WriteFailureText(e, what));
+        folderOp().error(WriteFailureText(e, what));
         return false;
     }
 }
@@ -197,7 +197,7 @@ std::optional<ProfileFile> SalesSession::cardOf(const std::string& ean) {
 // read.
 std::optional<ProfileFile> SalesSession::readableCardOf(const std::string& ean) {
     auto card = cardOf(ean);
-    if (card && !CheckReadable(*card, op_)) {
+    if (card && !CheckReadable(*card, folderOp())) {
         return std::nullopt;
     }
     return card;
@@ -228,7 +228,7 @@ SalesSession::CardSale SalesSession::sellFromCard(const std::string& ean, Profil
         !amountFits(account, kusu, ReadCardForSale(card).Cena)) {
         return CardSale::AmountRefused;
     }
-    if (!CheckReadable(card, op_) || !CheckReadable(account, op_)) {
+    if (!CheckReadable(card, folderOp()) || !CheckReadable(account, folderOp())) {
         return CardSale::NotSold;
     }
     const SaleCard c = ReadCardForSale(card);
@@ -258,7 +258,7 @@ bool SalesSession::commitSale(ProfileFile& card, ProfileFile& account, const std
         after.save();
     } catch (const WriteError& e) {
         card = cardBefore;
-        op_.error(WriteFailureText(e, "Prodej"));
+        folderOp().error(WriteFailureText(e, "Prodej"));
         return false;
     }
     lastItem_ = LastItemMarkup(kusu, jmeno);
@@ -304,7 +304,7 @@ void SalesSession::sellGoods(const std::string& ean) {
         card = ProfileFile::ReadKeepingBytes(card.path());  // the level is read anew after the question
     }
     ProfileFile account = ProfileFile::ReadKeepingBytes(accountPath());
-    if (!CheckReadable(card, op_) || !CheckReadable(account, op_)) {
+    if (!CheckReadable(card, folderOp()) || !CheckReadable(account, folderOp())) {
         NacistKategorii();
         return;
     }
@@ -396,7 +396,7 @@ bool SalesSession::PriSkladnit2(const std::string& ean, Money kusu) {
         return false;
     }
     ProfileFile card(path);
-    if (!CheckReadable(card, op_)) {
+    if (!CheckReadable(card, folderOp())) {
         return false;
     }
     MoveStock(card, kusu, op_);
@@ -413,7 +413,7 @@ void SalesSession::removeLine(int selectedIndex) {
         return;
     }
     ProfileFile account = ProfileFile::ReadKeepingBytes(accountPath());
-    if (!CheckReadable(account, op_)) {
+    if (!CheckReadable(account, folderOp())) {
         return;
     }
     const auto removed = RemoveAccountLine(account, static_cast<std::int64_t>(selectedIndex) + 1);
@@ -433,7 +433,7 @@ void SalesSession::removeLine(int selectedIndex) {
         }
         account.save();
     } catch (const WriteError& e) {
-        op_.error(WriteFailureText(e, "Odebrání položky"));
+        folderOp().error(WriteFailureText(e, "Odebrání položky"));
         NacistUcet();
         return;
     }
@@ -455,7 +455,7 @@ bool SalesSession::addDirectSale(const DirectSaleFields& dialog) {
     }
     const std::int64_t rate = dialog.DPHSazbaPolozky < 0 ? 0 : dialog.DPHSazbaPolozky + 1;
     ProfileFile account(accountPath());
-    if (!CheckReadable(account, op_) || !amountFits(account, *quantity, *price)) {
+    if (!CheckReadable(account, folderOp()) || !amountFits(account, *quantity, *price)) {
         return false;
     }
     return addLine(account, std::string(kDirectCode), dialog.JmenoPolozky, *price, *quantity, rate);

@@ -130,8 +130,9 @@ class SalesSession {
     // with the stock check; the goods page is rebuilt afterwards.
     void sellGoods(const std::string& ean);
     // Sale of code by the quantity text, with the quantity question and the stock check (Enter in
-    // the code field). A sale empties the code field. What it tells is a notice (Operator::notice):
-    // it never takes the keyboard from the field a scanner types into.
+    // the code field). A sale empties the code field. A refusal of the code or its quantity (no
+    // card, no stock, a code or quantity that cannot be used) is a notice (Operator::notice): it
+    // never takes the keyboard from the field a scanner types into, so the next scan is sold.
     CodeSale sellCode(const std::string& code, const std::string& quantity);
     // Sale of code by the quantity text without question or stock check ("Přidat do účtu").
     CodeSale addCode(const std::string& code, const std::string& quantity);
@@ -200,6 +201,10 @@ class SalesSession {
     const Settings& settings_;
     CodeFieldOperator codeField_;  // every message of the session goes through it
     Operator& op_;
+    // For what the data folder refuses (a file that cannot be read or written, an unfinished
+    // operation, a locked account): a message box even at the code field, since the next scan
+    // would be refused the same way.
+    Operator& folderOp() { return codeField_.direct(); }
     const Clock& clock_;
 
     std::string selectedAccount_;

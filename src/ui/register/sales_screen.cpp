@@ -225,6 +225,7 @@ QWidget* TForm2::buildStatusStrip() {
     row->addWidget(OtevritZasuvkuBut);
     Hlaseni = new QLabel(strip);
     Hlaseni->setObjectName(QStringLiteral("Hlaseni"));
+    Hlaseni->setAccessibleDescription(QStringLiteral("Hlášení pokladny"));
     Hlaseni->setWordWrap(true);
     Hlaseni->setMinimumHeight(kTouchTarget);
     Hlaseni->setStyleSheet(

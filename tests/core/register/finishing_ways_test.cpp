@@ -502,24 +502,22 @@ TEST_F(FinishingTest, NothingIsSoldIntoALockedAccountAndItsPaidLinesLeaveIt) {
     struct Attempt {
         const char* name;
         std::function<void()> run;
-        const char* told;  // how the refusal is logged
     };
     const Attempt attempts[] = {
-        {"code field", [&] { codeField = "111", enterCode(); }, "notice: "},
-        {"Přidat do účtu", [&] { codeField = "111", addCode(); }, "error: "},
-        {"goods button", [&] { session.sellGoodsButton(1); }, "error: "},
+        {"code field", [&] { codeField = "111", enterCode(); }},
+        {"Přidat do účtu", [&] { codeField = "111", addCode(); }},
+        {"goods button", [&] { session.sellGoodsButton(1); }},
         {"direct sale",
          [&] {
              session.addDirectSale({"Káva", "30", "1", 0});
-         },
-         "error: "},
-        {"Odebrat", [&] { session.removeLine(0); }, "error: "},
+         }},
+        {"Odebrat", [&] { session.removeLine(0); }},
     };
     for (const Attempt& attempt : attempts) {
         SCOPED_TRACE(attempt.name);
         op.log.clear();
         attempt.run();
-        EXPECT_EQ(op.log, std::vector<std::string>{attempt.told + std::string(till::kAccountLockedForSale)});
+        EXPECT_EQ(op.log, std::vector<std::string>{std::string("error: ") + till::kAccountLockedForSale});
         EXPECT_EQ(ReadAll(account(1)), accountBefore);
         EXPECT_EQ(stock("111"), stockBefore);
     }

@@ -184,10 +184,8 @@ TEST_F(WriteFailure, AFailedRepairRefusesEveryWriteUntilARetrySucceeds) {
     EXPECT_EQ(Uzavrit(ClosingContext{dir.path(), settings, clock, op, screens, printer, mail}).outcome,
               ClosingOutcome::NotGenerated);
     EXPECT_EQ(op.log.size(), 7u) << ::testing::PrintToString(op.log);
-    // The code field's refusal is a notice, every other one a message box.
-    EXPECT_EQ(op.log.front(), "notice: " + reason);
-    for (std::size_t i = 1; i < op.log.size(); ++i) {
-        EXPECT_EQ(op.log[i], "error: " + reason);
+    for (const std::string& line : op.log) {
+        EXPECT_EQ(line, "error: " + reason);
     }
     EXPECT_EQ(files(), before);
     EXPECT_EQ(ReadAll(TransactionPath(dir.path())), recordBytes);
