@@ -450,7 +450,8 @@ bool SaleFinishing::beginIssue(Issue& issue) {
     } catch (const WriteError& e) {
         // A number the file does not keep would be issued again after a restart: no receipt.
         EndTransaction(dataDir);
-        op_.error("Číslo příští účtenky nelze uložit do konfigurace.\r" + std::string(e.what()) +
+        op_.error("Číslo příští účtenky nelze uložit do konfigurace.\rSoubor " + e.path() +
+                  " nelze zapsat (plný disk, nebo datová složka jen pro čtení)." +
                   (issue.refund ? "\rÚčtenka nebyla vydána, nic nebylo vráceno."
                                 : "\rÚčtenka nebyla vydána, účet zůstává otevřený.") +
                   " Uvolněte místo na disku nebo povolte zápis do datové složky a zkuste to znovu.");
