@@ -90,12 +90,18 @@ void QtOperator::error(const std::string& text) {
 }
 
 void QtOperator::notice(const std::string& text) {
-    if (auto* line = dynamic_cast<NoticeLine*>(QApplication::activeWindow())) {
-        line->showNotice(OperatorText(text));
-        QApplication::beep();
+    // The active window's line; else (a question of the sale has just closed) a shown one's.
+    NoticeLine* line = dynamic_cast<NoticeLine*>(QApplication::activeWindow());
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (line == nullptr && w->isVisible())
+            line = dynamic_cast<NoticeLine*>(w);
+    }
+    if (line == nullptr) {
+        information(text);
         return;
     }
-    information(text);
+    line->showNotice(OperatorText(text));
+    QApplication::beep();
 }
 
 bool QtOperator::confirm(const std::string& text) {

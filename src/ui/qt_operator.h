@@ -22,8 +22,8 @@ class QtOperator : public Operator {
 
     void information(const std::string& text) override;
     void error(const std::string& text) override;
-    // On the active window's notice line (NoticeLine) with a sound, without taking the keyboard;
-    // a message box when the active window has no such line.
+    // On the notice line (NoticeLine) of the active window, else of a shown one, with a sound,
+    // without taking the keyboard; a message box when no shown window has such a line.
     void notice(const std::string& text) override;
     bool confirm(const std::string& text) override;
     std::string prompt(const std::string& caption, const std::string& label,

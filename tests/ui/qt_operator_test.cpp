@@ -40,8 +40,8 @@ class QtOperatorTest : public QObject {
     static QString shot() { return qEnvironmentVariable("VENDARO_SCREENSHOTS"); }
 
   private slots:
-    // A notice goes to the active window's line and takes neither the keyboard nor the window;
-    // without a window that has a line it is a message box of its own.
+    // A notice goes to the active window's line, else to a shown window's, and takes neither the
+    // keyboard nor the window; without a shown window that has a line it is a message box.
     void aNoticeGoesToTheActiveWindowsLineWithoutABox() {
         struct Screen : QWidget, NoticeLine {
             QString shown;
@@ -57,6 +57,16 @@ class QtOperatorTest : public QObject {
         QCOMPARE(screen.shown, QStringLiteral("Dané zboží s EAN/PLU 999 nenalezeno!\nDruhý řádek"));
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         QCOMPARE(QApplication::focusWidget(), field);
+
+        // A dialog of the sale in front: the line of the window beneath still takes it.
+        QWidget dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        op.notice("Nedostatek zboží");
+        QCOMPARE(screen.shown, QStringLiteral("Nedostatek zboží"));
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        dialog.hide();
 
         screen.hide();
         QString boxText;
