@@ -16,6 +16,7 @@
 #include <memory>
 #include <utility>
 
+#include "ui/base/notice_line.h"
 #include "ui/base/stacking.h"
 #include "ui/base/touch_style.h"
 #include "ui/register/keypad.h"
@@ -87,6 +88,21 @@ void QtOperator::information(const std::string& text) {
 
 void QtOperator::error(const std::string& text) {
     ShowMessage(QMessageBox::Critical, QStringLiteral("Chyba"), text);
+}
+
+void QtOperator::notice(const std::string& text) {
+    // The active window's line; else (a question of the sale has just closed) a shown one's.
+    NoticeLine* line = dynamic_cast<NoticeLine*>(QApplication::activeWindow());
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (line == nullptr && w->isVisible())
+            line = dynamic_cast<NoticeLine*>(w);
+    }
+    if (line == nullptr) {
+        information(text);
+        return;
+    }
+    line->showNotice(OperatorText(text));
+    QApplication::beep();
 }
 
 bool QtOperator::confirm(const std::string& text) {

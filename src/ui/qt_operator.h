@@ -22,6 +22,9 @@ class QtOperator : public Operator {
 
     void information(const std::string& text) override;
     void error(const std::string& text) override;
+    // On the notice line (NoticeLine) of the active window, else of a shown one, with a sound,
+    // without taking the keyboard; a message box when no shown window has such a line.
+    void notice(const std::string& text) override;
     bool confirm(const std::string& text) override;
     std::string prompt(const std::string& caption, const std::string& label,
                        const std::string& value) override;

@@ -55,6 +55,10 @@ AT_SPI_REGISTRYDS = ["/usr/libexec/at-spi2-registryd", "/usr/lib/at-spi2-core/at
 # Small helpers
 
 
+# The accessible description of the sales screen's notice line.
+NOTICE_DESCRIPTION = "Hlášení pokladny"
+
+
 def poll_until(predicate, limit, describe):
     """Calls predicate every few milliseconds until it returns a true value, which is returned.
     After limit seconds the test fails with describe() (a text or a callable giving one)."""
@@ -903,6 +907,27 @@ class Session:
             if item is not None and item.getRole() in (pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TABLE_CELL):
                 lines.append(item.name)
         return lines
+
+    def notice(self):
+        """The notice line of the sales screen (a refusal at the code field), None when none shows."""
+        import pyatspi
+        window = self.window_showing(SALES_TITLE)
+        if window is None:
+            return None
+        lines = self.descendants(window, lambda n: n.getRole() == pyatspi.ROLE_LABEL
+                                 and n.description == NOTICE_DESCRIPTION)
+        return lines[0].name if lines else None
+
+    def wait_for_notice(self, text, limit=STEP_LIMIT):
+        """Waits until the sales screen's notice line holds text; no message box may show meanwhile."""
+        def shown():
+            self.check_running()
+            for w in self.windows():
+                if w.name in ("Informace", "Chyba"):
+                    raise AssertionError("a message box took the keyboard\n" + self.describe())
+            return text in (self.notice() or "")
+
+        poll_until(shown, limit, lambda: "no notice %r on the sales screen\n%s" % (text, self.describe()))
 
     def wait_for_lines(self, count, limit=STEP_LIMIT):
         """Waits until the receipt list holds count lines; returns them."""

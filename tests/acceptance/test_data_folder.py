@@ -13,8 +13,13 @@ import subprocess
 import unittest
 from unittest import mock
 
-from driver import START_LIMIT, STEP_LIMIT, Session, poll_until
-from register_case import RegisterCase
+from driver import START_LIMIT, STEP_LIMIT, Session, poll_until, read_profile
+from register_case import RegisterCase, money
+
+
+def read_text(path):
+    with open(path, encoding="utf-8", newline="") as f:
+        return f.read()
 
 KOFOLA = "8594001021024"  # Kofola 2 l, 39,9
 VODA = "8594001021017"  # Minerální voda 1,5 l, 14,9
@@ -116,6 +121,65 @@ class FullDisk(OnItsOwnDisk):
         poll_until(lambda: s.check_running() or (self.data.account(1) == [] and self.data.archived(".txt")),
                    STEP_LIMIT, lambda: "the account was not paid\n" + s.describe())
         self.assertEqual(len(self.data.journal()), 1)
+
+
+class FullDiskDuringPayment(OnItsOwnDisk):
+    def fill_leaving(self, pages):
+        """Fills the disk and frees pages of 4 KB again."""
+        self.fill_disk()
+        filler = self.data.file(FILLER)
+        os.truncate(filler, max(0, os.path.getsize(filler) - pages * 4096))
+
+    def test_a_receipt_the_full_disk_could_not_record_is_never_charged_again(self):
+        s = self.start_register(prepare=self.on_tmpfs)
+        kofola_before = self.stock(KOFOLA)
+        voda_before = self.stock(VODA)
+        s.scan(KOFOLA)
+        s.scan(KOFOLA)
+        s.wait_for_lines(2)
+        # A few pages left: the receipt is issued (numbered, printed), but neither the archive nor
+        # the folder of receipts waiting for it can take it. Fewer pages refuse the receipt whole.
+        for pages in range(1, 9):
+            self.fill_leaving(pages)
+            s.key("F12")
+            text = self.expect_message()
+            if "Účet je uzamčen" in text:
+                break
+            self.assertTrue("nelze vydat" in text or "nebyla vydána" in text, text)
+            self.assertNotIn("Unable to write", text)
+            self.assertEqual(len(self.data.account(1)), 2)
+            self.free_disk()
+        else:
+            self.fail("no free space issued the receipt without recording it")
+        self.assertIn("Účtenka byla vydána, ale nepodařilo se ji uložit do archivu", text)
+        self.assertEqual(self.data.archived(".dat"), [])
+
+        # Nothing goes into the locked account while the disk is full.
+        s.scan(VODA)
+        self.expect_message("Do účtu nelze přidávat ani z něj odebírat zboží")
+        self.assertEqual(len(self.data.account(1)), 2)
+
+        # Room again: the next scan records the receipt first; its lines leave the account.
+        self.free_disk()
+        s.scan(VODA)
+        s.wait_for_lines(1)
+        self.assertEqual([line[0] for line in self.data.account(1)], [VODA])
+        s.key("F12")
+        poll_until(lambda: s.check_running() or (self.data.account(1) == [] and len(self.data.journal()) == 2),
+                   STEP_LIMIT, lambda: "the second receipt was not recorded\n" + s.describe())
+
+        # Two receipts: the Kofolas once, the water once; the archive and the stock agree.
+        sold = {}
+        for dat in self.data.archived(".dat"):
+            profile = read_profile(dat)
+            for i in range(1, int(profile["Data"]["Polozek"]) + 1):
+                line = profile["Data%d" % i]
+                sold[line["EAN"]] = sold.get(line["EAN"], 0) + money(line["Kusu"])
+        self.assertEqual(sold, {KOFOLA: 2, VODA: 1})
+        self.assertEqual(self.stock(KOFOLA), kofola_before - 2)
+        self.assertEqual(self.stock(VODA), voda_before - 1)
+        receipts = [read_text(t) for t in self.data.archived(".txt")]
+        self.assertEqual(sum(1 for t in receipts if "Kofola" in t), 1, receipts)
 
 
 class FailedRepair(OnItsOwnDisk):

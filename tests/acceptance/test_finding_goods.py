@@ -93,7 +93,7 @@ class ScaleCodes(RegisterCase):
         good = ean("28" + "00101" + "00750")
         wrong = good[:-1] + str((int(good[-1]) + 1) % 10)
         s.scan(wrong)
-        self.answer("Chyba", "OK", "má chybnou kontrolní číslici, nic nebylo prodáno")
+        s.wait_for_notice("má chybnou kontrolní číslici, nic nebylo prodáno")
         self.assertEqual(len(self.data.account(1)), 1)
         self.assertEqual(self.stock(BANANY), before - Decimal("1.5"))
         poll_until(s.code_field_has_focus, STEP_LIMIT, "the code field did not get the keyboard back")
@@ -138,8 +138,7 @@ class ScaleCodes(RegisterCase):
         # Without its prefix a price code is an ordinary code, which has no card.
         code = ean("29" + "00101" + "01234")
         s.scan(code)
-        title, texts = s.answer_message("OK")
-        self.assertIn("Dané zboží s EAN/PLU %s nenalezeno!" % code, texts)
+        s.wait_for_notice("Dané zboží s EAN/PLU %s nenalezeno!" % code)
         self.assertEqual(len(self.data.account(1)), 1)
 
 

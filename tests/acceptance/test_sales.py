@@ -101,7 +101,7 @@ class StartAndScan(RegisterCase):
         s.key("ctrl+a")
         s.type("kilo")
         s.key("Return")
-        self.answer("Chyba", "OK", "Zadané množství „kilo“ neobsahuje žádnou číslici.")
+        s.wait_for_notice("Zadané množství „kilo“ neobsahuje žádnou číslici.")
         self.assertEqual(len(self.data.account(1)), 1)
         self.assertEqual(self.stock(BANANY), bananas)
 
@@ -321,16 +321,36 @@ class MessageBoxes(RegisterCase):
     def test_a_scan_after_an_unknown_code_replaces_it_and_sells(self):
         s = self.start_register()
         s.scan("99999201")
-        title, texts = s.answer_message("OK")
-        self.assertIn("Dané zboží s EAN/PLU 99999201 nenalezeno!", texts)
+        # A notice on the sales screen, no box: the keyboard stays with the code field.
+        s.wait_for_notice("Dané zboží s EAN/PLU 99999201 nenalezeno!")
+        self.assertTrue(s.code_field_has_focus())
+        s.screenshot("unknown-code-notice")
         # The refused code stays for the cashier to read; the next scan takes its place.
-        s.wait_for_sales_screen()
         s.scan(VODA)
         s.wait_for_lines(1)
         s.wait_for_total(number_text(self.price(VODA)) + "Kč")
         self.assertEqual([line[0] for line in self.data.account(1)], [VODA])
+        self.assertIsNone(s.notice())
         self.assertNoErrorLog()
 
+
+class ScannerBursts(RegisterCase):
+    def test_a_known_code_right_after_an_unknown_one_is_sold(self):
+        s = self.start_register()
+        # One burst of the scanner: the second code follows the first one's Enter within a few
+        # milliseconds (2 ms a key), long before anyone could read a message.
+        s.xdotool("type", "--delay", "2", "--", "99999201\r" + VODA + "\r")
+        s.wait_for_lines(1)
+        s.wait_for_total(number_text(self.price(VODA)) + "Kč")
+        self.assertEqual([line[0] for line in self.data.account(1)], [VODA])
+        self.assertTrue(s.code_field_has_focus())
+        for w in s.windows():
+            self.assertNotIn(w.name, ("Informace", "Chyba"))
+        # Another unknown code in front of the same one: still exactly one line more.
+        s.xdotool("type", "--delay", "2", "--", "12345\r" + VODA + "\r")
+        s.wait_for_lines(2)
+        self.assertEqual([line[0] for line in self.data.account(1)], [VODA, VODA])
+        self.assertNoErrorLog()
 
 if __name__ == "__main__":
     unittest.main()

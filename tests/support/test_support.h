@@ -34,6 +34,7 @@ class ScriptedOperator : public Operator {
 
     void information(const std::string& text) override { log.push_back("info: " + text); }
     void error(const std::string& text) override { log.push_back("error: " + text); }
+    void notice(const std::string& text) override { log.push_back("notice: " + text); }
     bool confirm(const std::string& text) override;
     std::string prompt(const std::string& caption, const std::string& label,
                        const std::string& value) override;

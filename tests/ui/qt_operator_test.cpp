@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "ui/base/notice_line.h"
 #include "ui/base/stacking.h"
 #include "ui/base/touch_style.h"
 #include "ui/qt_operator.h"
@@ -39,6 +40,44 @@ class QtOperatorTest : public QObject {
     static QString shot() { return qEnvironmentVariable("VENDARO_SCREENSHOTS"); }
 
   private slots:
+    // A notice goes to the active window's line, else to a shown window's, and takes neither the
+    // keyboard nor the window; without a shown window that has a line it is a message box.
+    void aNoticeGoesToTheActiveWindowsLineWithoutABox() {
+        struct Screen : QWidget, NoticeLine {
+            QString shown;
+            void showNotice(const QString& text) override { shown = text; }
+        } screen;
+        auto* field = new QLineEdit(&screen);
+        screen.show();
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        field->setFocus();
+        QtOperator op;
+        op.notice("Dané zboží s EAN/PLU 999 nenalezeno!\rDruhý řádek");
+        QCOMPARE(screen.shown, QStringLiteral("Dané zboží s EAN/PLU 999 nenalezeno!\nDruhý řádek"));
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(QApplication::focusWidget(), field);
+
+        // A dialog of the sale in front: the line of the window beneath still takes it.
+        QWidget dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        op.notice("Nedostatek zboží");
+        QCOMPARE(screen.shown, QStringLiteral("Nedostatek zboží"));
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        dialog.hide();
+
+        screen.hide();
+        QString boxText;
+        whenModalOpens([&](QWidget* box) {
+            boxText = qobject_cast<QMessageBox*>(box)->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        op.notice("Bez řádku");
+        QCOMPARE(boxText, QStringLiteral("Bez řádku"));
+    }
+
     void confirmAnswersWithTheButtonPressed_data() {
         QTest::addColumn<QString>("press");
         QTest::addColumn<bool>("expected");

@@ -155,7 +155,8 @@ class SalesScreenTest : public QObject {
         QCOMPARE(p()->EAN->itemText(0), QString::fromStdString(kEidam));
     }
 
-    // Every refusal leaves the account, the card and the fields as they were.
+    // Every refusal leaves the account, the card and the fields as they were; at the code field it
+    // is a notice, which never takes the keyboard a scanner types into.
     void badInputChangesNothing_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("quantity");
@@ -164,22 +165,22 @@ class SalesScreenTest : public QObject {
         QTest::newRow("code without a card")
             << "999"
             << "1"
-            << "5" << QString::fromStdString("info: " + till::GoodsNotFoundMessage("999"));
+            << "5" << QString::fromStdString("notice: " + till::GoodsNotFoundMessage("999"));
         QTest::newRow("no code") << ""
                                  << "1"
                                  << "5"
-                                 << "error: Není zadán kód zboží.";
+                                 << "notice: Není zadán kód zboží.";
         QTest::newRow("code that would leave the card folder")
             << "../Kasomat"
             << "1"
             << "5"
-            << "error: Kód zboží „../Kasomat“ nelze použít jako název souboru";
+            << "notice: Kód zboží „../Kasomat“ nelze použít jako název souboru";
         QTest::newRow("quantity without a digit") << QString::fromStdString(kEidam) << ""
                                                   << "5"
-                                                  << "error: Zadané množství „“ neobsahuje žádnou číslici.";
+                                                  << "notice: Zadané množství „“ neobsahuje žádnou číslici.";
         QTest::newRow("stock exhausted, selling below zero not allowed")
             << QString::fromStdString(kEidam) << "1"
-            << "0" << QString::fromStdString(std::string("error: ") + till::kNotEnoughStock);
+            << "0" << QString::fromStdString(std::string("notice: ") + till::kNotEnoughStock);
     }
     void badInputChangesNothing() {
         QFETCH(QString, code);
@@ -237,7 +238,7 @@ class SalesScreenTest : public QObject {
         typeCode("12345");
         QCOMPARE(p()->EAN->itemText(0), QStringLiteral("12345"));
         typeCode("12");
-        QCOMPARE(log(), std::vector<std::string>{"info: " + till::GoodsNotFoundMessage("12")});
+        QCOMPARE(log(), std::vector<std::string>{"notice: " + till::GoodsNotFoundMessage("12")});
         QCOMPARE(p()->UctenkaViditelna->count(), 1);
         QCOMPARE(f_->stock("12345"), "8");
     }

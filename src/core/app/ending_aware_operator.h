@@ -21,6 +21,10 @@ class EndingAwareOperator : public Operator {
         if (!ending)
             op_.error(text);
     }
+    void notice(const std::string& text) override {
+        if (!ending)
+            op_.notice(text);
+    }
     bool confirm(const std::string& text) override { return !ending && op_.confirm(text); }
     std::string prompt(const std::string& caption, const std::string& label,
                        const std::string& value) override {

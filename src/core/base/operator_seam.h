@@ -12,6 +12,10 @@ class Operator {
     // A "\r" inside a message is a line break.
     virtual void information(const std::string& text) = 0;
     virtual void error(const std::string& text) = 0;
+    // A refusal of a code scanned or typed into the code field: told without taking the keyboard,
+    // so that a scanner's next code still reaches the field (the sales screen shows it on a line,
+    // with a sound). By default information().
+    virtual void notice(const std::string& text) { information(text); }
     // Yes -> true, No -> false.
     virtual bool confirm(const std::string& text) = 0;
     // Text prompt; returns the pre-filled value when cancelled.

@@ -13,6 +13,8 @@
 #include "core/base/clock.h"
 #include "core/base/profile_file.h"
 #include "core/base/text_file.h"
+#include "core/ledger/archive.h"
+#include "core/ledger/archived_account_update.h"
 
 namespace vendaro {
 
@@ -22,9 +24,10 @@ constexpr const char* kMessage = "Trzba";
 constexpr const char* kState = "Fronta";
 // An entry is a few kilobytes; anything much larger is not one of ours and is not read whole.
 constexpr std::uintmax_t kMaxEntryBytes = 64 * 1024;
-// The archive's own folder name (the archive lives above this subsystem).
-constexpr const char* kArchive = "Archiv";
+constexpr const char* kArchive = kArchiveFolder;
 constexpr int kArchiveSearchDays = 7;
+constexpr int kFirstSaleYear = 1900;
+constexpr int kLastSaleYear = 2200;
 
 // The amounts in the order of the message, with their members.
 struct AmountField {
@@ -224,6 +227,8 @@ QueueEntry ParseQueueEntry(const std::filesystem::path& file, std::string_view b
 
     s.firstPending = p.readBool(kState, "PrvniOdesilani", false);
     s.archive = p.readString(kState, "Archiv", "");
+    if (!s.archive.empty() && !IsArchiveEntryName(s.archive))
+        return Damaged(file, "Záznam je poškozen (Archiv).");
     s.attempts = static_cast<int>(std::clamp<std::int64_t>(p.readInteger(kState, "Pokusu", 0), 0, 1000000));
     s.lastMessage = p.readString(kState, "Zprava", "");
     s.lastAttempt = p.readString(kState, "Posledni", "");
@@ -291,6 +296,9 @@ std::optional<EetTime> ParseEetDateTime(std::string_view s) {
             return std::nullopt;
         year = year * 10 + (s[i] - '0');
     }
+    // Far beyond any sale, and within what the clock's time points hold (1678 to 2262).
+    if (year < kFirstSaleYear || year > kLastSaleYear)
+        return std::nullopt;
     const auto month = TwoDigits(s, 5), day = TwoDigits(s, 8), hour = TwoDigits(s, 11),
                minute = TwoDigits(s, 14), second = TwoDigits(s, 17);
     if (!month || !day || !hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59)
@@ -407,19 +415,15 @@ bool WriteFikToArchive(const std::filesystem::path& dataDir, const QueuedSale& s
     std::error_code ec;
     // The entry named, else (not named, or archived under another name after waiting in
     // Nearchivovano) the receipt found by its number.
-    if (!sale.archive.empty()) {
+    if (IsArchiveEntryName(sale.archive)) {
         const std::filesystem::path named = dataDir / (sale.archive + ".dat");
         if (std::filesystem::is_regular_file(named, ec))
             dat = named;
     }
     if (!dat)
         dat = FindArchivedReceipt(dataDir, sale);
-    if (!dat)
-        return false;
-    ProfileFile account(*dat);
-    account.writeString("EET", "FIK", fik);
-    account.save();
-    return true;
+    // Only the FIK is written, into the file as it is now: a refund may be changing it too.
+    return dat && UpdateArchivedAccount(*dat, {{"EET", "FIK", fik}});
 }
 
 }  // namespace vendaro

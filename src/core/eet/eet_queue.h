@@ -69,7 +69,7 @@ void WriteQueueEntry(const std::filesystem::path& dataDir, const QueuedSale& sal
 bool RemoveQueueEntry(const std::filesystem::path& file);
 
 // The instant of an EET date-time text (yyyy-mm-ddThh:mm:ss with an optional ±hh:mm offset;
-// without one it is UTC). Nothing for any other text.
+// without one it is UTC) in the years 1900 to 2200. Nothing for any other text.
 std::optional<EetTime> ParseEetDateTime(std::string_view text);
 
 // True when the sale is older than the limit at now. A sale whose time cannot be read counts as

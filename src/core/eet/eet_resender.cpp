@@ -239,6 +239,8 @@ bool EetResender::attempt(const QueueEntry& entry, const EetResendSettings& sett
             const std::string line = "EET: " + receipt + ", varování: " + warning;
             tell(line, line);
         }
+        if (beforeFikWrite)
+            beforeFikWrite(sale);
         bool archived = false;
         try {
             archived = WriteFikToArchive(dataDir_, sale, r.FIK);

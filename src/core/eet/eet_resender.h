@@ -60,6 +60,9 @@ class EetResender {
     std::function<void()> changed;
     // A line for the error log (a failed attempt, a warning of the service); worker thread.
     std::function<void(const std::string&)> errorLog;
+    // Called on the worker thread when the service has confirmed a sale, before its FIK is
+    // written into the archive; set before start(). Tests hold the sender here.
+    std::function<void(const QueuedSale&)> beforeFikWrite;
 
     // The settings to send with; any thread, any time.
     void configure(const EetResendSettings& settings);

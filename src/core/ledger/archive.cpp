@@ -29,6 +29,25 @@ std::string Digits(int value, int width) {
 
 }  // namespace
 
+bool IsArchiveEntryName(std::string_view name) {
+    if (name.find_first_of(std::string_view("\\\0", 2)) != std::string_view::npos) {
+        return false;
+    }
+    std::size_t parts = 0;
+    for (std::size_t start = 0;; ++parts) {
+        const std::size_t slash = name.find('/', start);
+        const std::string_view part =
+            name.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        if (part.empty() || part == "." || part == ".." || (parts == 0 && part != kArchiveFolder)) {
+            return false;
+        }
+        if (slash == std::string_view::npos) {
+            return parts >= 1;
+        }
+        start = slash + 1;
+    }
+}
+
 fs::path JournalPath(const fs::path& dataDir) {
     return dataDir / kReportsFolder / kJournalFile;
 }

@@ -21,6 +21,11 @@ inline constexpr const char* kArchiveFolder = "Archiv";
 inline constexpr const char* kReportsFolder = "Reports";
 inline constexpr const char* kJournalFile = "NextReport.dat";
 
+// A name of an archive entry as a file that points to one keeps it (an EET queue entry): relative
+// to the data folder, below Archiv, without extension, no part empty, "." or "..". A name read
+// from a file that is not one is refused: nothing may be written outside the archive through it.
+bool IsArchiveEntryName(std::string_view name);
+
 // dataDir/Reports/NextReport.dat
 std::filesystem::path JournalPath(const std::filesystem::path& dataDir);
 // The journal's lines as they are on disk: each names an archived account by its path, and a path

@@ -101,7 +101,9 @@ std::vector<std::string> RecordClosing(const fs::path& dataDir, const LocalTime&
     try {
         record.save();
     } catch (const WriteError& e) {
-        problems.push_back("Čas uzávěrky nelze uložit.\r" + std::string(e.what()));
+        problems.push_back("Čas uzávěrky se nepodařilo uložit: soubor " + e.path() +
+                           " nelze zapsat (plný disk, nebo datová složka jen pro čtení).\rUvolněte místo "
+                           "na disku nebo povolte zápis do datové složky.");
     }
     std::error_code ec;
     fs::remove(journal, ec);

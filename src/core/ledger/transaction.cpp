@@ -159,6 +159,12 @@ std::string SerializeTransaction(const TransactionRecord& r) {
         Blob(out, "Soubor", path);
         Blob(out, "Obsah", bytes);
     }
+    for (const auto& [path, key] : r.keys) {
+        Blob(out, "Klic", path);
+        Blob(out, "Sekce", key.section);
+        Blob(out, "Nazev", key.key);
+        Blob(out, "Hodnota", key.value);
+    }
     out += "Konec\n";
     return out;
 }
@@ -220,6 +226,17 @@ std::optional<TransactionRecord> ParseTransaction(std::string_view bytes) {
                 return std::nullopt;
             }
             r.writes.emplace_back(std::move(path), std::move(content));
+        } else if (key == "Klic") {
+            std::string path;
+            ArchivedKey k;
+            const auto part = [&](std::string_view name, std::string& into) {
+                return in.line(key, value) && key == name && in.blob(value, into);
+            };
+            if (!in.blob(value, path) || !part("Sekce", k.section) || !part("Nazev", k.key) ||
+                !part("Hodnota", k.value) || !SafeRelative(path)) {
+                return std::nullopt;
+            }
+            r.keys.emplace_back(std::move(path), std::move(k));
         } else if (key == "Konec") {
             ended = true;
         } else {
@@ -398,6 +415,19 @@ Outcome<> RollForward(const fs::path& dataDir, const TransactionRecord& r) {
     for (const auto& [path, bytes] : r.writes) {
         try {
             WriteFileAtomic(base / path, bytes);
+        } catch (const WriteError& e) {
+            return Refusal{WriteProblem(e)};
+        }
+    }
+    for (std::size_t i = 0; i < r.keys.size();) {
+        // The keys of one file in one replace.
+        std::vector<ArchivedKey> keys;
+        const std::string& path = r.keys[i].first;
+        for (; i < r.keys.size() && r.keys[i].first == path; ++i) {
+            keys.push_back(r.keys[i].second);
+        }
+        try {
+            UpdateArchivedAccount(base / path, keys);
         } catch (const WriteError& e) {
             return Refusal{WriteProblem(e)};
         }

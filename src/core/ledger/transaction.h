@@ -18,6 +18,7 @@
 
 #include "core/base/clock.h"
 #include "core/base/outcome.h"
+#include "core/ledger/archived_account_update.h"
 
 namespace vendaro {
 
@@ -38,6 +39,10 @@ struct TransactionRecord {
     std::string pendingName;                // the Nearchivovano entry this archive step takes over ("" none)
     // Files replaced after the archive step, in order: (path relative to the data folder, bytes).
     std::vector<std::pair<std::string, std::string>> writes;
+    // Keys of archived accounts set after the files are replaced (a refund's refunded quantities):
+    // only these keys, into the file as it is then, so that what another writer put there meanwhile
+    // (the FIK of its sale) stays. (path relative to the data folder, key)
+    std::vector<std::pair<std::string, ArchivedKey>> keys;
 };
 
 std::filesystem::path TransactionPath(const std::filesystem::path& dataDir);

@@ -42,6 +42,38 @@ std::string ArchivedAccountBytes(const std::string& accountBytes, const Receipt&
     return bytes;
 }
 
+// The lines of the paid account that the account still holds, each found by all its keys and
+// taken once, are removed from it (not saved). Returns how many were found.
+std::size_t RemovePaidLines(ProfileFile& account, const ProfileFile& paid) {
+    const auto lineKeys = [](const ProfileFile& file, std::int64_t line) {
+        const std::string section = "Data" + std::to_string(line);
+        std::vector<std::pair<std::string, std::string>> keys;
+        for (const std::string& key : file.keys(section)) {
+            keys.emplace_back(key, file.readString(section, key, ""));
+        }
+        return keys;
+    };
+    const std::int64_t lines = AccountLineCount(account);
+    std::vector<bool> taken(static_cast<std::size_t>(lines) + 1, false);
+    for (std::int64_t p = 1; p <= AccountLineCount(paid); ++p) {
+        const auto wanted = lineKeys(paid, p);
+        for (std::int64_t a = 1; a <= lines; ++a) {
+            if (!taken[static_cast<std::size_t>(a)] && lineKeys(account, a) == wanted) {
+                taken[static_cast<std::size_t>(a)] = true;
+                break;
+            }
+        }
+    }
+    std::size_t found = 0;
+    for (std::int64_t a = lines; a >= 1; --a) {
+        if (taken[static_cast<std::size_t>(a)]) {
+            RemoveAccountLine(account, a);
+            ++found;
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 SaleFinishing::SaleFinishing(SalesSession& session, Settings& settings, TextPrinter& printer,
@@ -57,6 +89,17 @@ SaleFinishing::SaleFinishing(SalesSession& session, Settings& settings, TextPrin
       clock_(clock) {
     // Receipts an earlier run could not archive go to the archive at start, before any new sale.
     ArchivePendingReceipts(session_.dataDir());
+    // A sale into an account this run could not close yet tries to close it first.
+    session_.settleLocked = [this] { settleEarlier(false); };
+}
+
+SaleFinishing::~SaleFinishing() {
+    session_.settleLocked = nullptr;
+}
+
+void SaleFinishing::lockUnsettled(Unsettled u) {
+    session_.lockAccount(u.account);
+    unsettled_.push_back(std::move(u));
 }
 
 // A receipt without its registration would be a receipt the law does not know: refuse before
@@ -79,6 +122,7 @@ bool SaleFinishing::settleEarlier(bool forSelectedAccount) {
     for (auto it = unsettled_.begin(); it != unsettled_.end();) {
         if (complete(*it)) {
             selectedClosedNow = selectedClosedNow || it->account == selected;
+            session_.unlockAccount(it->account);
             it = unsettled_.erase(it);
         } else {
             ++it;
@@ -115,19 +159,30 @@ Outcome<> SaleFinishing::complete(Unsettled& u) {
         u.unkept.reset();
     }
     const std::optional<std::string> now = AccountBytesForArchive(u.account);
-    if (!now || *now != u.bytes) {
-        // Lines were added since: they are not this receipt's, and its goods are not in them.
-        op_.error("Účet " + u.account.string() +
-                  " se od vydání účtenky změnil; účtenka je zaznamenána, účet zkontrolujte ručně" +
-                  (u.restock > 0 ? " a vraťte zboží stornované účtenky na sklad." : "."));
-        return {};
+    if (!now) {
+        return Refusal{"Účet " + u.account.string() + " nelze přečíst."};
     }
+    const ProfileFile paid = ProfileFile::FromBytes(u.account, u.bytes);
     if (u.restock > 0) {
-        restock(u.account, u.restock);
+        // A storno's own goods, whatever the account holds now.
+        restock(ReadRestockLines(paid), u.restock);
         u.restock = 0;
     }
     try {
-        ReplaceByEmptyAccount(u.account);
+        if (*now == u.bytes) {
+            ReplaceByEmptyAccount(u.account);
+            return {};
+        }
+        // Changed since the receipt was issued (not by this register, which sells nothing into a
+        // locked account): the receipt's lines leave it, any other line stays for its own receipt.
+        ProfileFile account = ProfileFile::FromBytes(u.account, *now);
+        const std::size_t found = RemovePaidLines(account, paid);
+        account.save();
+        op_.error("Účet " + u.account.string() + " se od vydání účtenky změnil. Účtenka je zaznamenána a " +
+                  (found == static_cast<std::size_t>(AccountLineCount(paid))
+                       ? std::string("její položky byly z účtu odebrány; ostatní položky v účtu zůstávají.")
+                       : std::string("položky, které v účtu ještě byly, z něj byly odebrány. Účet "
+                                     "zkontrolujte ručně.")));
     } catch (const WriteError& e) {
         return Refusal{e.what()};
     }
@@ -186,7 +241,7 @@ void SaleFinishing::closeIssued(Issue& issue, const Receipt& receipt, FinishOutc
         const Outcome<> kept = KeepPendingReceipt(dataDir, entry);
         if (!kept) {
             u.unkept = entry;
-            unsettled_.push_back(std::move(u));
+            lockUnsettled(std::move(u));
             op_.error(what + " byla vydána, ale nepodařilo se ji uložit do archivu.\r" + archived.message() +
                       "\rNelze ji odložit ani k pozdějšímu archivování: " + kept.message() + "\r" +
                       (storno ? "Účet i sklad zůstávají beze změny, storno neopakujte. "
@@ -213,7 +268,7 @@ void SaleFinishing::closeIssued(Issue& issue, const Receipt& receipt, FinishOutc
         return;
     }
     if (const Outcome<> completed = complete(u); !completed) {
-        unsettled_.push_back(std::move(u));
+        lockUnsettled(std::move(u));
         op_.error(what + " je zaznamenána, ale účet se nepodařilo vyprázdnit.\r" + completed.message() +
                   "\rÚčet je uzamčen, znovu jej neúčtujte.");
     }
@@ -235,6 +290,7 @@ void SaleFinishing::closeRefund(Issue& issue, const Receipt& receipt, FinishOutc
     rest.receiptNumber = receipt.number;
     rest.moment = issue.moment;
     rest.writes = issue.finalWrites;
+    rest.keys = issue.finalKeys;
     std::string problem;
     if (!archived) {
         const Outcome<> kept = KeepPendingReceipt(dataDir, entry);
@@ -395,7 +451,8 @@ bool SaleFinishing::beginIssue(Issue& issue) {
     } catch (const WriteError& e) {
         // A number the file does not keep would be issued again after a restart: no receipt.
         EndTransaction(dataDir);
-        op_.error("Číslo příští účtenky nelze uložit do konfigurace.\r" + std::string(e.what()) +
+        op_.error("Číslo příští účtenky nelze uložit do konfigurace.\rSoubor " + e.path() +
+                  " nelze zapsat (plný disk, nebo datová složka jen pro čtení)." +
                   (issue.refund ? "\rÚčtenka nebyla vydána, nic nebylo vráceno."
                                 : "\rÚčtenka nebyla vydána, účet zůstává otevřený.") +
                   " Uvolněte místo na disku nebo povolte zápis do datové složky a zkuste to znovu.");
@@ -444,7 +501,11 @@ void SaleFinishing::recordIssued(Issue& issue, const Receipt& receipt) {
         // The refund's own archive entry, the goods back once and the refunded quantities kept with
         // the original receipt: all of them or none, whatever stops the register. No account.
         AddRestockWrites(dataDir, issue.refund->restock, 1, record);
-        AddWrite(dataDir, issue.refund->originalAccount, issue.refund->originalBytes, record);
+        // Only the refunded quantities: the EET sender may write the original's FIK meanwhile.
+        const std::string original = RelativeToDataDir(dataDir, issue.refund->originalAccount);
+        for (const ArchivedKey& key : issue.refund->refunded) {
+            record.keys.emplace_back(original, key);
+        }
     } else {
         if (storno) {
             AddRestockWrites(dataDir, ReadRestockLines(ProfileFile(path)), 2, record);
@@ -458,6 +519,7 @@ void SaleFinishing::recordIssued(Issue& issue, const Receipt& receipt) {
         AddWrite(dataDir, queued, *tied, record);
     }
     issue.finalWrites = record.writes;
+    issue.finalKeys = record.keys;
     issue.recorded = BeginTransaction(dataDir, record) || issue.recorded;
     TieQueuedSaleToReceipt(dataDir, bkp, record.archiveName);
 }
@@ -478,7 +540,10 @@ std::optional<ReceiptNumberStep> SaleFinishing::endIssue(const Issue& issue) {
 // PriSkladnit2 and skipped; a card that cannot be saved is told with what to return by hand, and
 // the other lines go on, so that no line is ever returned twice.
 void SaleFinishing::restock(const std::filesystem::path& account, int times, bool allOrNothing) {
-    const std::vector<RestockLine> lines = ReadRestockLines(ProfileFile(account));
+    restock(ReadRestockLines(ProfileFile(account)), times, allOrNothing);
+}
+
+void SaleFinishing::restock(const std::vector<RestockLine>& lines, int times, bool allOrNothing) {
     for (const RestockLine& line : lines) {
         Money quantity;
         for (int i = 0; i < times; ++i) {

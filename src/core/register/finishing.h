@@ -89,6 +89,9 @@ class SaleFinishing {
     // pending by an earlier run are archived here (quietly; what fails waits for the next sale).
     SaleFinishing(SalesSession& session, Settings& settings, TextPrinter& printer, EmailModule& mail,
                   WaitingWindow& waiting, ReceiptWindow& receiptWindow, Operator& op, const Clock& clock);
+    ~SaleFinishing();
+    SaleFinishing(const SaleFinishing&) = delete;
+    SaleFinishing& operator=(const SaleFinishing&) = delete;
 
     // The EET step that registers each receipt while PouzivatEET is on; null (the default) when
     // the program has none, and then no sale can end while PouzivatEET is on (kEetMissing).
@@ -161,6 +164,7 @@ class SaleFinishing {
         Outcome<std::filesystem::path> archiveName = Refusal{};
         // What the cards and the account hold once the receipt is closed, as recorded.
         std::vector<std::pair<std::string, std::string>> finalWrites;
+        std::vector<std::pair<std::string, ArchivedKey>> finalKeys;  // a refund's refunded quantities
         bool keepRecord = false;  // the record stays for the repair: closing could not finish
     };
 
@@ -195,6 +199,9 @@ class SaleFinishing {
     Outcome<> restockIssued(const Issue& issue, Unsettled& u);
     // allOrNothing: a card that cannot be saved stops the restocking with its WriteError.
     void restock(const std::filesystem::path& account, int times, bool allOrNothing = false);
+    void restock(const std::vector<RestockLine>& lines, int times, bool allOrNothing = false);
+    // The account is locked in the session (nothing sold into it) until the receipt is settled.
+    void lockUnsettled(Unsettled u);
 
     SalesSession& session_;
     Settings& settings_;

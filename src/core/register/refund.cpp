@@ -327,7 +327,7 @@ Outcome<RefundPlan> PlanRefund(const fs::path& dataDir, const RefundChoice& choi
                            formatMoney(line.refunded) + ")." + kNothingRefunded};
         }
         const std::string from = "Data" + std::to_string(line.line);
-        original.writeString(from, kRefundedKey, MoneyText(line.refunded + quantity));
+        plan.refunded.push_back({from, kRefundedKey, MoneyText(line.refunded + quantity)});
         ++count;
         const std::string to = "Data" + std::to_string(count);
         for (const std::string& key : original.keys(from)) {
@@ -352,7 +352,6 @@ Outcome<RefundPlan> PlanRefund(const fs::path& dataDir, const RefundChoice& choi
     refund.writeInteger("Data", "Polozek", count);
     refund.writeInteger("Data", kRefundOfKey, receipt.number);
     refund.writeString("Data", kRefundSourceKey, RelativeToDataDir(dataDir, choice.archiveName));
-    plan.originalBytes = original.serialize();
     plan.refundAccount = refund.serialize();
     return plan;
 }

@@ -26,6 +26,7 @@
 #include "core/base/clock.h"
 #include "core/base/money.h"
 #include "core/base/outcome.h"
+#include "core/ledger/archived_account_update.h"
 
 namespace vendaro {
 class ProfileFile;
@@ -96,7 +97,7 @@ struct RefundChoice {
 struct RefundPlan {
     int number = 0;                         // the refunded receipt's
     std::filesystem::path originalAccount;  // its archived account file
-    std::string originalBytes;              // that file with Vraceno raised
+    std::vector<ArchivedKey> refunded;      // Vraceno of each line refunded, as it becomes
     // The refund as an account: the refunded lines with their quantities positive (what the
     // receipt reads), the refunded receipt named; archived with the quantities negated.
     std::string refundAccount;

@@ -1,5 +1,6 @@
 #include "core/register/sales_session.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/base/atomic_file.h"
@@ -46,7 +47,7 @@ std::optional<Money> ReadEntered(std::string_view text, MoneyField field, Operat
 
 SalesSession::SalesSession(std::filesystem::path dataDir, const Settings& settings, Operator& op,
                            const Clock& clock)
-    : dataDir_(std::move(dataDir)), settings_(settings), op_(op), clock_(clock) {}
+    : dataDir_(std::move(dataDir)), settings_(settings), codeField_(op), op_(codeField_), clock_(clock) {}
 
 std::vector<std::string> SalesSession::lastReceiptLines() const {
     return SplitLines(lastReceipt_);
@@ -100,7 +101,7 @@ void SalesSession::PridatZbozi(const std::string& ean, const std::string& jmeno,
         return;
     }
     ProfileFile account(accountPath());
-    if (CheckReadable(account, op_) && amountFits(account, kusu, cena)) {
+    if (CheckReadable(account, folderOp()) && amountFits(account, kusu, cena)) {
         addLine(account, ean, jmeno, cena, kusu, sazbaDPH);
     }
 }
@@ -128,11 +129,32 @@ bool SalesSession::addLine(ProfileFile& account, const std::string& ean, const s
 }
 
 bool SalesSession::writable() {
-    if (SettleDataFolder(dataDir_)) {
-        return true;
+    if (!SettleDataFolder(dataDir_)) {
+        folderOp().error(UnsettledReason(dataDir_));
+        return false;
     }
-    op_.error(UnsettledReason(dataDir_));
-    return false;
+    if (accountLocked(accountPath()) && settleLocked) {
+        settleLocked();
+    }
+    if (accountLocked(accountPath())) {
+        folderOp().error(kAccountLockedForSale);
+        return false;
+    }
+    return true;
+}
+
+void SalesSession::lockAccount(const std::filesystem::path& account) {
+    if (!accountLocked(account)) {
+        locked_.push_back(account);
+    }
+}
+
+void SalesSession::unlockAccount(const std::filesystem::path& account) {
+    std::erase(locked_, account);
+}
+
+bool SalesSession::accountLocked(const std::filesystem::path& account) const {
+    return std::find(locked_.begin(), locked_.end(), account) != locked_.end();
 }
 
 bool SalesSession::saveOrTell(ProfileFile& file, std::string_view what) {
@@ -140,7 +162,7 @@ bool SalesSession::saveOrTell(ProfileFile& file, std::string_view what) {
         file.save();
         return true;
     } catch (const WriteError& e) {
-        op_.error(WriteFailureText(e, what));
+        folderOp().error(WriteFailureText(e, what));
         return false;
     }
 }
@@ -175,7 +197,7 @@ std::optional<ProfileFile> SalesSession::cardOf(const std::string& ean) {
 // read.
 std::optional<ProfileFile> SalesSession::readableCardOf(const std::string& ean) {
     auto card = cardOf(ean);
-    if (card && !CheckReadable(*card, op_)) {
+    if (card && !CheckReadable(*card, folderOp())) {
         return std::nullopt;
     }
     return card;
@@ -247,7 +269,7 @@ SalesSession::CardSale SalesSession::sellFromCard(const std::string& ean, Profil
         !amountFits(account, kusu, ReadCardForSale(card).Cena)) {
         return CardSale::AmountRefused;
     }
-    if (!CheckReadable(card, op_) || !CheckReadable(account, op_)) {
+    if (!CheckReadable(card, folderOp()) || !CheckReadable(account, folderOp())) {
         return CardSale::NotSold;
     }
     const SaleCard c = ReadCardForSale(card);
@@ -278,7 +300,7 @@ bool SalesSession::commitSale(ProfileFile& card, ProfileFile& account, const std
         after.save();
     } catch (const WriteError& e) {
         card = cardBefore;
-        op_.error(WriteFailureText(e, "Prodej"));
+        folderOp().error(WriteFailureText(e, "Prodej"));
         return false;
     }
     lastItem_ = LastItemMarkup(kusu, jmeno);
@@ -328,7 +350,7 @@ void SalesSession::sellGoods(const std::string& ean) {
         card = ProfileFile::ReadKeepingBytes(card.path());  // the level is read anew after the question
     }
     ProfileFile account = ProfileFile::ReadKeepingBytes(accountPath());
-    if (!CheckReadable(card, op_) || !CheckReadable(account, op_)) {
+    if (!CheckReadable(card, folderOp()) || !CheckReadable(account, folderOp())) {
         NacistKategorii();
         return;
     }
@@ -344,6 +366,7 @@ void SalesSession::sellGoods(const std::string& ean) {
 }
 
 CodeSale SalesSession::sellCode(const std::string& code, const std::string& quantityText) {
+    const CodeFieldOperator::Selling selling(codeField_);
     if (auto scale = sellScaleCode(code, quantityText)) {
         return *scale;
     }
@@ -420,7 +443,7 @@ bool SalesSession::PriSkladnit2(const std::string& ean, Money kusu) {
         return false;
     }
     ProfileFile card(path);
-    if (!CheckReadable(card, op_)) {
+    if (!CheckReadable(card, folderOp())) {
         return false;
     }
     MoveStock(card, kusu, op_);
@@ -437,7 +460,7 @@ void SalesSession::removeLine(int selectedIndex) {
         return;
     }
     ProfileFile account = ProfileFile::ReadKeepingBytes(accountPath());
-    if (!CheckReadable(account, op_)) {
+    if (!CheckReadable(account, folderOp())) {
         return;
     }
     const auto removed = RemoveAccountLine(account, static_cast<std::int64_t>(selectedIndex) + 1);
@@ -458,7 +481,7 @@ void SalesSession::removeLine(int selectedIndex) {
         }
         account.save();
     } catch (const WriteError& e) {
-        op_.error(WriteFailureText(e, "Odebrání položky"));
+        folderOp().error(WriteFailureText(e, "Odebrání položky"));
         NacistUcet();
         return;
     }
@@ -485,7 +508,7 @@ bool SalesSession::addDirectSale(const DirectSaleFields& dialog) {
     }
     const std::int64_t rate = dialog.DPHSazbaPolozky < 0 ? 0 : dialog.DPHSazbaPolozky + 1;
     ProfileFile account(accountPath());
-    if (!CheckReadable(account, op_) || !amountFits(account, *quantity, *price)) {
+    if (!CheckReadable(account, folderOp()) || !amountFits(account, *quantity, *price)) {
         return false;
     }
     return addLine(account, std::string(kDirectCode), dialog.JmenoPolozky, *price, *quantity, rate);

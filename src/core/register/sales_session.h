@@ -19,6 +19,7 @@
 #include "core/account/account_file.h"
 #include "core/base/money.h"
 #include "core/receipt/receipt_sums.h"
+#include "core/register/code_field_operator.h"
 #include "core/register/goods_pages.h"
 
 namespace vendaro {
@@ -42,6 +43,10 @@ struct DirectSaleFields {
 inline constexpr const char* kNotEnoughStock =
     "Nedostatek zboží na skladě. Není povolen prodej do mínusu v Nastavení.";
 inline constexpr const char* kNothingSelectedToRemove = "Není vybráno žádné zboží ke zrušení.";
+inline constexpr const char* kAccountLockedForSale =
+    "Účtenka tohoto účtu už byla vydána, ale zatím se ji nepodařilo zaznamenat.\r"
+    "Do účtu nelze přidávat ani z něj odebírat zboží, dokud se to nepodaří. Opravte zápis do složky dat "
+    "(uvolněte místo na disku) a zkuste to znovu, nebo prodávejte na jiný účet.";
 std::string GoodsNotFoundMessage(const std::string& ean);
 // A quantity above the setting NejvyssiMnozstvi (often a code that landed in the quantity field).
 std::string QuantityAboveLimitMessage(std::string_view typed, int limit);
@@ -103,6 +108,15 @@ class SalesSession {
     std::function<void(const AccountView&)> accountShown;
 
     // ---- Accounts ----
+    // An account whose receipt is issued but not yet recorded (the finishing keeps it until it
+    // is): nothing is sold into it or removed from it. Before such a write is refused,
+    // settleLocked (when set) is asked to record what it can; an account it closes takes goods
+    // again.
+    void lockAccount(const std::filesystem::path& account);
+    void unlockAccount(const std::filesystem::path& account);
+    bool accountLocked(const std::filesystem::path& account) const;
+    std::function<void()> settleLocked;
+
     // Account n (1..3) is selected and shown.
     void selectAccount(int n);
     // Shows the selected account.
@@ -127,7 +141,9 @@ class SalesSession {
     // question). The stock check, and the goods page rebuilt afterwards.
     void sellGoods(const std::string& ean);
     // Sale of code by the quantity text, with the quantity question and the stock check (Enter in
-    // the code field). A sale empties the code field.
+    // the code field). A sale empties the code field. A refusal of the code or its quantity (no
+    // card, no stock, a code or quantity that cannot be used) is a notice (Operator::notice): it
+    // never takes the keyboard from the field a scanner types into, so the next scan is sold.
     CodeSale sellCode(const std::string& code, const std::string& quantity);
     // Sale of code by the quantity text without question or stock check ("Přidat do účtu").
     CodeSale addCode(const std::string& code, const std::string& quantity);
@@ -176,7 +192,8 @@ class SalesSession {
     bool commitSale(ProfileFile& card, ProfileFile& account, const std::string& ean, const std::string& jmeno,
                     Money cena, Money kusu, std::int64_t sazbaDPH);
     // An operation left unfinished in the data folder is finished before an operation that writes
-    // reads anything; false, after telling why, while it cannot be.
+    // reads anything; false, after telling why, while it cannot be, or while the selected account
+    // is locked.
     bool writable();
     // Saves one file of an operation (`what`, for the message); false after a message when it
     // cannot be written.
@@ -206,7 +223,12 @@ class SalesSession {
     std::string quantityField_ = "1,00";
     std::string lastReceipt_;  // the text printed last, lines ending with CR LF
     const Settings& settings_;
+    CodeFieldOperator codeField_;  // every message of the session goes through it
     Operator& op_;
+    // For what the data folder refuses (a file that cannot be read or written, an unfinished
+    // operation, a locked account): a message box even at the code field, since the next scan
+    // would be refused the same way.
+    Operator& folderOp() { return codeField_.direct(); }
     const Clock& clock_;
 
     std::string selectedAccount_;
@@ -214,6 +236,7 @@ class SalesSession {
     int categoryStart_ = 0;
     int goodsStart_ = 0;
     std::string lastItem_;
+    std::vector<std::filesystem::path> locked_;
     AccountView account_;
     std::vector<std::string> kategorie_;
     std::vector<std::string> kategorieSoubory_;

@@ -56,7 +56,7 @@ std::optional<CodeSale> SalesSession::sellScaleCode(const std::string& code,
         return out;
     }
     ProfileFile account = ProfileFile::ReadKeepingBytes(accountPath());
-    if (!CheckReadable(account, op_) || !amountFits(account, quantity, price)) {
+    if (!CheckReadable(account, folderOp()) || !amountFits(account, quantity, price)) {
         return out;
     }
     out.sold = commitSale(card, account, plu, c.Jmeno, price, quantity, c.SazbaDPH);

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "core/base/atomic_file.h"
+#include "core/base/csv_cell.h"
 #include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/text_file.h"
@@ -123,8 +125,25 @@ void AppendRtfText(std::string& out, std::string_view text) {
 
 }  // namespace
 
+std::string ReportCsvLine(std::string_view line) {
+    std::string out;
+    bool first = true;
+    for (const std::string& cell : SplitReportLine(line)) {
+        if (!std::exchange(first, false)) {
+            out += ';';
+        }
+        out += QuotedCsvCell(NeutralisedCsvCell(cell), ';');
+    }
+    return out;
+}
+
 void ExportReportCsv(const fs::path& file, const std::vector<std::string>& text) {
-    WriteTextLines(file, text, LineEnd::CrLf);
+    std::vector<std::string> lines;
+    lines.reserve(text.size());
+    for (const std::string& line : text) {
+        lines.push_back(ReportCsvLine(line));
+    }
+    WriteTextLines(file, lines, LineEnd::CrLf);
 }
 
 void ExportGridXlsx(const fs::path& file, const Grid& grid) {
@@ -258,7 +277,7 @@ std::string GridToUtf16Csv(const Grid& grid) {
             if (c > 0) {
                 AppendUtf16(out, ';');
             }
-            AppendUtf16Text(out, row[c]);
+            AppendUtf16Text(out, QuotedCsvCell(NeutralisedCsvCell(row[c]), ';'));
         }
         AppendUtf16(out, '\r');
         AppendUtf16(out, '\n');

@@ -5,12 +5,17 @@
 // and leaves the old file as it was.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/reports/report_grid.h"
 
 namespace vendaro {
 
+// Every CSV cell written is neutralised against formulas and quoted where needed (csv_cell.h).
+
+// A line of the report's own text as an exported CSV line.
+std::string ReportCsvLine(std::string_view line);
 // The report's own text, lines ended by CR LF.
 void ExportReportCsv(const std::filesystem::path& file, const std::vector<std::string>& text);
 

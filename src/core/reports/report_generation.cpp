@@ -13,6 +13,7 @@
 #include "core/base/text_file.h"
 #include "core/config/settings.h"
 #include "core/ledger/archive.h"
+#include "core/reports/report_grid.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 
@@ -138,11 +139,12 @@ std::string GoodsRow(const fs::path& dataDir, const Settings& settings, const st
     const fs::path base = fs::absolute(dataDir, ec).lexically_normal();
     const fs::path cardPath = base / kStockCardFolder / (code + ".dat");
     if (!IsPortableFileName(code) || !fs::is_regular_file(cardPath, ec)) {
-        return ";Smazaná položka: " + cardPath.string();
+        return ";" + ReportField("Smazaná položka: " + cardPath.string());
     }
     const ReportCard card = ReadCardForReports(ProfileFile(cardPath));
-    std::string row = ";" + code + ";" + card.Jmeno + ";" + Number(card.Skladem) + ";" + Number(card.Cena) +
-                      ";" + formatNumber(card.Skladem.toDouble() * card.Cena.toDouble()) + ";";
+    std::string row = ";" + ReportField(code) + ";" + ReportField(card.Jmeno) + ";" + Number(card.Skladem) +
+                      ";" + Number(card.Cena) + ";" +
+                      formatNumber(card.Skladem.toDouble() * card.Cena.toDouble()) + ";";
     if (HasRate(card.SazbaDPH)) {
         row += settings.vatRate(static_cast<int>(card.SazbaDPH)) + "%;";
     }
@@ -260,9 +262,9 @@ void Generator::readReceipt(const fs::path& file, const ProfileFile& account) {
         std::string row;
         row.reserve(64 + code.size() + name.size());
         row += ';';
-        row += code;
+        row += ReportField(code);
         row += ';';
-        row += name;
+        row += ReportField(name);
         row += ';';
         row += SaleTime(when);
         row += ';';
@@ -364,8 +366,8 @@ void Generator::finish() {
         } catch (const RangeError&) {
             throw GenerationError("Zboží " + c.code + " má celkovou cenu mimo rozsah." + kCannotGenerate);
         }
-        std::string row = ";" + c.code + ";" + c.name + ";" + Number(c.quantity) + ";" + Number(c.price) +
-                          ";" + Number(total);
+        std::string row = ";" + ReportField(c.code) + ";" + ReportField(c.name) + ";" + Number(c.quantity) +
+                          ";" + Number(c.price) + ";" + Number(total);
         if (HasRate(c.rate)) {
             row += ";" + settings_.vatRate(static_cast<int>(c.rate)) + "%;" + Number(c.vat);
         }
@@ -438,7 +440,7 @@ GenerationResult GenerateReports(const fs::path& dataDir, const Settings& settin
         result.problem = e.what();
         return result;
     } catch (const WriteError& e) {
-        result.problem = "Přehled tržeb nelze vytvořit.\r" + std::string(e.what());
+        result.problem = WriteFailureText(e, "Přehled tržeb");
         return result;
     }
     GeneratedReports& out = generator.out();
@@ -448,7 +450,7 @@ GenerationResult GenerateReports(const fs::path& dataDir, const Settings& settin
         WriteTextLines(dataDir / kGoodsReportFile, out.goodsText, LineEnd::CrLf);
         WriteTextLines(dataDir / kSalesReportFile, out.salesText, LineEnd::CrLf);
     } catch (const WriteError& e) {
-        result.problem = "Reporty nelze uložit.\r" + std::string(e.what());
+        result.problem = WriteFailureText(e, "Reporty");
         return result;
     }
     out.movement = GridFromReportLines(out.movementText, kMovementTitle);
@@ -482,7 +484,7 @@ CategoryReportResult GenerateCategoryReport(const fs::path& dataDir, const Setti
     try {
         WriteTextLines(dataDir / kCategoryReportFile, report.text, LineEnd::CrLf);
     } catch (const WriteError& e) {
-        result.problem = "Report nelze uložit.\r" + std::string(e.what());
+        result.problem = WriteFailureText(e, "Report");
         return result;
     }
     report.grid = GridFromReportLines(report.text, kGoodsTitle);

@@ -7,18 +7,48 @@
 
 namespace vendaro {
 
+std::string ReportField(std::string_view value) {
+    if (value.find_first_of(";\"\r\n") == std::string_view::npos) {
+        return std::string(value);
+    }
+    std::string out = "\"";
+    for (const char c : value) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    out += '"';
+    return out;
+}
+
 std::vector<std::string> SplitReportLine(std::string_view line) {
     std::vector<std::string> fields;
     fields.reserve(static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')) + 1);
-    std::size_t start = 0;
+    std::size_t at = 0;
     for (;;) {
-        const std::size_t end = line.find(';', start);
+        std::string field;
+        if (at < line.size() && line[at] == '"') {
+            // Quoted: up to the quote that is not doubled; what follows it up to ";" is kept too.
+            for (++at; at < line.size(); ++at) {
+                if (line[at] != '"') {
+                    field += line[at];
+                } else if (at + 1 < line.size() && line[at + 1] == '"') {
+                    field += '"';
+                    ++at;
+                } else {
+                    ++at;
+                    break;
+                }
+            }
+        }
+        const std::size_t end = line.find(';', at);
+        field += line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        fields.push_back(std::move(field));
         if (end == std::string_view::npos) {
-            fields.emplace_back(line.substr(start));
             return fields;
         }
-        fields.emplace_back(line.substr(start, end - start));
-        start = end + 1;
+        at = end + 1;
     }
 }
 

@@ -21,7 +21,14 @@ struct Grid {
     bool empty() const { return header.empty() && rows.empty(); }
 };
 
-// The fields of one report line: split at every ";", no quoting.
+// A value as a field of a report line: quoted, its quotes doubled, when it holds ";", a quote, CR
+// or LF (as a spreadsheet reads CSV), so that SplitReportLine gives it back whole; as it is
+// otherwise.
+std::string ReportField(std::string_view value);
+
+// The fields of one report line: split at every ";" outside a quoted field. A field that begins
+// with a quote runs to the next single quote ("" inside is one quote); a line written before
+// fields were quoted reads as before unless a field began with a quote.
 std::vector<std::string> SplitReportLine(std::string_view line);
 
 // The grid of a report text (header line first), as the CSV loader shows it: the first cell of

@@ -8,6 +8,7 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/common_routines.h"
+#include "core/base/csv_cell.h"
 #include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
@@ -534,6 +535,12 @@ std::string Visible(std::string_view text) {
     return out;
 }
 
+// The columns that hold text (the others hold numbers, colours and flags).
+constexpr std::size_t kCodeColumn = 0;
+constexpr std::size_t kNameColumn = 1;
+constexpr std::size_t kUnitColumn = 6;
+constexpr std::size_t kCategoryColumn = 7;
+
 // ---- writing CSV ----
 
 void AppendCsvField(std::string& out, std::string_view field) {
@@ -558,7 +565,7 @@ void AppendCsvRecord(std::string& out, const std::vector<std::string>& fields) {
         if (i > 0) {
             out += ';';
         }
-        AppendCsvField(out, fields[i]);
+        AppendCsvField(out, NeutralisedCsvCell(fields[i]));
     }
     out += "\r\n";
 }
@@ -640,9 +647,15 @@ CardImportPlan CheckCardImport(const std::filesystem::path& dataDir, std::string
 
     const std::vector<Record> records = SplitRecords(text);
     bool first = true;
-    for (const Record& rec : records) {
+    for (Record rec : records) {
         if (IsEmptyRecord(rec)) {
             continue;
+        }
+        // The export's mark before a text that a spreadsheet would take for a formula.
+        for (const std::size_t column : {kCodeColumn, kNameColumn, kUnitColumn, kCategoryColumn}) {
+            if (column < rec.fields.size()) {
+                rec.fields[column] = std::string(WithoutCsvNeutraliser(rec.fields[column]));
+            }
         }
         if (std::exchange(first, false) && IsHeader(rec)) {
             continue;

@@ -20,6 +20,11 @@
 // new card (name = the code, default quantity 1, stock 1, rate 1, unit "ks", blue button with white
 // text, no category, quantity not asked), except the price, which a new card must have.
 //
+// A text (code, name, unit, category) that a spreadsheet would take for a formula (it begins with
+// = + - @, a tab or CR) is exported with an apostrophe in front (csv_cell.h); the import drops that
+// one apostrophe, so an exported file imported again gives back the same cards. A text that begins
+// with a formula sign in a file made elsewhere is imported as it stands.
+//
 // Import is two steps: CheckCardImport reads every line and tells what would be created, changed
 // and refused, writing nothing; ApplyCardImport writes a plan that has no refused line.
 #include <cstddef>

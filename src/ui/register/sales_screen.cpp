@@ -87,6 +87,11 @@ TForm2::TForm2(CashRegister& cashRegister, Navigator& navigator)
     buildMenu();
     wireFinishing();
     panel_->accountDrawn = [this] { showDataFolderState(); };
+    // The notice stays while the refused code does: the next code typed or scanned ends it.
+    connect(panel_->EAN, &QComboBox::editTextChanged, this, [this] {
+        Hlaseni->hide();
+        Hlaseni->clear();
+    });
 
     Budicek = new QTimer(this);
     Budicek->setObjectName(QStringLiteral("Budicek"));
@@ -157,6 +162,12 @@ QWidget* TForm2::buildRepairBar(QWidget* parent) {
     connect(ZkusitZnovuBut, &QPushButton::clicked, this, &TForm2::ZkusitZnovuButClick);
     OpravaDat->hide();
     return OpravaDat;
+}
+
+void TForm2::showNotice(const QString& text) {
+    Hlaseni->setText(text);
+    Hlaseni->setAccessibleName(text);
+    Hlaseni->show();
 }
 
 void TForm2::showDataFolderState() {
@@ -240,7 +251,17 @@ QWidget* TForm2::buildStatusStrip() {
     OtevritZasuvkuBut->setMinimumHeight(kTouchTarget);
     OtevritZasuvkuBut->setFocusPolicy(Qt::NoFocus);
     row->addWidget(OtevritZasuvkuBut);
-    row->addStretch(1);
+    Hlaseni = new QLabel(strip);
+    Hlaseni->setObjectName(QStringLiteral("Hlaseni"));
+    Hlaseni->setAccessibleDescription(QStringLiteral("Hlášení pokladny"));
+    Hlaseni->setWordWrap(true);
+    Hlaseni->setMinimumHeight(kTouchTarget);
+    Hlaseni->setStyleSheet(
+        QStringLiteral("#Hlaseni { color: white; background: #C62828; font-size: 13pt; font-weight: bold; "
+                       "padding: 0 10px; }"));
+    Hlaseni->hide();
+    row->addWidget(Hlaseni, 1);
+    row->addStretch(0);
 
     NeodeslaneBut = new QPushButton(strip);
     NeodeslaneBut->setObjectName(QStringLiteral("NeodeslaneBut"));

@@ -10,6 +10,7 @@
 #include "core/app/register_changes.h"
 
 #include "core/receipt/payment.h"
+#include "ui/base/notice_line.h"
 
 class QAction;
 class QLabel;
@@ -29,7 +30,7 @@ class SalesPanel;
 class ToggleSwitch;
 class UnsentSalesWindow;
 
-class TForm2 : public QMainWindow, private RegisterChanges {
+class TForm2 : public QMainWindow, public NoticeLine, private RegisterChanges {
     Q_OBJECT
   public:
     // FormCreate.
@@ -54,6 +55,11 @@ class TForm2 : public QMainWindow, private RegisterChanges {
     QLabel* OpravaDatText = nullptr;
     QPushButton* ZkusitZnovuBut = nullptr;
     QPushButton* OtevritZasuvkuBut = nullptr;  // in the status strip, for an ESC/POS drawer
+
+    // A refusal of the code field (a code without a card ...), shown in the status strip until
+    // the code field changes; it never takes the keyboard a scanner types into.
+    QLabel* Hlaseni = nullptr;
+    void showNotice(const QString& text) override;
 
     // "Neodeslané tržby: N" while EET sales wait for their confirmation; a tap lists them.
     QPushButton* NeodeslaneBut = nullptr;

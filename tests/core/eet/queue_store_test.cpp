@@ -138,6 +138,13 @@ TEST(EetDateTimeText, ReadsWhatTheMessageWritesAndNothingElse) {
         {"2017-03-01T10:20:30+0100", false, {}},
         {"2017-03-01T10:20:30Z", false, {}},
         {"", false, {}},
+        // Years the clock's time points cannot hold (1678 to 2262) are no sale's time.
+        {"1900-01-01T00:00:00", true, Utc(1900, 1, 1, 0, 0, 0)},
+        {"2200-12-31T23:59:59+01:00", true, Utc(2200, 12, 31, 22, 59, 59)},
+        {"1899-12-31T23:59:59", false, {}},
+        {"2201-01-01T00:00:00", false, {}},
+        {"0000-01-01T00:00:00+01:00", false, {}},
+        {"9999-12-31T23:59:59-23:59", false, {}},
     };
     for (const Case& c : cases) {
         const auto t = ParseEetDateTime(c.text);
@@ -147,6 +154,44 @@ TEST(EetDateTimeText, ReadsWhatTheMessageWritesAndNothingElse) {
             EXPECT_EQ(ParseEetDateTime(FormatEetDateTime(*t)), t) << c.text;
         }
     }
+}
+
+// An entry's Archiv names a place the sender writes into: only an entry of the archive inside the
+// data folder is taken. Any other is refused as damage, and nothing outside the folder is written.
+TEST(EetQueueStore, AnArchiveNameOutsideTheArchiveIsRefusedAndNothingOutsideIsWritten) {
+    TempDir data;
+    TempDir outside;
+    const std::string victim = "[Data]\r\nPolozek=0\r\n";
+    WriteAll(outside / "victim.dat", victim);
+    WriteAll(data / "Kasomat.dat", victim);
+    const std::string names[] = {
+        (outside / "victim").string(),  // absolute
+        "../" + outside.path().filename().string() + "/victim",
+        "Archiv/../../" + outside.path().filename().string() + "/victim",
+        "Archiv/2017/../../Kasomat",  // inside the folder, but no archive entry
+        "Kasomat",
+        "Archiv",
+        "Archiv//2017",
+        "./Archiv/2017/03/01/102031",
+        "Archiv\\..\\..\\victim",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        QueuedSale s = QueuedFromMessage(Message());
+        s.archive = name;
+        WriteQueueEntry(data.path(), s);
+        const auto entries = ReadEetQueue(data.path());
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_FALSE(entries[0].sale);
+        EXPECT_NE(entries[0].problem.find("(Archiv)"), std::string::npos) << entries[0].problem;
+        // Given such a sale all the same, the FIK goes nowhere but into the archive.
+        EXPECT_FALSE(WriteFikToArchive(data.path(), s, Server::kFik));
+        EXPECT_EQ(ReadAll(outside / "victim.dat"), victim);
+        EXPECT_EQ(ReadAll(data / "Kasomat.dat"), victim);
+        std::filesystem::remove_all(data / kEetQueueFolder);
+    }
+    EXPECT_FALSE(std::filesystem::exists(outside / "victim.dat.tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside.path()), {}), 1);
 }
 
 TEST(EetQueueStore, ASaleIsOverdueOnlyPastTheLimitOfItsMode) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "core/base/atomic_file.h"
+#include "core/base/profile_file.h"
 #include "core/base/text_file.h"
 #include "core/base/trace_log.h"
 #include "core/ledger/cancelled_accounts.h"
@@ -285,6 +286,32 @@ TEST_F(FinishingTest, ADamagedRecordIsSetAsideAndNothingChanges) {
 }
 
 // The record keeps any bytes and reads back exactly.
+// A record's keys are set into the file as it is when the record is rolled forward: what another
+// writer put there since the record was written (the FIK of the sale) stays; a file that is not
+// there is not made.
+TEST(TransactionRecord, RollingForwardSetsOnlyItsKeys) {
+    testing::TempDir dir;
+    const std::string original = "Archiv/2024/03/15/101500.dat";
+    testing::WriteAll(dir / original, "[Data]\r\nPolozek=2\r\n[Data1]\r\nKusu=2\r\n[Data2]\r\nKusu=1\r\n");
+    TransactionRecord r;
+    r.operation = "VRÁCENÍ";
+    r.keys = {{original, {"Data1", "Vraceno", "1"}},
+              {original, {"Data2", "Vraceno", "1"}},
+              {"Archiv/2024/03/15/gone.dat", {"Data1", "Vraceno", "1"}}};
+    ProfileFile withFik(dir / original);
+    withFik.writeString("EET", "FIK", "b3a09b52-7c87-4014-a496-4c7a53cf9125-ff");
+    withFik.save();
+    for (int pass = 0; pass < 2; ++pass) {  // the repair may run it twice
+        ASSERT_TRUE(RollForward(dir.path(), r)) << pass;
+        const ProfileFile back(dir / original);
+        EXPECT_EQ(back.readString("EET", "FIK", ""), "b3a09b52-7c87-4014-a496-4c7a53cf9125-ff");
+        EXPECT_EQ(back.readString("Data1", "Vraceno", ""), "1");
+        EXPECT_EQ(back.readString("Data2", "Vraceno", ""), "1");
+        EXPECT_EQ(back.readString("Data1", "Kusu", ""), "2");
+        EXPECT_FALSE(std::filesystem::exists(dir / "Archiv/2024/03/15/gone.dat"));
+    }
+}
+
 TEST(TransactionRecord, ReadsBackAsWritten) {
     TransactionRecord r;
     r.operation = "STORNO";
@@ -296,10 +323,17 @@ TEST(TransactionRecord, ReadsBackAsWritten) {
     r.archiveAccount = std::string("[Data]\r\nPolozek=0\r\n\n\0x", 23);
     r.receiptLines = {"", "Konec\n", "Číslo účtenky: 99"};
     r.writes = {{"SkladoveKarty/a b.dat", "Skladem=1\r\nKonec\n"}, {"Ucet2.dat", ""}};
+    r.keys = {{"Archiv/2024/03/15/101500.dat", {"Data1", "Vraceno", "1,5"}},
+              {"Archiv/2024/03/15/101500.dat", {"Data 2", "Vraceno", "Konec\n"}}};
     const auto back = ParseTransaction(SerializeTransaction(r));
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(SerializeTransaction(*back), SerializeTransaction(r));
     EXPECT_EQ(back->writes, r.writes);
+    EXPECT_EQ(back->keys, r.keys);
+    // A key of a file outside the data folder makes no record.
+    r.keys = {{"../Archiv/x.dat", {"Data1", "Vraceno", "1"}}};
+    EXPECT_FALSE(ParseTransaction(SerializeTransaction(r)).has_value());
+    r.keys.clear();
     EXPECT_EQ(back->archiveAccount, r.archiveAccount);
     const std::string whole = SerializeTransaction(r);
     EXPECT_FALSE(ParseTransaction(whole.substr(0, whole.size() - 1)).has_value());

@@ -105,10 +105,11 @@ std::string CaseName(const ::testing::TestParamInfo<Row>& row) {
     return "Case" + std::to_string(row.index);
 }
 
-// Every message the operator saw is a complete Czech sentence of one of the two kinds.
+// Every message the operator saw is a complete Czech sentence of one of the three kinds.
 void ExpectOnlyMessages(const std::vector<std::string>& log) {
     for (const auto& m : log) {
-        EXPECT_TRUE(m.rfind("error: ", 0) == 0 || m.rfind("info: ", 0) == 0) << m;
+        EXPECT_TRUE(m.rfind("error: ", 0) == 0 || m.rfind("info: ", 0) == 0 || m.rfind("notice: ", 0) == 0)
+            << m;
         EXPECT_GT(m.size(), 10u) << m;
         EXPECT_TRUE(IsValidUtf8(m)) << m;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "core/account/account_file.h"
 #include "core/base/common_routines.h"
@@ -534,6 +535,96 @@ TEST_F(FinishingTest, AReceiptThatCannotBeRecordedLocksItsAccount) {
         sell("1");
         EXPECT_TRUE(finishing.emptyAccount());
     }
+}
+
+// Nothing goes into or out of a locked account by any way of selling or removing, and the
+// refusal changes no file. Once the folder takes writes again, the next sale first records the
+// earlier receipt (its lines leave the account) and then goes into the emptied account: the
+// next ZAPLACENO charges the new goods alone, and the archive and the stock agree.
+TEST_F(FinishingTest, NothingIsSoldIntoALockedAccountAndItsPaidLinesLeaveIt) {
+    fs::remove_all(dir / "Archiv");
+    WriteAll(dir / "Archiv", "not a folder");
+    WriteAll(dir / kPendingArchiveFolder, "not a folder");
+    sell("2");
+    finishing.payAccount();
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    ASSERT_TRUE(toldThat("Účet je uzamčen"));
+    const std::string accountBefore = ReadAll(account(1));
+    const std::string stockBefore = stock("111");
+
+    struct Attempt {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Attempt attempts[] = {
+        {"code field", [&] { codeField = "111", enterCode(); }},
+        {"Přidat do účtu", [&] { codeField = "111", addCode(); }},
+        {"goods button", [&] { session.sellGoodsButton(1); }},
+        {"direct sale",
+         [&] {
+             session.addDirectSale({"Káva", "30", "1", 0});
+         }},
+        {"Odebrat", [&] { session.removeLine(0); }},
+    };
+    for (const Attempt& attempt : attempts) {
+        SCOPED_TRACE(attempt.name);
+        op.log.clear();
+        attempt.run();
+        EXPECT_EQ(op.log, std::vector<std::string>{std::string("error: ") + till::kAccountLockedForSale});
+        EXPECT_EQ(ReadAll(account(1)), accountBefore);
+        EXPECT_EQ(stock("111"), stockBefore);
+    }
+    // Another account sells as usual.
+    session.selectAccount(2);
+    op.log.clear();
+    sell("1");
+    EXPECT_TRUE(op.log.empty());
+    session.selectAccount(1);
+
+    // Space freed: the scan records the earlier receipt and sells into the emptied account.
+    fs::remove(dir / "Archiv");
+    fs::remove(dir / kPendingArchiveFolder);
+    op.log.clear();
+    sell("1");
+    EXPECT_TRUE(op.log.empty()) << op.log.front();
+    ASSERT_EQ(journalLines().size(), 1u);
+    EXPECT_EQ(ProfileFile(journalLines()[0]).readString("Data1", "Kusu", ""), "2");
+    EXPECT_EQ(lineKey(1, 1, "Kusu"), "1");
+    EXPECT_EQ(ProfileFile(account(1)).readInteger("Data", "Polozek", -1), 1);
+
+    const till::FinishOutcome second = finishing.payAccount();
+    ASSERT_TRUE(second.archived.has_value());
+    EXPECT_EQ(ProfileFile(second.archived->account).readInteger("Data", "Polozek", -1), 1);
+    EXPECT_EQ(ProfileFile(second.archived->account).readString("Data1", "Kusu", ""), "1");
+    // 10 in stock: 2 paid first, 1 paid second, 1 open in account 2.
+    EXPECT_EQ(stock("111"), "6");
+}
+
+// An account changed behind the register's back while its receipt waited: once the receipt is
+// recorded, exactly its lines leave the account and the others stay for their own receipt.
+TEST_F(FinishingTest, ARecordedReceiptTakesItsOwnLinesFromAnAccountChangedMeanwhile) {
+    fs::remove_all(dir / "Archiv");
+    WriteAll(dir / "Archiv", "not a folder");
+    WriteAll(dir / kPendingArchiveFolder, "not a folder");
+    sell("2");
+    finishing.payAccount();
+    ASSERT_TRUE(toldThat("Účet je uzamčen"));
+    // A line appended by another program, after the paid one.
+    ProfileFile changed(account(1));
+    till::AppendAccountLine(changed, {"111", "Rohlík", Money::fromUnits(3), Money::fromUnits(5), 1, 0});
+    changed.save();
+
+    fs::remove(dir / "Archiv");
+    fs::remove(dir / kPendingArchiveFolder);
+    op.log.clear();
+    EXPECT_FALSE(finishing.payAccount().composed);
+    EXPECT_TRUE(toldThat("její položky byly z účtu odebrány; ostatní položky v účtu zůstávají."));
+    EXPECT_EQ(ProfileFile(account(1)).readInteger("Data", "Polozek", -1), 1);
+    EXPECT_EQ(lineKey(1, 1, "Kusu"), "5");
+    const till::FinishOutcome next = finishing.payAccount();
+    ASSERT_TRUE(next.archived.has_value());
+    EXPECT_EQ(ProfileFile(next.archived->account).readString("Data1", "Kusu", ""), "5");
+    EXPECT_EQ(journalLines().size(), 2u);
 }
 
 // A number the configuration does not keep would be issued again after a restart: the receipt is

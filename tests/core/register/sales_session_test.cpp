@@ -21,10 +21,15 @@ using testing::WriteAll;
 using testing::WriteCard;
 using testing::WriteCategoryFile;
 
-const std::string kStockError = std::string("error: ") + till::kNotEnoughStock;
 const std::string kQuestion = "prompt: Zadejte množství (včetně desetinné čásky):";
 
 enum class Way { GoodsButton, CodeEnter, AddButton, DirectSale };
+
+// How a refusal reaches the operator: at the code field as a notice, which never takes the
+// keyboard a scanner types into; elsewhere as a message box of its kind.
+std::string Told(Way way, const std::string& kind) {
+    return way == Way::CodeEnter ? "notice: " : kind + ": ";
+}
 
 struct WayCase {
     const char* name;
@@ -98,7 +103,7 @@ TEST_P(SaleWays, StockCheck) {
     prepare("0", false);
     sell();
     if (GetParam().checksStock) {
-        EXPECT_EQ(op.log, std::vector<std::string>{kStockError});
+        EXPECT_EQ(op.log, std::vector<std::string>{Told(GetParam().way, "error") + till::kNotEnoughStock});
         EXPECT_FALSE(sold());
         EXPECT_EQ(stock("111"), "0");
     } else {
@@ -413,7 +418,8 @@ TEST_P(MissingCard, ShowsNotFound) {
         case Way::DirectSale:
             break;
     }
-    EXPECT_EQ(op.log, std::vector<std::string>{"info: " + till::GoodsNotFoundMessage("404")});
+    EXPECT_EQ(op.log,
+              std::vector<std::string>{Told(GetParam().way, "info") + till::GoodsNotFoundMessage("404")});
     EXPECT_EQ(codeField, "404");
     EXPECT_FALSE(std::filesystem::exists(account(1)));
     EXPECT_FALSE(std::filesystem::exists(dir / "SkladoveKarty"));
@@ -476,7 +482,7 @@ TEST_P(RefusedInput, NothingChanges) {
     EXPECT_FALSE(std::filesystem::exists(account(1)));
     EXPECT_EQ(ReadAll(card("5")), cardBefore);
     ASSERT_FALSE(op.log.empty());
-    EXPECT_EQ(op.log.back().rfind(std::string("error: ") + c.message, 0), 0u) << op.log.back();
+    EXPECT_EQ(op.log.back().rfind(Told(c.way, "error") + c.message, 0), 0u) << op.log.back();
     EXPECT_EQ(codeField, c.code);
 }
 

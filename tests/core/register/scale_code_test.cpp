@@ -150,10 +150,11 @@ TEST_F(ScaleSale, RefusalsSellNothingAndKeepTheCode) {
         std::string message;
     };
     const Case cases[] = {
-        {"bad check digit", "2800123015003", "error: " + BadCheckDigitMessage("2800123015003")},
-        {"PLU without a card", Ean("280099901500"), "info: " + GoodsNotFoundMessage("999")},
+        // Told as notices: a refusal at the code field never takes the scanner's keyboard.
+        {"bad check digit", "2800123015003", "notice: " + BadCheckDigitMessage("2800123015003")},
+        {"PLU without a card", Ean("280099901500"), "notice: " + GoodsNotFoundMessage("999")},
         {"no weight", Ean("280012300000"),
-         "error: Váhový kód " + Ean("280012300000") + " nenese žádnou hmotnost. Nic nebylo prodáno."},
+         "notice: Váhový kód " + Ean("280012300000") + " nenese žádnou hmotnost. Nic nebylo prodáno."},
     };
     for (const Case& c : cases) {
         op.log.clear();
@@ -168,7 +169,7 @@ TEST_F(ScaleSale, RefusalsSellNothingAndKeepTheCode) {
 TEST_F(ScaleSale, TheStockCheckHoldsAsForAScannedCode) {
     WriteCard(dir.path(), "123", {{"Jmeno", "Eidam"}, {"Cena", "189,9"}, {"Skladem", "0"}});
     EXPECT_FALSE(scan(Ean("280012301500")));
-    EXPECT_EQ(op.log, std::vector<std::string>{std::string("error: ") + kNotEnoughStock});
+    EXPECT_EQ(op.log, std::vector<std::string>{std::string("notice: ") + kNotEnoughStock});
     EXPECT_FALSE(std::filesystem::exists(account(1)));
 }
 
@@ -182,7 +183,7 @@ TEST_F(ScaleSale, ACardOfTheWholeCodeAndTheSwitchKeepTheOrdinarySale) {
     // Switched off (the default), a code with the prefix is an ordinary code.
     settings.VahoveKody = false;
     EXPECT_FALSE(scan(Ean("280012302500")));
-    EXPECT_EQ(op.log, std::vector<std::string>{"info: " + GoodsNotFoundMessage(Ean("280012302500"))});
+    EXPECT_EQ(op.log, std::vector<std::string>{"notice: " + GoodsNotFoundMessage(Ean("280012302500"))});
     EXPECT_EQ(stock("123"), "10");
 }
 

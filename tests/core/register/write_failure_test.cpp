@@ -77,6 +77,8 @@ TEST_F(WriteFailure, EveryOperationStoppedByAFullDiskIsToldAndChangesNothing) {
         row.run();
         diskFreed();
         EXPECT_TRUE(toldThat(row.told)) << ::testing::PrintToString(op.log);
+        // A full disk refuses the next scan too: told in a message box, even at the code field.
+        EXPECT_TRUE(toldThat(std::string("error: ") + row.told)) << ::testing::PrintToString(op.log);
         EXPECT_TRUE(toldThat("nelze zapsat") || toldThat("nelze uložit")) << ::testing::PrintToString(op.log);
         EXPECT_EQ(files(), before);
         EXPECT_TRUE(printer.jobs.empty());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/base/errors.h"
+#include "core/base/utf8.h"
 #include "core/reports/report_exports.h"
 #include "support/test_support.h"
 
@@ -16,6 +17,16 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using testing::ReadAll;
 using testing::TempDir;
+
+// The text of UTF-16 little endian bytes after their byte-order mark (no pairs in these tests).
+std::string Utf8Of(const std::string& utf16) {
+    std::string out;
+    for (std::size_t i = 2; i + 1 < utf16.size(); i += 2) {
+        AppendUtf8(out,
+                   static_cast<unsigned char>(utf16[i]) | (static_cast<unsigned char>(utf16[i + 1]) << 8u));
+    }
+    return out;
+}
 
 Grid Sample() {
     return GridFromReportLines({"Č.:;EAN:;Jméno zboží:;Kusů:", ";A{1};Sýr \\ 🧀;2,5;"}, "Report Zboží");
@@ -28,6 +39,40 @@ TEST(ReportExports, GridCsvIsUtf16WithByteOrderMark) {
     EXPECT_NE(bytes.find("\x3e\xd8\xc0\xdd"s), std::string::npos);
     std::u16string text(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
     EXPECT_EQ(text, u"Č.:;EAN:;Jméno zboží:;Kusů:\r\n1;A{1};Sýr \\ 🧀;2,5\r\n");
+}
+
+// Every cell a spreadsheet would take for a formula is written as text, numbers stay numbers,
+// and a cell holding the separator or a quote is quoted as RFC 4180 says.
+TEST(ReportExports, CsvCellsNeverStartAFormulaAndAreQuotedWhereNeeded) {
+    struct Case {
+        std::string cell;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"=1+1", "'=1+1"},
+        {"=HYPERLINK(\"http://x\";\"Klik\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"Klik\"\")\""},
+        {"+420 123", "'+420 123"},
+        {"-1+2", "'-1+2"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "\"'\r=1\""},
+        {"-12,5", "-12,5"},
+        {"+3", "+3"},
+        {"Rohlík; tukový", "\"Rohlík; tukový\""},
+        {"Sýr \"Eidam\"", "\"Sýr \"\"Eidam\"\"\""},
+        {"'=1", "'=1"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        Grid grid;
+        grid.header = {"Jméno zboží:"};
+        grid.rows = {{c.cell}};
+        const std::string bytes = GridToUtf16Csv(grid);
+        EXPECT_EQ(Utf8Of(bytes), "Jméno zboží:\r\n" + c.written + "\r\n");
+        // The report's own text exported: the same cell, the same form.
+        EXPECT_EQ(ReportCsvLine(";" + ReportField(c.cell) + ";"), ";" + c.written + ";");
+    }
 }
 
 TEST(ReportExports, RtfEscapesTextAndMarksTheHeaderRow) {

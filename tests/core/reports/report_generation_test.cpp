@@ -9,6 +9,7 @@
 #include "core/base/decimal_text.h"
 #include "core/base/profile_file.h"
 #include "core/reports/report_generation.h"
+#include "core/reports/report_grid.h"
 #include "core/stock/category_file.h"
 #include "report_fixture.h"
 
@@ -234,6 +235,58 @@ TEST(ReportGeneration, UnusableRateOrAmountStopsWithAMessage) {
         EXPECT_EQ(ReadAll(dir / kSalesReportFile), "old");
         EXPECT_FALSE(fs::exists(SummaryPath(dir.path())));
     }
+}
+
+// A name or code may hold ";" and quotes: each stays one value of its row in every report, on the
+// screen and when the report file is loaded again.
+TEST(ReportGeneration, ANameWithASemicolonStaysInItsColumn) {
+    TempDir dir;
+    const std::string name = "Rohlík; \"tukový\" 43 g";
+    Journal(dir.path(), {Account({"Kusu=2\r\nEAN=A;B\r\nJmeno=" + name + "\r\nCena=10\r\nDPH=1\r\n"})});
+    WriteAll(dir / "SkladoveKarty/A;B.dat",
+             "[Global]\r\nJmeno=" + name + "\r\nCena=10\r\nSkladem=5\r\nSazbaDPH=1\r\n");
+    Settings settings = DefaultSettings(dir.path());
+    ScriptedOperator op;
+    const auto reports = Vygenerovat(dir.path(), settings, op);
+    ASSERT_TRUE(reports) << op.log.front();
+    struct Report {
+        const char* file;
+        const Grid& grid;
+        std::size_t priceColumn;  // the column right of the name holds a number
+    };
+    const Report all[] = {
+        {kMovementReportFile, reports->movement, 3},
+        {kGoodsReportFile, reports->goods, 3},
+        {kSalesReportFile, reports->sales, 3},
+    };
+    for (const Report& r : all) {
+        SCOPED_TRACE(r.file);
+        for (const Grid& grid : {r.grid, LoadGrid(dir / r.file, "")}) {
+            ASSERT_EQ(grid.rows.size() >= 1, true);
+            const GridRow& row = grid.rows[0];
+            ASSERT_GT(row.size(), r.priceColumn);
+            EXPECT_EQ(row[1], "A;B");
+            EXPECT_EQ(row[2], name);
+            EXPECT_EQ(grid.columnCount(), grid.header.size());
+            EXPECT_LE(row.size(), grid.header.size());
+        }
+    }
+    EXPECT_EQ(reports->sales.rows[0][3], "2");
+    EXPECT_EQ(reports->goods.rows[0][3], "5");
+}
+
+// A full disk at the closing's generation: Czech, with what to do, never the library's English.
+TEST(ReportGeneration, AReportFileThatCannotBeWrittenIsToldInCzech) {
+    TempDir dir;
+    Journal(dir.path(), {Account({"Kusu=1\r\nEAN=A\r\nCena=10\r\nDPH=1\r\n"})});
+    // The report file's place is taken by a folder: it cannot be replaced.
+    fs::create_directories(dir / kSalesReportFile / "x");
+    ScriptedOperator op;
+    EXPECT_FALSE(Vygenerovat(dir.path(), DefaultSettings(dir.path()), op));
+    ASSERT_EQ(op.log.size(), 1u);
+    EXPECT_EQ(op.log[0].rfind("error: Reporty se nepodařilo uložit: soubor ", 0), 0u) << op.log[0];
+    EXPECT_NE(op.log[0].find("Uvolněte místo na disku"), std::string::npos) << op.log[0];
+    EXPECT_EQ(op.log[0].find("Unable to write"), std::string::npos) << op.log[0];
 }
 
 TEST(ReportGeneration, DamagedArchiveEntriesAreReadWithDefaults) {

@@ -407,6 +407,42 @@ TEST_F(CardCsv, ExportWritesEveryCardAndImportsBackUnchanged) {
     EXPECT_EQ(back.lines[0].kind, Kind::Unchanged);
 }
 
+// A name, code, unit or category a spreadsheet would take for a formula is exported as text
+// (an apostrophe in front), a negative stock stays a number, and importing the export gives back
+// the same cards. The same texts typed into a file made elsewhere are imported as they stand.
+TEST_F(CardCsv, FormulasAreExportedAsTextAndImportBackUnchanged) {
+    WriteCard(dir.path(), "=2+2",
+              {{"Jmeno", "=HYPERLINK(\"http://x\";\"Klik\")"},
+               {"Cena", "1"},
+               {"Skladem", "-3"},
+               {"Jednotka", "@ks"}});
+    WriteCard(dir.path(), "2222", {{"Jmeno", "-10 % sleva"}, {"Cena", "2"}, {"Jednotka", "+kg"}});
+    const std::string csv = CardsToCsv(dir.path());
+    for (const char* written :
+         {"\r\n2222;'-10 % sleva;2;", ";'+kg;-;",
+          "\r\n'=2+2;\"'=HYPERLINK(\"\"http://x\"\";\"\"Klik\"\")\";1;", ";-3;'@ks;-;"}) {
+        EXPECT_NE(csv.find(written), std::string::npos) << written << "\n" << csv;
+    }
+    for (const char* sign : {"\n=", ";=", "\n+", ";+", "\n-", ";-1", "\n@", ";@"}) {
+        EXPECT_EQ(csv.find(sign), std::string::npos) << sign;
+    }
+
+    TempDir other;
+    const CardImportPlan plan = CheckCardImport(other.path(), csv);
+    ASSERT_TRUE(plan.canApply()) << plan.refusalReport();
+    ApplyCardImport(other.path(), plan);
+    EXPECT_EQ(CardsToCsv(other.path()), csv);
+    EXPECT_EQ(ProfileFile(other / "SkladoveKarty/=2+2.dat").readString("Global", "Jmeno", ""),
+              "=HYPERLINK(\"http://x\";\"Klik\")");
+    EXPECT_EQ(ProfileFile(other / "SkladoveKarty/2222.dat").readString("Global", "Jednotka", ""), "+kg");
+
+    TempDir typed;
+    const CardImportPlan own = CheckCardImport(typed.path(), kHeader + "1;=1+1;5\r\n");
+    ASSERT_TRUE(own.canApply()) << own.refusalReport();
+    ApplyCardImport(typed.path(), own);
+    EXPECT_EQ(ProfileFile(typed / "SkladoveKarty/1.dat").readString("Global", "Jmeno", ""), "=1+1");
+}
+
 TEST_F(CardCsv, AStoppedImportFilesWhatItWroteAndTheSameFileFinishesIt) {
     std::string csv;
     for (int i = 0; i < 5; ++i) {

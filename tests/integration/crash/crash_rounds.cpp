@@ -14,8 +14,13 @@
 // on a full disk from a random step of the repair. The repair then fails, every operation tried
 // meanwhile must leave every file as it was, and the operator's retry once the disk has room
 // finishes it.
-// Usage: test_crash_rounds [--rounds N] [--seed S] [--keep]. Prints the seed and the counts; the
-// exit code is 0 only when every count of a fault is zero.
+// Every child also refunds lines of issued receipts. With --eet the shop registers every receipt
+// with the EET test service (HTTPS on 127.0.0.1, in a process of its own) and its sender repeats
+// what waits in the queue; in a third of the rounds the child ends itself right after the answer
+// to one of its sendings, before the receipt is recorded, and the start issues that receipt with
+// the message's codes as the register does.
+// Usage: test_crash_rounds [--rounds N] [--seed S] [--keep] [--eet]. Prints the seed and the
+// counts; the exit code is 0 only when every count of a fault is zero.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -85,6 +91,35 @@ void TryEveryOperation(const fs::path& dir, unsigned seed) {
     finishing.emptyAccount();
 }
 
+// Starts the EET test service in a child process; its address, empty when it did not start.
+std::string StartEetService(pid_t& server) {
+    (void)testing::eet::CertDir();  // made here, before any process is forked
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        std::perror("pipe");
+        return {};
+    }
+    server = ::fork();
+    if (server == 0) {
+        ::close(fds[0]);
+        testing::eet::Server service;
+        const int port = service.port();
+        if (::write(fds[1], &port, sizeof port) != static_cast<ssize_t>(sizeof port))
+            ::_exit(1);
+        ::close(fds[1]);
+        for (;;) ::pause();
+    }
+    ::close(fds[1]);
+    int port = 0;
+    const bool read = server > 0 && ::read(fds[0], &port, sizeof port) == static_cast<ssize_t>(sizeof port);
+    ::close(fds[0]);
+    if (!read) {
+        std::fprintf(stderr, "the EET test service did not start\n");
+        return {};
+    }
+    return "https://127.0.0.1:" + std::to_string(port) + testing::eet::Server::kPath;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +127,7 @@ int main(int argc, char** argv) {
     int rounds = 300;
     unsigned seed = static_cast<unsigned>(std::random_device{}());
     bool keep = false;
+    bool eet = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::atoi(argv[++i]);
@@ -99,8 +135,10 @@ int main(int argc, char** argv) {
             seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         } else if (std::strcmp(argv[i], "--keep") == 0) {
             keep = true;
+        } else if (std::strcmp(argv[i], "--eet") == 0) {
+            eet = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--rounds N] [--seed S] [--keep]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--rounds N] [--seed S] [--keep] [--eet]\n", argv[0]);
             return 2;
         }
     }
@@ -114,17 +152,34 @@ int main(int argc, char** argv) {
     }
     const fs::path dir = folder;
     MakeShop(dir);
+    // The EET service in a process of its own: the children are forked from a parent without
+    // threads, and its answers are signed as the real service's are.
+    std::string url;
+    pid_t server = -1;
+    if (eet) {
+        AddEetTrust(dir);
+        url = StartEetService(server);
+        if (url.empty())
+            return 2;
+    }
     std::mt19937 rng(seed);
     Checker checker(dir);
     Counts counts;
     FixedClock traceClock(Clock::TimePoint(std::chrono::seconds(1700000000LL)));
     TraceLog trace(dir / "Logs", traceClock);
     std::map<std::string, int> repairs;
+    int reissued = 0;  // sales sent before a kill and issued at the next start
+    int notReissued = 0;
     int failedRepairs = 0;         // starts on a full disk whose repair could not finish
     int writesWhileUnsettled = 0;  // files changed while a failed repair refused writes
     for (int round = 0; round < rounds; ++round) {
         const unsigned childSeed = static_cast<unsigned>(rng());
-        const auto delay = std::chrono::microseconds(2000 + rng() % 120000);
+        // A sale registered with EET takes a round trip: the children of an EET shop live longer.
+        const auto delay = std::chrono::microseconds(2000 + rng() % (eet ? 2500000 : 120000));
+        ChildExtras extras;
+        extras.refunds = true;
+        extras.eetUrl = url;
+        extras.killAfterSending = eet && rng() % 3 == 0 ? 1 + static_cast<int>(rng() % 3) : 0;
         std::fflush(stdout);
         const pid_t child = ::fork();
         if (child < 0) {
@@ -132,7 +187,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         if (child == 0) {
-            RunChild(dir, childSeed, round);
+            RunChild(dir, childSeed, round, std::chrono::microseconds(0), 1, extras);
         }
         ::usleep(static_cast<useconds_t>(delay.count()));
         ::kill(child, SIGKILL);
@@ -143,7 +198,10 @@ int main(int argc, char** argv) {
         // meanwhile change nothing; the operator's retry, once there is room, finishes it.
         std::error_code ec;
         bool changedMeanwhile = false;
-        if (fs::exists(TransactionPath(dir), ec) && rng() % 4 == 0) {
+        // A sale whose message went out: read before the repair rolls its record back.
+        const std::optional<InterruptedSale> interrupted =
+            eet ? FindInterruptedSale(dir) : std::optional<InterruptedSale>();
+        if (fs::exists(TransactionPath(dir), ec) && !interrupted && rng() % 4 == 0) {
             gWrites = 0;
             gFailFrom = 1 + static_cast<int>(rng() % 4);
             SetWriteFailureInjector(&DiskFull);
@@ -161,6 +219,13 @@ int main(int argc, char** argv) {
         // Start-up: the interrupted operation, then the receipts waiting for the archive.
         const std::string repaired = RepairDataFolder(dir, &trace);
         ArchivePendingReceipts(dir);
+        if (interrupted) {
+            ++reissued;
+            if (!IssueInterruptedSale(dir, *interrupted, url, round)) {
+                ++notReissued;
+                std::printf("round %d: the sale sent before the kill could not be issued\n", round);
+            }
+        }
         if (!repaired.empty()) {
             ++counts.repaired;
             const std::size_t start = repaired.find(':') + 2;
@@ -170,7 +235,9 @@ int main(int argc, char** argv) {
         checker.check(counts, true);
         ++counts.rounds;
         if (counts.stockMismatches != before.stockMismatches || counts.paidOpen != before.paidOpen ||
-            counts.repeatedNumbers != before.repeatedNumbers || changedMeanwhile) {
+            counts.repeatedNumbers != before.repeatedNumbers || counts.refundFaults != before.refundFaults ||
+            counts.eetTwice != before.eetTwice || counts.eetLost != before.eetLost ||
+            counts.eetUntied != before.eetUntied || changedMeanwhile) {
             std::printf("round %d (child seed %u, delay %lld us): %s\n", round, childSeed,
                         static_cast<long long>(delay.count()), repaired.c_str());
             break;  // later rounds would count the same fault again
@@ -189,10 +256,22 @@ int main(int argc, char** argv) {
         counts.journalFaults, counts.recordsLeft, counts.paymentFaults);
     std::printf("starts whose repair failed on a full disk %d, files changed meanwhile %d\n", failedRepairs,
                 writesWhileUnsettled);
+    std::printf("refund receipts %d, refund faults %d\n", counts.refunds, counts.refundFaults);
+    if (eet) {
+        ::kill(server, SIGKILL);
+        ::waitpid(server, nullptr, 0);
+        std::printf(
+            "EET: sales sent but not recorded, issued at start %d (failed %d); damaged queue entries %d, "
+            "sales on two receipts %d, registered receipts lost %d, queued sales of no receipt %d, "
+            "still queued %zu\n",
+            reissued, notReissued, counts.eetDamaged, counts.eetTwice, counts.eetLost, counts.eetUntied,
+            ReadEetQueue(dir).size());
+    }
     const int faults = counts.repeatedNumbers + counts.numbersBehind + counts.paidOpen +
                        counts.stockMismatches + counts.emptyArchiveFiles + counts.tornFiles +
                        counts.journalFaults + counts.recordsLeft + counts.paymentFaults +
-                       writesWhileUnsettled;
+                       writesWhileUnsettled + counts.refundFaults + counts.eetDamaged + counts.eetTwice +
+                       counts.eetLost + counts.eetUntied + notReissued;
     if (keep || faults != 0) {
         std::printf("data folder kept: %s\n", dir.c_str());
     } else {

@@ -8,7 +8,12 @@
 //   - every journal line names an archived account with its receipt text beside it, and every
 //     archived account is journalled;
 //   - no open account is a copy of an archived paid one (paid but still open);
-//   - no data file is empty or torn; no transaction record is left.
+//   - no data file is empty or torn; no transaction record is left;
+//   - refunds: each line's refunded quantity (Vraceno) in the refunded receipt is the sum of the
+//     refund receipts archived for it, and never beyond what was sold;
+//   - with EET: no queue entry is damaged, no sale is on two receipts (its BKP), every registered
+//     receipt has its FIK or its message waits in the queue, and every queued message belongs to
+//     a receipt.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <regex>
 #include <set>
@@ -37,6 +43,11 @@
 #include "core/base/waiting_window.h"
 #include "core/config/config_file.h"
 #include "core/config/settings.h"
+#include "core/eet/eet_comp.h"
+#include "core/eet/eet_queue.h"
+#include "core/eet/eet_resender.h"
+#include "core/eet/interrupted_sale.h"
+#include "core/eet/register_eet_step.h"
 #include "core/ledger/archive.h"
 #include "core/ledger/pending_archive.h"
 #include "core/ledger/pending_receipts.h"
@@ -44,8 +55,10 @@
 #include "core/mail/email_module.h"
 #include "core/receipt/payment.h"
 #include "core/register/finishing.h"
+#include "core/register/refund.h"
 #include "core/register/sales_session.h"
 #include "core/stock/stock_card.h"
+#include "support/eet_test_server.h"
 #include "support/recording_printer.h"
 
 namespace vendaro::crash_shop {
@@ -80,6 +93,85 @@ inline std::string Name(int i) {
     return "Zbozi" + std::to_string(i);
 }
 
+// The shop registers its sales with the EET test service at url (HTTPS on 127.0.0.1).
+inline void ApplyEet(Settings& settings, const std::string& url) {
+    namespace eet = testing::eet;
+    settings.PouzivatEET = true;
+    settings.BezDPH = false;
+    settings.EETCertUser = (eet::CertDir() / "taxpayer.p12").string();
+    settings.EETCertUserPass = eet::CertPassword();
+    settings.EETDic = "CZ00000019";
+    settings.EETIDProvozovny = 11;
+    settings.EETIDPokladny = "Kasa01";
+    settings.Testovaci = true;
+    settings.Ostry = false;
+    settings.EETAdresaTestovaci = url;
+    settings.EETAdresaOstry = url;
+    settings.EETCertifikatServeru = eet::Server::caFile().string();
+}
+
+// The trust anchors the EET answers are checked against, in the shop's Cert folder.
+inline void AddEetTrust(const fs::path& dir) {
+    namespace eet = testing::eet;
+    fs::create_directories(dir / "Cert");
+    fs::copy_file(eet::CertDir() / "root-ca.der", dir / kEetRootCertFile,
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(eet::CertDir() / "intermediate-ca.der", dir / kEetTrustedCertFile,
+                  fs::copy_options::overwrite_existing);
+}
+
+// What a child does besides sales, payments, stornos and Zrušit.
+struct ChildExtras {
+    bool refunds = false;  // refunds of lines of issued receipts
+    std::string eetUrl;    // EET on against this service (and its sender of repeats); empty: off
+    // With EET: the child ends itself right after the answer to its killAfterSending-th sending,
+    // before the receipt is recorded (0: only the parent's kill).
+    int killAfterSending = 0;
+};
+
+// A refund of one line (at most one piece) of a receipt issued since the closing, when any is left.
+inline void RefundSomething(const fs::path& dir, till::SaleFinishing& finishing, std::mt19937& rng) {
+    const std::vector<till::ReceiptSummary> receipts = till::OpenDayReceipts(dir);
+    if (receipts.empty())
+        return;
+    const till::ReceiptSummary& pick = receipts[rng() % receipts.size()];
+    const Outcome<till::IssuedReceipt> receipt = till::ReadIssuedReceipt(pick.archiveName);
+    if (!receipt || receipt->lines.empty())
+        return;
+    const till::RefundableLine& line = receipt->lines[rng() % receipt->lines.size()];
+    const Money one = Money::fromUnits(1);
+    const Money quantity = line.left() < one ? line.left() : one;
+    if (quantity <= Money{})
+        return;
+    finishing.issue(till::RefundChoice{pick.archiveName, {{line.line, quantity}}});
+}
+
+// A sale whose message went out before a kill (the record still composing): issued at start with
+// the message's codes, as the register does right after its start-up repair.
+inline bool IssueInterruptedSale(const fs::path& dir, const InterruptedSale& interrupted,
+                                 const std::string& url, int round) {
+    Settings settings;
+    ApplyEet(settings, url);
+    settings.TiskUctenky = true;
+    settings.ProdejMinus = true;
+    settings.ePor = ReadReceiptNumber(dir);
+    QuietOperator op;
+    FixedClock clock(Clock::TimePoint(std::chrono::seconds(1700000000LL + round * 86400LL + 43200)));
+    testing::RecordingPrinter printer;
+    NoWindows windows;
+    EmailModule mail(dir, clock);
+    till::SalesSession session(dir, settings, op, clock);
+    till::SaleFinishing finishing(session, settings, printer, mail, windows, windows, op, clock);
+    RecordedEetStep recorded(interrupted.sale);
+    finishing.setEetStep(&recorded);
+    if (interrupted.refund) {
+        return finishing.issue(till::RefundChoiceOf(dir, interrupted.account, interrupted.refundAccount))
+            .composed;
+    }
+    session.selectAccount(AccountNumberOf(interrupted.account));
+    return finishing.issue(interrupted.storno ? ReceiptKind::Storno : ReceiptKind::Paid).composed;
+}
+
 inline void MakeShop(const fs::path& dir) {
     fs::create_directories(dir / "SkladoveKarty");
     fs::create_directories(dir / "Kategorie");
@@ -100,7 +192,7 @@ inline void MakeShop(const fs::path& dir) {
 // goes).
 [[noreturn]] inline void RunChild(const fs::path& dir, unsigned seed, int round,
                                   std::chrono::microseconds pause = std::chrono::microseconds(0),
-                                  int burst = 1) {
+                                  int burst = 1, const ChildExtras& extras = {}) {
     std::mt19937 rng(seed);
     Settings settings;
     settings.PouzivatEET = false;
@@ -115,6 +207,32 @@ inline void MakeShop(const fs::path& dir) {
     till::SalesSession session(dir, settings, op, clock);
     till::SaleFinishing finishing(session, settings, printer, mail, windows, windows, op, clock);
     settings.ePor = ReadReceiptNumber(dir);
+    // EET: the sales go to the service, the sender repeats what waits in the queue meanwhile.
+    SystemClock senderClock;
+    TraceLog senderTrace(dir / "Logs", senderClock);
+    std::unique_ptr<TEET_Comp> comp;
+    std::unique_ptr<RegisterEetStep> step;
+    std::unique_ptr<EetResender> resender;
+    int sendings = 0;
+    if (!extras.eetUrl.empty()) {
+        ApplyEet(settings, extras.eetUrl);
+        comp = std::make_unique<TEET_Comp>();
+        step = std::make_unique<RegisterEetStep>(*comp, dir, op, windows, clock);
+        resender = std::make_unique<EetResender>(dir, senderTrace, senderClock);
+        resender->setDelays(std::chrono::milliseconds(20), std::chrono::milliseconds(200));
+        resender->configure(ResendSettingsFrom(settings, dir));
+        step->resender = resender.get();
+        step->progress = [&] {
+            if (step->resultText == "sending...2") {
+                ++sendings;
+            } else if (extras.killAfterSending > 0 && sendings >= extras.killAfterSending &&
+                       (step->resultText == "OK" || step->resultText == "NOT ok")) {
+                ::raise(SIGKILL);  // answered, the receipt not yet recorded
+            }
+        };
+        finishing.setEetStep(step.get());
+        resender->start();
+    }
     session.selectAccount(1);
     for (;;) {
         clock.advance(std::chrono::seconds(1));
@@ -150,6 +268,8 @@ inline void MakeShop(const fs::path& dir) {
                 finishing.issue(ReceiptKind::Storno,
                                 PaymentFor(kPaymentKinds[rng() % 3], -session.account().total));
             }
+        } else if (extras.refunds && pick < 96) {
+            RefundSomething(dir, finishing, rng);
         } else {
             finishing.emptyAccount();
         }
@@ -172,6 +292,12 @@ struct Counts {
     int journalFaults = 0;      // journal lines without their files, archived files not journalled
     int recordsLeft = 0;        // transaction records a start left behind
     int paymentFaults = 0;      // archived payments unreadable or unlike their receipt's lines
+    int refunds = 0;            // refund receipts archived at the end
+    int refundFaults = 0;       // refunded quantities unlike the refund receipts, or beyond the sale
+    int eetDamaged = 0;         // queue entries that do not read
+    int eetTwice = 0;           // sales (BKP) on more than one receipt
+    int eetLost = 0;            // registered receipts with neither FIK nor a queued message
+    int eetUntied = 0;          // queued messages of no receipt
 };
 
 // A parsed archive file never changes once written (each is written whole into place).
@@ -184,6 +310,10 @@ struct ArchivedReceipt {
     bool isStorno = false;
     int number = 0;
     std::string accountBytes;
+    std::string bkp;          // the EET codes printed ("" without EET)
+    bool fikPrinted = false;  // the receipt carries its FIK
+    std::string refundOf;     // a refund: the refunded receipt's archived account (relative)
+    std::map<std::int64_t, std::int64_t> refunded;  // a refund: original line -> quantity (raw)
 };
 
 inline std::map<std::string, std::int64_t> LinesByCode(const ProfileFile& account) {
@@ -283,6 +413,9 @@ class Checker {
                 for (const auto& [code, q] : r.storno) storno[code] += q;
             }
         }
+        // Refunds and the EET queue.
+        checkRefunds(datFiles, c, verbose);
+        checkEet(datFiles, c, verbose);
         // Open accounts.
         std::map<std::string, std::int64_t> open;
         for (int n = 1; n <= 3; ++n) {
@@ -329,6 +462,88 @@ class Checker {
     }
 
   private:
+    void checkRefunds(const std::set<std::string>& datFiles, Counts& c, bool verbose) {
+        std::map<std::string, std::map<std::int64_t, std::int64_t>> refunded;  // original -> line -> q
+        c.refunds = 0;
+        for (const std::string& dat : datFiles) {
+            const ArchivedReceipt& r = cache_[dat];
+            if (r.refundOf.empty())
+                continue;
+            ++c.refunds;
+            for (const auto& [line, q] : r.refunded) refunded[r.refundOf][line] += q;
+        }
+        for (const auto& [original, lines] : refunded) {
+            const ProfileFile account(dir_ / (original + ".dat"));
+            for (const auto& [line, q] : lines) {
+                const std::string section = "Data" + std::to_string(line);
+                const std::int64_t kept = ReadMoney(account, section, till::kRefundedKey, Money{}).raw();
+                const std::int64_t sold = ReadMoney(account, section, "Kusu", Money{}).raw();
+                if (kept != q || q > sold) {
+                    ++c.refundFaults;
+                    if (verbose)
+                        std::printf("  %s line %lld: Vraceno %lld, refund receipts %lld, sold %lld\n",
+                                    original.c_str(), static_cast<long long>(line),
+                                    static_cast<long long>(kept), static_cast<long long>(q),
+                                    static_cast<long long>(sold));
+                }
+            }
+        }
+    }
+
+    void checkEet(const std::set<std::string>& datFiles, Counts& c, bool verbose) {
+        std::error_code ec;
+        if (!fs::exists(dir_ / kEetQueueFolder, ec))
+            return;
+        std::set<std::string> queued;
+        for (const QueueEntry& e : ReadEetQueue(dir_)) {
+            if (!e.sale) {
+                ++c.eetDamaged;
+                if (verbose)
+                    std::printf("  queue entry %s: %s\n", e.file.c_str(), e.problem.c_str());
+                continue;
+            }
+            queued.insert(e.sale->codes.bkp);
+        }
+        std::map<std::string, int> receiptsOf;
+        for (const std::string& dat : datFiles) {
+            const ArchivedReceipt& r = cache_[dat];
+            if (r.bkp.empty())
+                continue;
+            ++receiptsOf[r.bkp];
+            const bool fik = r.fikPrinted || !ProfileFile(dat).readString("EET", "FIK", "").empty();
+            if (!fik && queued.count(r.bkp) == 0) {
+                ++c.eetLost;
+                if (verbose)
+                    std::printf("  %s: registered, no FIK and nothing queued\n", dat.c_str());
+            }
+        }
+        // Receipts waiting for the archive are receipts too.
+        for (fs::directory_iterator it(dir_ / kPendingArchiveFolder, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            if (it->path().extension() == ".txt") {
+                std::string text;
+                ReadFileBytes(it->path(), text);
+                for (const std::string& line : SplitLines(DecodeText(text)))
+                    if (line.rfind("BKP: ", 0) == 0)
+                        ++receiptsOf[line.substr(5)];
+            }
+        }
+        for (const auto& [bkp, n] : receiptsOf) {
+            if (n > 1) {
+                ++c.eetTwice;
+                if (verbose)
+                    std::printf("  sale %s on %d receipts\n", bkp.c_str(), n);
+            }
+        }
+        for (const std::string& bkp : queued) {
+            if (receiptsOf.count(bkp) == 0) {
+                ++c.eetUntied;
+                if (verbose)
+                    std::printf("  queued sale %s belongs to no receipt\n", bkp.c_str());
+            }
+        }
+    }
+
     void read(const std::string& dat, ArchivedReceipt& r, Counts& c, bool verbose) {
         fs::path txt = dat;
         txt.replace_extension(".txt");
@@ -345,11 +560,28 @@ class Checker {
         }
         r.paid = LinesByCode(account);
         const std::vector<std::string> lines = SplitLines(DecodeText(text));
-        r.accountBytes = bytes;
+        // Written later into the archived account (its FIK, refunded quantities): no part of the
+        // account as it was paid.
+        ProfileFile paidAccount = account;
+        paidAccount.eraseSection("EET");
+        r.accountBytes = paidAccount.serialize();
+        r.refundOf = account.readString("Data", till::kRefundSourceKey, "");
+        if (!r.refundOf.empty()) {
+            for (std::int64_t i = 1; i <= till::AccountLineCount(account); ++i) {
+                const std::string section = "Data" + std::to_string(i);
+                r.refunded[account.readInteger(section, till::kOriginalLineKey, 0)] -=
+                    ReadMoney(account, section, "Kusu", Money{}).raw();
+            }
+        }
+        for (const std::string& line : lines) {
+            if (line.rfind("BKP: ", 0) == 0)
+                r.bkp = line.substr(5);
+            r.fikPrinted = r.fikPrinted || line.rfind("FIK: ", 0) == 0;
+        }
         if (account.hasSection(kPaymentSection)) {
             checkPayment(dat, account, lines, c, verbose);
             // Compared with the open accounts as the account was, before its payment was added.
-            ProfileFile unpaid = account;
+            ProfileFile unpaid = paidAccount;
             unpaid.eraseSection(kPaymentSection);
             r.accountBytes = unpaid.serialize();
         }
