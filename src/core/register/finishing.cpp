@@ -33,12 +33,13 @@ namespace {
 // as the negative of its lines), and the payment when the cashier entered one.
 std::string ArchivedAccountBytes(const std::string& accountBytes, const Receipt& receipt) {
     std::string bytes = receipt.negative() ? StornoAccountBytes(accountBytes) : accountBytes;
+    ProfileFile account = ProfileFile::FromBytes({}, bytes);
     if (receipt.payment) {
-        ProfileFile account = ProfileFile::FromBytes({}, bytes);
         WritePayment(account, *receipt.payment);
-        bytes = account.serialize();
     }
-    return bytes;
+    // The sums the receipt printed and registered, for the reports and the closing to count.
+    WriteReceiptMoney(account, receipt.money);
+    return account.serialize();
 }
 
 }  // namespace
@@ -493,6 +494,28 @@ void SaleFinishing::restock(const std::filesystem::path& account, int times, boo
     }
 }
 
+std::string SaleFinishing::moneyProblem(const Issue& issue) const {
+    const ProfileFile account = issue.refund ? ProfileFile::FromBytes({}, issue.refund->refundAccount)
+                                             : ProfileFile(session_.accountPath());
+    if (account.unreadable()) {
+        return {};  // refused with its own message when the receipt reads it
+    }
+    std::vector<MoneyLine> lines;
+    const std::int64_t n = AccountLineCount(account);
+    for (std::int64_t i = 1; i <= n; ++i) {
+        const LineAmounts amounts = ReadLineAmounts(account, i);
+        lines.push_back({amounts.quantity, amounts.price,
+                         account.readInteger("Data" + std::to_string(i), "DPH", 0)});
+    }
+    try {
+        const std::optional<PaymentKind> kind =
+            issue.payment ? std::optional(issue.payment->kind) : std::nullopt;
+        return MoneyLimitProblem(MakeReceiptMoney(lines, issue.kind != ReceiptKind::Paid, settings_, kind));
+    } catch (const ReceiptMoneyError& e) {
+        return e.what();
+    }
+}
+
 // A damaged line would print one amount and register another: the account is finished only once
 // the line is removed.
 bool SaleFinishing::damagedLines() {
@@ -536,6 +559,11 @@ FinishOutcome SaleFinishing::issue(Issue& issue) {
     FinishOutcome out;
     const ReceiptKind kind = issue.kind;
     if (!issue.refund && (eetMissing() || !settleEarlier() || damagedLines())) {
+        return out;
+    }
+    // An amount the receipt could not carry is refused before a number is taken.
+    if (const std::string problem = moneyProblem(issue); !problem.empty()) {
+        op_.error(problem);
         return out;
     }
     // Every receipt issued without EET takes a number of its own, the storno included.

@@ -139,7 +139,7 @@ TEST_F(RefundReports, TakingsAndVatAreWhatWasRegistered) {
 
 // The sums of a measured day: 14,90 + 22,90, 37,25 + 99,99 (21 %) and 15,90, the others at 12 %,
 // then a storno of the 22,90. The closing takes 168,04 Kč, not the 190,94 Kč of all paid
-// receipts, and the 12 % VAT loses the storno's 2,4536.
+// receipts, and the 12 % VAT is what the receipts printed: 4,05 + 3,99 + 1,70 - 2,45.
 TEST_F(RefundReports, AStornoTakesItsLinesOffTheClosing) {
     const std::vector<std::vector<std::string>> cards = {
         {"A", "14,9", "2"}, {"B", "22,9", "2"}, {"C", "37,25", "2"}, {"D", "99,99", "1"}, {"E", "15,9", "2"}};
@@ -159,8 +159,7 @@ TEST_F(RefundReports, AStornoTakesItsLinesOffTheClosing) {
     const GenerationResult result = GenerateReports(dir.path(), settings);
     ASSERT_TRUE(result.reports) << result.problem;
     EXPECT_EQ(result.reports->labels.CelkovaCena, "168,04Kč");
-    // 1,5964 + 3,9911 + 1,7036 (per unit, rounded to ten-thousandths).
-    EXPECT_EQ(result.reports->labels.DPHLabel[1], "DPH 12%: 7,2911Kč");
+    EXPECT_EQ(result.reports->labels.DPHLabel[1], "DPH 12%: 7,29Kč");
     EXPECT_EQ(result.reports->labels.Uctenky, "Účtenek: 4");
     EXPECT_EQ(result.reports->labels.Polozky, "Položek: 6");
 }
