@@ -53,8 +53,8 @@ Money VatOfGross(const Settings& settings, int n, Money gross) {
         try {
             k = TextNaCastku(text);
         } catch (const ConversionError&) {
-            throw ReceiptMoneyError("Koeficient DPH " + std::to_string(n) + " " + Quoted(text) + " není číslo." +
-                                    kCannotCompose);
+            throw ReceiptMoneyError("Koeficient DPH " + std::to_string(n) + " " + Quoted(text) +
+                                    " není číslo." + kCannotCompose);
         }
         // gross × k in 1e-8 units; a heller is 1e6 of them.
         return FromHellers(DivideHalfAway(static_cast<i128>(gross.raw()) * k.raw(),

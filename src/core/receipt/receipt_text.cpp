@@ -153,8 +153,9 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSu
             moneyLines.push_back({QuantityOf(item, lineNumber), PriceOf(item, lineNumber), item.DPH});
         }
         try {
-            receipt.money = MakeReceiptMoney(moneyLines, receipt.negative(), settings,
-                                             input.payment ? std::optional(input.payment->kind) : std::nullopt);
+            receipt.money =
+                MakeReceiptMoney(moneyLines, receipt.negative(), settings,
+                                 input.payment ? std::optional(input.payment->kind) : std::nullopt);
         } catch (const ReceiptMoneyError& e) {
             throw ReceiptDataError(e.what());
         }
@@ -163,7 +164,7 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSu
             // The payment of this receipt's own total: what the window asked for agrees unless the
             // account changed meanwhile, and then the total printed here is the one paid.
             Payment paid = input.payment->total == money.total ? *input.payment
-                                                                : PaymentFor(input.payment->kind, money.total);
+                                                               : PaymentFor(input.payment->kind, money.total);
             if (paid.received && *paid.received < paid.due) {
                 paid.received.reset();
             }
@@ -190,8 +191,9 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSu
             if (Weighed(item)) {
                 // "Eidam (0,335 kg × 219,90 Kč/kg) = 73,67Kč [15%]"
                 lines.push_back(Padded(item.Jmeno,
-                                       " (" + q + " " + item.unit + " × " + UnitPriceText(moneyLines[i].price) +
-                                           " " + M + "/" + item.unit + tail,
+                                       " (" + q + " " + item.unit + " × " +
+                                           UnitPriceText(moneyLines[i].price) + " " + M + "/" + item.unit +
+                                           tail,
                                        L));
             } else {
                 lines.push_back(Padded(q + "x" + item.Jmeno, " (" + q + "x" + item.Cena + M + tail, L));

@@ -504,8 +504,8 @@ std::string SaleFinishing::moneyProblem(const Issue& issue) const {
     const std::int64_t n = AccountLineCount(account);
     for (std::int64_t i = 1; i <= n; ++i) {
         const LineAmounts amounts = ReadLineAmounts(account, i);
-        lines.push_back({amounts.quantity, amounts.price,
-                         account.readInteger("Data" + std::to_string(i), "DPH", 0)});
+        lines.push_back(
+            {amounts.quantity, amounts.price, account.readInteger("Data" + std::to_string(i), "DPH", 0)});
     }
     try {
         const std::optional<PaymentKind> kind =

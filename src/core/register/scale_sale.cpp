@@ -46,7 +46,8 @@ std::optional<CodeSale> SalesSession::sellScaleCode(const std::string& code,
     Money quantity = Money::fromRaw(read.code.value * (Money::kScale / 1000));
     const Money price = c.Cena;
     if (!weight) {
-        const std::optional<Money> worked = QuantityForAmount(Money::fromRaw(read.code.value * Money::kHeller), price);
+        const std::optional<Money> worked =
+            QuantityForAmount(Money::fromRaw(read.code.value * Money::kHeller), price);
         if (!worked) {
             op_.error("Váhový kód " + code + " nese cenu, ale karta " + plu +
                       " nemá jednotkovou cenu, ze které by šlo určit množství. Nic nebylo prodáno.");

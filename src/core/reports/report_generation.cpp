@@ -465,9 +465,10 @@ void Generator::finish() {
     }
 }
 
-// Each row is the section named by its code. A code met again at another rate has a row of its
-// own; its section is the code with "@" and the rate number, and the key Sekce<k> of Global names
-// that section beside EAN<k>.
+// Each row is the section named by its code. A code met again at another rate or price has a row
+// of its own; its section is the code with "@" and the rate number (then "@" and the row's number
+// when that is taken too), and the key Sekce<k> of Global names that section beside EAN<k>. Celkem
+// is the row's amount: the sum of its lines' amounts.
 void WriteSummary(const fs::path& dataDir, const std::vector<CodeSummary>& codes) {
     ProfileFile summary(SummaryPath(dataDir));
     summary.clear();

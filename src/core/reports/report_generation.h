@@ -68,7 +68,7 @@ struct GeneratedReports {
     std::size_t missing = 0;   // journal lines whose archived file does not exist (skipped)
     std::size_t lines = 0;     // sold lines read
     Money totalQuantity;
-    Money totalAmount;  // the goods: the receipts' totals (cash roundings apart, in takings)
+    Money totalAmount;           // the goods: the receipts' totals (cash roundings apart, in takings)
     std::array<Money, 5> vat{};  // VAT total per rate number 1 to 5
     PaymentTakings takings;      // totalAmount by the kind each receipt was paid in
 };

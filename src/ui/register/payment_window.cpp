@@ -224,9 +224,9 @@ QPushButton* PaymentWindow::quickAmount(int crowns) const {
 Payment PaymentWindow::due() const {
     // The kind is the checked button's: nothing else can say otherwise.
     const int checked = kinds_->checkedId();
-    const PaymentKind kind =
-        checked >= 0 && checked < static_cast<int>(kPaymentKinds.size()) ? kPaymentKinds[static_cast<std::size_t>(checked)]
-                                                                         : kind_;
+    const PaymentKind kind = checked >= 0 && checked < static_cast<int>(kPaymentKinds.size())
+                                 ? kPaymentKinds[static_cast<std::size_t>(checked)]
+                                 : kind_;
     return PaymentFor(kind, total_);
 }
 

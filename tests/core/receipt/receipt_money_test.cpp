@@ -97,8 +97,8 @@ TEST(ReceiptMoney, CashRoundsTheTotalAndCardAndQrPayItExactly) {
         std::int64_t rounding, paid;
     };
     const Case cases[] = {
-        {PaymentKind::Cash, false, 18, 9500},  {PaymentKind::Card, false, 0, 9482},
-        {PaymentKind::Qr, false, 0, 9482},     {PaymentKind::Cash, true, -18, -9500},
+        {PaymentKind::Cash, false, 18, 9500}, {PaymentKind::Card, false, 0, 9482},
+        {PaymentKind::Qr, false, 0, 9482},    {PaymentKind::Cash, true, -18, -9500},
         {std::nullopt, false, 0, 9482},
     };
     for (const Case& c : cases) {
@@ -137,7 +137,8 @@ TEST(ReceiptMoney, TheArchiveKeepsTheSumsAsTheyWere) {
     ProfileFile account = ProfileFile::FromBytes({}, "[Data]\r\nPolozek=0\r\n");
     ASSERT_FALSE(ReadReceiptMoney(account)) << "an account archived before reads as none";
     WriteReceiptMoney(account, money);
-    const std::optional<ReceiptMoney> read = ReadReceiptMoney(ProfileFile::FromBytes({}, account.serialize()));
+    const std::optional<ReceiptMoney> read =
+        ReadReceiptMoney(ProfileFile::FromBytes({}, account.serialize()));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->total, money.total);
     EXPECT_EQ(read->withoutRate, money.withoutRate);

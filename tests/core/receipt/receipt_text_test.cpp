@@ -177,6 +177,22 @@ TEST_F(ReceiptComposition, StornoReceiptIsNegativeWithTheBannerBeforeTheTotal) {
     EXPECT_EQ(receipt.sums.Zakl_dan1, -28.9);
 }
 
+// A refund's lines are money going back: each line carries the sign of the total it adds up to.
+TEST_F(ReceiptComposition, ARefundsLinesAreNegativeLikeItsTotal) {
+    const auto padded = [](const std::string& left, const std::string& right) {
+        return left + std::string(45 - CodePointCount(left) - CodePointCount(right), ' ') + right;
+    };
+    ReceiptInput input{{{1, "Mléko", 1, "42,9"}, {0.335, "Eidam", 1, "59,9", "kg"}}, false, "", std::nullopt};
+    input.refundOf = 12;
+    const auto receipt = ComposeReceipt(input, {}, settings, eet, clock, op);
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(receipt->lines[4], padded("-1xMléko", " (-1x42,9Kč) = -42,9Kč [15%]"));
+    EXPECT_EQ(receipt->lines[5], "Eidam (-0,335 kg × 59,90 Kč/kg) = -20,07Kč [15%]");
+    EXPECT_EQ(receipt->lines[7], std::string(kRefundBanner) + "12");
+    EXPECT_EQ(receipt->lines[8], padded("CELKEM K ÚHRADĚ: ", "-62,97Kč"));
+    EXPECT_EQ(receipt->money.total, Money::fromRaw(-629700));
+}
+
 TEST_F(ReceiptComposition, CoefficientMethodAndALineWithoutRate) {
     settings.MatematickyOdpocet = false;
     settings.K1 = settings.K2 = true;

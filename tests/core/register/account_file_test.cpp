@@ -272,9 +272,10 @@ TEST_F(AccountTest, MissingFileShowsZero) {
 
 // Each line's amount is whole hellers, halves away from zero, and the total is their sum.
 TEST_F(AccountTest, LineAmountsAreWholeHellers) {
-    WriteAll(account(1),
-             "[Data]\r\nPolozek=3\r\n[Data1]\r\nKusu=0,333\r\nJmeno=a\r\nCena=0,0015\r\n"
-             "[Data2]\r\nKusu=0,335\r\nJmeno=b\r\nCena=59,9\r\n[Data3]\r\nKusu=2,5\r\nJmeno=c\r\nCena=10,05\r\n");
+    WriteAll(
+        account(1),
+        "[Data]\r\nPolozek=3\r\n[Data1]\r\nKusu=0,333\r\nJmeno=a\r\nCena=0,0015\r\n"
+        "[Data2]\r\nKusu=0,335\r\nJmeno=b\r\nCena=59,9\r\n[Data3]\r\nKusu=2,5\r\nJmeno=c\r\nCena=10,05\r\n");
     session.NacistUcet();
     // 0,0004995 -> 0; 20,0665 -> 20,07; 25,125 -> 25,13
     EXPECT_EQ(session.account().items[0], Item("0,333", "a", "0,0015", "0", "15%"));
@@ -284,11 +285,13 @@ TEST_F(AccountTest, LineAmountsAreWholeHellers) {
     EXPECT_EQ(session.account().total, Money::fromRaw(452000));
 
     // Weighed goods show their unit and the price per unit.
-    WriteAll(account(1), "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=0,335\r\nJmeno=b\r\nCena=59,9\r\nJednotka=kg\r\n");
+    WriteAll(account(1),
+             "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=0,335\r\nJmeno=b\r\nCena=59,9\r\nJednotka=kg\r\n");
     session.NacistUcet();
-    EXPECT_EQ(session.account().items[0],
-              R"(<Font face="Courier"><b>0,335 kg</b> <font color="#3300CC">b</font> (0,335 kg × 59,90 Kč/kg)= )"
-              R"(<b>20,07Kč</b> <i>[15%]</i></font>)");
+    EXPECT_EQ(
+        session.account().items[0],
+        R"(<Font face="Courier"><b>0,335 kg</b> <font color="#3300CC">b</font> (0,335 kg × 59,90 Kč/kg)= )"
+        R"(<b>20,07Kč</b> <i>[15%]</i></font>)");
 }
 
 TEST_F(AccountTest, NegativeCountAppendsTheFirstLine) {

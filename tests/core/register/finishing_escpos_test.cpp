@@ -112,7 +112,8 @@ TEST_F(EscPosFinishing, OnlyCashOpensTheDrawerAndAQrPaymentPrintsItsCode) {
         if (c.qr) {
             EXPECT_EQ(read.qrData.rfind("SPD*1.0*", 0), 0u) << read.qrData;
             // The payment format's characters only: no diacritics in the message.
-            EXPECT_NE(read.qrData.find("*MSG:Uctenka " + std::to_string(out.receipt->number)), std::string::npos)
+            EXPECT_NE(read.qrData.find("*MSG:Uctenka " + std::to_string(out.receipt->number)),
+                      std::string::npos)
                 << read.qrData;
         } else {
             EXPECT_EQ(read.qrData, "");

@@ -152,8 +152,9 @@ TEST_F(ScaleSale, APriceCodeSellsTheWeightItsPriceStandsFor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         std::filesystem::remove(account(1));
-        WriteCard(dir.path(), "123",
-                  {{"Jmeno", "Eidam"}, {"Cena", c.cena}, {"SazbaDPH", "1"}, {"Skladem", "10"}, {"Jednotka", "kg"}});
+        WriteCard(
+            dir.path(), "123",
+            {{"Jmeno", "Eidam"}, {"Cena", c.cena}, {"SazbaDPH", "1"}, {"Skladem", "10"}, {"Jednotka", "kg"}});
         ASSERT_TRUE(scan(c.code));
         EXPECT_EQ(lineKey(1, 1, "Kusu"), c.kusu);
         EXPECT_EQ(lineKey(1, 1, "Cena"), c.cena);

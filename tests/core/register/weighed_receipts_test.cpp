@@ -31,10 +31,15 @@ class WeighedReceipts : public FinishingTest {
         settings.BezDPH = false;
         settings.DPHSazba1 = "21";
         settings.DPHSazba2 = "12";
-        WriteCard(dir.path(), "EIDAM",
-                  {{"Jmeno", "Eidam"}, {"Cena", "59,9"}, {"SazbaDPH", "2"}, {"Skladem", "10"}, {"Jednotka", "kg"}});
+        WriteCard(
+            dir.path(), "EIDAM",
+            {{"Jmeno", "Eidam"}, {"Cena", "59,9"}, {"SazbaDPH", "2"}, {"Skladem", "10"}, {"Jednotka", "kg"}});
         WriteCard(dir.path(), "JABLKA",
-                  {{"Jmeno", "Jablka"}, {"Cena", "29,9"}, {"SazbaDPH", "2"}, {"Skladem", "50"}, {"Jednotka", "kg"}});
+                  {{"Jmeno", "Jablka"},
+                   {"Cena", "29,9"},
+                   {"SazbaDPH", "2"},
+                   {"Skladem", "50"},
+                   {"Jednotka", "kg"}});
     }
 
     // 0,335 kg × 59,90 + 2,5 kg × 29,90 + a direct sale 1,335 × 100,49 at 21 %.
@@ -61,8 +66,8 @@ TEST_F(WeighedReceipts, EveryOutputCountsTheSameHellers) {
         const char* name;
         PaymentKind kind;
         std::optional<Money> received;
-        std::string paid;   // what changed hands, as printed
-        std::string am;     // the QR code's amount; empty: no code
+        std::string paid;  // what changed hands, as printed
+        std::string am;    // the QR code's amount; empty: no code
     };
     // 20,07 + 74,75 + 134,15 = 228,97
     const Case cases[] = {
@@ -110,7 +115,8 @@ TEST_F(WeighedReceipts, EveryOutputCountsTheSameHellers) {
             EXPECT_EQ(read.qrData, "");
         } else {
             EXPECT_NE(read.qrData.find("*AM:" + c.am + "*"), std::string::npos) << read.qrData;
-            EXPECT_NE(read.qrData.find("*MSG:Uctenka " + std::to_string(receipt.number) + ", Dekujeme, Stastny nakup"),
+            EXPECT_NE(read.qrData.find("*MSG:Uctenka " + std::to_string(receipt.number) +
+                                       ", Dekujeme, Stastny nakup"),
                       std::string::npos)
                 << read.qrData;
         }

@@ -2,6 +2,7 @@
 // rules and the data that must stop generation with a message instead of ending the program.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -63,8 +64,17 @@ TEST(ReportGeneration, FixedShopGivesTheGoldenReports) {
     ASSERT_TRUE(result.reports) << result.problem;
     const GeneratedReports& r = *result.reports;
 
-    // Files and texts: movement with its totals row, the same code at two prices summed under its
-    // first price, NOEAN and DIRECT each one row, a line without a rate with an empty rate.
+    // Files and texts: movement with its totals row, the same code at two prices a row per price
+    // (each the sum of its lines' amounts), NOEAN and DIRECT a row per rate and price, a line
+    // without a rate with an empty rate.
+    if (std::getenv("VENDARO_UPDATE_GOLDEN") != nullptr) {
+        for (const auto& [file, golden] : {std::pair{dir / kSalesReportFile, "Grid3.csv"},
+                                           std::pair{SummaryPath(dir.path()), "Datka.dat"}}) {
+            std::string text;
+            for (const std::string& line : CrLfLines(file)) text += line + "\n";
+            WriteAll(ReportFixtures() / "expected" / golden, text);
+        }
+    }
     EXPECT_EQ(CrLfLines(dir / kMovementReportFile), Golden("Grid2.csv", dir.path()));
     EXPECT_EQ(CrLfLines(dir / kSalesReportFile), Golden("Grid3.csv", dir.path()));
     EXPECT_EQ(HeaderThenSorted(CrLfLines(dir / kGoodsReportFile)), Golden("Grid.csv", dir.path()));
