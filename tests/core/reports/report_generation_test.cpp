@@ -72,7 +72,7 @@ TEST(ReportGeneration, FixedShopGivesTheGoldenReports) {
                                            std::pair{SummaryPath(dir.path()), "Datka.dat"}}) {
             std::string text;
             for (const std::string& line : CrLfLines(file)) text += line + "\n";
-            WriteAll(ReportFixtures() / "expected" / golden, text);
+            testing::WriteAll(testing::ReportFixtures() / "expected" / golden, text);
         }
     }
     EXPECT_EQ(CrLfLines(dir / kMovementReportFile), Golden("Grid2.csv", dir.path()));
@@ -105,7 +105,10 @@ TEST(ReportGeneration, FixedShopGivesTheGoldenReports) {
     EXPECT_EQ(r.movement.rows[0],
               (GridRow{"1", "8594001021", "Rohlík", "05.03.2024 09:07:03", "2", "3,5", "7", "15%"}));
     EXPECT_EQ(r.movement.rows[8], (GridRow{"9", "", "", "Celkem:", "13,5", "", "137,9", ""}));
-    EXPECT_EQ(r.sales.rows[4], (GridRow{"5", "X1", "Bez sazby", "1", "7", "7", "", ""}));
+    EXPECT_EQ(r.sales.rows[7], (GridRow{"8", "X1", "Bez sazby", "1", "7", "7", "", ""}));
+    // The code sold at 3,5 and at 4 is two rows, each its own lines' amount.
+    EXPECT_EQ(r.sales.rows[0], (GridRow{"1", "8594001021", "Rohlík", "2", "3,5", "7", "15%", "0,913"}));
+    EXPECT_EQ(r.sales.rows[4], (GridRow{"5", "8594001021", "Rohlík tmavý", "3", "4", "12", "15%", "1,5651"}));
     EXPECT_EQ(r.movement.title, "Pohyb Zboží");
     EXPECT_EQ(LoadGrid(dir / kSalesReportFile, kSalesTitle).rows, r.sales.rows);
 
