@@ -9,7 +9,7 @@ import re
 import shutil
 import subprocess
 import unittest
-from decimal import ROUND_HALF_EVEN, Decimal
+from decimal import ROUND_HALF_UP, Decimal
 
 from driver import STEP_LIMIT, poll_until, read_profile
 from register_case import QUEUE, RegisterCase, number_text
@@ -22,10 +22,10 @@ RATES = {1: "12", 2: "21", 3: "10", 4: "0", 5: "0"}
 EXPORTS = ["PohybZbozi", "ReportZbozi", "ReportTrzeb"]
 
 
-def unit_vat(price, rate):
-    """The reports' VAT of one piece, rounded to ten-thousandths."""
-    price = Decimal(price)
-    return (price - price / (1 + Decimal(rate) / 100)).quantize(Decimal("0.0001"), ROUND_HALF_EVEN)
+def receipt_vat(gross, rate):
+    """A receipt's VAT of the gross of one rate: whole hellers, halves away from zero."""
+    gross = Decimal(gross)
+    return (gross * Decimal(rate) / (100 + Decimal(rate))).quantize(Decimal("0.01"), ROUND_HALF_UP)
 
 
 class Closing(RegisterCase):
@@ -91,8 +91,9 @@ class Closing(RegisterCase):
                  for prefix, line in (("Datum a čas: ", lines[2]), ("Předchozí uzávěrka: ", lines[3]))]
         self.assertTrue(all(times), printed)
         now, previous = times[0].group(1), times[1].group(1)
-        vat = {1: unit_vat("39.9", 12), 2: unit_vat("29.9", 21)}
-        self.assertEqual(vat, {1: Decimal("4.275"), 2: Decimal("5.1893")})
+        # The VAT the receipts printed: 4,275 and 5,1893 in whole hellers.
+        vat = {1: receipt_vat("39.9", 12), 2: receipt_vat("29.9", 21)}
+        self.assertEqual(vat, {1: Decimal("4.28"), 2: Decimal("5.19")})
         expected = self.expected_small_report(now, previous, Decimal("69.8"), 2, 2, vat)
         # The first closing ever has no earlier one: it names its own moment.
         self.assertEqual(now, previous)

@@ -111,7 +111,8 @@ class CustomerDisplay(RegisterCase):
         return state["lines"]
 
     def wait_code(self, amount):
-        expected = "SPD*1.0*ACC:%s*AM:%s*CC:CZK*MSG:Děkujeme za nákup" % (IBAN, amount)
+        # The shop's text "Děkujeme za nákup" in the payment format's characters.
+        expected = "SPD*1.0*ACC:%s*AM:%s*CC:CZK*MSG:Dekujeme za nakup" % (IBAN, amount)
         found = {}
 
         def decoded():

@@ -102,6 +102,26 @@ class Payment(RegisterCase):
         self.assertEqual(payment, {"Typ": "Karta", "Castka": "21,9", "Zaokrouhleni": "0"})
         self.assertNoErrorLog()
 
+    def test_an_accessible_toggle_of_kartou_pays_by_card(self):
+        """A screen reader toggles the button rather than clicking it: the payment follows the
+        button that is checked, however it was checked."""
+        import pyatspi
+        s = self.start()
+        window = self.open_payment()
+        card = s.find_button("Kartou", within=window)
+        action = card.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        self.assertIn("Toggle", names)
+        action.doAction(names.index("Toggle"))
+        poll_until(lambda: s.check_running() or card.getState().contains(pyatspi.STATE_CHECKED), STEP_LIMIT,
+                   lambda: "\"Kartou\" is not checked\n" + s.describe())
+        self.wait_label(window, "21,90 Kč")
+        s.tap(s.find_button("Zaplatit", within=window))
+        s.wait_gone(window)
+        payment = self.printed(receipt([padded("Placeno: kartou", "21,9Kč")]))
+        self.assertEqual(payment, {"Typ": "Karta", "Castka": "21,9", "Zaokrouhleni": "0"})
+        self.assertNoErrorLog()
+
     def test_qr_shows_the_exact_total_on_the_display_and_back_changes_nothing(self):
         s = self.start(PouzitZakaznickyDisplej="1", QRUcet=IBAN, QRText="U Lípy",
                        ZakaznickyDisplejVlevo="0", ZakaznickyDisplejShora="0",
@@ -111,7 +131,8 @@ class Payment(RegisterCase):
         account = self.data.account(1)
         s.tap(s.find_button("QR platba", within=window))
         self.wait_label(window, "21,90 Kč")
-        expected = "SPD*1.0*ACC:%s*AM:21.90*CC:CZK*MSG:Účtenka 1, U Lípy" % IBAN
+        # The message in the payment format's characters: no diacritics.
+        expected = "SPD*1.0*ACC:%s*AM:21.90*CC:CZK*MSG:Uctenka 1, U Lipy" % IBAN
         # The code the display shows ...
         found = {}
 

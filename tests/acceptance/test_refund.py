@@ -10,7 +10,7 @@ from decimal import Decimal
 from driver import STEP_LIMIT, poll_until, read_profile
 from register_case import QUEUE, RegisterCase, number_text
 from smtp_catcher import SmtpCatcher
-from test_closing import unit_vat
+from test_closing import receipt_vat
 from test_finishing import SEPARATOR, WIDTH, goods_line, padded
 
 KOFOLA = "8594001021024"  # Kofola 2 l, 39,9, rate 1 (12 %)
@@ -28,7 +28,7 @@ REFUND_RECEIPT = [
     "110 00 Praha 1",
     "IČO: 25698711, DIČ: CZ25698711",
     SEPARATOR,
-    goods_line(2, "Kofola 2 l", "39,9", "79,8", 12),
+    goods_line(-2, "Kofola 2 l", "39,9", "-79,8", 12),  # money going back, as its total
     SEPARATOR,
     "Vráceno k účtence č. 1",
     padded("CELKEM K ÚHRADĚ: ", "-79,8Kč"),
@@ -170,11 +170,12 @@ class Refund(RegisterCase):
         self.answer("Informace", "OK", "Zpráva v pořádku odeslána.", limit=60)
         paid = Decimal("39.9") * 2 + Decimal("3.9") + Decimal("29.9")
         refunded = Decimal("39.9") * 2
-        vat12 = unit_vat("39.9", 12) * 2 + unit_vat("3.9", 12) - unit_vat("39.9", 12) * 2
+        # The VAT the two receipts printed: 8,97 of the sale's 83,70 less 8,55 of the refund's 79,80.
+        vat12 = receipt_vat("83.7", 12) - receipt_vat("79.8", 12)
         self.assertIn("\nCelková tržba: %sKč\n" % number_text(paid - refunded), report)
         self.assertIn("\nPočet účtenek: 2ks\nPočet Položek: 4ks\n", report)
         self.assertIn("\nDPH 12%%: %sKč\n" % number_text(vat12), report)
-        self.assertIn("\nDPH 21%%: %sKč\n" % number_text(unit_vat("29.9", 21)), report)
+        self.assertIn("\nDPH 21%%: %sKč\n" % number_text(receipt_vat("29.9", 21)), report)
         self.assertNoErrorLog()
 
     def test_with_the_amount_received_entered_it_asks_how_the_money_went_back(self):

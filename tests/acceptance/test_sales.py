@@ -6,7 +6,7 @@ import unittest
 from decimal import Decimal
 
 from driver import STEP_LIMIT, poll_until
-from register_case import RegisterCase, number_text
+from register_case import QUEUE, RegisterCase, number_text
 
 VODA = "8594001021017"  # Minerální voda 1,5 l, 14,9, 48 in stock, category Nápoje
 KOFOLA = "8594001021024"  # Kofola 2 l, 39,9
@@ -354,3 +354,33 @@ class ScannerBursts(RegisterCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+def ean13(digits):
+    """The twelve digits with their EAN check digit."""
+    total = sum(int(d) * (3 if i % 2 else 1) for i, d in enumerate(digits))
+    return digits + str((10 - total % 10) % 10)
+
+
+def weighed_cheese(data):
+    """A card of cheese sold by the kilogram, PLU 1234 of the shop's scale."""
+    with open(data.file("SkladoveKarty", "1234.dat"), "w", encoding="utf-8", newline="") as f:
+        f.write("[Global]\r\nJmeno=Eidam 30 %\r\nCena=219,9\r\nSazbaDPH=1\r\nSkladem=5\r\nJednotka=kg\r\n")
+
+
+class ScaleCodes(RegisterCase):
+    def test_a_price_code_sells_the_weight_it_stands_for_and_prints_the_unit(self):
+        s = self.start_register({"VahoveKody": "1", "VahovyPrefixCena": "29", "CharsPerLine": "60"}, printer=True,
+                                prepare=weighed_cheese)
+        # The scale's label: prefix 29, PLU 01234, 19,90 Kč.
+        s.scan(ean13("290123401990"))
+        lines = s.wait_for_lines(1)
+        self.assertIn("0,0905 kg", lines[0])
+        self.assertIn("219,90 Kč/kg", lines[0])
+        s.wait_for_total("19,9Kč")
+        self.assertEqual(self.stock("1234"), Decimal("4.9095"))
+        self.assertEqual(self.data.account(1), [("1234", "0,0905", "Eidam 30 %")])
+        s.key("F12")
+        job = self.cups.wait_for_jobs(QUEUE, 1)[0].decode("utf-8")
+        self.assertRegex(job, r"Eidam 30 % +\(0,0905 kg × 219,90 Kč/kg\) = 19,9Kč")
+        self.assertNoErrorLog()

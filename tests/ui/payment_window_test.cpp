@@ -140,6 +140,27 @@ class PaymentWindowTest : public QObject {
         }
     }
 
+    // An accessible toggle (a screen reader's action) checks the button without clicking it: the
+    // payment is the checked button's kind all the same.
+    void theCheckedButtonIsTheKindHoweverItWasChecked() {
+        PaymentWindow w(k2190, "Kč");
+        std::vector<PaymentKind> told;
+        w.kindChosen = [&told](const Payment& p) { told.push_back(p.kind); };
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.Kartou->toggle();
+        QVERIFY(w.Kartou->isChecked());
+        QVERIFY(!w.Hotove->isChecked());
+        QCOMPARE(w.kind(), PaymentKind::Card);
+        QCOMPARE(told, std::vector<PaymentKind>{PaymentKind::Card});
+        QCOMPARE(w.KUhrade->text(), QStringLiteral("21,90 Kč"));
+        QVERIFY(!w.Hotovost->isVisible());
+        QTest::keyClick(&w, Qt::Key_Return);
+        QVERIFY(w.payment());
+        QCOMPARE(w.payment()->kind, PaymentKind::Card);
+        QCOMPARE(w.payment()->due.raw(), k2190.raw());
+    }
+
     void escapeReturnsWithNothingAndAStornoAsksHowTheMoneyWentBack() {
         PaymentWindow w(k2190, "Kč");
         w.show();

@@ -84,13 +84,26 @@ std::string Escaped(std::string_view text) {
     return out;
 }
 
-__extension__ using Int128 = __int128;
-
-// The unrounded product of two money values, in the number text.
+// The line's amount in whole hellers, as the total adds it up.
 std::string ProductText(Money a, Money b) {
-    const auto exact = static_cast<Int128>(a.raw()) * b.raw();
-    const long double units = static_cast<long double>(exact) / 100000000.0L;
-    return formatNumber(static_cast<double>(units));
+    try {
+        return formatMoney(AmountInHellers(a, b));
+    } catch (const Error&) {
+        return "?";
+    }
+}
+
+// Two decimals at least for a unit price ("219,90").
+std::string UnitPriceText(Money price) {
+    std::string text = formatMoney(price);
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) {
+        return text + ",00";
+    }
+    if (text.size() - comma == 2) {
+        text += '0';
+    }
+    return text;
 }
 
 // Adds without overflowing: a damaged file must not end the program.
@@ -110,6 +123,7 @@ struct StoredLine {
     std::string Cena;
     std::int64_t DPH = 0;
     std::optional<std::string> DateTime;
+    std::optional<std::string> unit;
 };
 
 StoredLine ReadStoredLine(const ProfileFile& account, const std::string& section) {
@@ -121,6 +135,7 @@ StoredLine ReadStoredLine(const ProfileFile& account, const std::string& section
     line.Cena = account.readString(section, "Cena", "0");
     line.DPH = account.readInteger(section, "DPH", 0);
     line.DateTime = account.value(section, "DateTime");
+    line.unit = account.value(section, kUnitKey);
     return line;
 }
 
@@ -132,6 +147,9 @@ void WriteStoredLine(ProfileFile& account, const std::string& section, const Sto
     account.writeInteger(section, "DPH", line.DPH);
     if (line.DateTime) {
         account.writeString(section, "DateTime", *line.DateTime);
+    }
+    if (line.unit) {
+        account.writeString(section, kUnitKey, *line.unit);
     }
 }
 
@@ -163,20 +181,28 @@ std::int64_t AccountLineCount(const ProfileFile& account) {
 }
 
 std::string ReceiptItemMarkup(Money quantity, std::string_view name, Money price, std::string_view currency,
-                              std::string_view rateLabel) {
+                              std::string_view rateLabel, std::string_view unit) {
     const std::string q = formatNumber(quantity.toDouble());
     const std::string cur = Escaped(currency);
+    const bool measured = MeasuredUnit(unit);
+    const std::string u = Escaped(unit);
     std::string s;
     s.reserve(160 + name.size());
     s += R"(<Font face="Courier"><b>)";
     s += q;
-    s += R"(x</b> <font color="#3300CC">)";
+    s += measured ? " " + u + "</b> " : std::string("x</b> ");
+    s += R"(<font color="#3300CC">)";
     s += Escaped(name);
     s += "</font> (";
     s += q;
-    s += "x ";
-    s += formatNumber(price.toDouble());
-    s += cur;
+    if (measured) {
+        // "0,335 kg × 219,90 Kč/kg"
+        s += " " + u + " × " + UnitPriceText(price) + " " + cur + "/" + u;
+    } else {
+        s += "x ";
+        s += formatNumber(price.toDouble());
+        s += cur;
+    }
     s += ")= <b>";
     s += ProductText(quantity, price);
     s += cur;
@@ -218,7 +244,7 @@ LineAmounts ReadLineAmounts(const ProfileFile& account, std::int64_t line) {
     }
     if (out.damage.empty()) {
         try {
-            out.amount = out.quantity * out.price;
+            out.amount = AmountInHellers(out.quantity, out.price);
         } catch (const Error&) {
             out.damage = "částka (množství × cena) je mimo rozsah, který pokladna sečte";
         }
@@ -257,7 +283,7 @@ bool CheckReadable(const ProfileFile& file, Operator& op) {
 bool LineAmountFits(const ProfileFile& account, Money kusu, Money cena) {
     Money amount;
     try {
-        amount = kusu * cena;
+        amount = AmountInHellers(kusu, cena);
     } catch (const Error&) {
         return false;
     }
@@ -302,10 +328,11 @@ AccountView NacistUctenku(const ProfileFile& account, bool exists, const Setting
             view.items.push_back(DamagedItemMarkup(name, damage));
             continue;
         }
-        view.items.push_back(ReceiptItemMarkup(line.quantity, name, line.price, settings.Mena, rateLabel));
+        view.items.push_back(ReceiptItemMarkup(line.quantity, name, line.price, settings.Mena, rateLabel,
+                                               account.readString(section, kUnitKey, "")));
         view.total = Money::fromRaw(sum);
     }
-    view.CelkovaCena = formatNumber(view.total.toDouble()) + settings.Mena;
+    view.CelkovaCena = formatMoney(view.total) + settings.Mena;
     return view;
 }
 
@@ -324,6 +351,9 @@ void AppendAccountLine(ProfileFile& account, const NewAccountLine& line) {
     account.writeString(section, "Cena", MoneyText(line.cena));
     account.writeInteger(section, "DPH", line.sazbaDPH);
     account.writeInteger(section, "DateTime", line.dateTime);
+    if (MeasuredUnit(line.unit)) {
+        account.writeString(section, kUnitKey, line.unit);
+    }
 }
 
 std::vector<RestockLine> ReadRestockLines(const ProfileFile& account) {

@@ -22,6 +22,12 @@ namespace vendaro::till {
 
 // The code of a line sold without a stock card.
 inline constexpr std::string_view kDirectCode = "DIRECT";
+// A line's unit, kept only for goods not counted in pieces ("kg", "l" …).
+inline constexpr const char* kUnitKey = "Jednotka";
+// Whether a unit makes a line of weighed (measured) goods rather than of pieces.
+inline bool MeasuredUnit(std::string_view unit) {
+    return !unit.empty() && unit != "ks";
+}
 
 // dataDir/Ucet<vybranyucet>.dat
 std::filesystem::path AccountPath(const std::filesystem::path& dataDir, std::string_view vybranyucet);
@@ -45,7 +51,7 @@ std::int64_t AccountLineCount(const ProfileFile& account);
 struct LineAmounts {
     Money quantity;
     Money price;
-    Money amount;        // quantity x price, rounded to ten-thousandths
+    Money amount;        // quantity x price, rounded to whole hellers (halves away from zero)
     std::string damage;  // Czech, empty for a sound line: what cannot be read
 };
 LineAmounts ReadLineAmounts(const ProfileFile& account, std::int64_t line);
@@ -58,7 +64,7 @@ std::string DamagedLinesMessage(const ProfileFile& account);
 struct AccountView {
     // The notes of each item of the receipt list UctenkaViditelna (inline markup), line order.
     std::vector<std::string> items;
-    Money total;              // sum of quantity x price, each product rounded to ten-thousandths
+    Money total;              // sum of the lines' amounts, each rounded to whole hellers
     std::string CelkovaCena;  // total text followed by the currency text
     int damagedLines = 0;     // lines shown as damaged (they add nothing to the total)
 };
@@ -68,9 +74,10 @@ struct AccountView {
 AccountView NacistUctenku(const ProfileFile& account, bool exists, const Settings& settings);
 AccountView NacistUctenku(const std::filesystem::path& soubor, const Settings& settings);
 
-// One item of the receipt list. Texts are escaped for the markup (&, <, >).
+// One item of the receipt list: the quantity (with its unit for weighed goods), the price, the
+// line's amount in whole hellers. Texts are escaped for the markup (&, <, >).
 std::string ReceiptItemMarkup(Money quantity, std::string_view name, Money price, std::string_view currency,
-                              std::string_view rateLabel);
+                              std::string_view rateLabel, std::string_view unit = {});
 // The item of a damaged line: its name and what cannot be read, in red.
 std::string DamagedItemMarkup(std::string_view name, std::string_view damage);
 // The customer display's last-item text (PosledniPolozka).
@@ -91,6 +98,7 @@ struct NewAccountLine {
     Money kusu;
     std::int64_t sazbaDPH = 0;
     std::int64_t dateTime = 0;  // DatumNaUnix of the local time the line is added
+    std::string unit = {};      // the card's unit; written only for weighed goods
 };
 // Raises Polozek and writes section Data<n> in key order; not saved.
 void AppendAccountLine(ProfileFile& account, const NewAccountLine& line);

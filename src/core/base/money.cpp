@@ -159,6 +159,33 @@ Money Money::operator*(Money o) const {
     return fromRaw(ToRaw(negative, DivideHalfEven(magnitude, kScale), "Money product"));
 }
 
+Money Money::roundedToHellers() const {
+    const std::int64_t rest = raw_ % kHeller;
+    if (rest == 0) {
+        return *this;
+    }
+    const i128 down = static_cast<i128>(raw_) - rest;  // toward zero
+    const bool away = (rest < 0 ? -rest : rest) * 2 >= kHeller;
+    const i128 result = away ? down + (raw_ < 0 ? -kHeller : kHeller) : down;
+    if (result > kMax || result < kMin) {
+        throw RangeError("Money amount out of range");
+    }
+    return fromRaw(static_cast<std::int64_t>(result));
+}
+
+Money AmountInHellers(Money quantity, Money price) {
+    // The product in 1e-8 units; a heller is 1e6 of them.
+    const i128 product = static_cast<i128>(quantity.raw()) * static_cast<i128>(price.raw());
+    const bool negative = product < 0;
+    const u128 magnitude = negative ? static_cast<u128>(-product) : static_cast<u128>(product);
+    constexpr u128 kPerHeller = static_cast<u128>(Money::kScale) * Money::kHeller;
+    u128 hellers = magnitude / kPerHeller;
+    if ((magnitude % kPerHeller) * 2 >= kPerHeller) {
+        ++hellers;
+    }
+    return Money::fromRaw(ToRaw(negative, hellers * Money::kHeller, "Money product"));
+}
+
 std::string formatNumber(double value) {
     if (std::isnan(value)) {
         return "NAN";

@@ -1,6 +1,7 @@
 #pragma once
 // Money and quantities: a signed 64-bit count of ten-thousandths of the unit.
-// Rounding, where it happens, is to the nearest with halves to even.
+// Rounding of the count itself is to the nearest with halves to even; an amount that changes
+// hands is rounded once to whole hellers (hundredths), halves away from zero.
 #include <compare>
 #include <cstdint>
 #include <string>
@@ -42,12 +43,22 @@ class Money {
     Money operator*(Money o) const;
     constexpr auto operator<=>(const Money&) const = default;
 
+    // True when the value is a whole number of hellers (hundredths of the unit).
+    constexpr bool wholeHellers() const { return raw_ % kHeller == 0; }
+    // The nearest whole number of hellers, halves away from zero.
+    Money roundedToHellers() const;
+    static constexpr std::int64_t kHeller = kScale / 100;
+
   private:
     static constexpr std::int64_t kMax = INT64_MAX;
     static constexpr std::int64_t kMin = INT64_MIN;
     constexpr explicit Money(std::int64_t raw) : raw_(raw) {}
     std::int64_t raw_ = 0;
 };
+
+// The amount of a line: quantity × price rounded once to whole hellers, halves away from zero,
+// from the exact product. Throws RangeError beyond the 64-bit range.
+Money AmountInHellers(Money quantity, Money price);
 
 // Number text: shortest general form with at most 15 significant digits, decimal comma whatever
 // the process locale, no thousands separator, no trailing zeros ("2", "2,5", "1E-5", "1,5E20").

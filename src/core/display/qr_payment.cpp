@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "core/base/utf8.h"
 
@@ -105,28 +106,60 @@ std::string PadLeft(std::string_view digits, std::size_t width) {
     return std::string(width - digits.size(), '0') + std::string(digits);
 }
 
-// A MSG value: control characters become blanks (they would end the payload's line for some
-// readers), "*" becomes "%2A", and the text is cut at the field's limit without splitting a
-// character or an escape.
+// The letters with diacritics of Czech, Slovak and the neighbours' languages, and their letters
+// without them.
+struct Plain {
+    std::uint32_t letter;
+    const char* plain;
+};
+constexpr std::array<Plain, 89> kPlainLetters = {
+    {{0xC1, "A"},  {0xC4, "A"},  {0xC0, "A"},  {0xC2, "A"},  {0xC5, "A"},  {0x104, "A"}, {0x10C, "C"},
+     {0x106, "C"}, {0xC7, "C"},  {0x10E, "D"}, {0x110, "D"}, {0xC9, "E"},  {0x11A, "E"}, {0xC8, "E"},
+     {0xCA, "E"},  {0xCB, "E"},  {0x118, "E"}, {0xCD, "I"},  {0xCE, "I"},  {0x139, "L"}, {0x13D, "L"},
+     {0x141, "L"}, {0x147, "N"}, {0x143, "N"}, {0xD1, "N"},  {0xD3, "O"},  {0xD4, "O"},  {0xD6, "O"},
+     {0x150, "O"}, {0x154, "R"}, {0x158, "R"}, {0x160, "S"}, {0x15A, "S"}, {0x15E, "S"}, {0x164, "T"},
+     {0x162, "T"}, {0xDA, "U"},  {0x16E, "U"}, {0xDC, "U"},  {0x170, "U"}, {0xDD, "Y"},  {0x17D, "Z"},
+     {0x179, "Z"}, {0x17B, "Z"}, {0xE1, "a"},  {0xE4, "a"},  {0xE0, "a"},  {0xE2, "a"},  {0xE5, "a"},
+     {0x105, "a"}, {0x10D, "c"}, {0x107, "c"}, {0xE7, "c"},  {0x10F, "d"}, {0x111, "d"}, {0xE9, "e"},
+     {0x11B, "e"}, {0xE8, "e"},  {0xEA, "e"},  {0xEB, "e"},  {0x119, "e"}, {0xED, "i"},  {0xEE, "i"},
+     {0x13A, "l"}, {0x13E, "l"}, {0x142, "l"}, {0x148, "n"}, {0x144, "n"}, {0xF1, "n"},  {0xF3, "o"},
+     {0xF4, "o"},  {0xF6, "o"},  {0x151, "o"}, {0x155, "r"}, {0x159, "r"}, {0x161, "s"}, {0x15B, "s"},
+     {0x15F, "s"}, {0x165, "t"}, {0x163, "t"}, {0xFA, "u"},  {0x16F, "u"}, {0xFC, "u"},  {0x171, "u"},
+     {0xFD, "y"},  {0x17E, "z"}, {0x17A, "z"}, {0x17C, "z"}, {0xDF, "ss"}}};
+
+// The letter without its diacritics; nothing for a character the payment's text cannot carry.
+std::optional<std::string> PlainLetter(std::uint32_t cp) {
+    for (const Plain& p : kPlainLetters) {
+        if (p.letter == cp) {
+            return p.plain;
+        }
+    }
+    return std::nullopt;
+}
+
+// A MSG value in the payment format's own characters: letters lose their diacritics, control
+// characters become blanks (they would end the payload's line for some readers), "*" becomes
+// "%2A", any other character outside ASCII is left out, and the text is cut at the field's limit
+// without splitting an escape.
 std::string SpaydMessage(std::string_view text) {
     std::string out;
     std::size_t count = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const std::size_t start = pos;
         const std::uint32_t cp = NextCodePoint(text, pos);
         std::string piece;
-        std::size_t width = 1;
         if (cp == '*') {
             piece = "%2A";
-            width = 3;
         } else if (cp < 0x20 || cp == 0x7F) {
             piece = " ";
-        } else if (cp >= 0x110000) {
-            piece = "\xEF\xBF\xBD";  // a byte that is not UTF-8
+        } else if (cp < 0x80) {
+            piece = std::string(1, static_cast<char>(cp));
+        } else if (const std::optional<std::string> plain = PlainLetter(cp)) {
+            piece = *plain;
         } else {
-            piece = std::string(text.substr(start, pos - start));
+            continue;
         }
+        const std::size_t width = piece.size();
         if (count + width > kSpaydMessageMax) {
             break;
         }

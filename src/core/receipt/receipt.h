@@ -10,6 +10,7 @@
 #include "core/base/clock.h"
 #include "core/receipt/eet_step.h"
 #include "core/receipt/payment.h"
+#include "core/receipt/receipt_money.h"
 #include "core/receipt/receipt_sums.h"
 
 namespace vendaro {
@@ -38,15 +39,19 @@ struct ReceiptItem {
     std::string Jmeno = "?";  // name
     std::int64_t DPH = 0;     // VAT rate number; outside 1..5 the line has no rate
     std::string Cena = "0";   // the price text as stored
+    // The card's unit ("kg", "l" …) when it is not "ks": the line prints as weighed goods.
+    std::string unit = {};
 };
 
 struct Receipt {
     int number = 0;  // "Číslo účtenky"
     ReceiptKind kind = ReceiptKind::Paid;
     std::vector<ReceiptItem> items;  // the goods lines, in the account's order
-    // Dan1..Dan5 and Zakl_dan1..Zakl_dan5 (negative for a storno, VAT rounded to hundredths when
-    // the breakdown was printed, as the EET step left them); Celk_trzba: the account's total.
+    // The EET step's view of the money: Dan1..Dan5 and Zakl_dan1..Zakl_dan5 (VAT and gross per
+    // rate, negative for a storno or refund, as the step left them); Celk_trzba: the total.
     ReceiptSums sums;
+    // The receipt's money in whole hellers: every amount printed, registered, archived and counted.
+    ReceiptMoney money;
     // The total label's caption afterwards: with a leading "-" on a storno receipt.
     std::string CelkovaCena;
     LocalTime issuedAt;  // "Datum a čas vydání"

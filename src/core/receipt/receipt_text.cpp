@@ -70,77 +70,43 @@ Money PriceOf(const ReceiptItem& item, std::size_t lineNumber) {
     }
 }
 
-// The rate read as a whole number, the way the rate field's text is converted.
-int RateOf(const Settings& settings, int n) {
-    const std::string& text = settings.vatRate(n);
+Money QuantityOf(const ReceiptItem& item, std::size_t lineNumber) {
     try {
-        return ParseIntegerField(text);
-    } catch (const ConversionError&) {
-        throw ReceiptDataError("Sazba DPH " + std::to_string(n) + " " + Quoted(text) + " není celé číslo." +
+        return Money::fromDouble(item.Kusu);
+    } catch (const RangeError&) {
+        throw ReceiptDataError("Množství položky " + std::to_string(lineNumber) + " účtu je mimo rozsah." +
                                kCannotCompose);
     }
 }
 
-std::int64_t CoefficientOf(const Settings& settings, int n) {
-    const std::string& text = settings.vatCoefficient(n);
-    try {
-        return TextNaCastku(text).raw();
-    } catch (const ConversionError&) {
-        throw ReceiptDataError("Koeficient DPH " + std::to_string(n) + " " + Quoted(text) + " není číslo." +
-                               kCannotCompose);
+// A unit price of weighed goods: two decimals at least ("219,90"), more when it has them.
+std::string UnitPriceText(Money price) {
+    if (!price.wholeHellers()) {
+        return formatMoney(price);
     }
+    const std::string whole = formatMoney(price);
+    const std::size_t comma = whole.find(',');
+    if (comma == std::string::npos) {
+        return whole + ",00";
+    }
+    return whole.size() - comma == 2 ? whole + "0" : whole;
 }
 
-// Adds one goods line to the VAT sums of its rate. The sums run in extended precision and are
-// kept as doubles between lines, so each line's result is rounded exactly once.
-void AccumulateVat(ReceiptSums& sums, const Settings& settings, int n, std::int64_t grossRaw) {
-    const long double t = static_cast<long double>(grossRaw);
-    long double d = Dan(sums, n);
-    if (settings.usesCoefficient(n) && !settings.MatematickyOdpocet) {
-        const long double k = static_cast<long double>(CoefficientOf(settings, n));
-        d = (d * 1e8L + t * k) / 1e8L;
-    } else {
-        const int r = RateOf(settings, n);
-        d = ((d * 1e4L + t) - t / (static_cast<long double>(r) / 100.0L + 1.0L)) / 1e4L;
-        if (!std::isfinite(d)) {
-            throw ReceiptDataError("Sazba DPH " + std::to_string(n) + " " + Quoted(settings.vatRate(n)) +
-                                   " není platná." + kCannotCompose);
-        }
-    }
-    Dan(sums, n) = static_cast<double>(d);
-    ZaklDan(sums, n) = static_cast<double>((static_cast<long double>(ZaklDan(sums, n)) * 1e4L + t) / 1e4L);
+bool Weighed(const ReceiptItem& item) {
+    return !item.unit.empty() && item.unit != "ks";
 }
 
-// The value "0.00" formatting gives back: rounded to hundredths, halves away from zero, decided
-// on the double's exact decimal value (2.675, stored as 2.67499..., gives 2.67).
-double RoundToHundredths(double value) {
-    if (!std::isfinite(value)) {
-        return value;
+// The total rounded to whole crowns, halves to even, as the rounded total line shows it.
+Money WholeCrownsHalfEven(Money total) {
+    const std::int64_t hellers = total.raw() / Money::kHeller;
+    const bool negative = hellers < 0;
+    const std::int64_t magnitude = negative ? -hellers : hellers;
+    std::int64_t crowns = magnitude / 100;
+    const std::int64_t rest = magnitude % 100;
+    if (rest > 50 || (rest == 50 && crowns % 2 == 1)) {
+        ++crowns;
     }
-    char exact[512];
-    std::snprintf(exact, sizeof exact, "%.40f", std::fabs(value));
-    std::string digits(exact);
-    const std::size_t point = digits.find('.');
-    std::string kept = digits.substr(0, point) + digits.substr(point + 1, 2);
-    if (digits[point + 3] >= '5') {
-        // Add one hundredth to the kept digits.
-        std::size_t i = kept.size();
-        while (i > 0) {
-            --i;
-            if (kept[i] == '9') {
-                kept[i] = '0';
-            } else {
-                ++kept[i];
-                break;
-            }
-            if (i == 0) {
-                kept.insert(kept.begin(), '1');
-            }
-        }
-    }
-    const std::string text = kept.substr(0, kept.size() - 2) + "." + kept.substr(kept.size() - 2);
-    const double rounded = std::strtod(text.c_str(), nullptr);
-    return value < 0 && rounded != 0 ? -rounded : rounded;
+    return Money::fromUnits(negative ? -crowns : crowns);
 }
 
 std::string TwoDigits(int v) {
@@ -155,22 +121,6 @@ std::string IssueTime(const LocalTime& t) {
            std::to_string(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
 }
 
-// The total label's caption without the currency, rounded to a whole number, halves to even.
-std::int64_t RoundedTotal(const std::string& caption, const std::string& currency) {
-    const std::size_t keep = CodePointCount(caption) > CodePointCount(currency)
-                                 ? CodePointCount(caption) - CodePointCount(currency)
-                                 : 0;
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < keep; ++i) {
-        NextCodePoint(caption, pos);
-    }
-    const std::optional<double> value = ParseCzechDecimal(std::string_view(caption).substr(0, pos));
-    if (!value || !(std::fabs(*value) < 9.2e18)) {
-        throw ReceiptDataError("Celková cena " + Quoted(caption) + " není číslo." + kCannotCompose);
-    }
-    return static_cast<std::int64_t>(std::nearbyint(*value));
-}
-
 void AddIfNotEmpty(std::vector<std::string>& lines, const std::string& line) {
     if (!line.empty()) {
         lines.push_back(line);
@@ -179,77 +129,103 @@ void AddIfNotEmpty(std::vector<std::string>& lines, const std::string& line) {
 
 }  // namespace
 
-std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSums& current,
+std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSums& /*current*/,
                                       Settings& settings, EetStep& eet, const Clock& clock, Operator& op) {
     Receipt receipt;
     receipt.kind = input.refundOf ? ReceiptKind::Refund
                    : input.storno ? ReceiptKind::Storno
                                   : ReceiptKind::Paid;
     receipt.items = input.items;
-    receipt.CelkovaCena = input.CelkovaCena;
     ReceiptSums& sums = receipt.sums;
     sums = ReceiptSums{};
-    sums.Celk_trzba = current.Celk_trzba;
     std::vector<std::string>& lines = receipt.lines;
     const std::string& M = settings.Mena;
     const int L = settings.CharsPerLine;
     const std::string separator = Repeated(settings.OddelujiciZnak, settings.OddZnaku);
 
     try {
+        // The money first, once: every line, sum and payment below reads it.
+        std::vector<MoneyLine> moneyLines;
+        moneyLines.reserve(input.items.size());
+        std::size_t lineNumber = 0;
+        for (const ReceiptItem& item : input.items) {
+            ++lineNumber;
+            moneyLines.push_back({QuantityOf(item, lineNumber), PriceOf(item, lineNumber), item.DPH});
+        }
+        try {
+            receipt.money =
+                MakeReceiptMoney(moneyLines, receipt.negative(), settings,
+                                 input.payment ? std::optional(input.payment->kind) : std::nullopt);
+        } catch (const ReceiptMoneyError& e) {
+            throw ReceiptDataError(e.what());
+        }
+        const ReceiptMoney& money = receipt.money;
+        if (input.payment) {
+            // The payment of this receipt's own total: what the window asked for agrees unless the
+            // account changed meanwhile, and then the total printed here is the one paid.
+            Payment paid = input.payment->total == money.total ? *input.payment
+                                                               : PaymentFor(input.payment->kind, money.total);
+            if (paid.received && *paid.received < paid.due) {
+                paid.received.reset();
+            }
+            receipt.payment = paid;
+        }
+
         for (const std::string* header : {&settings.UcetHlavickaRadek1, &settings.UcetHlavickaRadek2,
                                           &settings.UcetHlavickaRadek3, &settings.UcetHlavickaRadek4}) {
             AddIfNotEmpty(lines, *header);
         }
         lines.push_back(separator);
 
-        std::size_t lineNumber = 0;
-        for (const ReceiptItem& item : input.items) {
-            ++lineNumber;
-            const std::string q = formatNumber(item.Kusu);
-            const Money price = PriceOf(item, lineNumber);
-            const long double product =
-                static_cast<long double>(price.raw()) * static_cast<long double>(item.Kusu);
-            const std::string amount = formatNumber(static_cast<double>(product / 10000.0L));
+        for (std::size_t i = 0; i < input.items.size(); ++i) {
+            const ReceiptItem& item = input.items[i];
+            // A refund prints its lines as money going back; a storno keeps the lines as sold
+            // under its banner.
+            const bool refund = receipt.kind == ReceiptKind::Refund;
+            const Money amount = receipt.storno() ? -money.lines[i] : money.lines[i];
+            const Money quantity = refund ? -moneyLines[i].quantity : moneyLines[i].quantity;
+            const std::string q = formatMoney(quantity);
             const bool hasRate = item.DPH >= 1 && item.DPH <= 5;
             const std::string ratePart = hasRate ? settings.vatRate(static_cast<int>(item.DPH)) + "%" : "";
-            const std::string left = q + "x" + item.Jmeno;
-            const std::string right =
-                " (" + q + "x" + item.Cena + M + ") = " + amount + M + " [" + ratePart + "]";
-            lines.push_back(Padded(left, right, L));
-            if (hasRate) {
-                if (!(std::fabs(product) < 9.2e18L)) {
-                    throw ReceiptDataError("Částka položky " + std::to_string(lineNumber) +
-                                           " účtu je příliš velká." + kCannotCompose);
-                }
-                AccumulateVat(sums, settings, static_cast<int>(item.DPH), std::llrint(product));
+            const std::string tail = ") = " + AmountText(amount) + M + " [" + ratePart + "]";
+            if (Weighed(item)) {
+                // "Eidam (0,335 kg × 219,90 Kč/kg) = 73,67Kč [15%]"
+                lines.push_back(Padded(item.Jmeno,
+                                       " (" + q + " " + item.unit + " × " +
+                                           UnitPriceText(moneyLines[i].price) + " " + M + "/" + item.unit +
+                                           tail,
+                                       L));
+            } else {
+                lines.push_back(Padded(q + "x" + item.Jmeno, " (" + q + "x" + item.Cena + M + tail, L));
             }
         }
         lines.push_back(separator);
 
+        receipt.CelkovaCena = AmountText(money.total) + M;
         if (receipt.negative()) {
-            for (int n = 1; n <= 5; ++n) {
-                Dan(sums, n) = -Dan(sums, n);
-                ZaklDan(sums, n) = -ZaklDan(sums, n);
-            }
-            receipt.CelkovaCena = "-" + receipt.CelkovaCena;
             lines.push_back(input.refundOf ? kRefundBanner + std::to_string(*input.refundOf) : kStornoBanner);
         }
 
         receipt.totalLine = lines.size();
         lines.push_back(Padded("CELKEM K ÚHRADĚ: ", receipt.CelkovaCena, L));
-        if (input.payment) {
+        if (receipt.payment) {
             // The amount that changed hands replaces the rounded total: a card pays to the
             // heller, cash rounds fifty hellers up where the rounded total would round to even.
-            receipt.payment = input.payment;
-            for (std::string& line : PaymentReceiptLines(*input.payment, L, M)) {
+            for (std::string& line : PaymentReceiptLines(*receipt.payment, L, M)) {
                 lines.push_back(std::move(line));
             }
-            sums.Zaokrouhleni = input.payment->rounding().toDouble();
         } else if (settings.Zaokrouhlovat) {
-            const std::int64_t whole = RoundedTotal(receipt.CelkovaCena, M);
-            lines.push_back("Po zaokrouhlení: " + formatNumber(static_cast<double>(whole)) + M);
+            lines.push_back("Po zaokrouhlení: " + formatMoney(WholeCrownsHalfEven(money.total)) + M);
         }
         lines.push_back(separator);
+
+        // The EET step's view of the same money (the step negates the total of a negative sale).
+        sums.Celk_trzba = (receipt.negative() ? -money.total : money.total).toDouble();
+        sums.Zaokrouhleni = money.rounding.toDouble();
+        for (int n = 1; n <= 5; ++n) {
+            Dan(sums, n) = money.rate(n).vat.toDouble();
+            ZaklDan(sums, n) = money.rate(n).gross.toDouble();
+        }
     } catch (const ReceiptDataError& e) {
         op.error(e.what());
         return std::nullopt;
@@ -257,17 +233,12 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSu
 
     if (settings.PouzitDPH && !settings.BezDPH) {
         for (int n = 1; n <= 5; ++n) {
-            Dan(sums, n) = RoundToHundredths(Dan(sums, n));
-        }
-        for (int n = 1; n <= 5; ++n) {
             if (!settings.vatRateInUse(n)) {
                 continue;
             }
-            const double d = Dan(sums, n);
-            const double base =
-                static_cast<double>(static_cast<long double>(ZaklDan(sums, n)) - static_cast<long double>(d));
-            lines.push_back("DPH " + settings.vatRate(n) + "% = " + formatNumber(d) + M +
-                            " (bez DPH: " + formatNumber(base) + M + ")");
+            const RateMoney& rate = receipt.money.rate(n);
+            lines.push_back("DPH " + settings.vatRate(n) + "% = " + AmountText(rate.vat) + M +
+                            " (bez DPH: " + AmountText(rate.base) + M + ")");
         }
         lines.push_back(separator);
     }

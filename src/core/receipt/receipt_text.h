@@ -1,6 +1,6 @@
 #pragma once
 // The receipt text: header, goods lines, total, rounded total, VAT breakdown, EET block, number
-// and time, footer. Composing it also computes the receipt's VAT sums, which the EET step sends.
+// and time, footer. Composing it also makes the receipt's money, which the EET step sends.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,7 +26,7 @@ inline constexpr const char* kRefundBanner = "Vráceno k účtence č. ";
 struct ReceiptInput {
     std::vector<ReceiptItem> items;
     bool storno = false;
-    std::string CelkovaCena;  // caption of the total label: the total followed by the currency
+    std::string CelkovaCena;  // caption of the total label (the receipt prints its own total)
     // The number taken for this receipt; nothing: the one the settings show after the EET step
     // (which takes the number itself).
     std::optional<int> number;
@@ -37,11 +37,12 @@ struct ReceiptInput {
     std::optional<int> refundOf = std::nullopt;
 };
 
-// Composes the receipt value: its text, its sums (Celk_trzba from current), its number and time,
-// the EET codes. With PouzivatEET on, eet runs in the middle (after the VAT breakdown).
-// A number that cannot be converted (a price of the account, a VAT rate or coefficient of the
-// settings, the total) stops the composition before the EET step: the operator is told which one,
-// and nothing is returned.
+// Composes the receipt value: its money (ReceiptMoney, made here once from the items and the
+// payment's kind), its text, the EET step's sums, its number and time, the EET codes. Every amount
+// printed is read from the money; current is not read (the total is the items'). With PouzivatEET
+// on, eet runs in the middle (after the VAT breakdown). A number that cannot be converted (a price
+// of the account, a VAT rate or coefficient of the settings) or a sum beyond the money range stops
+// the composition before the EET step: the operator is told which one, and nothing is returned.
 std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSums& current,
                                       Settings& settings, EetStep& eet, const Clock& clock, Operator& op);
 

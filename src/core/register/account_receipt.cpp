@@ -36,6 +36,7 @@ std::vector<ReceiptItem> ReadReceiptItems(const ProfileFile& account) {
         item.Jmeno = account.readString(section, "Jmeno", "?");
         item.DPH = account.readInteger(section, "DPH", 0);
         item.Cena = MoneyText(amounts.price);
+        item.unit = account.readString(section, till::kUnitKey, "");
         items.push_back(std::move(item));
     }
     return items;

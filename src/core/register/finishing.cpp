@@ -34,12 +34,13 @@ namespace {
 // as the negative of its lines), and the payment when the cashier entered one.
 std::string ArchivedAccountBytes(const std::string& accountBytes, const Receipt& receipt) {
     std::string bytes = receipt.negative() ? StornoAccountBytes(accountBytes) : accountBytes;
+    ProfileFile account = ProfileFile::FromBytes({}, bytes);
     if (receipt.payment) {
-        ProfileFile account = ProfileFile::FromBytes({}, bytes);
         WritePayment(account, *receipt.payment);
-        bytes = account.serialize();
     }
-    return bytes;
+    // The sums the receipt printed and registered, for the reports and the closing to count.
+    WriteReceiptMoney(account, receipt.money);
+    return account.serialize();
 }
 
 // The lines of the paid account that the account still holds, each found by all its keys and
@@ -561,6 +562,28 @@ void SaleFinishing::restock(const std::vector<RestockLine>& lines, int times, bo
     }
 }
 
+std::string SaleFinishing::moneyProblem(const Issue& issue) const {
+    const ProfileFile account = issue.refund ? ProfileFile::FromBytes({}, issue.refund->refundAccount)
+                                             : ProfileFile(session_.accountPath());
+    if (account.unreadable()) {
+        return {};  // refused with its own message when the receipt reads it
+    }
+    std::vector<MoneyLine> lines;
+    const std::int64_t n = AccountLineCount(account);
+    for (std::int64_t i = 1; i <= n; ++i) {
+        const LineAmounts amounts = ReadLineAmounts(account, i);
+        lines.push_back(
+            {amounts.quantity, amounts.price, account.readInteger("Data" + std::to_string(i), "DPH", 0)});
+    }
+    try {
+        const std::optional<PaymentKind> kind =
+            issue.payment ? std::optional(issue.payment->kind) : std::nullopt;
+        return MoneyLimitProblem(MakeReceiptMoney(lines, issue.kind != ReceiptKind::Paid, settings_, kind));
+    } catch (const ReceiptMoneyError& e) {
+        return e.what();
+    }
+}
+
 // A damaged line would print one amount and register another: the account is finished only once
 // the line is removed.
 bool SaleFinishing::damagedLines() {
@@ -609,6 +632,11 @@ FinishOutcome SaleFinishing::issue(Issue& issue) {
     // A refund always has lines; an account without any is no sale to register.
     issue.registers =
         settings_.PouzivatEET && (issue.refund || AccountLineCount(ProfileFile(session_.accountPath())) > 0);
+    // An amount the receipt could not carry is refused before a number is taken.
+    if (const std::string problem = moneyProblem(issue); !problem.empty()) {
+        op_.error(problem);
+        return out;
+    }
     // Every receipt issued without EET takes a number of its own, the storno included.
     if (!beginIssue(issue)) {
         return out;

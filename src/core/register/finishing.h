@@ -178,6 +178,9 @@ class SaleFinishing {
     std::optional<ReceiptNumberStep> endIssue(const Issue& issue);
     bool eetMissing();
     bool damagedLines();
+    // Why the receipt's money cannot be issued (beyond what EET or the register can count), in
+    // Czech; empty when it can.
+    std::string moneyProblem(const Issue& issue) const;
     // forSelectedAccount: the receipt closes the selected account, which must not hold a receipt
     // issued already.
     bool settleEarlier(bool forSelectedAccount = true);

@@ -283,8 +283,9 @@ SalesSession::CardSale SalesSession::sellFromCard(const std::string& ean, Profil
 bool SalesSession::commitSale(ProfileFile& card, ProfileFile& account, const std::string& ean,
                               const std::string& jmeno, Money cena, Money kusu, std::int64_t sazbaDPH) {
     const ProfileFile cardBefore = card;
+    const std::string unit = ReadCardForSale(card).Jednotka;
     MoveStock(card, -kusu, op_);
-    const NewAccountLine line{ean, jmeno, cena, kusu, sazbaDPH, DatumNaUnix(clock_.nowDateTime())};
+    const NewAccountLine line{ean, jmeno, cena, kusu, sazbaDPH, DatumNaUnix(clock_.nowDateTime()), unit};
     ProfileFile after = account;
     AppendAccountLine(after, line);
     TransactionRecord record;

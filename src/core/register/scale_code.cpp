@@ -112,4 +112,22 @@ std::string BadCheckDigitMessage(std::string_view code) {
            " má chybnou kontrolní číslici, nic nebylo prodáno. Načtěte kód znovu, nebo zboží zadejte ručně.";
 }
 
+std::optional<Money> QuantityForAmount(Money amount, Money price) {
+    if (price <= Money{}) {
+        return std::nullopt;
+    }
+    __extension__ typedef __int128 i128;
+    // amount ÷ price in ten-thousandths, to the nearest.
+    const i128 num = static_cast<i128>(amount.raw()) * Money::kScale;
+    const i128 den = price.raw();
+    i128 q = num / den;
+    if ((num % den) * 2 >= den) {
+        ++q;
+    }
+    if (q > INT64_MAX || q < INT64_MIN) {
+        return std::nullopt;
+    }
+    return Money::fromRaw(static_cast<std::int64_t>(q));
+}
+
 }  // namespace vendaro::till

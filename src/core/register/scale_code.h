@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/money.h"
+
 namespace vendaro {
 struct Settings;
 }
@@ -52,6 +54,12 @@ struct ScaleRead {
 // A code of thirteen digits that begins with one of the prefixes is a scale code; its check digit
 // must agree. Anything else is not one (and is sold as an ordinary code).
 ScaleRead ReadScaleCode(std::string_view code, const ScaleCodeLayout& layout);
+
+// The quantity, to the ten-thousandth (the stock's precision), that a label's amount stands for at
+// a unit price: amount ÷ price to the nearest. Up to 100 Kč per unit its line amount is the
+// label's to the heller; above, the nearest weight may come to a heller more or less. Nothing for
+// a price that is not above zero.
+std::optional<Money> QuantityForAmount(Money amount, Money price);
 
 // The message that refuses a scale code whose check digit does not agree.
 std::string BadCheckDigitMessage(std::string_view code);

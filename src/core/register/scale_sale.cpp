@@ -39,14 +39,22 @@ std::optional<CodeSale> SalesSession::sellScaleCode(const std::string& code,
     }
     ProfileFile& card = *opened;
     const SaleCard c = ReadCardForSale(card);
-    // A weight code sells its weight at the card's unit price. A price code sells one piece at
-    // the printed price: the customer pays exactly what the label says (a weight worked back from
-    // the price would leave remainders of a ten-thousandth in the total), and the stock of such
-    // goods (packs weighed and priced one by one) is counted in pieces.
+    // A weight code sells its weight at the card's unit price; a price code sells the weight the
+    // label's price stands for at the same unit price, so that the stock goes down by what left
+    // the shop.
     const bool weight = read.code.kind == ScaleKind::Weight;
-    const Money quantity =
-        weight ? Money::fromRaw(read.code.value * (Money::kScale / 1000)) : Money::fromUnits(1);
-    const Money price = weight ? c.Cena : Money::fromRaw(read.code.value * (Money::kScale / 100));
+    Money quantity = Money::fromRaw(read.code.value * (Money::kScale / 1000));
+    const Money price = c.Cena;
+    if (!weight) {
+        const std::optional<Money> worked =
+            QuantityForAmount(Money::fromRaw(read.code.value * Money::kHeller), price);
+        if (!worked) {
+            op_.error("Váhový kód " + code + " nese cenu, ale karta " + plu +
+                      " nemá jednotkovou cenu, ze které by šlo určit množství. Nic nebylo prodáno.");
+            return out;
+        }
+        quantity = *worked;
+    }
     if (read.code.value == 0) {
         op_.error("Váhový kód " + code + " nenese žádnou " + (weight ? "hmotnost" : "cenu") +
                   ". Nic nebylo prodáno.");

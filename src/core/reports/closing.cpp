@@ -66,9 +66,14 @@ std::vector<std::string> MalyReport(const GeneratedReports& reports, const Local
         "Datum a čas: " + CzechDateTime(now),
         "Předchozí uzávěrka: " + CzechDateTime(predchozi),
         "Celková tržba: " + reports.labels.CelkovaCena,
-        "Počet účtenek: " + std::to_string(reports.receipts) + "ks",
-        "Počet Položek: " + std::to_string(reports.lines) + "ks",
     };
+    // The money taken is the goods and the cash roundings: with a rounding, both are shown.
+    if (reports.takings.cashRounding != Money{}) {
+        lines.push_back("  " + reports.labels.Zbozi);
+        lines.push_back("  " + reports.labels.Zaokrouhleni);
+    }
+    lines.push_back("Počet účtenek: " + std::to_string(reports.receipts) + "ks");
+    lines.push_back("Počet Položek: " + std::to_string(reports.lines) + "ks");
     for (const auto& label : reports.labels.DPHLabel) {
         lines.push_back(label);
     }

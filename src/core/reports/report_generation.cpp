@@ -1,5 +1,6 @@
 #include "core/reports/report_generation.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 
@@ -13,6 +14,7 @@
 #include "core/base/text_file.h"
 #include "core/config/settings.h"
 #include "core/ledger/archive.h"
+#include "core/receipt/receipt_money.h"
 #include "core/reports/report_grid.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
@@ -159,7 +161,53 @@ struct CodeSummary {
     Money price;
     std::string name;
     Money vat;
+    Money amount;  // the sum of its lines' amounts
 };
+
+// One line of a receipt on its way to the reports.
+struct SoldLine {
+    Money quantity;
+    Money price;
+    std::int64_t rate = 1;
+    Money amount;
+    Money vat;
+};
+
+// The VAT a receipt recorded for one rate, shared out among its lines in proportion to their
+// amounts, in whole hellers (largest remainders first), so that the lines add up to it exactly.
+void ShareVat(std::vector<SoldLine>& lines, std::int64_t rate, Money vat, Money gross) {
+    std::vector<std::size_t> of;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rate == rate) {
+            of.push_back(i);
+        }
+    }
+    if (of.empty() || gross == Money{}) {
+        return;
+    }
+    const i128 total = vat.raw() / Money::kHeller;
+    i128 given = 0;
+    std::vector<std::pair<i128, std::size_t>> remainders;
+    for (const std::size_t i : of) {
+        const i128 share = static_cast<i128>(lines[i].amount.raw()) * total;
+        const i128 q = share / gross.raw();
+        lines[i].vat = Money::fromRaw(static_cast<std::int64_t>(q * Money::kHeller));
+        given += q;
+        remainders.emplace_back(share % gross.raw(), i);
+    }
+    // What truncation left goes a heller each to the largest remainders (in the total's sign).
+    i128 left = total - given;
+    const bool up = left > 0;
+    const auto magnitude = [](i128 v) { return v < 0 ? -v : v; };
+    std::stable_sort(remainders.begin(), remainders.end(), [&magnitude](const auto& a, const auto& b) {
+        return magnitude(a.first) > magnitude(b.first);
+    });
+    for (std::size_t k = 0; left != 0; k = (k + 1) % remainders.size()) {
+        Money& v = lines[remainders[k].second].vat;
+        v += Money::fromRaw(up ? Money::kHeller : -Money::kHeller);
+        left += up ? -1 : 1;
+    }
+}
 
 class Generator {
   public:
@@ -230,32 +278,59 @@ Money Generator::unitVat(int n, Money price) {
 
 void Generator::readReceipt(const fs::path& file, const ProfileFile& account) {
     const std::int64_t count = till::AccountLineCount(account);
-    std::string section;
-    Money receiptAmount;
+    // A receipt archived with its money is counted as it was printed and registered: its lines'
+    // amounts in whole hellers, its total, and its VAT per rate shared out among its lines. An
+    // older archive is counted from its lines as it always was.
+    const std::optional<ReceiptMoney> recorded = ReadReceiptMoney(account);
+    std::vector<SoldLine> sold;
+    sold.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 1; i <= count; ++i) {
-        section = "Data" + std::to_string(i);
-        const Money price = ReadMoney(account, section, "Cena", Money{});
-        const Money quantity = ReadMoney(account, section, "Kusu", Money{});
-        const std::int64_t r = account.readInteger(section, "DPH", 1);
-        std::string code = account.readString(section, "EAN", "NOEAN");
-        std::string name = account.readString(section, "Jmeno", "?");
-        const std::int64_t when = account.readInteger(section, "DateTime", 0);
-
-        Money amount;
-        Money vat;
+        const std::string section = "Data" + std::to_string(i);
+        SoldLine line;
+        line.price = ReadMoney(account, section, "Cena", Money{});
+        line.quantity = ReadMoney(account, section, "Kusu", Money{});
+        line.rate = account.readInteger(section, "DPH", 1);
         try {
-            amount = quantity * price;
-            if (HasRate(r)) {
-                vat = quantity * unitVat(static_cast<int>(r), price);
+            if (recorded) {
+                line.amount = AmountInHellers(line.quantity, line.price);
+            } else {
+                line.amount = line.quantity * line.price;
+                if (HasRate(line.rate)) {
+                    line.vat = line.quantity * unitVat(static_cast<int>(line.rate), line.price);
+                }
             }
         } catch (const RangeError&) {
             throw GenerationError("Položka " + std::to_string(i) + " účtenky " + file.string() +
                                   " má částku mimo rozsah." + kCannotGenerate);
         }
-        out_.totalAmount += amount;
+        sold.push_back(line);
+    }
+    Money receiptAmount;
+    if (recorded) {
+        for (int n = 1; n <= 5; ++n) {
+            ShareVat(sold, n, recorded->rate(n).vat, recorded->rate(n).gross);
+            out_.vat[static_cast<std::size_t>(n - 1)] += recorded->rate(n).vat;
+        }
+        receiptAmount = recorded->total;
+    }
+    std::string section;
+    for (std::int64_t i = 1; i <= count; ++i) {
+        section = "Data" + std::to_string(i);
+        const SoldLine& line = sold[static_cast<std::size_t>(i - 1)];
+        const Money price = line.price;
+        const Money quantity = line.quantity;
+        const std::int64_t r = line.rate;
+        const Money amount = line.amount;
+        const Money vat = line.vat;
+        std::string code = account.readString(section, "EAN", "NOEAN");
+        std::string name = account.readString(section, "Jmeno", "?");
+        const std::int64_t when = account.readInteger(section, "DateTime", 0);
+
         const std::string* rateText = nullptr;
         if (HasRate(r)) {
-            out_.vat[static_cast<std::size_t>(r - 1)] += vat;
+            if (!recorded) {
+                out_.vat[static_cast<std::size_t>(r - 1)] += vat;
+            }
             rateText = &rateTexts_[static_cast<std::size_t>(r - 1)];
         }
 
@@ -280,23 +355,30 @@ void Generator::readReceipt(const fs::path& file, const ProfileFile& account) {
         row += ';';
         out_.movementText.push_back(std::move(row));
 
-        // One row per code and rate: lines of one code at two rates (direct sales) are two rows,
-        // each with the VAT of its own rate. Lines without a rate share one row of the code.
+        // One row per code, rate and price: lines of one code at two rates (direct sales) or at
+        // two prices (a price changed during the day) are rows of their own, each the sum of its
+        // lines' amounts with the VAT of its own rate. Lines without a rate share the code's row.
         std::string key = LowerAscii(code);
         key += '\n';
         key += static_cast<char>('0' + (HasRate(r) ? r : 0));
+        key += '\n';
+        key += std::to_string(price.raw());
         auto [it, added] = codeIndex_.try_emplace(std::move(key), codes_.size());
         if (added) {
-            codes_.push_back(CodeSummary{std::move(code), r, quantity, price, std::move(name), vat});
+            codes_.push_back(CodeSummary{std::move(code), r, quantity, price, std::move(name), vat, amount});
         } else {
             CodeSummary& summary = codes_[it->second];
             summary.quantity += quantity;
             summary.vat += vat;
+            summary.amount += amount;
         }
         out_.totalQuantity += quantity;
         ++out_.lines;
-        receiptAmount += amount;
+        if (!recorded) {
+            receiptAmount += amount;
+        }
     }
+    out_.totalAmount += receiptAmount;
     const std::optional<RecordedPayment> payment = ReadPayment(account);
     const PaymentKind kind = payment ? payment->kind : PaymentKind::Cash;
     out_.takings.of(kind) += receiptAmount;
@@ -344,7 +426,10 @@ void Generator::finish() {
     ReportLabels& labels = out_.labels;
     labels.Uctenky = "Účtenek: " + std::to_string(out_.receipts);
     labels.Polozky = "Položek: " + std::to_string(out_.lines);
-    labels.CelkovaCena = Number(out_.totalAmount) + "Kč";
+    // The money taken: the goods and the cash roundings.
+    labels.CelkovaCena = Number(out_.totalAmount + out_.takings.cashRounding) + "Kč";
+    labels.Zbozi = "Zboží: " + Number(out_.totalAmount) + "Kč";
+    labels.Zaokrouhleni = "Zaokrouhlení hotovosti: " + Number(out_.takings.cashRounding) + "Kč";
     for (std::size_t n = 0; n < 5; ++n) {
         labels.DPHLabel[n] =
             "DPH " + settings_.vatRate(static_cast<int>(n + 1)) + "%: " + Number(out_.vat[n]) + "Kč";
@@ -360,10 +445,8 @@ void Generator::finish() {
     out_.salesText.reserve(codes_.size() + 1);
     out_.salesText.push_back(kSalesHeader);
     for (const CodeSummary& c : codes_) {
-        Money total;
-        try {
-            total = c.quantity * c.price;
-        } catch (const RangeError&) {
+        const Money total = c.amount;
+        if (total.atLimit()) {
             throw GenerationError("Zboží " + c.code + " má celkovou cenu mimo rozsah." + kCannotGenerate);
         }
         std::string row = ";" + ReportField(c.code) + ";" + ReportField(c.name) + ";" + Number(c.quantity) +
@@ -384,9 +467,10 @@ void Generator::finish() {
     }
 }
 
-// Each row is the section named by its code. A code met again at another rate has a row of its
-// own; its section is the code with "@" and the rate number, and the key Sekce<k> of Global names
-// that section beside EAN<k>.
+// Each row is the section named by its code. A code met again at another rate or price has a row
+// of its own; its section is the code with "@" and the rate number (then "@" and the row's number
+// when that is taken too), and the key Sekce<k> of Global names that section beside EAN<k>. Celkem
+// is the row's amount: the sum of its lines' amounts.
 void WriteSummary(const fs::path& dataDir, const std::vector<CodeSummary>& codes) {
     ProfileFile summary(SummaryPath(dataDir));
     summary.clear();
@@ -397,7 +481,12 @@ void WriteSummary(const fs::path& dataDir, const std::vector<CodeSummary>& codes
     for (std::size_t k = 0; k < codes.size(); ++k) {
         const CodeSummary& c = codes[k];
         const bool again = seen[LowerAscii(c.code)]++ > 0;
-        sections.push_back(again ? c.code + "@" + std::to_string(c.rate) : c.code);
+        std::string name = again ? c.code + "@" + std::to_string(c.rate) : c.code;
+        // A code met again at the same rate (another price) gets the row's number as well.
+        if (again && seen[LowerAscii(name)]++ > 0) {
+            name += "@" + std::to_string(k + 1);
+        }
+        sections.push_back(std::move(name));
         summary.writeString("Global", "EAN" + std::to_string(k + 1), c.code);
         if (again) {
             summary.writeString("Global", "Sekce" + std::to_string(k + 1), sections.back());
@@ -409,6 +498,7 @@ void WriteSummary(const fs::path& dataDir, const std::vector<CodeSummary>& codes
         summary.writeInteger(section, "Sazba", c.rate);
         summary.writeString(section, "Ks", MoneyText(c.quantity));
         summary.writeString(section, "Cena", MoneyText(c.price));
+        summary.writeString(section, "Celkem", MoneyText(c.amount));
         summary.writeString(section, "Jmeno", c.name);
         if (HasRate(c.rate)) {
             summary.writeString(section, "DPH" + std::to_string(c.rate), MoneyText(c.vat));

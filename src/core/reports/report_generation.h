@@ -7,10 +7,12 @@
 // and the summary labels of the closing screen. The report texts are semicolon lines (no
 // quoting), written with CR LF; numbers in the Czech number text.
 //
-// VAT of a line: the unit VAT is rounded to ten-thousandths before it is multiplied by the
-// quantity (the receipt, by contrast, takes the VAT of the line's whole amount). A code's VAT in
-// Datka.dat (and the sales report's last column) is the VAT of all its lines, so that column adds
-// up to the VAT labels.
+// Amounts: a receipt archived with its money (section Castky) counts as it was printed: its total
+// and its VAT per rate; each line's amount is quantity × price in whole hellers, and the receipt's
+// VAT of a rate is shared out among its lines by their amounts, so that the sales report's VAT
+// column adds up to the VAT labels. An older archive counts as before: the unit VAT rounded to
+// ten-thousandths times the quantity. A sales report row is one code at one rate and one price;
+// its amount is the sum of its lines' amounts.
 //
 // A storno receipt archives its lines with negative quantities, so it takes its amount and VAT
 // off the totals; an older archive holding a storno without lines adds nothing for it. Either
@@ -49,7 +51,9 @@ std::filesystem::path SummaryPath(const std::filesystem::path& dataDir);
 struct ReportLabels {
     std::string Uctenky;                  // "Účtenek: 3"
     std::string Polozky;                  // "Položek: 7"
-    std::string CelkovaCena;              // "123,5Kč"
+    std::string CelkovaCena;              // "123,5Kč": the money taken, goods and cash roundings
+    std::string Zbozi;                    // "Zboží: 123,35Kč"
+    std::string Zaokrouhleni;             // "Zaokrouhlení hotovosti: 0,15Kč"
     std::array<std::string, 5> DPHLabel;  // "DPH 21%: 4,3388Kč" for rates 1 to 5
 };
 
@@ -64,7 +68,7 @@ struct GeneratedReports {
     std::size_t missing = 0;   // journal lines whose archived file does not exist (skipped)
     std::size_t lines = 0;     // sold lines read
     Money totalQuantity;
-    Money totalAmount;
+    Money totalAmount;           // the goods: the receipts' totals (cash roundings apart, in takings)
     std::array<Money, 5> vat{};  // VAT total per rate number 1 to 5
     PaymentTakings takings;      // totalAmount by the kind each receipt was paid in
 };

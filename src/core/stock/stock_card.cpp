@@ -113,6 +113,7 @@ SaleCard ReadCardForSale(const ProfileFile& card) {
     c.DefaultKusu = ReadMoney(card, S, "DefaultKusu", Money::fromUnits(1));
     c.SazbaDPH = card.readInteger(S, "SazbaDPH", 1);
     c.Skladem = ReadMoney(card, S, "Skladem", Money{});
+    c.Jednotka = card.readString(S, "Jednotka", "ks");
     return c;
 }
 

@@ -48,6 +48,7 @@ struct SaleCard {
     Money DefaultKusu = Money::fromUnits(1);
     std::int64_t SazbaDPH = 1;
     Money Skladem;
+    std::string Jednotka = "ks";  // the unit the price and the stock are counted in
 };
 
 // The keys a goods button shows. Cena is the stored text, shown unformatted.

@@ -97,8 +97,12 @@ PaymentWindow::PaymentWindow(Money total, std::string currency, QWidget* parent)
         kinds_->addButton(b, id++);
     }
     Hotove->setChecked(true);
-    connect(kinds_, &QButtonGroup::idClicked, this,
-            [this](int which) { choose(kPaymentKinds[static_cast<std::size_t>(which)]); });
+    // However a button gets checked (a tap, a key, an accessible toggle), the kind follows it.
+    connect(kinds_, &QButtonGroup::idToggled, this, [this](int which, bool checked) {
+        const PaymentKind kind = kPaymentKinds[static_cast<std::size_t>(which)];
+        if (checked && kind != kind_)
+            choose(kind);
+    });
 
     Hotovost = new QWidget(this);
     Hotovost->setObjectName(QStringLiteral("Hotovost"));
@@ -220,7 +224,12 @@ QPushButton* PaymentWindow::quickAmount(int crowns) const {
 }
 
 Payment PaymentWindow::due() const {
-    return PaymentFor(kind_, total_);
+    // The kind is the checked button's: nothing else can say otherwise.
+    const int checked = kinds_->checkedId();
+    const PaymentKind kind = checked >= 0 && checked < static_cast<int>(kPaymentKinds.size())
+                                 ? kPaymentKinds[static_cast<std::size_t>(checked)]
+                                 : kind_;
+    return PaymentFor(kind, total_);
 }
 
 void PaymentWindow::choose(PaymentKind kind) {

@@ -34,7 +34,7 @@ class PaymentWindow : public QDialog {
     // The payment, once confirmed.
     const std::optional<Payment>& payment() const { return confirmed_; }
     // The kind the cashier chose (Hotově at the start).
-    PaymentKind kind() const { return kind_; }
+    PaymentKind kind() const { return due().kind; }
     void choose(PaymentKind kind);
 
     // Told at every change of the kind with the payment due in it (the sales screen puts the QR

@@ -82,6 +82,8 @@ TForm12::TForm12(CashRegister& cashRegister, Navigator& navigator)
     Uctenky = Label(CelkovaPanel, "Uctenky");
     Polozky = Label(CelkovaPanel, "Polozky");
     CelkovaCena = Label(CelkovaPanel, "CelkovaCena");
+    CelkovaZbozi = Label(CelkovaPanel, "CelkovaZbozi");
+    CelkovaZaokrouhleni = Label(CelkovaPanel, "CelkovaZaokrouhleni");
     static const char* const kVatNames[5] = {"DPH1Label", "DPH2Label", "DPH3Label", "DPH4Label", "DPH5Label"};
     for (std::size_t i = 0; i < DPHLabel.size(); ++i) DPHLabel[i] = Label(CelkovaPanel, kVatNames[i]);
     Prubeh = new QProgressBar(CelkovaPanel);
@@ -128,6 +130,8 @@ TForm12::TForm12(CashRegister& cashRegister, Navigator& navigator)
     auto* figures = new QVBoxLayout;
     figures->setSpacing(4);
     figures->addWidget(CelkovaCena);
+    figures->addWidget(CelkovaZbozi);
+    figures->addWidget(CelkovaZaokrouhleni);
     figures->addWidget(Uctenky);
     figures->addWidget(Polozky);
     for (QLabel* l : DPHLabel) figures->addWidget(l);
@@ -214,6 +218,8 @@ void TForm12::showReports(const GeneratedReports& reports) {
     Uctenky->setText(QString::fromStdString(reports.labels.Uctenky));
     Polozky->setText(QString::fromStdString(reports.labels.Polozky));
     CelkovaCena->setText(QString::fromStdString(reports.labels.CelkovaCena));
+    CelkovaZbozi->setText(QString::fromStdString(reports.labels.Zbozi));
+    CelkovaZaokrouhleni->setText(QString::fromStdString(reports.labels.Zaokrouhleni));
     for (std::size_t i = 0; i < DPHLabel.size(); ++i)
         DPHLabel[i]->setText(QString::fromStdString(reports.labels.DPHLabel[i]));
 }

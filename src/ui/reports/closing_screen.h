@@ -50,6 +50,8 @@ class TForm12 : public QWidget {
     QLabel* Uctenky = nullptr;
     QLabel* Polozky = nullptr;
     QLabel* CelkovaCena = nullptr;
+    QLabel* CelkovaZbozi = nullptr;         // the goods part of the money taken
+    QLabel* CelkovaZaokrouhleni = nullptr;  // the cash roundings part
     std::array<QLabel*, 5> DPHLabel{};
     QProgressBar* Prubeh = nullptr;
     QLabel* Stav = nullptr;  // whether the last closing was done

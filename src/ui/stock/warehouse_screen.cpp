@@ -303,7 +303,8 @@ QWidget* TForm5::buildCardTab() {
     JednotkaProdej->setEditable(true);
     JednotkaProdej->addItems(kUnits);
     JednotkaProdej->setAccessibleName(QStringLiteral("Jednotka:"));
-    JednotkaProdej->hide();
+    JednotkaProdej->setToolTip(QStringLiteral("Jednotka, ve které se zboží prodává a počítá na skladě"));
+    JednotkaProdej->setMinimumWidth(90);
     BarvaTlacitka = new ColourPanel(page);
     BarvaTlacitka->setObjectName(QStringLiteral("BarvaTlacitka"));
     BarvaTlacitka->setAccessibleName(QStringLiteral("Barva tlačítka:"));
@@ -343,7 +344,15 @@ QWidget* TForm5::buildCardTab() {
         ++row;
     };
     addRow(QStringLiteral("Název položky:"), Jmeno);
-    addRow(QStringLiteral("Cena:"), CenaPolozky, Mena);
+    // The price is per unit ("Kč / kg"): the unit is chosen beside it.
+    auto* pricePer = new QWidget(page);
+    auto* pricePerRow = new QHBoxLayout(pricePer);
+    pricePerRow->setContentsMargins(0, 0, 0, 0);
+    pricePerRow->setSpacing(6);
+    pricePerRow->addWidget(Mena);
+    pricePerRow->addWidget(new QLabel(QStringLiteral("/"), pricePer));
+    pricePerRow->addWidget(JednotkaProdej);
+    addRow(QStringLiteral("Cena:"), CenaPolozky, pricePer);
     addRow(QStringLiteral("DPH sazba:"), DPHSazbaPolozky, new QLabel(QStringLiteral("%"), page));
     addRow(QStringLiteral("Prodejní množství:"), DefaultKusu);
     addRow(QStringLiteral("Skladem:"), Skladem, SklademJednotka);

@@ -243,5 +243,45 @@ TEST(MoneyNegation, SmallestValueBecomesTheLargest) {
     EXPECT_FALSE(Money::fromRaw(kMaxRaw - 1).atLimit());
 }
 
+// An amount that changes hands: whole hellers, halves away from zero, decided on the exact value.
+TEST(MoneyHellers, LineAmountsRoundOnceToTheHeller) {
+    struct Case {
+        const char* name;
+        std::int64_t quantity, price;  // ten-thousandths
+        std::int64_t amount;
+    };
+    const Case cases[] = {
+        {"weighed cheese 0,335 x 59,90", 3350, 599000, 200700},   // 20,0665
+        {"apples 2,5 x 29,90", 25000, 299000, 747500},            // 74,75
+        {"direct sale 1,335 x 100,49", 13350, 1004900, 1341500},  // 134,15415
+        {"a half goes up", 25000, 100500, 251300},                // 25,125
+        {"a half goes away from zero below it", -25000, 100500, -251300},
+        {"just below a half goes down", 1, 499999, 0},  // 0,00499999
+        {"exactly a heller", 10000, 100, 100},
+        {"four decimals of both", 9999, 9999, 10000},  // 0,99980001
+        {"whole prices stay", 20000, 35000, 70000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Money amount = AmountInHellers(Money::fromRaw(c.quantity), Money::fromRaw(c.price));
+        EXPECT_EQ(amount.raw(), c.amount);
+        EXPECT_TRUE(amount.wholeHellers());
+    }
+    EXPECT_THROW(AmountInHellers(Money::fromRaw(kMaxRaw), Money::fromUnits(2)), RangeError);
+}
+
+TEST(MoneyHellers, RoundingAValueToTheHeller) {
+    const std::pair<std::int64_t, std::int64_t> cases[] = {
+        {12349, 12300}, {12350, 12400}, {-12350, -12400}, {-12349, -12300}, {50, 100},
+        {-50, -100},    {49, 0},        {0, 0},           {100, 100},
+    };
+    for (const auto& [raw, rounded] : cases) {
+        EXPECT_EQ(Money::fromRaw(raw).roundedToHellers().raw(), rounded) << raw;
+    }
+    // The ends of the range round inwards: no whole heller lies beyond them.
+    EXPECT_EQ(Money::fromRaw(kMaxRaw).roundedToHellers().raw(), kMaxRaw - 7);
+    EXPECT_EQ(Money::fromRaw(kMinRaw).roundedToHellers().raw(), kMinRaw + 8);
+}
+
 }  // namespace
 }  // namespace vendaro

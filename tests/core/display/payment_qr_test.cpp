@@ -25,10 +25,10 @@ TEST(PaymentQr, DecodesToTheExactAmountAndKeepsTheReceiptNumber) {
         std::string expected;
     };
     const Case cases[] = {
-        {"Vendaro", "SPD*1.0*ACC:CZ6508000000192000145399*AM:21.90*CC:CZK*MSG:Účtenka 57, Vendaro"},
-        {"", "SPD*1.0*ACC:CZ6508000000192000145399*AM:21.90*CC:CZK*MSG:Účtenka 57"},
+        {"Vendaro", "SPD*1.0*ACC:CZ6508000000192000145399*AM:21.90*CC:CZK*MSG:Uctenka 57, Vendaro"},
+        {"", "SPD*1.0*ACC:CZ6508000000192000145399*AM:21.90*CC:CZK*MSG:Uctenka 57"},
         {std::string(80, 'x'),
-         "SPD*1.0*ACC:CZ6508000000192000145399*AM:21.90*CC:CZK*MSG:Účtenka 57, " + std::string(48, 'x')},
+         "SPD*1.0*ACC:CZ6508000000192000145399*AM:21.90*CC:CZK*MSG:Uctenka 57, " + std::string(48, 'x')},
     };
     for (const Case& c : cases) {
         settings.QRText = c.text;

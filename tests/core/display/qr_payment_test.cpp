@@ -118,12 +118,18 @@ TEST(Spayd, PayloadHoldsAccountAmountCurrencyMessageAndInstantPayment) {
     const Case cases[] = {
         {Units(100), "Vendaro", false, "SPD*1.0*ACC:CZ6508000000192000145399*AM:100.00*CC:CZK*MSG:Vendaro"},
         {Units(99, 9000), "Děkujeme za nákup", true,
-         "SPD*1.0*ACC:CZ6508000000192000145399*AM:99.90*CC:CZK*MSG:Děkujeme za nákup*PT:IP"},
+         "SPD*1.0*ACC:CZ6508000000192000145399*AM:99.90*CC:CZK*MSG:Dekujeme za nakup*PT:IP"},
         {Units(123, 5000), "Kafe*2 a čaj", false,
-         "SPD*1.0*ACC:CZ6508000000192000145399*AM:123.50*CC:CZK*MSG:Kafe%2A2 a čaj"},
+         "SPD*1.0*ACC:CZ6508000000192000145399*AM:123.50*CC:CZK*MSG:Kafe%2A2 a caj"},
         {Units(0, 5000), "", true, "SPD*1.0*ACC:CZ6508000000192000145399*AM:0.50*CC:CZK*PT:IP"},
         {Units(1234567, 8900), "Řádek\r\nkonec", false,
-         "SPD*1.0*ACC:CZ6508000000192000145399*AM:1234567.89*CC:CZK*MSG:Řádek  konec"},
+         "SPD*1.0*ACC:CZ6508000000192000145399*AM:1234567.89*CC:CZK*MSG:Radek  konec"},
+        // Letters lose their diacritics; what has no plain letter is left out.
+        {Units(1), "Příliš žluťoučký kůň úpěl ďábelské ódy € ß", false,
+         "SPD*1.0*ACC:CZ6508000000192000145399*AM:1.00*CC:CZK*MSG:Prilis zlutoucky kun upel dabelske ody  "
+         "ss"},
+        {Units(1), "ÁČĎÉĚÍŇÓŘŠŤÚŮÝŽ äöü ĺľŕ", false,
+         "SPD*1.0*ACC:CZ6508000000192000145399*AM:1.00*CC:CZK*MSG:ACDEEINORSTUUYZ aou llr"},
     };
     for (const Case& c : cases) {
         const auto s = ComposeSpayd({"19-2000145399/0800", c.total, c.message, c.instant});
@@ -140,12 +146,12 @@ TEST(Spayd, MessageIsCutAtSixtyCharactersWithoutSplittingALetterOrAnEscape) {
         return payload.substr(payload.find("MSG:") + 4);
     };
     EXPECT_EQ(msg(sixty + "cdef"), sixty);
-    // Sixty letters with diacritics are 120 bytes and still sixty characters.
+    // Sixty-one letters with diacritics are sixty plain letters.
     std::string accented;
     for (int i = 0; i < 61; ++i) {
         accented += "ž";
     }
-    EXPECT_EQ(msg(accented), accented.substr(0, 120));
+    EXPECT_EQ(msg(accented), std::string(60, 'z'));
     // An escape that would end past the limit is left out whole.
     EXPECT_EQ(msg(std::string(58, 'x') + "*y"), std::string(58, 'x'));
     EXPECT_EQ(msg(std::string(57, 'x') + "*y"), std::string(57, 'x') + "%2A");

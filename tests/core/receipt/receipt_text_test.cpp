@@ -177,6 +177,22 @@ TEST_F(ReceiptComposition, StornoReceiptIsNegativeWithTheBannerBeforeTheTotal) {
     EXPECT_EQ(receipt.sums.Zakl_dan1, -28.9);
 }
 
+// A refund's lines are money going back: each line carries the sign of the total it adds up to.
+TEST_F(ReceiptComposition, ARefundsLinesAreNegativeLikeItsTotal) {
+    const auto padded = [](const std::string& left, const std::string& right) {
+        return left + std::string(45 - CodePointCount(left) - CodePointCount(right), ' ') + right;
+    };
+    ReceiptInput input{{{1, "Mléko", 1, "42,9"}, {0.335, "Eidam", 1, "59,9", "kg"}}, false, "", std::nullopt};
+    input.refundOf = 12;
+    const auto receipt = ComposeReceipt(input, {}, settings, eet, clock, op);
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(receipt->lines[4], padded("-1xMléko", " (-1x42,9Kč) = -42,9Kč [15%]"));
+    EXPECT_EQ(receipt->lines[5], "Eidam (-0,335 kg × 59,90 Kč/kg) = -20,07Kč [15%]");
+    EXPECT_EQ(receipt->lines[7], std::string(kRefundBanner) + "12");
+    EXPECT_EQ(receipt->lines[8], padded("CELKEM K ÚHRADĚ: ", "-62,97Kč"));
+    EXPECT_EQ(receipt->money.total, Money::fromRaw(-629700));
+}
+
 TEST_F(ReceiptComposition, CoefficientMethodAndALineWithoutRate) {
     settings.MatematickyOdpocet = false;
     settings.K1 = settings.K2 = true;
@@ -191,26 +207,28 @@ TEST_F(ReceiptComposition, CoefficientMethodAndALineWithoutRate) {
     EXPECT_EQ(receipt.lines[6], "1xDárek" + std::string(19, ' ') + " (1x10Kč) = 10Kč []");
 }
 
+// The rounded total is made from the receipt's own total (the caption is not read again).
 TEST_F(ReceiptComposition, RoundedTotalGoesHalfToEven) {
     settings.Zaokrouhlovat = true;
     composeGolden({{"Sýr", "1", "122,5", 1}}, "rounding.txt");
 
     struct Case {
-        std::string caption;
+        double kusu;
+        std::string cena;
         std::string line;
     };
     const Case cases[] = {
-        {"122,5Kč", "Po zaokrouhlení: 122Kč"}, {"123,5Kč", "Po zaokrouhlení: 124Kč"},
-        {"28,49Kč", "Po zaokrouhlení: 28Kč"},  {"28,51Kč", "Po zaokrouhlení: 29Kč"},
-        {"-0,4Kč", "Po zaokrouhlení: 0Kč"},    {"0Kč", "Po zaokrouhlení: 0Kč"},
+        {1, "122,5", "Po zaokrouhlení: 122Kč"}, {1, "123,5", "Po zaokrouhlení: 124Kč"},
+        {1, "28,49", "Po zaokrouhlení: 28Kč"},  {1, "28,51", "Po zaokrouhlení: 29Kč"},
+        {-1, "0,4", "Po zaokrouhlení: 0Kč"},    {1, "0", "Po zaokrouhlení: 0Kč"},
+        {-1, "2,5", "Po zaokrouhlení: -2Kč"},   {-1, "1,5", "Po zaokrouhlení: -2Kč"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.caption);
-        ReceiptInput input;
-        input.CelkovaCena = c.caption;
+        SCOPED_TRACE(c.cena);
+        ReceiptInput input{{{c.kusu, "X", 0, c.cena}}, false, "", std::nullopt};
         const auto receipt = ComposeReceipt(input, {}, settings, eet, clock, op);
         ASSERT_TRUE(receipt);
-        EXPECT_EQ(receipt->lines[6], c.line);
+        EXPECT_EQ(receipt->lines[7], c.line);
     }
 }
 
@@ -364,7 +382,7 @@ TEST_F(ReceiptComposition, EetBlockLines) {
     }
 }
 
-TEST_F(ReceiptComposition, NoVatPayerHasNoBreakdownAndKeepsTheUnroundedSums) {
+TEST_F(ReceiptComposition, NoVatPayerHasNoBreakdownAndTheSumsStayInHellers) {
     settings.BezDPH = true;
     const auto receipt = ComposeReceipt({ReadReceiptItems(dir / "none.dat"), false, "0Kč", std::nullopt}, {},
                                         settings, eet, clock, op);
@@ -377,7 +395,7 @@ TEST_F(ReceiptComposition, NoVatPayerHasNoBreakdownAndKeepsTheUnroundedSums) {
     const auto sale = ComposeReceipt({ReadReceiptItems(dir / "Ucet1.dat"), false, "28,9Kč", std::nullopt}, {},
                                      settings, eet, clock, op);
     ASSERT_TRUE(sale);
-    EXPECT_NEAR(sale->sums.Dan1, 3.7695652173913, 1e-12);
+    EXPECT_EQ(sale->sums.Dan1, 3.77);
     // Header 3, separator, goods 2, separator, total, separator, number.
     EXPECT_EQ(sale->lines[9].rfind("Číslo účtenky: ", 0), 0u);
 }
@@ -402,8 +420,8 @@ TEST_F(ReceiptComposition, EachReceiptSumsOnlyItsOwnLines) {
     EXPECT_EQ(second.Dan4, 5.0);
 }
 
-// The breakdown rounds each VAT sum to hundredths as "0.00" formatting does: halves away from
-// zero, decided on the stored double (2.675 is stored just below and goes down).
+// Each VAT sum is whole hellers, halves away from zero, decided on the exact amount (2,675 is a
+// half and goes up; no binary fraction decides it).
 TEST_F(ReceiptComposition, VatIsRoundedToHundredthsOnTheStoredValue) {
     settings.MatematickyOdpocet = false;
     settings.K1 = true;
@@ -416,8 +434,9 @@ TEST_F(ReceiptComposition, VatIsRoundedToHundredthsOnTheStoredValue) {
     const Case cases[] = {
         {"1,25", false, "DPH 15% = 0,13Kč (bez DPH: 1,12Kč)"},
         {"1,25", true, "DPH 15% = -0,13Kč (bez DPH: -1,12Kč)"},
-        {"26,75", false, "DPH 15% = 2,67Kč (bez DPH: 24,08Kč)"},
-        {"10,05", false, "DPH 15% = 1Kč (bez DPH: 9,05Kč)"},
+        {"26,75", false, "DPH 15% = 2,68Kč (bez DPH: 24,07Kč)"},
+        {"26,75", true, "DPH 15% = -2,68Kč (bez DPH: -24,07Kč)"},
+        {"10,05", false, "DPH 15% = 1,01Kč (bez DPH: 9,04Kč)"},
         {"0,04", false, "DPH 15% = 0Kč (bez DPH: 0,04Kč)"},
         {"99999,95", false, "DPH 15% = 10000Kč (bez DPH: 89999,95Kč)"},
     };
@@ -474,13 +493,6 @@ TEST_F(ReceiptComposition, UnusableNumbersStopTheReceiptAndChangeNothing) {
          },
          {{"A", "1", "10", 2}},
          "Koeficient DPH 2 „x“ není číslo. Účtenku nelze vytvořit."},
-        {"total that is not a number",
-         [](Settings& s) {
-             s.Zaokrouhlovat = true;
-             s.Mena = "";  // changed after the account was shown: "Kč" stays on the caption
-         },
-         {{"A", "1", "10", 1}},
-         "Celková cena „10Kč“ není číslo. Účtenku nelze vytvořit."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -270,12 +270,28 @@ TEST_F(AccountTest, MissingFileShowsZero) {
     EXPECT_FALSE(std::filesystem::exists(account(1)));
 }
 
-TEST_F(AccountTest, ProductIsShownUnrounded) {
-    WriteAll(account(1), "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=0,333\r\nJmeno=a\r\nCena=0,0015\r\n");
+// Each line's amount is whole hellers, halves away from zero, and the total is their sum.
+TEST_F(AccountTest, LineAmountsAreWholeHellers) {
+    WriteAll(
+        account(1),
+        "[Data]\r\nPolozek=3\r\n[Data1]\r\nKusu=0,333\r\nJmeno=a\r\nCena=0,0015\r\n"
+        "[Data2]\r\nKusu=0,335\r\nJmeno=b\r\nCena=59,9\r\n[Data3]\r\nKusu=2,5\r\nJmeno=c\r\nCena=10,05\r\n");
     session.NacistUcet();
-    // 0,333 x 0,0015 = 0,0004995: shown in full, added to the total rounded to 0,0005.
-    EXPECT_EQ(session.account().items[0], Item("0,333", "a", "0,0015", "0,0004995", "15%"));
-    EXPECT_EQ(session.account().CelkovaCena, "0,0005Kč");
+    // 0,0004995 -> 0; 20,0665 -> 20,07; 25,125 -> 25,13
+    EXPECT_EQ(session.account().items[0], Item("0,333", "a", "0,0015", "0", "15%"));
+    EXPECT_EQ(session.account().items[1], Item("0,335", "b", "59,9", "20,07", "15%"));
+    EXPECT_EQ(session.account().items[2], Item("2,5", "c", "10,05", "25,13", "15%"));
+    EXPECT_EQ(session.account().CelkovaCena, "45,2Kč");
+    EXPECT_EQ(session.account().total, Money::fromRaw(452000));
+
+    // Weighed goods show their unit and the price per unit.
+    WriteAll(account(1),
+             "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=0,335\r\nJmeno=b\r\nCena=59,9\r\nJednotka=kg\r\n");
+    session.NacistUcet();
+    EXPECT_EQ(
+        session.account().items[0],
+        R"(<Font face="Courier"><b>0,335 kg</b> <font color="#3300CC">b</font> (0,335 kg × 59,90 Kč/kg)= )"
+        R"(<b>20,07Kč</b> <i>[15%]</i></font>)");
 }
 
 TEST_F(AccountTest, NegativeCountAppendsTheFirstLine) {

@@ -609,7 +609,9 @@ TEST_P(DamagedJournal, PaymentArchivesOrKeepsTheReceiptPending) {
         }
         std::sort(kept.begin(), kept.end());
         EXPECT_EQ(kept, (std::vector<std::string>{"20240315-103000.dat", "20240315-103000.txt"}));
-        EXPECT_EQ(ReadAll(dir / kPendingArchiveFolder / "20240315-103000.dat"), accountBefore);
+        // The account as it was, with the receipt's sums added.
+        EXPECT_EQ(ReadAll(dir / kPendingArchiveFolder / "20240315-103000.dat"),
+                  accountBefore + "[Castky]\r\nCelkem=7\r\nObrat1=7\r\nZaklad1=6,09\r\nDPH1=0,91\r\n");
         if (fs::is_directory(archiveDay())) {
             EXPECT_TRUE(fs::is_empty(archiveDay()));
         }

@@ -111,7 +111,9 @@ TEST_F(EscPosFinishing, OnlyCashOpensTheDrawerAndAQrPaymentPrintsItsCode) {
         EXPECT_EQ(Pulses(read), c.pulses);
         if (c.qr) {
             EXPECT_EQ(read.qrData.rfind("SPD*1.0*", 0), 0u) << read.qrData;
-            EXPECT_NE(read.qrData.find("Účtenka " + std::to_string(out.receipt->number)), std::string::npos)
+            // The payment format's characters only: no diacritics in the message.
+            EXPECT_NE(read.qrData.find("*MSG:Uctenka " + std::to_string(out.receipt->number)),
+                      std::string::npos)
                 << read.qrData;
         } else {
             EXPECT_EQ(read.qrData, "");

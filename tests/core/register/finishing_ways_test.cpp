@@ -434,8 +434,12 @@ TEST_F(FinishingTest, AnArchiveFailureKeepsTheIssuedReceiptPendingAndClosesTheAc
         EXPECT_TRUE(session.account().items.empty());
         EXPECT_EQ(stock("111"), storno ? std::to_string(std::stoi(stockBefore) + 4) : stockBefore);
         const fs::path keptAccount = pending / "20240315-103000.dat";
+        // The account as it was (a storno's quantities negated), with the receipt's sums added.
         EXPECT_EQ(ReadAll(keptAccount),
-                  storno ? NahradText(accountBefore, "Kusu=2", "Kusu=-2") : accountBefore);
+                  storno
+                      ? NahradText(accountBefore, "Kusu=2", "Kusu=-2") +
+                            "[Castky]\r\nCelkem=-7\r\nObrat1=-7\r\nZaklad1=-6,09\r\nDPH1=-0,91\r\n"
+                      : accountBefore + "[Castky]\r\nCelkem=7\r\nObrat1=7\r\nZaklad1=6,09\r\nDPH1=0,91\r\n");
         EXPECT_EQ(ReadTextLines(pending / "20240315-103000.txt"), printer.jobs[0].lines);
 
         // The next sale archives the waiting receipt first, under its own time, then its own.

@@ -139,7 +139,7 @@ TEST_F(RefundReports, TakingsAndVatAreWhatWasRegistered) {
 
 // The sums of a measured day: 14,90 + 22,90, 37,25 + 99,99 (21 %) and 15,90, the others at 12 %,
 // then a storno of the 22,90. The closing takes 168,04 Kč, not the 190,94 Kč of all paid
-// receipts, and the 12 % VAT loses the storno's 2,4536.
+// receipts, and the 12 % VAT is what the receipts printed: 4,05 + 3,99 + 1,70 - 2,45.
 TEST_F(RefundReports, AStornoTakesItsLinesOffTheClosing) {
     const std::vector<std::vector<std::string>> cards = {
         {"A", "14,9", "2"}, {"B", "22,9", "2"}, {"C", "37,25", "2"}, {"D", "99,99", "1"}, {"E", "15,9", "2"}};
@@ -159,8 +159,7 @@ TEST_F(RefundReports, AStornoTakesItsLinesOffTheClosing) {
     const GenerationResult result = GenerateReports(dir.path(), settings);
     ASSERT_TRUE(result.reports) << result.problem;
     EXPECT_EQ(result.reports->labels.CelkovaCena, "168,04Kč");
-    // 1,5964 + 3,9911 + 1,7036 (per unit, rounded to ten-thousandths).
-    EXPECT_EQ(result.reports->labels.DPHLabel[1], "DPH 12%: 7,2911Kč");
+    EXPECT_EQ(result.reports->labels.DPHLabel[1], "DPH 12%: 7,29Kč");
     EXPECT_EQ(result.reports->labels.Uctenky, "Účtenek: 4");
     EXPECT_EQ(result.reports->labels.Polozky, "Položek: 6");
 }
@@ -211,4 +210,37 @@ TEST_F(RefundReports, AnOlderStornoWithoutLinesAddsNothing) {
 }
 
 }  // namespace
+
+// The sales report of a day where a price changed: the code has a row per price, each row the sum
+// of its lines' amounts in hellers; direct sales at two rates are rows of their own. The rows add
+// up to the goods total, and their VAT to the VAT the receipts printed.
+TEST_F(RefundReports, ACodeSoldAtTwoPricesHasARowForEachPrice) {
+    sellCode("111", "1,5");                                              // 18,15
+    ASSERT_TRUE(session.addDirectSale({"Dort", "100,49", "1,335", 0}));  // 134,15415 -> 134,15
+    ASSERT_TRUE(finishing.payAccount().composed);
+    nextMinute();
+    testing::WriteCard(dir.path(), "111",
+                       {{"Jmeno", "Chléb"}, {"Cena", "12,9"}, {"SazbaDPH", "1"}, {"Skladem", "10"}});
+    sellCode("111", "2");                                                // 25,80
+    sellCode("111", "0,5");                                              // 6,45
+    ASSERT_TRUE(session.addDirectSale({"Dort", "100,49", "0,335", 0}));  // 33,66415 -> 33,66
+    ASSERT_TRUE(session.addDirectSale({"Káva", "10,05", "2,5", 1}));     // 25,125 -> 25,13
+    ASSERT_TRUE(finishing.payAccount().composed);
+
+    const GenerationResult result = GenerateReports(dir.path(), settings);
+    ASSERT_TRUE(result.reports) << result.problem;
+    const GeneratedReports& r = *result.reports;
+    ExpectGolden(CrLfLines(dir / kSalesReportFile), "Grid3_two_prices.csv", dir.path());
+
+    Money amounts, vat;
+    for (const auto& row : r.sales.rows) {
+        ASSERT_GT(row.size(), 7u);
+        amounts += ParseCzechMoney(row[5]).value();
+        vat += ParseCzechMoney(row[7]).value();
+    }
+    EXPECT_EQ(amounts, r.totalAmount);
+    EXPECT_EQ(r.totalAmount, Money::fromRaw(2433400));  // 152,30 + 91,04
+    EXPECT_EQ(vat, r.vat[0] + r.vat[1]);
+}
+
 }  // namespace vendaro

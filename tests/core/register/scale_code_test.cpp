@@ -135,12 +135,40 @@ TEST_F(ScaleSale, AWeightCodeSellsItsWeightOfThePluCardAtItsPrice) {
     EXPECT_TRUE(op.log.empty());       // no quantity question
 }
 
-TEST_F(ScaleSale, APriceCodeSellsOnePieceAtThePrintedPrice) {
-    ASSERT_TRUE(scan(Ean("290012301234")));
-    EXPECT_EQ(lineKey(1, 1, "Kusu"), "1");
-    EXPECT_EQ(lineKey(1, 1, "Cena"), "12,34");
-    EXPECT_EQ(session.account().total, Money::fromRaw(123400));
-    EXPECT_EQ(stock("123"), "9");
+// A price code sells the weight its price stands for at the card's unit price: the stock goes
+// down by that weight and the line is the label's price.
+TEST_F(ScaleSale, APriceCodeSellsTheWeightItsPriceStandsFor) {
+    struct Case {
+        std::string cena;  // the card's unit price
+        std::string code;
+        std::string kusu, stock;
+        std::int64_t total;  // ten-thousandths
+    };
+    const Case cases[] = {
+        {"189,9", Ean("290012301234"), "0,065", "9,935", 123400},    // 12,34 ÷ 189,90 = 0,06498
+        {"219,9", Ean("290012301990"), "0,0905", "9,9095", 199000},  // 19,90 ÷ 219,90 = 0,09050
+        {"10", Ean("290012300005"), "0,005", "9,995", 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::filesystem::remove(account(1));
+        WriteCard(
+            dir.path(), "123",
+            {{"Jmeno", "Eidam"}, {"Cena", c.cena}, {"SazbaDPH", "1"}, {"Skladem", "10"}, {"Jednotka", "kg"}});
+        ASSERT_TRUE(scan(c.code));
+        EXPECT_EQ(lineKey(1, 1, "Kusu"), c.kusu);
+        EXPECT_EQ(lineKey(1, 1, "Cena"), c.cena);
+        EXPECT_EQ(lineKey(1, 1, "Jednotka"), "kg");
+        EXPECT_EQ(stock("123"), c.stock);
+        EXPECT_EQ(session.account().total, Money::fromRaw(c.total));
+    }
+    // Without a unit price there is no weight to sell.
+    std::filesystem::remove(account(1));
+    WriteCard(dir.path(), "123", {{"Jmeno", "Eidam"}, {"Cena", "0"}, {"Skladem", "10"}});
+    EXPECT_FALSE(scan(Ean("290012301234")));
+    EXPECT_EQ(op.log.size(), 1u);
+    EXPECT_EQ(stock("123"), "10");
+    EXPECT_FALSE(std::filesystem::exists(account(1)));
 }
 
 TEST_F(ScaleSale, RefusalsSellNothingAndKeepTheCode) {

@@ -2,6 +2,7 @@
 // rules and the data that must stop generation with a message instead of ending the program.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -64,8 +65,17 @@ TEST(ReportGeneration, FixedShopGivesTheGoldenReports) {
     ASSERT_TRUE(result.reports) << result.problem;
     const GeneratedReports& r = *result.reports;
 
-    // Files and texts: movement with its totals row, the same code at two prices summed under its
-    // first price, NOEAN and DIRECT each one row, a line without a rate with an empty rate.
+    // Files and texts: movement with its totals row, the same code at two prices a row per price
+    // (each the sum of its lines' amounts), NOEAN and DIRECT a row per rate and price, a line
+    // without a rate with an empty rate.
+    if (std::getenv("VENDARO_UPDATE_GOLDEN") != nullptr) {
+        for (const auto& [file, golden] : {std::pair{dir / kSalesReportFile, "Grid3.csv"},
+                                           std::pair{SummaryPath(dir.path()), "Datka.dat"}}) {
+            std::string text;
+            for (const std::string& line : CrLfLines(file)) text += line + "\n";
+            testing::WriteAll(testing::ReportFixtures() / "expected" / golden, text);
+        }
+    }
     EXPECT_EQ(CrLfLines(dir / kMovementReportFile), Golden("Grid2.csv", dir.path()));
     EXPECT_EQ(CrLfLines(dir / kSalesReportFile), Golden("Grid3.csv", dir.path()));
     EXPECT_EQ(HeaderThenSorted(CrLfLines(dir / kGoodsReportFile)), Golden("Grid.csv", dir.path()));
@@ -96,7 +106,10 @@ TEST(ReportGeneration, FixedShopGivesTheGoldenReports) {
     EXPECT_EQ(r.movement.rows[0],
               (GridRow{"1", "8594001021", "Rohlík", "05.03.2024 09:07:03", "2", "3,5", "7", "15%"}));
     EXPECT_EQ(r.movement.rows[8], (GridRow{"9", "", "", "Celkem:", "13,5", "", "137,9", ""}));
-    EXPECT_EQ(r.sales.rows[4], (GridRow{"5", "X1", "Bez sazby", "1", "7", "7", "", ""}));
+    EXPECT_EQ(r.sales.rows[7], (GridRow{"8", "X1", "Bez sazby", "1", "7", "7", "", ""}));
+    // The code sold at 3,5 and at 4 is two rows, each its own lines' amount.
+    EXPECT_EQ(r.sales.rows[0], (GridRow{"1", "8594001021", "Rohlík", "2", "3,5", "7", "15%", "0,913"}));
+    EXPECT_EQ(r.sales.rows[4], (GridRow{"5", "8594001021", "Rohlík tmavý", "3", "4", "12", "15%", "1,5651"}));
     EXPECT_EQ(r.movement.title, "Pohyb Zboží");
     EXPECT_EQ(LoadGrid(dir / kSalesReportFile, kSalesTitle).rows, r.sales.rows);
 
