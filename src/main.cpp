@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
 
         trace.write("DPR: all forms created; enabling START timer");
         splash->EnableTimer();
-        exitCode = app.exec();
+        exitCode = VendaroApplication::exec();
     }
     SetAppExceptionLogger(nullptr);
     SetAppTrace(nullptr);

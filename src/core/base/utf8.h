@@ -8,7 +8,7 @@
 namespace vendaro {
 
 // Appends the UTF-8 form of a code point (U+FFFD for a value that is not one).
-void AppendUtf8(std::string& out, std::uint32_t cp);
+void AppendUtf8(std::string& out, std::uint32_t codePoint);
 // True for well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view text);
 // Reads the code point at pos and advances pos. A byte that does not start a well-formed

@@ -78,7 +78,7 @@ DateTime ParseAsn1Time(int asn1Type, std::string_view text);
 // The value of the first "CN" item of a one-line subject ("/C=CZ/O=Shop/CN=Jan Novak"). Items are
 // split at "/" and at blanks, a double quote at the start of an item groups: "Jan Novak" gives
 // "Jan". The value is trimmed; empty when there is no CN.
-std::string SubjectCommonName(std::string_view text);
+std::string SubjectCommonName(std::string_view oneLineSubject);
 
 class TEETSigner {
   public:
