@@ -8,7 +8,10 @@ is below every ui subsystem, never includes a ui header, and no two subsystems i
 A folder that is not in the list fails until it is put in its place.
 
 A subsystem is a folder below src/core or src/ui (core/base, ui/register, ...); the files right
-in src/ui form the subsystem "ui". Prints every offending include and exits with 1.
+in src/ui form the subsystem "ui". Both forms of include count alike (`#include "core/..."` and
+`#include <core/...>`, spaces anywhere the preprocessor allows them), and no include may step out
+with "..": a path from the include root is the only way to name another subsystem's header, so
+the check sees every one. Prints every offending include and exits with 1.
 
     check_includes.py <source root>
 """
@@ -16,7 +19,7 @@ import pathlib
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"\n]+)"|<([^>\n]+)>)', re.MULTILINE)
 ORDER_HEADING = "## Subsystems and their order"
 ORDER_LINE = re.compile(r"^    ((?:core|ui)(?:/[a-z_]+)?)(?:\s|$)")
 DOC = "docs/architecture.md"
@@ -68,7 +71,12 @@ def check(root: pathlib.Path):
         if own not in rank:
             unknown.setdefault(own, f"src/{rel}")
             continue
-        for included in INCLUDE.findall(file.read_text(encoding="utf-8", errors="replace")):
+        for quoted, angled in INCLUDE.findall(file.read_text(encoding="utf-8", errors="replace")):
+            included = (quoted or angled).strip()
+            if ".." in included.replace("\\", "/").split("/"):
+                problems.append(f"src/{rel} -> {included}: an include names its header from the include "
+                                f"root, never with \"..\"")
+                continue
             other = subsystem(included)
             if other is None or other == own:
                 continue

@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-  build-essential cmake ninja-build pkg-config git clang-format
+  build-essential cmake ninja-build pkg-config git clang-format clang-tidy
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libvulkan-dev
   libxml2-dev libxmlsec1-dev libxmlsec1-openssl libssl-dev
   libcurl4-openssl-dev libcups2-dev libxlsxwriter-dev

@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
 
         trace.write("DPR: all forms created; enabling START timer");
         splash->EnableTimer();
-        exitCode = app.exec();
+        exitCode = VendaroApplication::exec();
     }
     SetAppExceptionLogger(nullptr);
     if (const std::optional<RestartRequest> restart = TakeRestartRequest(); restart && exitCode == 0) {

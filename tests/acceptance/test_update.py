@@ -100,6 +100,21 @@ class UpdateCheck(RegisterCase):
                                    extra_env={"SSL_CERT_FILE": os.path.join(certs, "root-ca.pem")},
                                    prepare=prepare)
 
+    def wait_for_trace(self, s, text):
+        """Waits until the register's trace holds text: the background check writes its outcome
+        there before it could bring up anything, and brings up nothing unless it offers an update."""
+        trace = self.data.file("Logs", "startup_trace.log")
+
+        def traced():
+            s.check_running()
+            try:
+                with open(trace, encoding="utf-8") as f:
+                    return text in f.read()
+            except FileNotFoundError:
+                return False
+
+        poll_until(traced, 60, lambda: "the trace does not say %r\n%s" % (text, s.describe()))
+
     def answer_question(self, s, caption):
         """The question comes up on its own: in front, but the keyboard stays with the code field,
         so a scanner's code and its Enter go to the sale and answer nothing. A tap answers it."""
@@ -145,7 +160,8 @@ class UpdateCheck(RegisterCase):
     def test_the_check_on_demand_tells_its_outcome_and_a_failure_ends_nothing(self):
         s = self.start_with_update("1.35", updater=True)
         poll_until(lambda: self.server.requests, STEP_LIMIT, "the register did not ask the server")
-        time.sleep(3)  # the background check is over: an equal version shows nothing
+        # The background check is over: an equal version shows nothing.
+        self.wait_for_trace(s, "Update check: local version 1.35, published version 1.35, no update")
         self.assertIsNone(s.window_showing("Potvrzení"))
         s.key("ctrl+F5")
         title, texts = s.answer_message("OK")
@@ -169,8 +185,8 @@ class UpdateCheck(RegisterCase):
         # The cashier sells while the check waits for the server.
         s.scan(VODA)
         s.wait_for_lines(1)
-        # Past the check's time-outs (5 s to connect, 5 s to read) nothing has come up.
-        time.sleep(11)
+        # The check gave up on its own; nothing has come up.
+        self.wait_for_trace(s, "Update check: failed: ")
         s.check_running()
         self.assertTrue(s.code_field_has_focus(), s.describe())
         self.assertIsNone(s.window_showing("Potvrzení"))
@@ -180,14 +196,7 @@ class UpdateCheck(RegisterCase):
 
     def test_a_server_that_answers_after_seven_seconds_is_given_up_without_a_question(self):
         s = self.start_with_update("1.36", updater=True, delay=7)
-        trace = self.data.file("Logs", "startup_trace.log")
-
-        def gave_up():
-            s.check_running()
-            with open(trace, encoding="utf-8") as f:
-                return "Update check: failed: Server aktualizací neodpověděl včas (5 s)" in f.read()
-
-        poll_until(gave_up, 60, lambda: "the trace does not say the check gave up\n" + s.describe())
+        self.wait_for_trace(s, "Update check: failed: Server aktualizací neodpověděl včas (5 s)")
         # The server's late answer changes nothing: no question, the register sells on.
         poll_until(self.server.answered.is_set, 60, "the server did not finish its answer")
         s.scan(VODA)

@@ -37,7 +37,10 @@ def run(files, doc=DOC):
         for name, includes in files.items():
             path = root / "src" / name
             path.parent.mkdir(parents=True, exist_ok=True)
-            path.write_text("".join(f'#include "{i}"\n' for i in includes), encoding="utf-8")
+            # An entry that begins with "#" (after any blanks) is a line as written; any other is
+            # the plain quoted form.
+            path.write_text("".join((i if i.lstrip().startswith("#") else f'#include "{i}"') + "\n" for i in includes),
+                            encoding="utf-8")
         done = subprocess.run([sys.executable, str(SCRIPT), str(root)], capture_output=True, text=True)
         return done.returncode, done.stdout
 
@@ -65,6 +68,23 @@ class CheckIncludes(unittest.TestCase):
              ["core/payments is not in the order", "src/core/app/r.cpp -> core/payments/pay.h"]),
             ("a block of another section is not read as the order",
              {"core/other/x.cpp": []}, False, ["core/other is not in the order"]),
+            ("core stepping out to ui with ..",
+             {"core/app/r.cpp": ['#include "../../ui/app/shell.h"']}, False,
+             ['src/core/app/r.cpp -> ../../ui/app/shell.h', '".."']),
+            ("a .. within a subsystem is refused too, in either form",
+             {"ui/app/p.cpp": ['#include "../app/p.h"'],
+              "core/base/m.cpp": ["#include <core/base/../base/m.h>"]}, False,
+             ["src/ui/app/p.cpp -> ../app/p.h", "src/core/base/m.cpp -> core/base/../base/m.h"]),
+            ("core including ui in angle brackets",
+             {"core/app/r.cpp": ["#include <ui/app/shell.h>"]}, False, ["core/app includes ui/app"]),
+            ("up the list in angle brackets and with spaces",
+             {"core/base/m.cpp": ["#include <core/config/s.h>", '  #  include  "core/app/r.h"'],
+              "core/base/n.cpp": ["#include<core/ledger/journal.h>"]}, False,
+             ["src/core/base/m.cpp -> core/config/s.h", "src/core/base/m.cpp -> core/app/r.h",
+              "src/core/base/n.cpp -> core/ledger/journal.h"]),
+            ("down the list in angle brackets, and system headers",
+             {"ui/app/shell.cpp": ["#include <core/app/r.h>", "# include <QWidget>", "#include <vector>"],
+              "core/app/r.cpp": ["#include <core/base/m.h>"]}, True, []),
         ]
         for what, files, passes, words in cases:
             with self.subTest(what):

@@ -20,9 +20,13 @@
 
 #include "ui/app/shell.h"
 #include "ui/config/first_run_window.h"
+#include "ui/config/settings_screen.h"
 #include "ui/qt_operator.h"
+#include "ui/register/goods_search_window.h"
+#include "ui/register/refund_window.h"
 #include "ui/register/sales_panel.h"
 #include "ui/register/sales_screen.h"
+#include "ui/stock/warehouse_screen.h"
 
 using namespace vendaro::ui;
 using vendaro::testing::SalesFixture;
@@ -65,15 +69,36 @@ QString NameOf(QWidget* w) {
     return iface != nullptr ? iface->text(QAccessible::Name).trimmed() : QString();
 }
 
-QStringList UnnamedInputs(QWidget* window) {
+// The inputs a window holds and those of them without a name. A check that met no input at all
+// proved nothing (the window was not made, or IsInput no longer knows its widgets).
+struct Inputs {
+    int count = 0;
     QStringList unnamed;
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (IsInput(w) && Reachable(w) && NameOf(w).isEmpty())
-            unnamed << QStringLiteral("\"%1\": %2 (%3)")
-                           .arg(window->windowTitle(), w->objectName(),
-                                QString::fromLatin1(w->metaObject()->className()));
+    Inputs& operator+=(const Inputs& other) {
+        count += other.count;
+        unnamed << other.unnamed;
+        return *this;
     }
-    return unnamed;
+};
+
+Inputs InputsOf(QWidget* window) {
+    Inputs inputs;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!IsInput(w) || !Reachable(w))
+            continue;
+        ++inputs.count;
+        if (NameOf(w).isEmpty())
+            inputs.unnamed << QStringLiteral("\"%1\": %2 (%3)")
+                                  .arg(window->windowTitle(), w->objectName(),
+                                       QString::fromLatin1(w->metaObject()->className()));
+    }
+    return inputs;
+}
+
+QByteArray Report(const Inputs& inputs) {
+    return (QStringLiteral("inputs without an accessible name:\n  ") +
+            inputs.unnamed.join(QStringLiteral("\n  ")))
+        .toUtf8();
 }
 
 }  // namespace
@@ -98,37 +123,51 @@ class AccessibleNamesTest : public QObject {
         sales->ReportButClick();
         sales->panel()->HledatButClick();
         sales->panel()->VraceniButClick();
-        QStringList unnamed;
-        for (QWidget* window : QApplication::topLevelWidgets()) unnamed << UnnamedInputs(window);
-        QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("inputs without an accessible name:\n  ") +
-                                               unnamed.join(QStringLiteral("\n  "))));
+        const Screens& screens = f_->shell->screens();
+        // Each window this test opens holds inputs of its own: one found empty was not checked.
+        const std::pair<const char*, QWidget*> opened[] = {
+            {"sales", sales},
+            {"settings", screens.Form6.get()},
+            {"warehouse", screens.Form5.get()},
+            {"search", screens.Hledat.get()},
+            {"refund", screens.Vraceni.get()},
+        };
+        for (const auto& [what, window] : opened) {
+            QVERIFY2(window != nullptr, what);
+            QVERIFY2(InputsOf(window).count > 0, what);
+        }
+        Inputs all;
+        for (QWidget* window : QApplication::topLevelWidgets()) all += InputsOf(window);
+        QVERIFY2(all.unnamed.isEmpty(), Report(all).constData());
     }
 
     // The set-up of a new shop, every page of it.
     void setUpInputsAreNamed() {
         QVERIFY(f_->start());
         FirstRunWindow setUp(f_->shell->cashRegister());
-        const QStringList unnamed = UnnamedInputs(&setUp);
-        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("\n  "))));
+        const Inputs inputs = InputsOf(&setUp);
+        QVERIFY(inputs.count > 0);
+        QVERIFY2(inputs.unnamed.isEmpty(), Report(inputs).constData());
     }
 
     // The operator's prompts (the quantity question, the e-mail address) name their field by
     // their prompt.
     void promptFieldIsNamed() {
         QtOperator op;
-        QStringList unnamed;
+        Inputs inputs;
         bool seen = false;
         QTimer::singleShot(0, this, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (dialog == nullptr)
                 return;
             seen = true;
-            unnamed = UnnamedInputs(dialog);
+            inputs = InputsOf(dialog);
             dialog->reject();
         });
         op.prompt("Zadejte množství", "Zadejte množství (včetně desetinné čásky):", "1");
         QVERIFY(seen);
-        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("\n  "))));
+        QVERIFY(inputs.count > 0);
+        QVERIFY2(inputs.unnamed.isEmpty(), Report(inputs).constData());
     }
 };
 

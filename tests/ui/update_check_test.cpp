@@ -55,8 +55,11 @@ class UpdateCheckTest : public QObject {
         reg().machine().tick();
         QCOMPARE(reg().machine().StavSystemu(), std::string("RUN"));
     }
+    // The worker posts what it brings up before it stops running, so once it has stopped,
+    // delivering the posted events brings up whatever it would.
     void waitForBackground() {
         QTRY_VERIFY_WITH_TIMEOUT(!reg().updates().running(), 20000);
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
     // An updater that notes the folder it was started in.
@@ -111,7 +114,6 @@ class UpdateCheckTest : public QObject {
             QTRY_COMPARE(op_->log.size(), std::size_t{1});
             QCOMPARE(op_->log[0], question(published.toUtf8().constData()));
         } else {
-            QTest::qWait(50);
             QVERIFY(op_->log.empty());
         }
         // No: the register goes on.
@@ -128,7 +130,6 @@ class UpdateCheckTest : public QObject {
         QVERIFY(server_->waitForRequest(10000));
         QVERIFY(reg().updates().running());
         waitForBackground();
-        QTest::qWait(50);
         QVERIFY(op_->log.empty());
         QCOMPARE(reg().machine().StavSystemu(), std::string("RUN"));
         QVERIFY(!std::filesystem::exists(dir_->path() / "UpDate.dat"));

@@ -89,6 +89,8 @@ std::string Header(const std::string& name, char type, unsigned long long size, 
                    long long mtime) {
     std::string block(kBlock, '\0');
     char* h = block.data();
+    // A name of exactly 100 bytes fills the field without a NUL, as tar allows.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     std::memcpy(h, name.data(), std::min<std::size_t>(name.size(), 100));
     Octal(h + 100, 8, mode);
     Octal(h + 108, 8, 0);
@@ -98,6 +100,7 @@ std::string Header(const std::string& name, char type, unsigned long long size, 
     std::memset(h + 148, ' ', 8);
     h[156] = type;
     std::memcpy(h + 257, "ustar", 6);
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): the version field has no NUL
     std::memcpy(h + 263, "00", 2);
     unsigned sum = 0;
     for (std::size_t i = 0; i < kBlock; ++i) sum += static_cast<unsigned char>(block[i]);

@@ -1,7 +1,6 @@
 #include "core/app/crash_handler.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -11,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
@@ -291,10 +291,10 @@ void BuildOffsetTable(OffsetTable& table) {
 // The handler needs its own stack to report a stack overflow. A stack that is already set (the
 // sanitizers set one) is kept when it is large enough.
 bool EnsureAlternateStack() {
-    constexpr std::size_t kSize = 128 * 1024;
+    constexpr std::size_t kSize = std::size_t{128} * 1024;
     stack_t current{};
     if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 &&
-        current.ss_size >= 64 * 1024)
+        current.ss_size >= std::size_t{64} * 1024)
         return true;
     void* memory = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)

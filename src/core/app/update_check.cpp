@@ -17,8 +17,8 @@ namespace vendaro {
 
 namespace {
 
-constexpr std::size_t kMaxDescriptionBytes = 64 * 1024;
-constexpr std::size_t kMaxPictureBytes = 8 * 1024 * 1024;
+constexpr std::size_t kMaxDescriptionBytes = std::size_t{64} * 1024;
+constexpr std::size_t kMaxPictureBytes = std::size_t{8} * 1024 * 1024;
 
 UpdateCheckResult Fail(TraceLog& trace, std::string message) {
     trace.write("Update check: failed: " + message);

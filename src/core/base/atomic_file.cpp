@@ -89,8 +89,8 @@ void SweepStaleTemps(const fs::path& dir) {
         if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
             continue;
         }
-        struct stat byFd {
-        }, byName{};
+        struct stat byFd {};
+        struct stat byName {};
         if (::fstat(fd.get(), &byFd) == 0 && ::lstat(p.c_str(), &byName) == 0 && S_ISREG(byFd.st_mode) &&
             byFd.st_ino == byName.st_ino && byFd.st_dev == byName.st_dev) {
             ::unlink(p.c_str());

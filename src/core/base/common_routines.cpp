@@ -47,7 +47,7 @@ std::string BarvaNaHex(Color color) {
 
 namespace {
 
-__extension__ typedef unsigned __int128 u128;
+__extension__ using u128 = unsigned __int128;
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') {

@@ -88,7 +88,7 @@ std::optional<DecimalParts> ScanCzechDecimal(std::string_view text) {
     return parts;
 }
 
-__extension__ typedef unsigned __int128 u128;
+__extension__ using u128 = unsigned __int128;
 
 }  // namespace
 

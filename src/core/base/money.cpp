@@ -12,8 +12,8 @@ namespace vendaro {
 
 namespace {
 
-__extension__ typedef unsigned __int128 u128;
-__extension__ typedef __int128 i128;
+__extension__ using u128 = unsigned __int128;
+__extension__ using i128 = __int128;
 
 constexpr int kGeneralDigits = 15;
 
@@ -54,7 +54,7 @@ Money FromBinary(Float units) {
     const u128 scaled = static_cast<u128>(mantissa) * static_cast<u128>(Money::kScale);
     const int shift = exponent - kDigits;  // value × 10000 = scaled × 2^shift
     u128 magnitude = 0;
-    if (mantissa == 0) {
+    if (mantissa == 0) {  // NOLINT(bugprone-branch-clone): zero and far below a unit round alike
         magnitude = 0;
     } else if (shift >= 0) {
         if (shift >= 64) {

@@ -23,7 +23,7 @@ namespace vendaro {
 class TraceLog {
   public:
     // About two days of the once-a-second run trace per file.
-    static constexpr std::uintmax_t kDefaultMaxBytes = 8u * 1024u * 1024u;
+    static constexpr std::uintmax_t kDefaultMaxBytes = std::uintmax_t{8} * 1024 * 1024;
     static constexpr const char* kFileName = "startup_trace.log";
 
     // A trace that writes nothing (for tools and tests that do not care).

@@ -18,7 +18,7 @@ struct QrDownloadRequest {
 };
 
 // The largest picture accepted from a service.
-inline constexpr std::size_t kQrDownloadMaxBytes = 2 * 1024 * 1024;
+inline constexpr std::size_t kQrDownloadMaxBytes = std::size_t{2} * 1024 * 1024;
 
 // Deletes the old picture, downloads the new one (HTTPS with the certificate and host name
 // checked, no redirects: a picture from elsewhere could carry another payee's account) and

@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kMessage = "Trzba";
 constexpr const char* kState = "Fronta";
 // An entry is a few kilobytes; anything much larger is not one of ours and is not read whole.
-constexpr std::uintmax_t kMaxEntryBytes = 64 * 1024;
+constexpr std::uintmax_t kMaxEntryBytes = std::uintmax_t{64} * 1024;
 constexpr const char* kArchive = kArchiveFolder;
 constexpr int kArchiveSearchDays = 7;
 constexpr int kFirstSaleYear = 1900;

@@ -110,7 +110,6 @@ class EetResender {
     std::condition_variable_any wake_;
     bool woken_ = false;
     bool sendAllNow_ = false;
-    unsigned newlyQueued_ = 0;
     EetResendSettings settings_;
     std::set<std::string> held_;
     std::chrono::milliseconds first_{30000};

@@ -284,7 +284,8 @@ DateTime ParseAsn1Time(int asn1Type, std::string_view text) {
     if (asn1Type != kAsn1UtcTime && asn1Type != kAsn1GeneralizedTime)
         throw EEETSignerException("Invalid ASN1 date format.");
     auto two = [&](std::size_t at) {
-        const char a = text[at], b = text[at + 1];
+        const char a = text[at];
+        const char b = text[at + 1];
         if (a < '0' || a > '9' || b < '0' || b > '9')
             throw EEETSignerException("Invalid ASN1 date format (invalid char).");
         return (a - '0') * 10 + (b - '0');
@@ -303,7 +304,10 @@ DateTime ParseAsn1Time(int asn1Type, std::string_view text) {
         year = two(0) * 100 + two(2);
         pos = 4;
     }
-    const int month = two(pos), day = two(pos + 2), hour = two(pos + 4), minute = two(pos + 6);
+    const int month = two(pos);
+    const int day = two(pos + 2);
+    const int hour = two(pos + 4);
+    const int minute = two(pos + 6);
     int second = 0;
     const std::size_t s = pos + 8;
     if (text.size() >= s + 2 && text[s] >= '0' && text[s] <= '9' && text[s + 1] >= '0' && text[s + 1] <= '9')
@@ -323,7 +327,8 @@ DateTime ParseAsn1Time(int asn1Type, std::string_view text) {
 std::string SubjectCommonName(std::string_view text) {
     // Items separated by "/" and by blanks (any control character or space); an item that starts
     // with a double quote runs to the closing quote, a doubled quote standing for one.
-    constexpr char kDelimiter = '/', kQuote = '"';
+    constexpr char kDelimiter = '/';
+    constexpr char kQuote = '"';
     auto blank = [](char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; };
     text = text.substr(0, text.find('\0'));  // the text ends at a NUL, as a C string does
     std::vector<std::string> items;

@@ -14,7 +14,7 @@
 #include "core/base/common_routines.h"
 #include "core/base/errors.h"
 
-using xmlDoc = struct _xmlDoc;
+using xmlDoc = struct _xmlDoc;  // NOLINT(bugprone-reserved-identifier): libxml2's own name
 
 namespace vendaro {
 

@@ -9,7 +9,7 @@ namespace vendaro {
 
 namespace {
 
-constexpr std::size_t kMaxAnswerBytes = 4u * 1024u * 1024u;
+constexpr std::size_t kMaxAnswerBytes = std::size_t{4} * 1024 * 1024;
 const char* const kErrorPrefix = "Chyba komunikace se serverem EET: ";
 
 struct Received {

@@ -210,7 +210,7 @@ std::string FoldToPage(std::string_view utf8, CodePage page) {
 }
 
 std::string EncodeForPage(std::string_view utf8, CodePage page) {
-    const std::string folded = FoldToPage(utf8, page);
+    std::string folded = FoldToPage(utf8, page);
     if (page == CodePage::Utf8) {
         return folded;
     }

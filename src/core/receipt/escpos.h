@@ -20,9 +20,12 @@ struct MonoBitmap {
     int height = 0;
     std::vector<std::uint8_t> bits;
     int bytesPerRow() const { return (width + 7) / 8; }
-    bool black(int x, int y) const {
-        return (bits[static_cast<std::size_t>(y * bytesPerRow() + x / 8)] & (0x80 >> (x % 8))) != 0;
+    // The byte that holds the dot at x, y (both within the picture).
+    std::size_t byteOf(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(bytesPerRow()) +
+               static_cast<std::size_t>(x / 8);
     }
+    bool black(int x, int y) const { return (bits[byteOf(x, y)] & (0x80 >> (x % 8))) != 0; }
 };
 
 enum class PaperCut {

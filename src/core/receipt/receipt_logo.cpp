@@ -145,7 +145,10 @@ std::vector<float> GreyLevels(const Header& h, const std::vector<unsigned char>&
     for (std::uint32_t y = 0; y < h.height; ++y) {
         const unsigned char* px = data.data() + y * (rowBytes + 1) + 1;
         for (std::uint32_t x = 0; x < h.width; ++x) {
-            int r = 0, g = 0, b = 0, alpha = 255;
+            int r = 0;
+            int g = 0;
+            int b = 0;
+            int alpha = 255;
             switch (h.colour) {
                 case 0:
                     r = g = b = sample(px, x, 0);
@@ -180,7 +183,9 @@ std::vector<float> GreyLevels(const Header& h, const std::vector<unsigned char>&
                 default:
                     break;
             }
-            const float luminance = (299.0f * r + 587.0f * g + 114.0f * b) / 1000.0f;
+            const float luminance = (299.0f * static_cast<float>(r) + 587.0f * static_cast<float>(g) +
+                                     114.0f * static_cast<float>(b)) /
+                                    1000.0f;
             const float a = static_cast<float>(alpha) / 255.0f;
             grey[static_cast<std::size_t>(y) * h.width + x] = luminance * a + 255.0f * (1.0f - a);
         }
@@ -224,8 +229,7 @@ MonoBitmap Dithered(std::vector<float> grey, int width, int height) {
             const bool black = old < 128.0f;
             const float error = old - (black ? 0.0f : 255.0f);
             if (black) {
-                picture.bits[static_cast<std::size_t>(y * picture.bytesPerRow() + x / 8)] |=
-                    static_cast<std::uint8_t>(0x80 >> (x % 8));
+                picture.bits[picture.byteOf(x, y)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
             }
             if (x + 1 < width) {
                 at(x + 1, y) += error * 7.0f / 16.0f;

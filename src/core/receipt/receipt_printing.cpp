@@ -36,6 +36,7 @@ std::vector<std::string> TestPageLines(const Settings& settings) {
         rule,
         "Jak na to?",
         "Zkontrolujte, o kolik přesahuje zalomení řádku na číselnici. Každá 0 v bloku znamená desítku znaků.",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one printed line, split for width
         "Poslední číslice na zalomeném řádku znamená hodnotu, o kolik přesahuje tisk. Pokud používáte font "
         "Courier,",
         "nebo jiný, kde jsou všechny znaky stejně široké, pak Vám pomůže dolní řádek, který identifikuje "

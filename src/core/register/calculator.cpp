@@ -7,8 +7,8 @@ namespace vendaro::till {
 
 namespace {
 
-__extension__ typedef __int128 i128;
-__extension__ typedef unsigned __int128 u128;
+__extension__ using i128 = __int128;
+__extension__ using u128 = unsigned __int128;
 
 constexpr int kMaxDecimals = 4;  // ten-thousandths
 

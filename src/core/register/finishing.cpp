@@ -1,6 +1,6 @@
 #include "core/register/finishing.h"
 
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <climits>
 

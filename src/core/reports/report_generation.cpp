@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-__extension__ typedef __int128 i128;
+__extension__ using i128 = __int128;
 
 const std::string kCannotGenerate = " Reporty nelze vytvořit.";
 const std::string kMovementHeader =

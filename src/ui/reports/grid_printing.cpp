@@ -103,7 +103,7 @@ void PaintRow(QPainter& painter, const GridRow& row, const PageGeometry& g, cons
         painter.drawRect(cell);
         const bool right = !header && c < grid.numeric.size() && grid.numeric[c];
         painter.drawText(cell.adjusted(pad, 0, -pad, 0),
-                         Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft),
+                         static_cast<int>(Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft)),
                          QString::fromStdString(Cell(row, c)));
         x += g.widths[c];
     }

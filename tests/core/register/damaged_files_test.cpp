@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/errors.h"
@@ -100,9 +102,26 @@ std::string Binary(std::size_t size) {
     return out;
 }
 
+// The case's name as a test name ("zero inside a value": ZeroInsideAValue).
 template <class Row>
 std::string CaseName(const ::testing::TestParamInfo<Row>& row) {
-    return "Case" + std::to_string(row.index);
+    std::string_view text;
+    if constexpr (requires { row.param.damage.name; })
+        text = row.param.damage.name;
+    else
+        text = row.param.name;
+    std::string name;
+    bool wordStart = true;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80 && std::isalnum(u) != 0) {
+            name += wordStart ? static_cast<char>(std::toupper(u)) : c;
+            wordStart = false;
+        } else {
+            wordStart = true;
+        }
+    }
+    return name.empty() ? "Case" + std::to_string(row.index) : name;
 }
 
 // Every message the operator saw is a complete Czech sentence of one of the three kinds.

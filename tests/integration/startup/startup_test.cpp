@@ -209,7 +209,10 @@ TEST_P(CommandLineTest, PrintsAndExitsWithoutAWindow) {
 INSTANTIATE_TEST_SUITE_P(Options, CommandLineTest,
                          ::testing::Values(std::make_pair("--help", "Použití: vendaro"),
                                            std::make_pair("-h", "--data-dir SLOŽKA"),
-                                           std::make_pair("--version", "Vendaro 1.35\n")));
+                                           std::make_pair("--version", "Vendaro 1.35\n")),
+                         [](const auto& p) {
+                             return std::string(p.param.first).substr(p.param.first[1] == '-' ? 2 : 1);
+                         });
 
 TEST(CommandLine, RefusesAnUnknownOptionAndAMissingFolder) {
     TempDir dir;
