@@ -2,7 +2,7 @@
 a price of a PLU's goods), on the real register."""
 
 import unittest
-from decimal import Decimal
+from decimal import ROUND_HALF_UP, Decimal
 
 from driver import SALES_TITLE, STEP_LIMIT, poll_until
 from register_case import RegisterCase, number_text
@@ -99,11 +99,12 @@ class ScaleCodes(RegisterCase):
         poll_until(s.code_field_has_focus, STEP_LIMIT, "the code field did not get the keyboard back")
         self.assertEqual(s.text_of(s.focused()), wrong)
 
-        # 29, PLU 00101, 12,34 Kč: one piece at the printed price.
+        # 29, PLU 00101, 12,34 Kč: the weight that price stands for, to the card's four decimals.
         s.key("ctrl+a")
         s.scan(ean("29" + "00101" + "01234"))
         s.wait_for_lines(2)
-        self.assertEqual(self.data.account(1)[1], (BANANY, "1", "Banány"))
+        sold = (Decimal("12.34") / self.price(BANANY)).quantize(Decimal("0.0001"), rounding=ROUND_HALF_UP)
+        self.assertEqual(self.data.account(1)[1], (BANANY, number_text(sold), "Banány"))
         s.wait_for_total(number_text(weighed + Decimal("12.34")) + "Kč")
         self.assertNoErrorLog()
 

@@ -330,6 +330,9 @@ class ShellTest : public QObject {
                                            {"Kalkulaka1", "Kalkulačka", "F8", true},
                                            {"N4", "", "", true},
                                            {"Zkaznickdisplej1", "Zákaznický displej", "", true},
+                                           {"N8", "", "", true},
+                                           {"ZalohaDat1", "Záloha dat…", "", true},
+                                           {"ObnovaZeZalohy1", "Obnova ze zálohy…", "", true},
                                            {"N5", "", "", true},
                                            {"Konec1", "Konec", "Alt+F4", true}};
         const std::vector<Item> help = {
@@ -442,20 +445,21 @@ class ShellTest : public QObject {
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
-    void helpOpensTheManualOnlyWhenItExists() {
+    // Help is a window of the register: no outside viewer is started, not even for a PDF beside
+    // the data.
+    void helpOpensTheManualInsideTheProgram() {
         makeShell();
         UrlSink sink;
         QDesktopServices::setUrlHandler("file", &sink, "open");
-        sales()->Npovda2->trigger();
-        QVERIFY(sink.opened.isEmpty());
-        QVERIFY(op_->log.empty());
-
         WriteAll(dir_->path() / "Manual.pdf", "%PDF-1.4\n");
         sales()->Npovda2->trigger();
         QDesktopServices::unsetUrlHandler("file");
-        QCOMPARE(sink.opened.size(), 1);
-        QCOMPARE(sink.opened[0].toLocalFile(),
-                 QString::fromStdString((dir_->path() / "Manual.pdf").string()));
+        QVERIFY(sink.opened.isEmpty());
+        QVERIFY(op_->log.empty());
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        QVERIFY(std::any_of(windows.begin(), windows.end(), [](QWidget* w) {
+            return w->inherits("HelpWindow") && w->isVisible();
+        }));
     }
 
     void touchTargetsAreLargeEnoughForAFinger() {

@@ -9,7 +9,7 @@ namespace vendaro {
 
 namespace {
 
-__extension__ typedef __int128 i128;
+__extension__ using i128 = __int128;
 
 const std::string kCannotCompose = " Účtenku nelze vytvořit.";
 

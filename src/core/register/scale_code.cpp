@@ -116,7 +116,7 @@ std::optional<Money> QuantityForAmount(Money amount, Money price) {
     if (price <= Money{}) {
         return std::nullopt;
     }
-    __extension__ typedef __int128 i128;
+    __extension__ using i128 = __int128;
     // amount ÷ price in ten-thousandths, to the nearest.
     const i128 num = static_cast<i128>(amount.raw()) * Money::kScale;
     const i128 den = price.raw();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "ui/base/touch_style.h"
 
@@ -35,9 +36,9 @@ QStringList Subfolders(const QString& folder) {
 
 }  // namespace
 
-FolderChooser::FolderChooser(Mode mode, const QString& title, const QString& accept,
-                             const QString& fileSuffix, QWidget* parent)
-    : QDialog(parent), mode_(mode), suffix_(fileSuffix) {
+FolderChooser::FolderChooser(Mode mode, const QString& title, const QString& accept, QString fileSuffix,
+                             QWidget* parent)
+    : QDialog(parent), mode_(mode), suffix_(std::move(fileSuffix)) {
     setObjectName(QStringLiteral("FolderChooser"));
     setWindowTitle(title);
     setModal(true);

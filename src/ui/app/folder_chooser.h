@@ -17,7 +17,7 @@ class FolderChooser : public QDialog {
   public:
     enum class Mode { Folder, File };
     // accept: the caption of the button that takes the choice.
-    FolderChooser(Mode mode, const QString& title, const QString& accept, const QString& fileSuffix = {},
+    FolderChooser(Mode mode, const QString& title, const QString& accept, QString fileSuffix = {},
                   QWidget* parent = nullptr);
 
     // The folder shown first: the first removable medium mounted (/media/<user>/..., /run/media/

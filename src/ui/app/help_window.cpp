@@ -46,7 +46,7 @@ QList<ManualChapter> SplitManual(const QString& html) {
     const QRegularExpression h1(
         QStringLiteral("<h1[^>]*>(.*?)</h1>"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    const int bodyEnd = html.indexOf(QStringLiteral("</body>"), 0, Qt::CaseInsensitive);
+    const qsizetype bodyEnd = html.indexOf(QStringLiteral("</body>"), 0, Qt::CaseInsensitive);
     const qsizetype end = bodyEnd < 0 ? html.size() : bodyEnd;
     QRegularExpressionMatchIterator it = h1.globalMatch(html);
     QList<QRegularExpressionMatch> heads;

@@ -13,6 +13,7 @@
 
 #include "core/base/decimal_text.h"
 #include "core/base/profile_file.h"
+#include "core/config/vat_kinds.h"
 #include "core/mail/email_module.h"
 #include "core/register/finishing.h"
 #include "core/register/refund.h"
@@ -72,6 +73,8 @@ TEST_F(ReceiptMoneyProperty, EveryMessageAddsUpAndTheDayClosesOnWhatWasPrinted) 
     s.DPHSazba3 = rates[2];
     s.DPHSazba4 = rates[3];
     s.DPHSazba5 = rates[4];
+    // 21 % basic, 15 % first reduced, 12 % second reduced; 10 % and 0 % have no field of their own.
+    SetVatKindsFromRates(s);
     s.UseD1 = s.UseD2 = s.UseD3 = s.UseD4 = s.UseD5 = true;
     s.PouzitDPH = true;
     s.TiskUctenky = true;
@@ -154,8 +157,8 @@ TEST_F(ReceiptMoneyProperty, EveryMessageAddsUpAndTheDayClosesOnWhatWasPrinted) 
             refundable.push_back(out.archived->account);
         }
 
-        // The message: every part whole hellers, together the total that changed hands. Rates 4
-        // and 5 and lines without a rate count in the total only.
+        // The message: every part whole hellers, together the total that changed hands. Rates
+        // without a kind (slots 3 and 4) and lines without a rate count in the total only.
         ASSERT_EQ(w.sent().size(), static_cast<std::size_t>(issued));
         Money parts;
         for (const char* part :
@@ -166,9 +169,10 @@ TEST_F(ReceiptMoneyProperty, EveryMessageAddsUpAndTheDayClosesOnWhatWasPrinted) 
         }
         const Money celkTrzba = Amount(w.lastData("celk_trzba"));
         EXPECT_EQ(celkTrzba, money.paid());
-        EXPECT_EQ(parts + money.rate(4).gross + money.rate(5).gross + money.withoutRate, celkTrzba);
+        EXPECT_EQ(parts + money.rate(3).gross + money.rate(4).gross + money.withoutRate, celkTrzba);
         EXPECT_EQ(Amount(w.lastData("zakl_dan1")), money.rate(1).base);
-        EXPECT_EQ(Amount(w.lastData("dan2")), money.rate(2).vat);
+        EXPECT_EQ(Amount(w.lastData("dan2")), money.rate(5).vat);
+        EXPECT_EQ(Amount(w.lastData("dan3")), money.rate(2).vat);
 
         Money lines;
         for (const Money amount : money.lines) {

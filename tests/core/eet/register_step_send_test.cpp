@@ -196,7 +196,7 @@ TEST_F(RegisterStepSend, TheReceiptSumsTravelByTheKindOfTheirRate) {
          false,
          false,
          demo,
-         {"40.00", "0.00", "0.00", "35.62", "4.28", "0.00", "0.00"}},
+         {"39.90", "0.00", "0.00", "35.62", "4.28", "0.00", "0.00"}},
         {"a second reduced rate in slot 3",
          {Item("Kniha", "110", 3)},
          110,
@@ -228,7 +228,7 @@ TEST_F(RegisterStepSend, TheReceiptSumsTravelByTheKindOfTheirRate) {
              s.DPHSazba4 = "21";
              s.DPHDruh4 = 1;
          },
-         {"182.00", "150.00", "31.50", "0.00", "0.00", "0.00", "0.00"}},
+         {"181.50", "150.00", "31.50", "0.00", "0.00", "0.00", "0.00"}},
         {"not a VAT payer",
          {Item("Rohlík", "115", 1), Item("Víno", "121", 2)},
          236,

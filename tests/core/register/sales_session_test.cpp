@@ -279,7 +279,7 @@ TEST_P(StockAgainstQuantity, SellsOrRefuses) {
     EXPECT_EQ(sold, c.message == nullptr);
     if (c.message != nullptr) {
         ASSERT_FALSE(op.log.empty());
-        EXPECT_EQ(op.log.back().rfind(std::string("error: ") + c.message, 0), 0u) << op.log.back();
+        EXPECT_EQ(op.log.back().rfind(Told(c.way, "error") + c.message, 0), 0u) << op.log.back();
         EXPECT_FALSE(std::filesystem::exists(account(1)));
     }
 }
