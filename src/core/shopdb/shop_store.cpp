@@ -69,7 +69,7 @@ bool InsertEntry(PgConnection& c, const ShopEntry& e) {
     if (inserted.size() == 0) {
         return false;
     }
-    const std::string id = inserted.at(0, 0);
+    const std::string& id = inserted.at(0, 0);
     int order = 0;
     for (const ShopLine& l : e.lines) {
         c.exec(
