@@ -457,8 +457,9 @@ class ShellTest : public QObject {
         QVERIFY(sink.opened.isEmpty());
         QVERIFY(op_->log.empty());
         const QWidgetList windows = QApplication::topLevelWidgets();
-        QVERIFY(std::any_of(windows.begin(), windows.end(),
-                            [](QWidget* w) { return w->inherits("HelpWindow") && w->isVisible(); }));
+        QVERIFY(std::any_of(windows.begin(), windows.end(), [](QWidget* w) {
+            return w->objectName() == QLatin1String("HelpWindow") && w->isVisible();
+        }));
     }
 
     void touchTargetsAreLargeEnoughForAFinger() {
