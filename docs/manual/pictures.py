@@ -114,22 +114,7 @@ class ManualPictures(RegisterCase):
         s.wait_for_sales_screen()
 
     def menu_item(self, menu, item):
-        """A tap on a menu of the menu bar, then on its item (a press would wait for the window the
-        item opens to close)."""
-        import pyatspi
-        s = self.s
-        entry = s.find(lambda n: n.name == menu and n.getRoleName() != "label", s.sales_screen(),
-                       what="menu \"%s\"" % menu)
-        place = s.extents(entry)
-        s.tap(entry)
-
-        def opened():
-            hits = s.descendants(s.sales_screen(), lambda n: n.getRole() == pyatspi.ROLE_MENU_ITEM
-                                 and n.name == item and s.extents(n) != place)
-            return hits[0] if hits else None
-
-        s.tap(poll_until(lambda: s.check_running() or opened(), STEP_LIMIT,
-                         lambda: "no menu item \"%s\"\n%s" % (item, s.describe())))
+        self.s.tap_menu_item(menu, item)
 
     def test_3_payment_refund_cash(self):
         import pyatspi

@@ -802,6 +802,24 @@ class Session:
             lambda n: n.getRole() in roles and n.name == name, board, required=False), STEP_LIMIT,
             lambda: "no key \"%s\" on the on-screen keyboard\n%s" % (name, self.describe()))
 
+    def tap_menu_item(self, menu, item):
+        """A tap on a menu of the sales screen's menu bar, then on its item, both found where AT-SPI
+        says (a press would wait for the window the item opens to close)."""
+        import pyatspi
+        entry = self.find(lambda n: n.name == menu and n.getRoleName() != "label", self.sales_screen(),
+                          what="menu \"%s\"" % menu)
+        place = self.extents(entry)
+        self.tap(entry)
+
+        def opened():
+            # The open menu's items hang under the menu bar's entry, which may carry the same name.
+            hits = self.descendants(self.sales_screen(), lambda n: n.getRole() == pyatspi.ROLE_MENU_ITEM
+                                    and n.name == item and self.extents(n) != place)
+            return hits[0] if hits else None
+
+        self.tap(poll_until(lambda: self.check_running() or opened(), STEP_LIMIT,
+                            lambda: "no menu item \"%s\"\n%s" % (item, self.describe())))
+
     def tap_in(self, field):
         """A finger on a field (a little left of its middle, never the point of the last tap); the
         on-screen keyboard opens for it."""

@@ -11,22 +11,7 @@ from register_case import RegisterCase
 
 class HelpCase(RegisterCase):
     def menu_item(self, menu, item):
-        """A tap on a menu of the menu bar, then on its item (both found where AT-SPI says)."""
-        import pyatspi
-        s = self.s
-        entry = s.find(lambda n: n.name == menu and n.getRoleName() != "label", s.sales_screen(),
-                       what="menu \"%s\"" % menu)
-        place = s.extents(entry)
-        s.tap(entry)
-
-        def opened():
-            # The open menu's items hang under the menu bar's entry, which may carry the same name.
-            hits = s.descendants(s.sales_screen(), lambda n: n.getRole() == pyatspi.ROLE_MENU_ITEM
-                                 and n.name == item and s.extents(n) != place)
-            return hits[0] if hits else None
-
-        s.tap(poll_until(lambda: s.check_running() or opened(), STEP_LIMIT,
-                         lambda: "no menu item \"%s\"\n%s" % (item, s.describe())))
+        self.s.tap_menu_item(menu, item)
 
 
 
