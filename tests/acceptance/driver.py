@@ -562,6 +562,10 @@ class Session:
                                                              fields["Height"] + top + bottom)))
         return found
 
+    def mapped(self, title):
+        """True when the window manager shows a window of that title."""
+        return any(t == title for t, _ in self.x_windows())
+
     def in_front(self, title):
         """True when the window of that title is shown and no other window lies over any part of it."""
         stack = self.x_windows()
@@ -976,10 +980,13 @@ class Session:
     # ---- message boxes and dialogs ----
 
     def wait_for_window(self, predicate, what, limit=STEP_LIMIT):
+        """A window of the register for which predicate holds, once the window manager has put it
+        on the screen. AT-SPI calls a window showing as soon as the program has asked for it; a
+        tap before the window manager maps it (slow under load) lands on whatever lay there."""
         def found():
             self.check_running()
             for w in self.windows():
-                if predicate(w):
+                if predicate(w) and self.mapped(w.name):
                     return w
             return None
 

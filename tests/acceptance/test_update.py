@@ -93,7 +93,8 @@ class UpdateCheck(RegisterCase):
             if updater:
                 path = data.file("UpDate")
                 with open(path, "w") as f:
-                    f.write("#!/bin/sh\npwd > updater-ran\n")
+                    # The marker appears whole: the test reads it as soon as it exists.
+                    f.write("#!/bin/sh\npwd > updater-ran.part && mv updater-ran.part updater-ran\n")
                 os.chmod(path, stat.S_IRWXU)
 
         return self.start_register(settings={"AdresaAktualizaci": self.server.url()},
