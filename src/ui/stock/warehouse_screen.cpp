@@ -35,6 +35,7 @@
 #include "core/stock/category_file.h"
 #include "core/stock/category_tab.h"
 #include "core/stock/czech_order.h"
+#include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
@@ -43,6 +44,8 @@
 #include "ui/register/money_edit.h"
 #include "ui/register/touch_combo.h"
 #include "ui/stock/card_import_dialog.h"
+#include "ui/stock/goods_delivery_window.h"
+#include "ui/stock/stock_count_window.h"
 
 namespace vendaro::ui {
 
@@ -269,6 +272,25 @@ QWidget* TForm5::buildCardTab() {
     csvButtons->addWidget(ImportBut);
     csvButtons->addWidget(ExportBut);
     left->addLayout(csvButtons);
+    // Goods received and counted: windows of their own, opened over the warehouse.
+    auto* goodsIn = new QHBoxLayout;
+    auto* delivery = Button(QStringLiteral("Příjem zboží"), "PrijemZboziBut", page);
+    auto* stockCount = Button(QStringLiteral("Inventura"), "InventuraBut", page);
+    goodsIn->addWidget(delivery);
+    goodsIn->addWidget(stockCount);
+    left->addLayout(goodsIn);
+    connect(delivery, &QPushButton::clicked, this, [this] {
+        GoodsDeliveryWindow window(register_, this);
+        window.resize(size());
+        window.exec();
+        reloadAfterStockChange();
+    });
+    connect(stockCount, &QPushButton::clicked, this, [this] {
+        StockCountWindow window(register_, this);
+        window.resize(size());
+        window.exec();
+        reloadAfterStockChange();
+    });
 
     // Right: the card editor.
     Jmeno = new QLineEdit(page);
@@ -930,6 +952,14 @@ void TForm5::ZmenaPoziceRightClick() {
 }
 
 // ---- stock cards and CSV ----
+
+void TForm5::reloadAfterStockChange() {
+    FormShow();
+    // The editor shows the level the window may have changed: saving the old one would undo it.
+    const std::string code = S(EAN->currentText());
+    if (IsPortableFileName(code) && FileExists(StockCardPath(register_.dataDir(), code)))
+        NactiKartu(EAN->currentText());
+}
 
 void TForm5::ImportButClick() {
     const QString file =

@@ -1,0 +1,90 @@
+#include "ui/stock/goods_in_widgets.h"
+
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "core/app/cash_register.h"
+#include "core/base/errors.h"
+#include "core/reports/goods_in_report.h"
+
+namespace vendaro::ui {
+
+QString GoodsInStyle() {
+    return QStringLiteral(
+        "QWidget { font-size: 14pt; }"
+        "QLineEdit { min-height: 48px; padding: 0 8px; }"
+        "QPushButton { min-height: 56px; min-width: 110px; padding: 0 12px; }"
+        "QCheckBox { min-height: 48px; }"
+        "QCheckBox::indicator { width: 32px; height: 32px; }"
+        "QTableWidget { font-size: 13pt; }"
+        "QHeaderView::section { font-size: 12pt; padding: 4px; }"
+        "QScrollBar:vertical { width: 32px; }");
+}
+
+QLineEdit* Field(const char* name, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QLatin1String(name));
+    return field;
+}
+
+QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    QString name = text;
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    buddy->setAccessibleName(name);
+    return label;
+}
+
+QPushButton* Button(const QString& caption, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QTableWidget* Table(const char* name, const QStringList& headers, QWidget* parent) {
+    auto* table = new QTableWidget(0, static_cast<int>(headers.size()), parent);
+    table->setObjectName(QLatin1String(name));
+    table->setHorizontalHeaderLabels(headers);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->verticalHeader()->setDefaultSectionSize(44);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    return table;
+}
+
+void SetRow(QTableWidget* table, int row, const QStringList& cells) {
+    for (int c = 0; c < cells.size(); ++c) {
+        auto* item = new QTableWidgetItem(cells[c]);
+        if (c >= 2)
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        table->setItem(row, c, item);
+    }
+}
+
+void ExportGrid(CashRegister& cashRegister, const Grid& grid, const QString& name, QWidget* parent) {
+    const QString file = QFileDialog::getSaveFileName(
+        parent, QStringLiteral("Export"),
+        QString::fromStdString((cashRegister.dataDir() / (name.toStdString() + ".xlsx")).string()),
+        QStringLiteral("Sešit Excelu (*.xlsx);;Soubory CSV (*.csv)"));
+    if (file.isEmpty())
+        return;
+    try {
+        ExportGoodsInGrid(file.toStdString(), grid);
+        cashRegister.op().information("Uloženo do souboru " + file.toStdString() + ".");
+    } catch (const Error&) {
+        cashRegister.op().error("Soubor " + file.toStdString() + " nelze zapsat. Zvolte jinou složku.");
+    }
+}
+
+}  // namespace vendaro::ui
