@@ -74,6 +74,8 @@ GoodsDeliveryWindow::GoodsDeliveryWindow(CashRegister& cashRegister, QWidget* pa
                       this);
     w_->lines->setAccessibleName(QStringLiteral("Položky příjemky"));
     w_->keypad = new Keypad(this);
+    // The table needs the width more: the goods names.
+    w_->keypad->setFixedWidth(270);
     w_->keypad->setFields({w_->code, w_->quantity, w_->price});
 
     auto* middle = new QHBoxLayout;
@@ -87,7 +89,7 @@ GoodsDeliveryWindow::GoodsDeliveryWindow(CashRegister& cashRegister, QWidget* pa
     auto* saveBut = Button(QStringLiteral("Uložit příjemku"), "UlozitPrijemku", this);
     auto* close = Button(QStringLiteral("Zavřít"), "Zavrit", this);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(w_->total, 1);
+    bottom->addStretch(1);
     bottom->addWidget(remove);
     bottom->addWidget(exportBut);
     bottom->addWidget(saveBut);
@@ -96,6 +98,7 @@ GoodsDeliveryWindow::GoodsDeliveryWindow(CashRegister& cashRegister, QWidget* pa
     auto* column = new QVBoxLayout(this);
     column->addLayout(head);
     column->addLayout(middle, 1);
+    column->addWidget(w_->total);
     column->addLayout(bottom);
 
     connect(w_->code, &QLineEdit::returnPressed, this, &GoodsDeliveryWindow::codeEntered);

@@ -22,7 +22,7 @@ QString GoodsInStyle() {
         "QCheckBox { min-height: 48px; }"
         "QCheckBox::indicator { width: 32px; height: 32px; }"
         "QTableWidget { font-size: 13pt; }"
-        "QHeaderView::section { font-size: 12pt; padding: 4px; }"
+        "QHeaderView::section { font-size: 10pt; padding: 2px; }"
         "QScrollBar:vertical { width: 32px; }");
 }
 
@@ -58,8 +58,15 @@ QTableWidget* Table(const char* name, const QStringList& headers, QWidget* paren
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setFocusPolicy(Qt::NoFocus);
     table->verticalHeader()->setDefaultSectionSize(44);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // The code as long as it is, the numbers in even columns, the name in what is left.
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    for (int c = 2; c < headers.size(); ++c) {
+        header->setSectionResizeMode(c, QHeaderView::Fixed);
+        header->resizeSection(c, 96);
+    }
+    table->verticalHeader()->hide();
     return table;
 }
 

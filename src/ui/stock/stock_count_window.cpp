@@ -54,6 +54,8 @@ StockCountWindow::StockCountWindow(CashRegister& cashRegister, QWidget* parent)
                       this);
     w_->lines->setAccessibleName(QStringLiteral("Rozdíly inventury"));
     w_->keypad = new Keypad(this);
+    // The table needs the width more: the goods names.
+    w_->keypad->setFixedWidth(270);
     w_->keypad->setFields({w_->code, w_->quantity});
     auto* middle = new QHBoxLayout;
     middle->addWidget(w_->lines, 1);
@@ -67,7 +69,7 @@ StockCountWindow::StockCountWindow(CashRegister& cashRegister, QWidget* parent)
     auto* confirmBut = Button(QStringLiteral("Potvrdit inventuru"), "PotvrditInventuru", this);
     auto* close = Button(QStringLiteral("Zavřít"), "Zavrit", this);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(w_->total, 1);
+    bottom->addStretch(1);
     bottom->addWidget(remove);
     bottom->addWidget(exportBut);
     bottom->addWidget(discardBut);
@@ -77,6 +79,7 @@ StockCountWindow::StockCountWindow(CashRegister& cashRegister, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->addLayout(head);
     column->addLayout(middle, 1);
+    column->addWidget(w_->total);
     column->addLayout(bottom);
 
     connect(w_->code, &QLineEdit::returnPressed, this, [this] { count(false); });
