@@ -5,6 +5,7 @@ Pictures of both windows at 1024 x 768 are kept when VENDARO_ACCEPTANCE_PICTURES
 
 import glob
 import os
+import time
 import unittest
 
 from driver import STEP_LIMIT, poll_until, read_profile
@@ -117,6 +118,70 @@ class GoodsIn(RegisterCase):
         self.assertEqual(len(counts), 1)
         self.assertEqual(read_profile(counts[0])["Inventura"]["RozdilKc"], "-20")
         self.assertFalse(os.path.exists(self.data.file("Inventury", "Rozpracovana.dat")))
+        self.assertNoErrorLog()
+
+    def test_margin_report_of_the_day(self):
+        """Two goods delivered at purchase prices without VAT, sold by scanning and paid, the
+        reports generated at the closing: the margin by card, category and day, exactly."""
+        import pyatspi
+        s = self.start_register()
+        warehouse = self.open_warehouse()
+        window = self.open_window(warehouse, "Příjem zboží")
+        self.tap_field(window, "Kód zboží")
+        for n, (code, price) in enumerate([(VODA, "10"), (BEER, "15")], start=1):
+            s.scan(code)
+            s.type("5\r")
+            s.type(price + "\r")
+            poll_until(lambda: self.rows(window, "Položky příjemky") == n, STEP_LIMIT,
+                       lambda: "line %d was not added" % n)
+        s.press("Uložit příjemku", within=window)
+        self.answer("Informace", "OK", "Příjemka je uložena")
+        s.press("Zavřít", within=window)
+        s.wait_gone(window)
+        s.press("Zavřít", within=warehouse)
+        s.wait_gone(warehouse)
+        s.wait_for_sales_screen()
+
+        s.scan(VODA)
+        s.wait_for_total("14,9Kč")
+        s.scan(VODA)
+        s.wait_for_total("29,8Kč")
+        s.scan(BEER)
+        s.wait_for_total("51,7Kč")
+        s.key("F12")
+        poll_until(lambda: s.check_running() or self.data.journal(), STEP_LIMIT, "the sale was not journalled")
+        s.wait_for_total("0Kč")
+        s.wait_for_sales_screen()
+        s.key("F3")
+        closing = s.wait_for_window(lambda w: w.name == "Uzávěrka", "closing screen")
+        s.press("Vygenerovat", within=closing)
+        poll_until(lambda: os.path.exists(self.data.file("Grid2.csv")), STEP_LIMIT, "no movement report")
+        s.press("Zrušit", within=closing)
+        s.wait_gone(closing)
+        s.wait_for_sales_screen()
+
+        warehouse = self.open_warehouse()
+        s.press(s.wait_for_button("Přehledy", warehouse))
+        window = s.wait_for_window(lambda w: w.name == "Přehledy skladu" and s.is_active(w), "reports window")
+        s.press(s.wait_for_button("Marže", window))
+
+        def grid():
+            t = s.find(lambda n: n.getRole() in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE) and n.name == "Přehled",
+                       window, what="report table").queryTable()
+            return [[t.getAccessibleAt(r, c).name for c in range(t.nColumns)] for r in range(t.nRows)]
+
+        poll_until(lambda: len(grid()) == 5, STEP_LIMIT, lambda: "the margin shows %r" % grid())
+        self.picture("margin")
+        t = time.localtime()
+        day = "%d.%d.%d" % (t.tm_mday, t.tm_mon, t.tm_year)
+        self.assertEqual(grid(), [
+            # Each scan is a line of its own: 14,9 without 12 % is 13,30 twice.
+            ["1", "Karta", VODA, "Minerální voda 1,5 l", "2", "26,6", "20", "6,6", "0"],
+            ["2", "Karta", BEER, "Pivo světlé výčepní 0,5 l", "1", "18,1", "15", "3,1", "0"],
+            ["3", "Kategorie", "Nápoje", "", "3", "44,7", "35", "9,7", "0"],
+            ["4", "Den", day, "", "3", "44,7", "35", "9,7", "0"],
+            ["5", "Celkem", "Celkem", "", "3", "44,7", "35", "9,7", "0"],
+        ])
         self.assertNoErrorLog()
 
 

@@ -61,6 +61,11 @@ std::vector<MarginRow> Rows(const std::map<std::string, MarginRow>& rows) {
     return out;
 }
 
+// The supplier and the delivery note, as far as they were given.
+std::string Document(const Delivery& d) {
+    return d.supplier.empty() || d.note.empty() ? d.supplier + d.note : d.supplier + " " + d.note;
+}
+
 }  // namespace
 
 StockMovementReport MakeStockMovementReport(const fs::path& dataDir) {
@@ -78,8 +83,8 @@ StockMovementReport MakeStockMovementReport(const fs::path& dataDir) {
         }
         for (const DeliveryLine& l : d->lines) {
             rows.push_back({d->moment,
-                            {"", DeliveryMomentText(d->moment), "Příjem", d->supplier + " " + d->note, l.code,
-                             l.name, N(l.quantity), N(Amount(l.quantity, l.priceWithoutVat))}});
+                            {"", DeliveryMomentText(d->moment), "Příjem", Document(*d), l.code, l.name,
+                             N(l.quantity), N(Amount(l.quantity, l.priceWithoutVat))}});
         }
     }
     for (const fs::path& file : ListConfirmedCountFiles(dataDir)) {

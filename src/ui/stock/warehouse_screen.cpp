@@ -46,6 +46,7 @@
 #include "ui/stock/card_import_dialog.h"
 #include "ui/stock/goods_delivery_window.h"
 #include "ui/stock/stock_count_window.h"
+#include "ui/stock/stock_reports_window.h"
 
 namespace vendaro::ui {
 
@@ -278,16 +279,23 @@ QWidget* TForm5::buildCardTab() {
     auto* stockCount = Button(QStringLiteral("Inventura"), "InventuraBut", page);
     goodsIn->addWidget(delivery);
     goodsIn->addWidget(stockCount);
+    auto* reports = Button(QStringLiteral("Přehledy"), "PrehledyBut", page);
+    goodsIn->addWidget(reports);
+    connect(reports, &QPushButton::clicked, this, [this] {
+        StockReportsWindow window(register_, this);
+        window.setWindowState(Qt::WindowMaximized);
+        window.exec();
+    });
     left->addLayout(goodsIn);
     connect(delivery, &QPushButton::clicked, this, [this] {
         GoodsDeliveryWindow window(register_, this);
-        window.resize(size());
+        window.setWindowState(Qt::WindowMaximized);
         window.exec();
         reloadAfterStockChange();
     });
     connect(stockCount, &QPushButton::clicked, this, [this] {
         StockCountWindow window(register_, this);
-        window.resize(size());
+        window.setWindowState(Qt::WindowMaximized);
         window.exec();
         reloadAfterStockChange();
     });
