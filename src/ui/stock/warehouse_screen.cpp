@@ -206,8 +206,36 @@ TForm5::TForm5(CashRegister& cashRegister, Navigator& navigator, QWidget* parent
     ZavritBut = Button(QStringLiteral("Zavřít"), "ZavritBut", this);
     connect(ZavritBut, &QPushButton::clicked, this, &QWidget::close);
 
-    // In the tab bar's free corner, where it takes no height from the editor.
-    Zalozky->setCornerWidget(ZavritBut, Qt::TopRightCorner);
+    // In the tab bar's free corner, where they take no height from the editor: goods received and
+    // counted and the warehouse's reports (windows of their own), and Zavřít.
+    auto* corner = new QWidget(this);
+    auto* cornerRow = new QHBoxLayout(corner);
+    cornerRow->setContentsMargins(0, 0, 0, 0);
+    auto* delivery = Button(QStringLiteral("Příjem zboží"), "PrijemZboziBut", corner);
+    auto* stockCount = Button(QStringLiteral("Inventura"), "InventuraBut", corner);
+    auto* reports = Button(QStringLiteral("Přehledy"), "PrehledyBut", corner);
+    cornerRow->addWidget(delivery);
+    cornerRow->addWidget(stockCount);
+    cornerRow->addWidget(reports);
+    cornerRow->addWidget(ZavritBut);
+    Zalozky->setCornerWidget(corner, Qt::TopRightCorner);
+    connect(delivery, &QPushButton::clicked, this, [this] {
+        GoodsDeliveryWindow window(register_, this);
+        window.setWindowState(Qt::WindowMaximized);
+        window.exec();
+        reloadAfterStockChange();
+    });
+    connect(stockCount, &QPushButton::clicked, this, [this] {
+        StockCountWindow window(register_, this);
+        window.setWindowState(Qt::WindowMaximized);
+        window.exec();
+        reloadAfterStockChange();
+    });
+    connect(reports, &QPushButton::clicked, this, [this] {
+        StockReportsWindow window(register_, this);
+        window.setWindowState(Qt::WindowMaximized);
+        window.exec();
+    });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 8, 10, 8);
@@ -273,32 +301,6 @@ QWidget* TForm5::buildCardTab() {
     csvButtons->addWidget(ImportBut);
     csvButtons->addWidget(ExportBut);
     left->addLayout(csvButtons);
-    // Goods received and counted: windows of their own, opened over the warehouse.
-    auto* goodsIn = new QHBoxLayout;
-    auto* delivery = Button(QStringLiteral("Příjem zboží"), "PrijemZboziBut", page);
-    auto* stockCount = Button(QStringLiteral("Inventura"), "InventuraBut", page);
-    goodsIn->addWidget(delivery);
-    goodsIn->addWidget(stockCount);
-    auto* reports = Button(QStringLiteral("Přehledy"), "PrehledyBut", page);
-    goodsIn->addWidget(reports);
-    connect(reports, &QPushButton::clicked, this, [this] {
-        StockReportsWindow window(register_, this);
-        window.setWindowState(Qt::WindowMaximized);
-        window.exec();
-    });
-    left->addLayout(goodsIn);
-    connect(delivery, &QPushButton::clicked, this, [this] {
-        GoodsDeliveryWindow window(register_, this);
-        window.setWindowState(Qt::WindowMaximized);
-        window.exec();
-        reloadAfterStockChange();
-    });
-    connect(stockCount, &QPushButton::clicked, this, [this] {
-        StockCountWindow window(register_, this);
-        window.setWindowState(Qt::WindowMaximized);
-        window.exec();
-        reloadAfterStockChange();
-    });
 
     // Right: the card editor.
     Jmeno = new QLineEdit(page);
