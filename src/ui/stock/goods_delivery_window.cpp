@@ -85,12 +85,14 @@ GoodsDeliveryWindow::GoodsDeliveryWindow(CashRegister& cashRegister, QWidget* pa
     w_->total = new QLabel(this);
     w_->total->setObjectName(QStringLiteral("Celkem"));
     auto* remove = Button(QStringLiteral("Odebrat řádek"), "OdebratRadek", this);
+    auto* printBut = Button(QStringLiteral("Tisk…"), "Tisk", this);
     auto* exportBut = Button(QStringLiteral("Export…"), "Export", this);
     auto* saveBut = Button(QStringLiteral("Uložit příjemku"), "UlozitPrijemku", this);
     auto* close = Button(QStringLiteral("Zavřít"), "Zavrit", this);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(remove);
+    bottom->addWidget(printBut);
     bottom->addWidget(exportBut);
     bottom->addWidget(saveBut);
     bottom->addWidget(close);
@@ -107,6 +109,11 @@ GoodsDeliveryWindow::GoodsDeliveryWindow(CashRegister& cashRegister, QWidget* pa
     connect(add, &QPushButton::clicked, this, &GoodsDeliveryWindow::addLine);
     connect(remove, &QPushButton::clicked, this, &GoodsDeliveryWindow::removeLine);
     connect(w_->withVat, &QCheckBox::toggled, this, &GoodsDeliveryWindow::vatChoiceChanged);
+    connect(printBut, &QPushButton::clicked, this, [this] {
+        w_->delivery.supplier = w_->supplier->text().trimmed().toStdString();
+        w_->delivery.note = w_->note->text().trimmed().toStdString();
+        PrintGrid(register_, DeliveryGrid(w_->delivery), this);
+    });
     connect(exportBut, &QPushButton::clicked, this, &GoodsDeliveryWindow::exportDelivery);
     connect(saveBut, &QPushButton::clicked, this, &GoodsDeliveryWindow::save);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,6 +1,7 @@
 #include "ui/stock/goods_in_widgets.h"
 
 #include <QAbstractItemView>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,7 +11,9 @@
 
 #include "core/app/cash_register.h"
 #include "core/base/errors.h"
+#include "core/config/settings.h"
 #include "core/reports/goods_in_report.h"
+#include "ui/reports/grid_printing.h"
 
 namespace vendaro::ui {
 
@@ -77,6 +80,16 @@ void SetRow(QTableWidget* table, int row, const QStringList& cells) {
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table->setItem(row, c, item);
     }
+}
+
+void PrintGrid(CashRegister& cashRegister, const Grid& grid, QWidget* parent) {
+    const Settings& s = cashRegister.settings();
+    QString printer;
+    if (s.VychoziTiskarna >= 0 && static_cast<std::size_t>(s.VychoziTiskarna) < s.tiskarny.size())
+        printer = QString::fromStdString(s.tiskarny[static_cast<std::size_t>(s.VychoziTiskarna)]);
+    GridPrintOptions options;
+    options.printed = QDateTime::currentDateTime();
+    ShowGridPrintPreview(parent, grid, options, printer, cashRegister.op());
 }
 
 void ExportGrid(CashRegister& cashRegister, const Grid& grid, const QString& name, QWidget* parent) {

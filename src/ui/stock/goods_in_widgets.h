@@ -25,6 +25,8 @@ QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent);
 QPushButton* Button(const QString& caption, const char* name, QWidget* parent);
 QTableWidget* Table(const char* name, const QStringList& headers, QWidget* parent);
 void SetRow(QTableWidget* table, int row, const QStringList& cells);
+// The print preview of the grid, on the printer chosen for reports.
+void PrintGrid(CashRegister& cashRegister, const Grid& grid, QWidget* parent);
 // Asks for a file (.xlsx or .csv) and writes the grid; a failure is told in Czech.
 void ExportGrid(CashRegister& cashRegister, const Grid& grid, const QString& name, QWidget* parent);
 

@@ -64,6 +64,7 @@ StockCountWindow::StockCountWindow(CashRegister& cashRegister, QWidget* parent)
     w_->total = new QLabel(this);
     w_->total->setObjectName(QStringLiteral("RozdilCelkem"));
     auto* remove = Button(QStringLiteral("Odebrat"), "Odebrat", this);
+    auto* printBut = Button(QStringLiteral("Tisk…"), "Tisk", this);
     auto* exportBut = Button(QStringLiteral("Export…"), "Export", this);
     auto* discardBut = Button(QStringLiteral("Zahodit"), "Zahodit", this);
     auto* confirmBut = Button(QStringLiteral("Potvrdit inventuru"), "PotvrditInventuru", this);
@@ -71,6 +72,7 @@ StockCountWindow::StockCountWindow(CashRegister& cashRegister, QWidget* parent)
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(remove);
+    bottom->addWidget(printBut);
     bottom->addWidget(exportBut);
     bottom->addWidget(discardBut);
     bottom->addWidget(confirmBut);
@@ -87,6 +89,8 @@ StockCountWindow::StockCountWindow(CashRegister& cashRegister, QWidget* parent)
     connect(add, &QPushButton::clicked, this, [this] { count(false); });
     connect(set, &QPushButton::clicked, this, [this] { count(true); });
     connect(remove, &QPushButton::clicked, this, &StockCountWindow::uncount);
+    connect(printBut, &QPushButton::clicked, this,
+            [this] { PrintGrid(register_, StockCountGrid(w_->differences), this); });
     connect(exportBut, &QPushButton::clicked, this, &StockCountWindow::exportCount);
     connect(discardBut, &QPushButton::clicked, this, &StockCountWindow::discard);
     connect(confirmBut, &QPushButton::clicked, this, &StockCountWindow::confirm);

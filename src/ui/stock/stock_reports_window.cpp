@@ -1,7 +1,6 @@
 #include "ui/stock/stock_reports_window.h"
 
 #include <QButtonGroup>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,11 +9,9 @@
 #include <QVBoxLayout>
 
 #include "core/app/cash_register.h"
-#include "core/config/settings.h"
 #include "core/reports/report_generation.h"
 #include "core/reports/stock_reports.h"
 #include "ui/reports/grid_model.h"
-#include "ui/reports/grid_printing.h"
 #include "ui/stock/goods_in_widgets.h"
 
 namespace vendaro::ui {
@@ -105,13 +102,7 @@ void StockReportsWindow::showReport(int index) {
 }
 
 void StockReportsWindow::print() {
-    const Settings& s = register_.settings();
-    QString printer;
-    if (s.VychoziTiskarna >= 0 && static_cast<std::size_t>(s.VychoziTiskarna) < s.tiskarny.size())
-        printer = QString::fromStdString(s.tiskarny[static_cast<std::size_t>(s.VychoziTiskarna)]);
-    GridPrintOptions options;
-    options.printed = QDateTime::currentDateTime();
-    ShowGridPrintPreview(this, w_->model->grid(), options, printer, register_.op());
+    PrintGrid(register_, w_->model->grid(), this);
 }
 
 void StockReportsWindow::exportReport() {
