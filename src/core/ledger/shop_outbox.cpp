@@ -144,8 +144,8 @@ std::string MovementKind(std::string_view operation, Money delta) {
     if (operation == "Prodej") {
         return delta < Money() ? "prodej" : "vraceni";
     }
-    if (operation == "Karta") {
-        return "inventura";
+    if (operation == "Karta" || operation == "Příjem zboží" || operation == "Inventura") {
+        return "inventura";  // goods the warehouse received or counted
     }
     return delta < Money() ? "prodej" : "vraceni";
 }

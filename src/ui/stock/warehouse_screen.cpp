@@ -35,6 +35,7 @@
 #include "core/stock/category_file.h"
 #include "core/stock/category_tab.h"
 #include "core/stock/czech_order.h"
+#include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
@@ -43,6 +44,9 @@
 #include "ui/register/money_edit.h"
 #include "ui/register/touch_combo.h"
 #include "ui/stock/card_import_dialog.h"
+#include "ui/stock/goods_delivery_window.h"
+#include "ui/stock/stock_count_window.h"
+#include "ui/stock/stock_reports_window.h"
 
 namespace vendaro::ui {
 
@@ -202,8 +206,36 @@ TForm5::TForm5(CashRegister& cashRegister, Navigator& navigator, QWidget* parent
     ZavritBut = Button(QStringLiteral("Zavřít"), "ZavritBut", this);
     connect(ZavritBut, &QPushButton::clicked, this, &QWidget::close);
 
-    // In the tab bar's free corner, where it takes no height from the editor.
-    Zalozky->setCornerWidget(ZavritBut, Qt::TopRightCorner);
+    // In the tab bar's free corner, where they take no height from the editor: goods received and
+    // counted and the warehouse's reports (windows of their own), and Zavřít.
+    auto* corner = new QWidget(this);
+    auto* cornerRow = new QHBoxLayout(corner);
+    cornerRow->setContentsMargins(0, 0, 0, 0);
+    auto* delivery = Button(QStringLiteral("Příjem zboží"), "PrijemZboziBut", corner);
+    auto* stockCount = Button(QStringLiteral("Inventura"), "InventuraBut", corner);
+    auto* reports = Button(QStringLiteral("Přehledy"), "PrehledyBut", corner);
+    cornerRow->addWidget(delivery);
+    cornerRow->addWidget(stockCount);
+    cornerRow->addWidget(reports);
+    cornerRow->addWidget(ZavritBut);
+    Zalozky->setCornerWidget(corner, Qt::TopRightCorner);
+    connect(delivery, &QPushButton::clicked, this, [this] {
+        GoodsDeliveryWindow window(register_, this);
+        window.setWindowState(Qt::WindowMaximized);
+        window.exec();
+        reloadAfterStockChange();
+    });
+    connect(stockCount, &QPushButton::clicked, this, [this] {
+        StockCountWindow window(register_, this);
+        window.setWindowState(Qt::WindowMaximized);
+        window.exec();
+        reloadAfterStockChange();
+    });
+    connect(reports, &QPushButton::clicked, this, [this] {
+        StockReportsWindow window(register_, this);
+        window.setWindowState(Qt::WindowMaximized);
+        window.exec();
+    });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 8, 10, 8);
@@ -930,6 +962,14 @@ void TForm5::ZmenaPoziceRightClick() {
 }
 
 // ---- stock cards and CSV ----
+
+void TForm5::reloadAfterStockChange() {
+    FormShow();
+    // The editor shows the level the window may have changed: saving the old one would undo it.
+    const std::string code = S(EAN->currentText());
+    if (IsPortableFileName(code) && FileExists(StockCardPath(register_.dataDir(), code)))
+        NactiKartu(EAN->currentText());
+}
 
 void TForm5::ImportButClick() {
     const QString file =

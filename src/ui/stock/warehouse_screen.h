@@ -156,6 +156,8 @@ class TForm5 : public QWidget {
     // The widgets' selections into the category tab's model.
     void takeSelections();
     void showPreviewColours();
+    // After a delivery or a count: the lists and the card in the editor read again.
+    void reloadAfterStockChange();
 
     CashRegister& register_;
     Navigator& navigator_;

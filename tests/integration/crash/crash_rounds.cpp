@@ -1,10 +1,10 @@
 // Kill test of a data folder: in each round a child process runs a random mix of sales, removals,
-// direct sales, ZAPLACENO, STORNO and Zrušit through the register's own classes and is killed
-// with SIGKILL after a random delay; the parent then opens the folder the way start-up does
-// (the repair of an interrupted operation, then the pending receipts) and checks it:
+// direct sales, ZAPLACENO, STORNO, Zrušit, deliveries and stock counts through the register's own
+// classes and is killed with SIGKILL after a random delay; the parent then opens the folder the
+// way start-up does (the repair of an interrupted operation, then the pending receipts) and checks it:
 //   - stock: each card's level + its quantities in open accounts + in archived accounts (a
 //     storno archives its lines negated; one archived empty counts minus its receipt's goods)
-//     equals the level it started with;
+//     - what kept deliveries brought and kept counts changed equals the level it started with;
 //   - every receipt number archived is unique and below the stored next number;
 //   - every journal line names an archived account with its receipt text beside it, and every
 //     archived account is journalled;

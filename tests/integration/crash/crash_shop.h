@@ -8,6 +8,9 @@
 //   - every journal line names an archived account with its receipt text beside it, and every
 //     archived account is journalled;
 //   - no open account is a copy of an archived paid one (paid but still open);
+//   - deliveries and stock counts: each card's balance above also takes off what the kept
+//     deliveries (Prijemky) brought and the kept counts (Inventury) changed; every kept delivery and
+//     count, and the count in progress, reads whole;
 //   - no data file is empty or torn; no transaction record is left;
 //   - refunds: each line's refunded quantity (Vraceno) in the refunded receipt is the sum of the
 //     refund receipts archived for it, and never beyond what was sold;
@@ -49,6 +52,7 @@
 #include "core/eet/interrupted_sale.h"
 #include "core/eet/register_eet_step.h"
 #include "core/ledger/archive.h"
+#include "core/ledger/goods_in.h"
 #include "core/ledger/pending_archive.h"
 #include "core/ledger/pending_receipts.h"
 #include "core/ledger/transaction.h"
@@ -190,6 +194,44 @@ inline void MakeShop(const fs::path& dir) {
 // round's and moves one second per operation, so no two lines share a time.
 // pause: a rest after every burst operations, as between a cashier's sales (none: as fast as it
 // goes).
+// Goods received or counted: a delivery of one to three cards, a card counted (its level a little
+// off, as shelves are), or the count in progress confirmed.
+inline void GoodsInSomething(const fs::path& dir, const Clock& clock, std::mt19937& rng) {
+    const std::vector<std::string> rates(5, "21");
+    const int what = static_cast<int>(rng() % 3);
+    if (what == 0) {
+        Delivery delivery;
+        delivery.supplier = "Dodavatel";
+        delivery.pricesWithVat = rng() % 2 == 0;
+        const int lines = 1 + static_cast<int>(rng() % 3);
+        for (int i = 0; i < lines; ++i) {
+            const int card = 1 + static_cast<int>(rng() % kCards);
+            Outcome<DeliveryLine> line = MakeDeliveryLine(dir, Code(card), std::to_string(1 + rng() % 5),
+                                                          "12,10", delivery.pricesWithVat, rates);
+            if (line)
+                delivery.lines.push_back(*line);
+        }
+        try {
+            (void)SaveDelivery(dir, delivery, clock.localNow());
+        } catch (const WriteError&) {
+        }
+    } else if (what == 1) {
+        const int card = 1 + static_cast<int>(rng() % kCards);
+        const Money level =
+            ReadCardForSale(ProfileFile(dir / "SkladoveKarty" / (Code(card) + ".dat"))).Skladem;
+        const Money counted = level + Money::fromUnits(static_cast<std::int64_t>(rng() % 7) - 3);
+        try {
+            (void)CountGoods(dir, Code(card), MoneyText(counted), true, clock.localNow());
+        } catch (const WriteError&) {
+        }
+    } else {
+        try {
+            (void)ConfirmStockCount(dir, clock.localNow());
+        } catch (const WriteError&) {
+        }
+    }
+}
+
 [[noreturn]] inline void RunChild(const fs::path& dir, unsigned seed, int round,
                                   std::chrono::microseconds pause = std::chrono::microseconds(0),
                                   int burst = 1, const ChildExtras& extras = {}) {
@@ -270,6 +312,8 @@ inline void MakeShop(const fs::path& dir) {
             }
         } else if (extras.refunds && pick < 96) {
             RefundSomething(dir, finishing, rng);
+        } else if (pick >= 94) {
+            GoodsInSomething(dir, clock, rng);
         } else {
             finishing.emptyAccount();
         }
@@ -437,6 +481,33 @@ class Checker {
             }
             for (const auto& [code, q] : LinesByCode(account)) open[code] += q;
         }
+        // Goods received and counted.
+        std::map<std::string, std::int64_t> received;
+        for (const fs::path& file : ListDeliveryFiles(dir_)) {
+            const Outcome<Delivery> delivery = ReadDeliveryFile(file);
+            if (!delivery) {
+                ++c.tornFiles;
+                if (verbose)
+                    std::printf("  %s\n", delivery.message().c_str());
+                continue;
+            }
+            for (const DeliveryLine& l : delivery->lines) received[l.code] += l.quantity.raw();
+        }
+        for (const fs::path& file : ListConfirmedCountFiles(dir_)) {
+            const Outcome<ConfirmedCount> count = ReadConfirmedCountFile(file);
+            if (!count) {
+                ++c.tornFiles;
+                if (verbose)
+                    std::printf("  %s\n", count.message().c_str());
+                continue;
+            }
+            for (const CountDifference& l : count->lines) received[l.code] += l.difference.raw();
+        }
+        if (const Outcome<std::optional<StockCount>> inProgress = LoadStockCount(dir_); !inProgress) {
+            ++c.tornFiles;
+            if (verbose)
+                std::printf("  %s\n", inProgress.message().c_str());
+        }
         // Stock balance.
         for (int i = 1; i <= kCards; ++i) {
             const fs::path path = dir_ / "SkladoveKarty" / (Code(i) + ".dat");
@@ -450,13 +521,15 @@ class Checker {
                 continue;
             }
             const std::string code = Code(i);
-            const std::int64_t balance = stock->raw() + open[code] + paid[code] - storno[code];
+            const std::int64_t balance =
+                stock->raw() + open[code] + paid[code] - storno[code] - received[code];
             if (balance != kStartStock * Money::kScale) {
                 ++c.stockMismatches;
                 if (verbose)
-                    std::printf("  card %s: stock %lld open %lld paid %lld storno %lld\n", code.c_str(),
-                                static_cast<long long>(stock->raw()), static_cast<long long>(open[code]),
-                                static_cast<long long>(paid[code]), static_cast<long long>(storno[code]));
+                    std::printf("  card %s: stock %lld open %lld paid %lld storno %lld received %lld\n",
+                                code.c_str(), static_cast<long long>(stock->raw()),
+                                static_cast<long long>(open[code]), static_cast<long long>(paid[code]),
+                                static_cast<long long>(storno[code]), static_cast<long long>(received[code]));
             }
         }
     }
