@@ -172,7 +172,7 @@ bool CashRegister::applyShopUpdate() {
     std::optional<shopdb::ShopUpdate> u = shop_->takeUpdate();
     if (!u)
         return false;
-    const bool changed = !shopdb::ApplyShopUpdate(dataDir_, *u).empty();
+    const bool changed = shopdb::ApplyShopUpdate(dataDir_, *u).any();
     shop_->applied();
     if (changed) {
         session_.NacistKategorii();

@@ -144,7 +144,7 @@ std::string MovementKind(std::string_view operation, Money delta) {
     if (operation == "Prodej") {
         return delta < Money() ? "prodej" : "vraceni";
     }
-    if (operation == "Karta") {
+    if (operation == "Karta" || operation == "Import karet") {
         return "inventura";
     }
     return delta < Money() ? "prodej" : "vraceni";
@@ -228,6 +228,17 @@ std::string SerializeShopEntry(const ShopEntry& e) {
         Blob(out, "Karta", code);
         Blob(out, "Obsah", bytes);
     }
+    for (const std::string& code : e.removedCards) {
+        Blob(out, "Smazana", code);
+    }
+    for (const auto& [name, bytes] : e.categories) {
+        Blob(out, "Kategorie", name);
+        if (bytes) {
+            Blob(out, "Seznam", *bytes);
+        } else {
+            Blob(out, "Zrusena", "");
+        }
+    }
     out += "Konec\n";
     return out;
 }
@@ -289,6 +300,20 @@ std::optional<ShopEntry> ParseShopEntry(std::string_view bytes) {
                 return std::nullopt;
             }
             e.cards.emplace_back(std::move(code), value);
+        } else if (key == "Smazana") {
+            e.removedCards.push_back(value);
+        } else if (key == "Kategorie") {
+            std::string name = value;
+            if (!in.next(key, value)) {
+                return std::nullopt;
+            }
+            if (key == "Seznam") {
+                e.categories.emplace_back(std::move(name), value);
+            } else if (key == "Zrusena" && value.empty()) {
+                e.categories.emplace_back(std::move(name), std::nullopt);
+            } else {
+                return std::nullopt;
+            }
         } else {
             return std::nullopt;
         }
@@ -319,6 +344,18 @@ std::optional<std::string> ShopOutboxTill(const fs::path& dataDir) {
 
 bool ShopOutboxEnabled(const fs::path& dataDir) {
     return OwnerOf(dataDir).has_value();
+}
+
+void AddShopCardChange(ShopEntry& e, const std::string& code, const ProfileFile& before,
+                       const std::string& afterBytes) {
+    const ProfileFile after = ProfileFile::FromBytes({}, afterBytes);
+    const Money delta = ReadCardForSale(after).Skladem - ReadCardForSale(before).Skladem;
+    if (delta != Money()) {
+        e.movements.push_back({code, delta, MovementKind(e.operation, delta)});
+    }
+    if (CardKeys(before) != CardKeys(after)) {
+        e.cards.emplace_back(code, afterBytes);
+    }
 }
 
 void AddShopOutboxEntry(const fs::path& dataDir, TransactionRecord& record) {
@@ -367,15 +404,7 @@ void AddShopOutboxEntry(const fs::path& dataDir, TransactionRecord& record) {
             continue;
         }
         const std::string code = path.substr(cardPrefix.size(), path.size() - cardPrefix.size() - 4);
-        const ProfileFile before(dataDir / path);
-        const ProfileFile after = ProfileFile::FromBytes({}, bytes);
-        const Money delta = ReadCardForSale(after).Skladem - ReadCardForSale(before).Skladem;
-        if (delta != Money()) {
-            e.movements.push_back({code, delta, MovementKind(record.operation, delta)});
-        }
-        if (CardKeys(before) != CardKeys(after)) {
-            e.cards.emplace_back(code, bytes);
-        }
+        AddShopCardChange(e, code, ProfileFile(dataDir / path), bytes);
     }
     if (record.operation == "Prodej" || record.operation == "Odebrání" || record.operation == "Zrušit") {
         // The account's own lines are not the shop's business until a receipt is issued.
@@ -400,6 +429,19 @@ void LandShopOutboxEntry(const fs::path& dataDir, const TransactionRecord& recor
             }
         }
     }
+}
+
+void WriteShopOutboxEntry(const fs::path& dataDir, ShopEntry e) {
+    const std::optional<OutboxOwner> owner = OwnerOf(dataDir);
+    if (!owner) {
+        return;
+    }
+    e.till = owner->till;
+    e.number = NextNumber(dataDir);
+    e.moment = SystemClock().localNow();
+    std::error_code ec;
+    fs::create_directories(Folder(dataDir), ec);
+    WriteFileAtomic(Folder(dataDir) / EntryName(e.number), SerializeShopEntry(e));
 }
 
 void KeepShopOutboxNumber(const fs::path& dataDir, std::int64_t number) {

@@ -24,6 +24,7 @@
 namespace vendaro {
 
 struct TransactionRecord;
+class ProfileFile;
 
 inline constexpr const char* kShopOutboxFolder = "ObchodFronta";
 // The number after the last entry sent; the next entry takes the larger of it and the number after
@@ -62,8 +63,18 @@ struct ShopEntry {
     std::vector<ShopMovement> movements;
     // Cards whose keys other than the stock changed: (code, the card's whole new bytes).
     std::vector<std::pair<std::string, std::string>> cards;
+    // Cards deleted in the warehouse.
+    std::vector<std::string> removedCards;
+    // Category files written (name, the file's whole bytes) or deleted (name, nothing).
+    std::vector<std::pair<std::string, std::optional<std::string>>> categories;
     bool operator==(const ShopEntry&) const = default;
 };
+
+// The change of a card from `before` (a missing file reads empty) to the bytes it gets: its level's
+// movement (of the entry's operation's kind) and its new bytes when keys other than the level
+// changed.
+void AddShopCardChange(ShopEntry& entry, const std::string& code, const ProfileFile& before,
+                       const std::string& afterBytes);
 
 std::string SerializeShopEntry(const ShopEntry& entry);
 // Nothing for bytes that are not a whole entry.
@@ -85,6 +96,11 @@ std::optional<std::string> ShopOutboxTill(const std::filesystem::path& dataDir);
 void AddShopOutboxEntry(const std::filesystem::path& dataDir, TransactionRecord& record);
 // The operation of the record ends: its entry (if any) lands in the outbox.
 void LandShopOutboxEntry(const std::filesystem::path& dataDir, const TransactionRecord& record);
+
+// An entry of a change that is no transaction of its own (core/ledger/shop_share.h): written into
+// the outbox at once under the next number, the till's name and the moment now. Nothing while the
+// outbox is off. Throws WriteError.
+void WriteShopOutboxEntry(const std::filesystem::path& dataDir, ShopEntry entry);
 
 // Before the entry of that number leaves the outbox: no later entry takes its number again.
 // Throws WriteError.

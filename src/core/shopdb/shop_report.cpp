@@ -109,7 +109,8 @@ ShopReport QueryShopReport(PgConnection& c, const Day& from, const Day& to) {
         "FROM pohyby m JOIN operace o ON o.id = m.operace_id WHERE o.okamzik < $2::date + 1 "
         "GROUP BY m.kod ORDER BY m.kod",
         {from.iso(), to.iso()});
-    const Rows names = c.exec("SELECT DISTINCT ON (kod) kod, obsah FROM karty ORDER BY kod, id DESC");
+    const Rows names =
+        c.exec("SELECT DISTINCT ON (kod) kod, obsah FROM karty WHERE NOT smazana ORDER BY kod, id DESC");
     std::map<std::string, std::string> nameOf;
     for (std::size_t i = 0; i < names.size(); ++i) {
         nameOf[names.at(i, 0)] = ReadCardForSale(ProfileFile::FromBytes({}, names.at(i, 1))).Jmeno;

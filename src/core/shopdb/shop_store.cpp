@@ -85,19 +85,38 @@ bool InsertEntry(PgConnection& c, const ShopEntry& e) {
     for (const auto& [code, bytes] : e.cards) {
         c.exec("INSERT INTO karty (operace_id, kod, obsah) VALUES ($1, $2, $3)", {id, code, bytes});
     }
+    for (const std::string& code : e.removedCards) {
+        c.exec("INSERT INTO karty (operace_id, kod, obsah, smazana) VALUES ($1, $2, '', true)", {id, code});
+    }
+    for (const auto& [name, bytes] : e.categories) {
+        c.exec("INSERT INTO kategorie (operace_id, nazev, obsah) VALUES ($1, $2, $3)", {id, name, bytes});
+    }
     return true;
 }
 
 std::vector<CardVersion> CardsSince(PgConnection& c, std::int64_t after) {
     const Rows rows = c.exec(
-        "SELECT k.id, k.kod, k.obsah FROM karty k "
+        "SELECT k.id, k.kod, k.obsah, k.smazana FROM karty k "
         "WHERE k.id > $1 AND k.id = (SELECT max(n.id) FROM karty n WHERE n.kod = k.kod) ORDER BY k.id",
         {std::to_string(after)});
     std::vector<CardVersion> cards;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        cards.push_back({std::stoll(rows.at(i, 0)), rows.at(i, 1), rows.at(i, 2)});
+        cards.push_back({std::stoll(rows.at(i, 0)), rows.at(i, 1), rows.at(i, 2), rows.at(i, 3) == "t"});
     }
     return cards;
+}
+
+std::vector<CategoryVersion> CategoriesSince(PgConnection& c, std::int64_t after) {
+    const Rows rows = c.exec(
+        "SELECT k.id, k.nazev, k.obsah FROM kategorie k "
+        "WHERE k.id > $1 AND k.id = (SELECT max(n.id) FROM kategorie n WHERE n.nazev = k.nazev) "
+        "ORDER BY k.id",
+        {std::to_string(after)});
+    std::vector<CategoryVersion> categories;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        categories.push_back({std::stoll(rows.at(i, 0)), rows.at(i, 1), rows.rows[i][2]});
+    }
+    return categories;
 }
 
 std::map<std::string, Money> StockSums(PgConnection& c) {

@@ -27,6 +27,7 @@
 #include "core/config/settings.h"
 #include "core/ledger/card_save.h"
 #include "core/ledger/shop_outbox.h"
+#include "core/ledger/shop_share.h"
 #include "core/mail/email_module.h"
 #include "core/register/finishing.h"
 #include "core/register/sales_session.h"
@@ -35,6 +36,9 @@
 #include "core/shopdb/shop_report.h"
 #include "core/shopdb/shop_schema.h"
 #include "core/shopdb/shop_store.h"
+#include "core/stock/card_csv.h"
+#include "core/stock/category_file.h"
+#include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 #include "support/pg_fixture.h"
 #include "support/recording_printer.h"
@@ -480,6 +484,79 @@ TEST_F(ShopDatabaseTest, ShopReportAddsUpBothTills) {
                                    "." + std::to_string(now.year));
     EXPECT_EQ(grid.rows[3][7], "1,92");
     EXPECT_EQ(grid.rows[4][8], "6");
+}
+
+// Cards created empty, imported or deleted and the categories of one till reach the other, so a
+// card of the other till gets its goods button there too; a change the till has not sent yet keeps
+// its own version.
+TEST_F(ShopDatabaseTest, CardsAndCategoriesTravelBetweenTills) {
+    Till a("Kasa A", 1710000000), b("Kasa B", 1710000000);
+    WriteCategory(CategoryPath(b.dir(), "Pečivo"), {kCode});
+    Link linkA(a, db_), linkB(b, db_);
+    ASSERT_TRUE(linkA.catchUp());
+    ASSERT_TRUE(linkB.catchUp());
+
+    testing::ScriptedOperator op;
+    ASSERT_TRUE(CreateCardInWarehouse(a.dir(), "NOVA"));
+    const CardImportPlan plan = CheckCardImport(a.dir(), "KAV1;Káva;89;2;1;12;ks;Nápoje\r\n");
+    ASSERT_TRUE(plan.canApply()) << plan.refusalReport();
+    ASSERT_EQ(ApplyCardImportInWarehouse(a.dir(), plan).written, 1u);
+    {
+        ShopShare share(a.dir(), "Kategorie");
+        WriteCategory(CategoryPath(a.dir(), "Pečivo"), {kCode, "NOVA"});
+        share.send();
+    }
+    op.confirmAnswers = {true};
+    ASSERT_TRUE(*DeleteCardInWarehouse(a.dir(), kCode, op));
+    // Till B renames a category of its own meanwhile and has not sent it yet.
+    linkB.link().stop();
+    {
+        ShopShare share(b.dir(), "Kategorie");
+        WriteCategory(CategoryPath(b.dir(), "Pečivo"), {"B-JEN"});
+        share.send();
+    }
+    ASSERT_TRUE(linkA.catchUp());
+    const std::string ownPecivo = ReadAll(CategoryPath(b.dir(), "Pečivo"));
+    {
+        // A round of a link that has not sent B's change: B's version stays.
+        PgConnection c(db_);
+        ShopUpdate u;
+        u.categories = shopdb::CategoriesSince(c, 0);
+        u.cards = shopdb::CardsSince(c, 0);
+        shopdb::ApplyShopUpdate(b.dir(), u);
+        EXPECT_EQ(ReadAll(CategoryPath(b.dir(), "Pečivo")), ownPecivo);
+        EXPECT_FALSE(fs::exists(b.cardPath())) << "the deleted card goes";
+    }
+    Link linkB2(b, db_);
+    ASSERT_TRUE(linkB2.catchUp());
+    ASSERT_TRUE(linkA.catchUp());
+
+    EXPECT_EQ(ReadCardForSale(ProfileFile(StockCardPath(b.dir(), "NOVA"))).Jmeno, "NOVA");
+    const SaleCard coffee = ReadCardForSale(ProfileFile(StockCardPath(b.dir(), "KAV1")));
+    EXPECT_EQ(coffee.Jmeno, "Káva");
+    EXPECT_EQ(coffee.Cena, Money::fromUnits(89));
+    EXPECT_EQ(coffee.Skladem, Money::fromUnits(12));
+    EXPECT_EQ(CategoryCodes(b.dir(), "Nápoje"), std::vector<std::string>{"KAV1"});
+    EXPECT_FALSE(fs::exists(b.cardPath()));
+    EXPECT_FALSE(fs::exists(a.cardPath()));
+    // B's own category went to the shop last: both tills hold it now.
+    EXPECT_EQ(CategoryCodes(b.dir(), "Pečivo"), std::vector<std::string>{"B-JEN"});
+    EXPECT_EQ(CategoryCodes(a.dir(), "Pečivo"), std::vector<std::string>{"B-JEN"});
+
+    // The category's buttons on till B: the imported card is sold there.
+    b.session().selectAccount(1);
+    b.session().sellCode("KAV1", "1");
+    EXPECT_EQ(b.session().account().total, Money::fromUnits(89));
+
+    // A category deleted on A goes on B.
+    {
+        ShopShare share(a.dir(), "Kategorie");
+        fs::remove(CategoryPath(a.dir(), "Nápoje"));
+        share.send();
+    }
+    ASSERT_TRUE(linkA.catchUp());
+    ASSERT_TRUE(linkB2.catchUp());
+    EXPECT_FALSE(fs::exists(CategoryPath(b.dir(), "Nápoje")));
 }
 
 }  // namespace
