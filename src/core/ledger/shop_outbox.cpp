@@ -11,6 +11,8 @@
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
 #include "core/ledger/transaction.h"
+#include "core/receipt/payment.h"
+#include "core/receipt/receipt_money.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 
@@ -164,6 +166,33 @@ std::vector<std::pair<std::string, std::string>> CardKeys(const ProfileFile& car
     return keys;
 }
 
+// The receipt's money as its archived account recorded it; nothing for an account without it.
+std::optional<ShopReceiptMoney> ReceiptMoneyOf(const ProfileFile& account,
+                                               const std::vector<std::string>& rates) {
+    const std::optional<ReceiptMoney> money = ReadReceiptMoney(account);
+    if (!money) {
+        return std::nullopt;
+    }
+    ShopReceiptMoney m;
+    m.total = money->total;
+    m.withoutRate = money->withoutRate;
+    if (const std::optional<RecordedPayment> payment = ReadPayment(account)) {
+        m.payment = payment->kind == PaymentKind::Card ? "karta"
+                    : payment->kind == PaymentKind::Qr ? "qr"
+                                                       : "hotove";
+        m.rounding = payment->rounding;
+    }
+    for (int n = 1; n <= 5; ++n) {
+        const RateMoney& r = money->rate(n);
+        if (r.gross == Money() && r.vat == Money()) {
+            continue;
+        }
+        const std::size_t i = static_cast<std::size_t>(n - 1);
+        m.rates.push_back({n, i < rates.size() ? rates[i] : std::string(), r.gross, r.base, r.vat});
+    }
+    return m;
+}
+
 std::string EntryName(std::int64_t number) {
     std::string digits = std::to_string(number);
     return std::string(12 - std::min<std::size_t>(12, digits.size()), '0') + digits + ".dat";
@@ -218,6 +247,19 @@ std::string SerializeShopEntry(const ShopEntry& e) {
         Blob(out, "Sazba", std::to_string(l.rate));
         Blob(out, "Procent", l.percent);
         Blob(out, "Castka", Raw(l.amount));
+    }
+    if (e.money) {
+        Blob(out, "Celkem", Raw(e.money->total));
+        Blob(out, "BezSazby", Raw(e.money->withoutRate));
+        Blob(out, "Platba", e.money->payment);
+        Blob(out, "Zaokrouhleni", Raw(e.money->rounding));
+        for (const ShopRateMoney& r : e.money->rates) {
+            Blob(out, "DPHSazba", std::to_string(r.rate));
+            Blob(out, "Procent", r.percent);
+            Blob(out, "Obrat", Raw(r.gross));
+            Blob(out, "Zaklad", Raw(r.base));
+            Blob(out, "DPH", Raw(r.vat));
+        }
     }
     for (const ShopMovement& m : e.movements) {
         Blob(out, "Pohyb", m.code);
@@ -286,6 +328,27 @@ std::optional<ShopEntry> ParseShopEntry(std::string_view bytes) {
                 return std::nullopt;
             }
             e.lines.push_back(std::move(l));
+        } else if (key == "Celkem" && !e.money) {
+            ShopReceiptMoney& m = e.money.emplace();
+            if (!RawMoney(value, m.total) || !expect("BezSazby") || !RawMoney(value, m.withoutRate) ||
+                !expect("Platba")) {
+                return std::nullopt;
+            }
+            m.payment = value;
+            if (!expect("Zaokrouhleni") || !RawMoney(value, m.rounding)) {
+                return std::nullopt;
+            }
+        } else if (key == "DPHSazba" && e.money) {
+            ShopRateMoney r;
+            if (!Reader::Number(value, r.rate) || !expect("Procent")) {
+                return std::nullopt;
+            }
+            r.percent = value;
+            if (!expect("Obrat") || !RawMoney(value, r.gross) || !expect("Zaklad") ||
+                !RawMoney(value, r.base) || !expect("DPH") || !RawMoney(value, r.vat)) {
+                return std::nullopt;
+            }
+            e.money->rates.push_back(std::move(r));
         } else if (key == "Pohyb") {
             ShopMovement m;
             m.code = value;
@@ -397,6 +460,7 @@ void AddShopOutboxEntry(const fs::path& dataDir, TransactionRecord& record) {
             l.amount = amounts.amount;
             e.lines.push_back(std::move(l));
         }
+        e.money = ReceiptMoneyOf(account, owner->rates);
     }
     const std::string cardPrefix = std::string(kStockCardFolder) + "/";
     for (const auto& [path, bytes] : record.writes) {

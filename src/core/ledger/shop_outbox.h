@@ -53,6 +53,23 @@ struct ShopLine {
     bool operator==(const ShopLine&) const = default;
 };
 
+// A receipt's money as it was made once, in whole hellers (its archived account's Castky and
+// Platba), with the receipt's sign.
+struct ShopRateMoney {
+    std::int64_t rate = 0;  // 1..5
+    std::string percent;    // as the till's settings had it
+    Money gross, base, vat;
+    bool operator==(const ShopRateMoney&) const = default;
+};
+struct ShopReceiptMoney {
+    Money total;                       // the sum of the lines
+    Money withoutRate;                 // the lines without a rate
+    std::string payment = "hotove";    // "hotove", "karta", "qr"
+    Money rounding;                    // the cash rounding: total + rounding changed hands
+    std::vector<ShopRateMoney> rates;  // the rates sold
+    bool operator==(const ShopReceiptMoney&) const = default;
+};
+
 struct ShopEntry {
     std::string till;
     std::int64_t number = 0;
@@ -63,6 +80,8 @@ struct ShopEntry {
     std::vector<ShopMovement> movements;
     // Cards whose keys other than the stock changed: (code, the card's whole new bytes).
     std::vector<std::pair<std::string, std::string>> cards;
+    // A receipt's money (a receipt whose archived account holds it).
+    std::optional<ShopReceiptMoney> money;
     // Cards deleted in the warehouse.
     std::vector<std::string> removedCards;
     // Category files written (name, the file's whole bytes) or deleted (name, nothing).

@@ -78,6 +78,20 @@ bool InsertEntry(PgConnection& c, const ShopEntry& e) {
             {id, std::to_string(++order), l.code, l.name, MoneyToDb(l.quantity), MoneyToDb(l.price),
              std::to_string(l.rate), l.percent, MoneyToDb(l.amount)});
     }
+    if (e.money) {
+        c.exec(
+            "INSERT INTO uctenky (operace_id, celkem, bez_sazby, platba, zaokrouhleni) VALUES ($1, $2, $3, "
+            "$4, $5)",
+            {id, MoneyToDb(e.money->total), MoneyToDb(e.money->withoutRate), e.money->payment,
+             MoneyToDb(e.money->rounding)});
+        for (const ShopRateMoney& r : e.money->rates) {
+            c.exec(
+                "INSERT INTO uctenky_dph (operace_id, sazba, procent, obrat, zaklad, dph) "
+                "VALUES ($1, $2, $3, $4, $5, $6)",
+                {id, std::to_string(r.rate), r.percent, MoneyToDb(r.gross), MoneyToDb(r.base),
+                 MoneyToDb(r.vat)});
+        }
+    }
     for (const ShopMovement& m : e.movements) {
         c.exec("INSERT INTO pohyby (operace_id, kod, mnozstvi, druh) VALUES ($1, $2, $3, $4)",
                {id, m.code, MoneyToDb(m.quantity), m.kind});

@@ -40,6 +40,12 @@ ShopEntry SampleEntry() {
                        "12", Money::fromRaw(-70000)});
     e.movements.push_back({"8594001021", Money::fromRaw(40000), "vraceni"});
     e.cards.emplace_back("8594001021", "[Global]\r\nJmeno=Rohlík\r\nCena=4\r\n");
+    e.money =
+        ShopReceiptMoney{Money::fromRaw(-70000),
+                         Money(),
+                         "karta",
+                         Money(),
+                         {{1, "12", Money::fromRaw(-70000), Money::fromRaw(-62500), Money::fromRaw(-7500)}}};
     e.removedCards.push_back("STARY");
     e.categories.emplace_back("Pečivo", "8594001021\r\n\r\n");
     e.categories.emplace_back("Zrušená", std::nullopt);
