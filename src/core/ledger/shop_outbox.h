@@ -8,6 +8,10 @@
 // after the commit. An entry's id is the till's name and its number, which the database keeps unique,
 // so an entry sent twice is stored once.
 //
+// The warehouse's changes that are no transaction of their own (a card created empty or deleted,
+// a CSV import, the category files) write their entry straight into the outbox after the change
+// (core/ledger/shop_share.h).
+//
 // The outbox is off for a folder until EnableShopOutbox: a till without a shop database writes
 // nothing of it.
 #include <cstdint>
