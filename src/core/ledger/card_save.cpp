@@ -66,7 +66,7 @@ CardImportResult ApplyCardImportInWarehouse(const std::filesystem::path& dataDir
                                             const CardImportProgress& progress) {
     std::vector<std::string> codes;
     for (const CardImportLine& line : plan.lines) codes.push_back(line.code);
-    ShopShare share(dataDir, "Import karet", std::move(codes));
+    ShopShare share(dataDir, "Import karet", codes);
     CardImportResult result = ApplyCardImport(dataDir, plan, progress);
     // Whatever was written, cancelled or failing half-way, is the shop's too.
     share.send();

@@ -32,7 +32,8 @@ std::map<std::string, std::string> CategoryFiles(const std::filesystem::path& da
 
 }  // namespace
 
-ShopShare::ShopShare(std::filesystem::path dataDir, std::string operation, std::vector<std::string> codes)
+ShopShare::ShopShare(std::filesystem::path dataDir, std::string operation,
+                     const std::vector<std::string>& codes)
     : dataDir_(std::move(dataDir)), operation_(std::move(operation)), on_(ShopOutboxEnabled(dataDir_)) {
     if (!on_) {
         return;

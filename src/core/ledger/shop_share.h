@@ -16,7 +16,8 @@ namespace vendaro {
 class ShopShare {
   public:
     // Takes nothing while the folder's outbox is off (a till without a shop database).
-    ShopShare(std::filesystem::path dataDir, std::string operation, std::vector<std::string> codes = {});
+    ShopShare(std::filesystem::path dataDir, std::string operation,
+              const std::vector<std::string>& codes = {});
     // The entry of what changed since construction; nothing when nothing did. An entry that cannot
     // be written is traced: the change stands in this folder.
     void send();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/app/cash_register.h"
 #include "core/base/errors.h"
@@ -72,9 +73,9 @@ ReportPanel::ReportPanel(CashRegister& cashRegister, const QString& title, const
                          QWidget* parent)
     : ReportPanel(cashRegister, std::nullopt, title, names, parent) {}
 
-ReportPanel::ReportPanel(CashRegister& cashRegister, std::optional<ReportKind> kind, const QString& title,
+ReportPanel::ReportPanel(CashRegister& cashRegister, std::optional<ReportKind> kind, QString title,
                          const ReportPanelNames& names, QWidget* parent)
-    : QWidget(parent), register_(cashRegister), kind_(kind), title_(title) {
+    : QWidget(parent), register_(cashRegister), kind_(kind), title_(std::move(title)) {
     chooseSaveFile = [this](const QString& caption, const QString& filter, const QString& suffix) {
         return AskSaveFile(this, caption, filter, suffix);
     };

@@ -69,7 +69,7 @@ class ReportPanel : public QWidget {
     QTableView* View = nullptr;
 
   private:
-    ReportPanel(CashRegister& cashRegister, std::optional<ReportKind> kind, const QString& title,
+    ReportPanel(CashRegister& cashRegister, std::optional<ReportKind> kind, QString title,
                 const ReportPanelNames& names, QWidget* parent);
     void setButtonsEnabled(bool enabled);
     template <typename Write>
