@@ -5,8 +5,6 @@
 // atomic writes of the same sizes, measured in the same run: "x_floor" compares wall time (the
 // disk's flushes dominate both), "x_floor_cpu" the processor time spent by this process.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <time.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,56 +12,23 @@
 #include <vector>
 
 #include "core/base/atomic_file.h"
-#include "core/base/clock.h"
-#include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/config/config_file.h"
 #include "core/config/settings.h"
 #include "core/ledger/archive.h"
-#include "core/mail/email_module.h"
 #include "core/mail/mail_job.h"
-#include "core/register/finishing.h"
-#include "core/register/sales_session.h"
-#include "support/recording_printer.h"
+#include "sale_world.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
+using vendaro::bench::CpuSeconds;
+using vendaro::bench::Seconds;
 
 constexpr int kLines = 100;
 // A day's receipts: the journal is cut back to this length, as a closing would.
 constexpr std::size_t kJournalDay = 300;
-
-class SilentOperator final : public vendaro::Operator {
-  public:
-    void information(const std::string&) override {}
-    void error(const std::string& text) override { throw std::runtime_error(text); }
-    bool confirm(const std::string&) override { return true; }
-    std::string prompt(const std::string&, const std::string&, const std::string& value) override {
-        return value;
-    }
-};
-
-class NoWindows final : public vendaro::till::ReceiptWindow, public vendaro::WaitingWindow {
-  public:
-    void showReceipt(const std::vector<std::string>&) override {}
-    void hideReceipt() override {}
-    void show(const std::string&) override {}
-    void close() override {}
-};
-
-struct Folder {
-    fs::path dir;
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "vendaro-bench-zaplaceno-XXXXXX").string();
-        dir = ::mkdtemp(pattern.data());
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
 
 std::string AccountBytes(const fs::path& dir) {
     vendaro::ProfileFile account(dir / "template.dat");
@@ -85,16 +50,6 @@ void CutJournal(const fs::path& dir) {
     std::string bytes;
     if (vendaro::ReadFileBytes(journal, bytes) && bytes.size() > kJournalDay * 60)
         fs::remove(journal);
-}
-
-double Seconds(Steady::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double CpuSeconds() {
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 struct Cost {
@@ -126,7 +81,7 @@ Cost FloorCost(const fs::path& dir, const std::string& account, const std::strin
 }
 
 void BM_Zaplaceno(benchmark::State& state) {
-    Folder folder;
+    const vendaro::bench::TempFolder folder("vendaro-bench-zaplaceno");
     const fs::path& dir = folder.dir;
     vendaro::WriteFileAtomic(vendaro::ConfigFilePath(dir),
                              "[Global]\r\nPouzivatEET=0\r\nTiskUctenky=1\r\nKopieUctenky=0\r\nePor=1\r\n");
@@ -135,14 +90,11 @@ void BM_Zaplaceno(benchmark::State& state) {
     settings.BezDPH = false;  // with the VAT breakdown
     settings.TiskUctenky = true;
     settings.ePor = 1;
-    SilentOperator op;
-    vendaro::FixedClock clock{std::chrono::system_clock::now()};
-    vendaro::till::SalesSession session(dir, settings, op, clock);
-    session.selectAccount(1);
-    vendaro::testing::RecordingPrinter printer;
-    vendaro::EmailModule mail(dir, clock);
-    NoWindows windows;
-    vendaro::till::SaleFinishing finishing(session, settings, printer, mail, windows, windows, op, clock);
+    vendaro::bench::SaleWorld world(dir, settings);
+    vendaro::till::SalesSession& session = world.session;
+    vendaro::FixedClock& clock = world.clock;
+    vendaro::testing::RecordingPrinter& printer = world.printer;
+    vendaro::till::SaleFinishing& finishing = world.finishing;
 
     const std::string account = AccountBytes(dir);
     Cost total;

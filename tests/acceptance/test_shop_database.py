@@ -105,6 +105,9 @@ class ShopDatabase(RegisterCase):
         self.assertEqual(takings, {"Kasa A": "14,9", "Kasa B": "39,9"})
         total = [row for row in rows if row[1] == "Tržba obchodu"]
         self.assertEqual(total[0][5], "54,8")
+        # Both receipts paid in cash to the heller, as each till issued them.
+        self.assertEqual({row[2]: (row[4], row[5]) for row in rows if row[1] == "Placeno"}, {"hotově": ("2", "54,8")})
+        self.assertEqual([row[5] for row in rows if row[1] == "Zaokrouhlení"], ["0"])
         # The first till brought the demo shop's cards and levels; each till sold one piece.
         goods = {row[2]: row for row in rows if row[1] == "Zboží"}
         self.assertEqual((goods[VODA][3], goods[VODA][8], goods[VODA][11]), ("Minerální voda 1,5 l", "1", "47"))

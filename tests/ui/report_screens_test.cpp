@@ -224,6 +224,29 @@ class ReportScreensTest : public QObject {
         QVERIFY(!fs::exists(out / "chybi"));
     }
 
+    // A report that is none of the closing's (the shop report) has the panel's exports but no
+    // file to load it from and no mail.
+    void aTitledPanelExportsItsGridWithoutLoadOrMail() {
+        ReportPanel p(f->shell->cashRegister(), QStringLiteral("Report obchodu"),
+                      ReportPanelNames{"G", "Nacti", "Tisk", "Xlsx", "Csv", "Rtf", "Mail"});
+        QVERIFY(p.NactiGridBut == nullptr);
+        QVERIFY(p.OdeslatEmailemBut == nullptr);
+        QVERIFY(!p.ExportCSVBut->isEnabled());
+        Grid grid;
+        grid.title = "Report obchodu";
+        grid.header = {"Č.:", "Oddíl:"};
+        grid.rows = {{"1", "Tržba obchodu"}};
+        p.showReport(grid, {"Č.:;Oddíl:;", "1;Tržba obchodu;"});
+        QVERIFY(p.ExportCSVBut->isEnabled());
+        QCOMPARE(p.View->accessibleName(), QStringLiteral("Report obchodu"));
+        const fs::path out = f->dir / "obchod.csv";
+        p.chooseSaveFile = [&](const QString&, const QString&, const QString&) {
+            return QString::fromStdString(out.string());
+        };
+        p.ExportCSVButClick();
+        QVERIFY(ReadAll(out).find("1;Tržba obchodu;") != std::string::npos);
+    }
+
     void closingThatCannotPrintChangesNothingAndCanRunAgain() {
         TForm12* s = closing();
         const std::string journal = ReadAll(JournalPath(f->dir.path()));

@@ -25,6 +25,7 @@
 #include "core/config/config_keys.h"
 #include "core/receipt/cups_printer.h"
 #include "core/register/account_receipt.h"
+#include "core/shopdb/shop_link.h"
 #include "support/cups_fixture.h"
 #include "ui/config/settings_screen.h"
 
@@ -272,6 +273,39 @@ class SettingsScreenTest : public QObject {
         QCOMPARE(f_->op.log.size(), std::size_t(2));
         QVERIFY2(f_->op.log[1].starts_with("error: Databáze obchodu neodpovídá"), f_->op.log[1].c_str());
         QVERIFY(f_->op.log[1].find("tajneHeslo42") == std::string::npos);
+    }
+
+    // A save of the shop page takes effect at once: the link starts with the server saved, and
+    // stops when the server is taken out again.
+    void savingTheShopPageStartsAndStopsTheLinkWithoutARestart() {
+        QVERIFY(f_->start({1024, 768}));
+        CashRegister& r = f_->shell->cashRegister();
+        r.startShopLink();  // the end of start-up, without a shop database
+        QVERIFY(r.shopLink() == nullptr);
+        showForm();
+        const auto type = [&](const char* name, const QString& text) {
+            auto* edit = form()->findChild<QLineEdit*>(QString::fromLatin1(name));
+            QVERIFY2(edit != nullptr, name);
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        };
+        type("ObchodDBServer", QStringLiteral("127.0.0.1"));
+        type("ObchodDBPort", QStringLiteral("1"));  // nothing listens there
+        type("ObchodDBDatabaze", QStringLiteral("obchod"));
+        type("ObchodDBUzivatel", QStringLiteral("pokladna"));
+        type("NazevPokladny", QStringLiteral("Pult 2"));
+        QVERIFY(r.shopLink() == nullptr);  // typing alone connects nothing
+        save();
+        QVERIFY(r.shopLink() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!r.shopLink()->problem().empty(), 30000);
+
+        showForm();
+        auto* server = form()->findChild<QLineEdit*>(QStringLiteral("ObchodDBServer"));
+        server->selectAll();
+        QTest::keyClick(server, Qt::Key_Delete);
+        save();
+        QVERIFY(r.shopLink() == nullptr);
+        QVERIFY2(f_->op.log.empty(), messages().c_str());
     }
 
     // The EET step leaves the number it has just issued in the live settings; neither a save after

@@ -69,6 +69,12 @@ void CashRegister::Changes::ratesLoaded(const Settings& settings) {
     ChangeSubscribers::ratesLoaded(settings);
 }
 
+void CashRegister::Changes::loaded(const Settings& settings) {
+    ChangeSubscribers::loaded(settings);
+    // The shop database's link follows the settings as loaded.
+    owner_.refreshShopLink();
+}
+
 std::string CashRegister::dataFolderProblem() const {
     return UnsettledReason(dataDir_);
 }
@@ -141,18 +147,24 @@ std::optional<shopdb::ConnectionSettings> CashRegister::shopConnection() const {
     return c;
 }
 
+CashRegister::ShopLinkSettings CashRegister::shopLinkSettings() const {
+    ShopLinkSettings wanted{shopConnection(), settings_.tillName(), {}};
+    for (int n = 1; n <= 5; ++n) wanted.rates.push_back(settings_.vatRate(n));
+    return wanted;
+}
+
 void CashRegister::startShopLink() {
     if (shop_)
         return;
-    const std::optional<shopdb::ConnectionSettings> connection = shopConnection();
-    if (!connection)
+    const ShopLinkSettings wanted = shopLinkSettings();
+    shopStarted_ = wanted;
+    if (!wanted.connection)
         return;
-    std::vector<std::string> rates;
-    for (int n = 1; n <= 5; ++n) rates.push_back(settings_.vatRate(n));
-    EnableShopOutbox(dataDir_, settings_.tillName(), rates);
-    trace_.write("Obchod: pokladna " + settings_.tillName() + ", databáze " + connection->database + " na " +
-                 connection->host);
-    shop_ = std::make_unique<shopdb::ShopLink>(dataDir_, *connection, &trace_);
+    const shopdb::ConnectionSettings& connection = *wanted.connection;
+    EnableShopOutbox(dataDir_, wanted.till, wanted.rates);
+    trace_.write("Obchod: pokladna " + wanted.till + ", databáze " + connection.database + " na " +
+                 connection.host);
+    shop_ = std::make_unique<shopdb::ShopLink>(dataDir_, connection, &trace_);
     if (updateHost_ != nullptr) {
         // Cards and levels are written on the thread that sells, between its operations.
         shop_->changed = [host = updateHost_, &changes = changes_] {
@@ -166,13 +178,25 @@ void CashRegister::startShopLink() {
     shop_->start();
 }
 
+void CashRegister::refreshShopLink() {
+    if (!shopStarted_ || *shopStarted_ == shopLinkSettings())
+        return;
+    if (shop_) {
+        shop_.reset();  // stops and joins the worker
+        DisableShopOutbox(dataDir_);
+        trace_.write("Obchod: nastavení databáze obchodu se změnilo");
+    }
+    startShopLink();
+    changes_.shopQueueChanged();
+}
+
 bool CashRegister::applyShopUpdate() {
     if (!shop_)
         return false;
     std::optional<shopdb::ShopUpdate> u = shop_->takeUpdate();
     if (!u)
         return false;
-    const bool changed = !shopdb::ApplyShopUpdate(dataDir_, *u).empty();
+    const bool changed = shopdb::ApplyShopUpdate(dataDir_, *u).any();
     shop_->applied();
     if (changed) {
         session_.NacistKategorii();

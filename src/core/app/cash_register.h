@@ -101,6 +101,11 @@ class CashRegister {
     // link starts at the end of start-up with the live settings; null while there is none.
     shopdb::ShopLink* shopLink() { return shop_.get(); }
     void startShopLink();
+    // After a configuration load: the link follows the settings as loaded, without a restart. A
+    // changed connection, till name or VAT rates reconnect it; no server stops it (the entries
+    // waiting stay in the folder); a server named for the first time starts it. Nothing before
+    // start-up has started the link.
+    void refreshShopLink();
     // --shop-db: the connection for this run, in place of the settings' (the password stays theirs).
     void setShopDbOverride(const shopdb::ConnectionSettings& connection) { shopOverride_ = connection; }
     // The connection the settings (or --shop-db) name; nothing when no server is set.
@@ -168,6 +173,7 @@ class CashRegister {
         explicit Changes(CashRegister& owner) : owner_(owner) {}
         PrinterChoice enumeratePrinters() override;
         void ratesLoaded(const Settings& settings) override;
+        void loaded(const Settings& settings) override;
 
       private:
         CashRegister& owner_;
@@ -196,6 +202,15 @@ class CashRegister {
     UpdateFlow updates_;
     UpdateHost* updateHost_ = nullptr;
     std::optional<shopdb::ConnectionSettings> shopOverride_;
+    // What the running link was started with; set once start-up starts the link.
+    struct ShopLinkSettings {
+        std::optional<shopdb::ConnectionSettings> connection;
+        std::string till;
+        std::vector<std::string> rates;
+        bool operator==(const ShopLinkSettings&) const = default;
+    };
+    std::optional<ShopLinkSettings> shopStarted_;
+    ShopLinkSettings shopLinkSettings() const;
     std::unique_ptr<shopdb::ShopLink> shop_;  // last: stopped first
 };
 

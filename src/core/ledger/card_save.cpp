@@ -1,6 +1,7 @@
 #include "core/ledger/card_save.h"
 
 #include "core/ledger/shop_outbox.h"
+#include "core/ledger/shop_share.h"
 #include "core/ledger/transaction.h"
 #include "core/stock/category_file.h"
 
@@ -25,9 +26,51 @@ Outcome<> SaveCardFromWarehouse(const std::filesystem::path& dataDir, std::strin
         card->save();
     }
     if (fields.KategorieVyber != kNoCategory) {
+        ShopShare share(dataDir, "Kategorie");
         FileCardInCategory(dataDir, fields.KategorieVyber, code);
+        share.send();
     }
     return {};
+}
+
+Outcome<CardLoad> LoadCardInWarehouse(const std::filesystem::path& dataDir, std::string_view code,
+                                      Operator& op) {
+    ShopShare share(dataDir, "Karta", {std::string(code)});
+    Outcome<CardLoad> loaded = NactiKartu(dataDir, code, op);
+    if (loaded && loaded->kind == CardLoad::Kind::Created) {
+        share.send();
+    }
+    return loaded;
+}
+
+Outcome<> CreateCardInWarehouse(const std::filesystem::path& dataDir, std::string_view code) {
+    ShopShare share(dataDir, "Karta", {std::string(code)});
+    Outcome<> created = PridatNovyEAN(dataDir, code);
+    if (created) {
+        share.send();
+    }
+    return created;
+}
+
+Outcome<bool> DeleteCardInWarehouse(const std::filesystem::path& dataDir, std::string_view code,
+                                    Operator& op) {
+    ShopShare share(dataDir, "Karta", {std::string(code)});
+    Outcome<bool> deleted = SmazatEAN(dataDir, code, op);
+    if (deleted && *deleted) {
+        share.send();
+    }
+    return deleted;
+}
+
+CardImportResult ApplyCardImportInWarehouse(const std::filesystem::path& dataDir, const CardImportPlan& plan,
+                                            const CardImportProgress& progress) {
+    std::vector<std::string> codes;
+    for (const CardImportLine& line : plan.lines) codes.push_back(line.code);
+    ShopShare share(dataDir, "Import karet", codes);
+    CardImportResult result = ApplyCardImport(dataDir, plan, progress);
+    // Whatever was written, cancelled or failing half-way, is the shop's too.
+    share.send();
+    return result;
 }
 
 }  // namespace vendaro

@@ -11,6 +11,8 @@
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
 #include "core/ledger/transaction.h"
+#include "core/receipt/payment.h"
+#include "core/receipt/receipt_money.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 
@@ -144,8 +146,9 @@ std::string MovementKind(std::string_view operation, Money delta) {
     if (operation == "Prodej") {
         return delta < Money() ? "prodej" : "vraceni";
     }
-    if (operation == "Karta" || operation == "Příjem zboží" || operation == "Inventura") {
-        return "inventura";  // goods the warehouse received or counted
+    if (operation == "Karta" || operation == "Import karet" || operation == "Příjem zboží" ||
+        operation == "Inventura") {
+        return "inventura";  // what the warehouse saved, imported, received or counted
     }
     return delta < Money() ? "prodej" : "vraceni";
 }
@@ -162,6 +165,33 @@ std::vector<std::pair<std::string, std::string>> CardKeys(const ProfileFile& car
     }
     std::sort(keys.begin(), keys.end());
     return keys;
+}
+
+// The receipt's money as its archived account recorded it; nothing for an account without it.
+std::optional<ShopReceiptMoney> ReceiptMoneyOf(const ProfileFile& account,
+                                               const std::vector<std::string>& rates) {
+    const std::optional<ReceiptMoney> money = ReadReceiptMoney(account);
+    if (!money) {
+        return std::nullopt;
+    }
+    ShopReceiptMoney m;
+    m.total = money->total;
+    m.withoutRate = money->withoutRate;
+    if (const std::optional<RecordedPayment> payment = ReadPayment(account)) {
+        m.payment = payment->kind == PaymentKind::Card ? "karta"
+                    : payment->kind == PaymentKind::Qr ? "qr"
+                                                       : "hotove";
+        m.rounding = payment->rounding;
+    }
+    for (int n = 1; n <= 5; ++n) {
+        const RateMoney& r = money->rate(n);
+        if (r.gross == Money() && r.vat == Money()) {
+            continue;
+        }
+        const std::size_t i = static_cast<std::size_t>(n - 1);
+        m.rates.push_back({n, i < rates.size() ? rates[i] : std::string(), r.gross, r.base, r.vat});
+    }
+    return m;
 }
 
 std::string EntryName(std::int64_t number) {
@@ -219,6 +249,19 @@ std::string SerializeShopEntry(const ShopEntry& e) {
         Blob(out, "Procent", l.percent);
         Blob(out, "Castka", Raw(l.amount));
     }
+    if (e.money) {
+        Blob(out, "Celkem", Raw(e.money->total));
+        Blob(out, "BezSazby", Raw(e.money->withoutRate));
+        Blob(out, "Platba", e.money->payment);
+        Blob(out, "Zaokrouhleni", Raw(e.money->rounding));
+        for (const ShopRateMoney& r : e.money->rates) {
+            Blob(out, "DPHSazba", std::to_string(r.rate));
+            Blob(out, "Procent", r.percent);
+            Blob(out, "Obrat", Raw(r.gross));
+            Blob(out, "Zaklad", Raw(r.base));
+            Blob(out, "DPH", Raw(r.vat));
+        }
+    }
     for (const ShopMovement& m : e.movements) {
         Blob(out, "Pohyb", m.code);
         Blob(out, "Mnozstvi", Raw(m.quantity));
@@ -227,6 +270,17 @@ std::string SerializeShopEntry(const ShopEntry& e) {
     for (const auto& [code, bytes] : e.cards) {
         Blob(out, "Karta", code);
         Blob(out, "Obsah", bytes);
+    }
+    for (const std::string& code : e.removedCards) {
+        Blob(out, "Smazana", code);
+    }
+    for (const auto& [name, bytes] : e.categories) {
+        Blob(out, "Kategorie", name);
+        if (bytes) {
+            Blob(out, "Seznam", *bytes);
+        } else {
+            Blob(out, "Zrusena", "");
+        }
     }
     out += "Konec\n";
     return out;
@@ -275,6 +329,27 @@ std::optional<ShopEntry> ParseShopEntry(std::string_view bytes) {
                 return std::nullopt;
             }
             e.lines.push_back(std::move(l));
+        } else if (key == "Celkem" && !e.money) {
+            ShopReceiptMoney& m = e.money.emplace();
+            if (!RawMoney(value, m.total) || !expect("BezSazby") || !RawMoney(value, m.withoutRate) ||
+                !expect("Platba")) {
+                return std::nullopt;
+            }
+            m.payment = value;
+            if (!expect("Zaokrouhleni") || !RawMoney(value, m.rounding)) {
+                return std::nullopt;
+            }
+        } else if (key == "DPHSazba" && e.money) {
+            ShopRateMoney r;
+            if (!Reader::Number(value, r.rate) || !expect("Procent")) {
+                return std::nullopt;
+            }
+            r.percent = value;
+            if (!expect("Obrat") || !RawMoney(value, r.gross) || !expect("Zaklad") ||
+                !RawMoney(value, r.base) || !expect("DPH") || !RawMoney(value, r.vat)) {
+                return std::nullopt;
+            }
+            e.money->rates.push_back(std::move(r));
         } else if (key == "Pohyb") {
             ShopMovement m;
             m.code = value;
@@ -289,6 +364,20 @@ std::optional<ShopEntry> ParseShopEntry(std::string_view bytes) {
                 return std::nullopt;
             }
             e.cards.emplace_back(std::move(code), value);
+        } else if (key == "Smazana") {
+            e.removedCards.push_back(value);
+        } else if (key == "Kategorie") {
+            std::string name = value;
+            if (!in.next(key, value)) {
+                return std::nullopt;
+            }
+            if (key == "Seznam") {
+                e.categories.emplace_back(std::move(name), value);
+            } else if (key == "Zrusena" && value.empty()) {
+                e.categories.emplace_back(std::move(name), std::nullopt);
+            } else {
+                return std::nullopt;
+            }
         } else {
             return std::nullopt;
         }
@@ -319,6 +408,18 @@ std::optional<std::string> ShopOutboxTill(const fs::path& dataDir) {
 
 bool ShopOutboxEnabled(const fs::path& dataDir) {
     return OwnerOf(dataDir).has_value();
+}
+
+void AddShopCardChange(ShopEntry& e, const std::string& code, const ProfileFile& before,
+                       const std::string& afterBytes) {
+    const ProfileFile after = ProfileFile::FromBytes({}, afterBytes);
+    const Money delta = ReadCardForSale(after).Skladem - ReadCardForSale(before).Skladem;
+    if (delta != Money()) {
+        e.movements.push_back({code, delta, MovementKind(e.operation, delta)});
+    }
+    if (CardKeys(before) != CardKeys(after)) {
+        e.cards.emplace_back(code, afterBytes);
+    }
 }
 
 void AddShopOutboxEntry(const fs::path& dataDir, TransactionRecord& record) {
@@ -360,6 +461,7 @@ void AddShopOutboxEntry(const fs::path& dataDir, TransactionRecord& record) {
             l.amount = amounts.amount;
             e.lines.push_back(std::move(l));
         }
+        e.money = ReceiptMoneyOf(account, owner->rates);
     }
     const std::string cardPrefix = std::string(kStockCardFolder) + "/";
     for (const auto& [path, bytes] : record.writes) {
@@ -367,15 +469,7 @@ void AddShopOutboxEntry(const fs::path& dataDir, TransactionRecord& record) {
             continue;
         }
         const std::string code = path.substr(cardPrefix.size(), path.size() - cardPrefix.size() - 4);
-        const ProfileFile before(dataDir / path);
-        const ProfileFile after = ProfileFile::FromBytes({}, bytes);
-        const Money delta = ReadCardForSale(after).Skladem - ReadCardForSale(before).Skladem;
-        if (delta != Money()) {
-            e.movements.push_back({code, delta, MovementKind(record.operation, delta)});
-        }
-        if (CardKeys(before) != CardKeys(after)) {
-            e.cards.emplace_back(code, bytes);
-        }
+        AddShopCardChange(e, code, ProfileFile(dataDir / path), bytes);
     }
     if (record.operation == "Prodej" || record.operation == "Odebrání" || record.operation == "Zrušit") {
         // The account's own lines are not the shop's business until a receipt is issued.
@@ -400,6 +494,19 @@ void LandShopOutboxEntry(const fs::path& dataDir, const TransactionRecord& recor
             }
         }
     }
+}
+
+void WriteShopOutboxEntry(const fs::path& dataDir, ShopEntry e) {
+    const std::optional<OutboxOwner> owner = OwnerOf(dataDir);
+    if (!owner) {
+        return;
+    }
+    e.till = owner->till;
+    e.number = NextNumber(dataDir);
+    e.moment = SystemClock().localNow();
+    std::error_code ec;
+    fs::create_directories(Folder(dataDir), ec);
+    WriteFileAtomic(Folder(dataDir) / EntryName(e.number), SerializeShopEntry(e));
 }
 
 void KeepShopOutboxNumber(const fs::path& dataDir, std::int64_t number) {

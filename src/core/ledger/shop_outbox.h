@@ -8,6 +8,10 @@
 // after the commit. An entry's id is the till's name and its number, which the database keeps unique,
 // so an entry sent twice is stored once.
 //
+// The warehouse's changes that are no transaction of their own (a card created empty or deleted,
+// a CSV import, the category files) write their entry straight into the outbox after the change
+// (core/ledger/shop_share.h).
+//
 // The outbox is off for a folder until EnableShopOutbox: a till without a shop database writes
 // nothing of it.
 #include <cstdint>
@@ -24,6 +28,7 @@
 namespace vendaro {
 
 struct TransactionRecord;
+class ProfileFile;
 
 inline constexpr const char* kShopOutboxFolder = "ObchodFronta";
 // The number after the last entry sent; the next entry takes the larger of it and the number after
@@ -52,6 +57,23 @@ struct ShopLine {
     bool operator==(const ShopLine&) const = default;
 };
 
+// A receipt's money as it was made once, in whole hellers (its archived account's Castky and
+// Platba), with the receipt's sign.
+struct ShopRateMoney {
+    std::int64_t rate = 0;  // 1..5
+    std::string percent;    // as the till's settings had it
+    Money gross, base, vat;
+    bool operator==(const ShopRateMoney&) const = default;
+};
+struct ShopReceiptMoney {
+    Money total;                       // the sum of the lines
+    Money withoutRate;                 // the lines without a rate
+    std::string payment = "hotove";    // "hotove", "karta", "qr"
+    Money rounding;                    // the cash rounding: total + rounding changed hands
+    std::vector<ShopRateMoney> rates;  // the rates sold
+    bool operator==(const ShopReceiptMoney&) const = default;
+};
+
 struct ShopEntry {
     std::string till;
     std::int64_t number = 0;
@@ -62,8 +84,20 @@ struct ShopEntry {
     std::vector<ShopMovement> movements;
     // Cards whose keys other than the stock changed: (code, the card's whole new bytes).
     std::vector<std::pair<std::string, std::string>> cards;
+    // A receipt's money (a receipt whose archived account holds it).
+    std::optional<ShopReceiptMoney> money;
+    // Cards deleted in the warehouse.
+    std::vector<std::string> removedCards;
+    // Category files written (name, the file's whole bytes) or deleted (name, nothing).
+    std::vector<std::pair<std::string, std::optional<std::string>>> categories;
     bool operator==(const ShopEntry&) const = default;
 };
+
+// The change of a card from `before` (a missing file reads empty) to the bytes it gets: its level's
+// movement (of the entry's operation's kind) and its new bytes when keys other than the level
+// changed.
+void AddShopCardChange(ShopEntry& entry, const std::string& code, const ProfileFile& before,
+                       const std::string& afterBytes);
 
 std::string SerializeShopEntry(const ShopEntry& entry);
 // Nothing for bytes that are not a whole entry.
@@ -85,6 +119,11 @@ std::optional<std::string> ShopOutboxTill(const std::filesystem::path& dataDir);
 void AddShopOutboxEntry(const std::filesystem::path& dataDir, TransactionRecord& record);
 // The operation of the record ends: its entry (if any) lands in the outbox.
 void LandShopOutboxEntry(const std::filesystem::path& dataDir, const TransactionRecord& record);
+
+// An entry of a change that is no transaction of its own (core/ledger/shop_share.h): written into
+// the outbox at once under the next number, the till's name and the moment now. Nothing while the
+// outbox is off. Throws WriteError.
+void WriteShopOutboxEntry(const std::filesystem::path& dataDir, ShopEntry entry);
 
 // Before the entry of that number leaves the outbox: no later entry takes its number again.
 // Throws WriteError.

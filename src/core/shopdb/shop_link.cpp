@@ -11,6 +11,7 @@
 #include "core/base/trace_log.h"
 #include "core/ledger/shop_outbox.h"
 #include "core/shopdb/shop_schema.h"
+#include "core/stock/category_file.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 
@@ -20,21 +21,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The codes whose card this till saved and has not sent yet: its own version wins until then.
-std::set<std::string> UnsentCardCodes(const fs::path& dataDir) {
-    std::set<std::string> codes;
+// The cards and categories this till changed and has not sent yet: its own versions win until then.
+struct UnsentNames {
+    std::set<std::string> cards, categories;
+};
+UnsentNames UnsentChanges(const fs::path& dataDir) {
+    UnsentNames names;
     for (const fs::path& path : ShopOutboxEntries(dataDir)) {
         std::string bytes;
         if (!ReadFileBytes(path, bytes)) {
             continue;
         }
         if (const std::optional<ShopEntry> e = ParseShopEntry(bytes)) {
-            for (const auto& card : e->cards) {
-                codes.insert(card.first);
-            }
+            for (const auto& card : e->cards) names.cards.insert(card.first);
+            names.cards.insert(e->removedCards.begin(), e->removedCards.end());
+            for (const auto& category : e->categories) names.categories.insert(category.first);
         }
     }
-    return codes;
+    return names;
 }
 
 // The folder's own random id, made once.
@@ -79,7 +83,8 @@ bool BringStockToEmptyShop(PgConnection& c, const fs::path& dataDir) {
     }
     DbTransaction t(c);
     c.exec("SELECT pg_advisory_xact_lock($1::bigint)", {"7310053"});
-    if (c.exec("SELECT 1 FROM pohyby UNION ALL SELECT 1 FROM karty LIMIT 1").size() > 0) {
+    if (c.exec("SELECT 1 FROM pohyby UNION ALL SELECT 1 FROM karty UNION ALL SELECT 1 FROM kategorie LIMIT 1")
+            .size() > 0) {
         return false;
     }
     std::map<std::string, Money> unsent;
@@ -103,14 +108,20 @@ bool BringStockToEmptyShop(PgConnection& c, const fs::path& dataDir) {
         }
         e.cards.emplace_back(code, std::move(bytes));
     }
+    for (const std::string& name : ListCategories(dataDir)) {
+        std::string bytes;
+        if (ReadFileBytes(CategoryPath(dataDir, name), bytes)) {
+            e.categories.emplace_back(name, std::move(bytes));
+        }
+    }
     const bool stored = InsertEntry(c, e);
     t.commit();
     return stored;
 }
 
-std::vector<std::string> ApplyShopUpdate(const fs::path& dataDir, const ShopUpdate& update) {
-    std::vector<std::string> changed;
-    const std::set<std::string> ownUnsent = UnsentCardCodes(dataDir);
+AppliedShopUpdate ApplyShopUpdate(const fs::path& dataDir, const ShopUpdate& update) {
+    AppliedShopUpdate applied;
+    const UnsentNames own = UnsentChanges(dataDir);
     std::map<std::string, Money> levels = update.stock;
     for (const ShopMovement& m : UnsentShopMovements(dataDir)) {
         levels[m.code] += m.quantity;
@@ -120,16 +131,23 @@ std::vector<std::string> ApplyShopUpdate(const fs::path& dataDir, const ShopUpda
             std::error_code ec;
             fs::create_directories(dataDir / kStockCardFolder, ec);
             WriteFileAtomic(StockCardPath(dataDir, code), bytes);
-            changed.push_back(code);
+            applied.cards.push_back(code);
         } catch (const WriteError& e) {
             Trace(std::string("Obchod: kartu ") + code + " nelze zapsat: " + e.what());
         }
     };
     for (const CardVersion& v : update.cards) {
-        if (!IsPortableFileName(v.code) || ownUnsent.contains(v.code)) {
+        if (!IsPortableFileName(v.code) || own.cards.contains(v.code)) {
             continue;
         }
         const fs::path path = StockCardPath(dataDir, v.code);
+        if (v.removed) {
+            std::error_code ec;
+            if (fs::remove(path, ec)) {
+                applied.cards.push_back(v.code);
+            }
+            continue;
+        }
         const ProfileFile local(path);
         if (local.unreadable()) {
             continue;
@@ -142,6 +160,30 @@ std::vector<std::string> ApplyShopUpdate(const fs::path& dataDir, const ShopUpda
         std::string old;
         if (!ReadFileBytes(path, old) || old != bytes) {
             save(v.code, bytes);
+        }
+    }
+    for (const CategoryVersion& v : update.categories) {
+        if (!IsPortableFileName(v.name) || own.categories.contains(v.name)) {
+            continue;
+        }
+        const fs::path path = CategoryPath(dataDir, v.name);
+        std::error_code ec;
+        if (!v.bytes) {
+            if (fs::remove(path, ec)) {
+                applied.categories.push_back(v.name);
+            }
+            continue;
+        }
+        std::string old;
+        if (ReadFileBytes(path, old) && old == *v.bytes) {
+            continue;
+        }
+        try {
+            fs::create_directories(path.parent_path(), ec);
+            WriteFileAtomic(path, *v.bytes);
+            applied.categories.push_back(v.name);
+        } catch (const WriteError& e) {
+            Trace(std::string("Obchod: kategorii ") + v.name + " nelze zapsat: " + e.what());
         }
     }
     for (const auto& [code, level] : levels) {
@@ -160,7 +202,7 @@ std::vector<std::string> ApplyShopUpdate(const fs::path& dataDir, const ShopUpda
         card.writeString(kCardSection, "Skladem", MoneyText(level));
         save(code, card.serialize());
     }
-    return changed;
+    return applied;
 }
 
 ConnectionTest TestShopConnection(const ConnectionSettings& settings) {
@@ -308,14 +350,20 @@ void ShopLink::round(std::stop_token stop) {
     }
     ShopUpdate u;
     u.cards = CardsSince(*conn_, lastCard_);
+    u.categories = CategoriesSince(*conn_, lastCategory_);
     u.stock = StockSums(*conn_);
     std::int64_t newest = lastCard_;
     for (const CardVersion& v : u.cards) {
         newest = std::max(newest, v.id);
     }
+    std::int64_t newestCategory = lastCategory_;
+    for (const CategoryVersion& v : u.categories) {
+        newestCategory = std::max(newestCategory, v.id);
+    }
     if (!update) {
         ApplyShopUpdate(dataDir_, u);
         lastCard_ = newest;
+        lastCategory_ = newestCategory;
         return;
     }
     {
@@ -332,6 +380,7 @@ void ShopLink::round(std::stop_token stop) {
     // Taken: wait until it is written, however long the owner takes.
     wake_.wait(lock, stop, [this] { return !applying_; });
     lastCard_ = newest;
+    lastCategory_ = newestCategory;
 }
 
 void ShopLink::run(std::stop_token stop) {

@@ -39,22 +39,31 @@ namespace vendaro::shopdb {
 
 // What the folder learns from one round.
 struct ShopUpdate {
-    std::vector<CardVersion> cards;      // cards saved since the last round (by any till)
-    std::map<std::string, Money> stock;  // the database's sums of movements per code
+    std::vector<CardVersion> cards;           // cards saved or deleted since the last round (by any till)
+    std::vector<CategoryVersion> categories;  // category files saved or deleted since the last round
+    std::map<std::string, Money> stock;       // the database's sums of movements per code
 };
 
-// Writes the update into the data folder: each card's keys as saved (its stock kept), then each
-// card's level as the database's sum plus this till's movements not yet sent. Cards whose code
-// cannot be a file name are skipped. Returns the codes whose card file changed.
-std::vector<std::string> ApplyShopUpdate(const std::filesystem::path& dataDir, const ShopUpdate& update);
+// What an update changed in the data folder.
+struct AppliedShopUpdate {
+    std::vector<std::string> cards;       // codes whose card file was written or deleted
+    std::vector<std::string> categories;  // category files written or deleted
+    bool any() const { return !cards.empty() || !categories.empty(); }
+};
+
+// Writes the update into the data folder: each card's keys as saved (its stock kept) or its
+// deletion, each category file as saved or its deletion, then each card's level as the database's
+// sum plus this till's movements not yet sent. A card or category this till changed and has not
+// sent yet keeps its own version; names that cannot be a file name are skipped.
+AppliedShopUpdate ApplyShopUpdate(const std::filesystem::path& dataDir, const ShopUpdate& update);
 
 // The till's name belongs to this data folder in the shop: claimed on first use; DatabaseError
 // when another folder has it (its operations would be taken for the other's) or it is empty.
 void ClaimTillName(PgConnection& c, const std::filesystem::path& dataDir);
 
-// The first till of a shop brings its cards and stock: while the database holds no movement and
-// no card, every card of the folder goes in with its level (less this till's unsent movements, which
-// follow on their own) as a count. True when it did.
+// The first till of a shop brings its cards, categories and stock: while the database holds no
+// movement, card or category, every card and category file of the folder goes in, each card with its level
+// (less this till's unsent movements, which follow on their own) as a count. True when it did.
 bool BringStockToEmptyShop(PgConnection& c, const std::filesystem::path& dataDir);
 
 // "Vyzkoušet spojení": connects, applies the schema. The Czech outcome for the operator.
@@ -118,6 +127,7 @@ class ShopLink {
     // Worker only.
     std::unique_ptr<PgConnection> conn_;
     std::int64_t lastCard_ = 0;
+    std::int64_t lastCategory_ = 0;
 
     std::jthread worker_;  // last: stopped and joined first
 };

@@ -6,6 +6,7 @@
 
 #include "core/base/decimal_text.h"
 #include "core/base/profile_file.h"
+#include "core/receipt/payment.h"
 #include "core/shopdb/shop_store.h"
 #include "core/stock/stock_card.h"
 
@@ -57,16 +58,53 @@ ShopReport QueryShopReport(PgConnection& c, const Day& from, const Day& to) {
     r.from = from;
     r.to = to;
     const Params range{from.iso(), to.iso(), kReceiptKinds};
-    // Per receipt and rate: its gross, rounded once, as the receipt holds it.
-    const Rows perReceipt = c.exec(
-        "SELECT o.pokladna, o.id, p.procent, sum(p.castka) FROM operace o JOIN polozky p ON p.operace_id = "
-        "o.id "
-        "WHERE o.okamzik >= $1::date AND o.okamzik < $2::date + 1 AND o.druh = ANY ($3::text[]) "
-        "GROUP BY o.pokladna, o.id, p.procent ORDER BY o.pokladna, o.id",
-        range);
+    const std::string inRange =
+        "o.okamzik >= $1::date AND o.okamzik < $2::date + 1 AND o.druh = ANY ($3::text[]) ";
     std::map<std::string, TillTakings> tills;
     std::map<std::string, RateSums> rates;
-    std::map<std::string, std::set<std::string>> receiptsOf;
+    std::map<std::string, PaymentSums> payments;
+
+    // The receipts' own money.
+    const Rows perTill = c.exec(
+        "SELECT o.pokladna, u.platba, count(*), sum(u.celkem + u.zaokrouhleni)::numeric(24, 4), "
+        "sum(u.zaokrouhleni)::numeric(24, 4), sum(u.bez_sazby)::numeric(24, 4) "
+        "FROM operace o JOIN uctenky u ON u.operace_id = o.id WHERE " +
+            inRange + "GROUP BY o.pokladna, u.platba",
+        range);
+    for (std::size_t i = 0; i < perTill.size(); ++i) {
+        const Money paid = MoneyFromDb(perTill.at(i, 3));
+        TillTakings& t = tills[perTill.at(i, 0)];
+        t.till = perTill.at(i, 0);
+        t.takings += paid;
+        PaymentSums& p = payments[perTill.at(i, 1)];
+        p.receipts += std::stoll(perTill.at(i, 2));
+        p.paid += paid;
+        r.total += paid;
+        r.rounding += MoneyFromDb(perTill.at(i, 4));
+        r.withoutRate += MoneyFromDb(perTill.at(i, 5));
+    }
+    const Rows perRate = c.exec(
+        "SELECT d.procent, sum(d.obrat)::numeric(24, 4), sum(d.zaklad)::numeric(24, 4), "
+        "sum(d.dph)::numeric(24, 4) FROM operace o JOIN uctenky_dph d ON d.operace_id = o.id WHERE " +
+            inRange + "GROUP BY d.procent",
+        range);
+    for (std::size_t i = 0; i < perRate.size(); ++i) {
+        RateSums& s = rates[perRate.at(i, 0)];
+        s.percent = perRate.at(i, 0);
+        s.gross += MoneyFromDb(perRate.at(i, 1));
+        s.base += MoneyFromDb(perRate.at(i, 2));
+        s.vat += MoneyFromDb(perRate.at(i, 3));
+    }
+
+    // Receipts stored without their money: per receipt and rate its gross, rounded once.
+    const Rows perReceipt = c.exec(
+        "SELECT o.pokladna, o.id, p.procent, sum(p.castka) FROM operace o JOIN polozky p ON p.operace_id = "
+        "o.id WHERE " +
+            inRange +
+            "AND NOT EXISTS (SELECT 1 FROM uctenky u WHERE u.operace_id = o.id) "
+            "GROUP BY o.pokladna, o.id, p.procent ORDER BY o.pokladna, o.id",
+        range);
+    std::set<std::string> older;
     for (std::size_t i = 0; i < perReceipt.size(); ++i) {
         const std::string& till = perReceipt.at(i, 0);
         const Money gross = RoundToHellers(MoneyFromDb(perReceipt.at(i, 3)));
@@ -74,7 +112,11 @@ ShopReport QueryShopReport(PgConnection& c, const Day& from, const Day& to) {
         TillTakings& t = tills[till];
         t.till = till;
         t.takings += gross;
-        receiptsOf[till].insert(perReceipt.at(i, 1));
+        PaymentSums& cash = payments["hotove"];
+        cash.paid += gross;
+        if (older.insert(perReceipt.at(i, 1)).second) {
+            ++cash.receipts;
+        }
         RateSums& s = rates[percent];
         s.percent = percent;
         const Money vat = VatInGross(gross, percent);
@@ -84,10 +126,9 @@ ShopReport QueryShopReport(PgConnection& c, const Day& from, const Day& to) {
         r.total += gross;
     }
     // Receipts without lines (an empty storno) count too.
-    const Rows counts = c.exec(
-        "SELECT pokladna, count(*) FROM operace WHERE okamzik >= $1::date AND okamzik < $2::date + 1 "
-        "AND druh = ANY ($3::text[]) GROUP BY pokladna ORDER BY pokladna",
-        range);
+    const Rows counts = c.exec("SELECT o.pokladna, count(*) FROM operace o WHERE " + inRange +
+                                   "GROUP BY o.pokladna ORDER BY o.pokladna",
+                               range);
     for (std::size_t i = 0; i < counts.size(); ++i) {
         TillTakings& t = tills[counts.at(i, 0)];
         t.till = counts.at(i, 0);
@@ -95,6 +136,15 @@ ShopReport QueryShopReport(PgConnection& c, const Day& from, const Day& to) {
     }
     for (auto& [name, t] : tills) r.tills.push_back(t);
     for (auto& [percent, s] : rates) r.rates.push_back(s);
+    // In the order of the payment window.
+    for (const auto& [key, kind] :
+         {std::pair{"hotove", PaymentKind::Cash}, std::pair{"karta", PaymentKind::Card},
+          std::pair{"qr", PaymentKind::Qr}}) {
+        if (const auto it = payments.find(key); it != payments.end()) {
+            it->second.kind = PaymentKindText(kind);
+            r.payments.push_back(it->second);
+        }
+    }
 
     const Rows moves = c.exec(
         "SELECT m.kod, "
@@ -109,7 +159,8 @@ ShopReport QueryShopReport(PgConnection& c, const Day& from, const Day& to) {
         "FROM pohyby m JOIN operace o ON o.id = m.operace_id WHERE o.okamzik < $2::date + 1 "
         "GROUP BY m.kod ORDER BY m.kod",
         {from.iso(), to.iso()});
-    const Rows names = c.exec("SELECT DISTINCT ON (kod) kod, obsah FROM karty ORDER BY kod, id DESC");
+    const Rows names =
+        c.exec("SELECT DISTINCT ON (kod) kod, obsah FROM karty WHERE NOT smazana ORDER BY kod, id DESC");
     std::map<std::string, std::string> nameOf;
     for (std::size_t i = 0; i < names.size(); ++i) {
         nameOf[names.at(i, 0)] = ReadCardForSale(ProfileFile::FromBytes({}, names.at(i, 1))).Jmeno;
@@ -155,6 +206,13 @@ Grid ShopReportGrid(const ShopReport& r) {
          Amount(r.total)});
     for (const RateSums& s : r.rates) {
         add({"DPH", s.percent + " %", "", "", Amount(s.gross), Amount(s.base), Amount(s.vat)});
+    }
+    if (r.withoutRate != Money()) {
+        add({"Bez sazby DPH", "", "", "", Amount(r.withoutRate)});
+    }
+    add({"Zaokrouhlení", "", "", "", Amount(r.rounding)});
+    for (const PaymentSums& p : r.payments) {
+        add({"Placeno", p.kind, "", std::to_string(p.receipts), Amount(p.paid)});
     }
     for (const GoodsLine& l : r.goods) {
         add({"Zboží", l.code, l.name, "", "", "", "", Amount(l.sold), Amount(l.returned), Amount(l.counted),

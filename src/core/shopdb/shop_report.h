@@ -1,8 +1,11 @@
 #pragma once
 // "Report obchodu": the whole shop from its database for a day or a range of days: the takings of
-// each till and of the shop, the VAT per rate, and per card the goods sold, returned and counted in
-// the range with the shop's stock at its end. Each receipt's gross per rate is rounded to hellers
-// once, and its VAT taken from that gross, as a receipt does; the shop sums those.
+// each till and of the shop, the VAT per rate, the cash rounding and the payments by kind, and per
+// card the goods sold, returned and counted in the range with the shop's stock at its end. The
+// money is each receipt's own, as its till made it once in hellers (gross, base and VAT per rate,
+// rounding, payment); the shop only adds those up. A receipt stored before tills sent their
+// receipts' money has its gross per rate rounded to hellers from its lines and its VAT taken from
+// that gross, and counts as paid in cash.
 #include <string>
 #include <vector>
 
@@ -20,7 +23,13 @@ struct Day {
 struct TillTakings {
     std::string till;
     std::int64_t receipts = 0;  // receipts issued (a storno and a refund count as receipts)
-    Money takings;              // whole hellers
+    Money takings;              // what changed hands (the rounding included), whole hellers
+};
+
+struct PaymentSums {
+    std::string kind;  // as the receipt says it: "hotově", "kartou", "QR platbou"
+    std::int64_t receipts = 0;
+    Money paid;
 };
 
 struct RateSums {
@@ -40,8 +49,11 @@ struct GoodsLine {
 struct ShopReport {
     Day from, to;
     std::vector<TillTakings> tills;
-    Money total;
+    Money total;  // what changed hands at every till
     std::vector<RateSums> rates;
+    Money withoutRate;  // the lines without a VAT rate
+    Money rounding;     // the cash rounding, part of the total
+    std::vector<PaymentSums> payments;
     std::vector<GoodsLine> goods;
 };
 
@@ -49,7 +61,7 @@ struct ShopReport {
 ShopReport QueryShopReport(PgConnection& c, const Day& from, const Day& to);
 
 // The report as a grid, for the screen, the print and the exports: the tills, the shop's total,
-// the rates, then the goods.
+// the rates (and the lines without one), the rounding, the payments, then the goods.
 Grid ShopReportGrid(const ShopReport& report);
 
 // The VAT in a gross amount at a rate in per cent (a Czech decimal such as "21" or "10,5"),

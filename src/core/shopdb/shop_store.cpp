@@ -78,6 +78,20 @@ bool InsertEntry(PgConnection& c, const ShopEntry& e) {
             {id, std::to_string(++order), l.code, l.name, MoneyToDb(l.quantity), MoneyToDb(l.price),
              std::to_string(l.rate), l.percent, MoneyToDb(l.amount)});
     }
+    if (e.money) {
+        c.exec(
+            "INSERT INTO uctenky (operace_id, celkem, bez_sazby, platba, zaokrouhleni) VALUES ($1, $2, $3, "
+            "$4, $5)",
+            {id, MoneyToDb(e.money->total), MoneyToDb(e.money->withoutRate), e.money->payment,
+             MoneyToDb(e.money->rounding)});
+        for (const ShopRateMoney& r : e.money->rates) {
+            c.exec(
+                "INSERT INTO uctenky_dph (operace_id, sazba, procent, obrat, zaklad, dph) "
+                "VALUES ($1, $2, $3, $4, $5, $6)",
+                {id, std::to_string(r.rate), r.percent, MoneyToDb(r.gross), MoneyToDb(r.base),
+                 MoneyToDb(r.vat)});
+        }
+    }
     for (const ShopMovement& m : e.movements) {
         c.exec("INSERT INTO pohyby (operace_id, kod, mnozstvi, druh) VALUES ($1, $2, $3, $4)",
                {id, m.code, MoneyToDb(m.quantity), m.kind});
@@ -85,19 +99,38 @@ bool InsertEntry(PgConnection& c, const ShopEntry& e) {
     for (const auto& [code, bytes] : e.cards) {
         c.exec("INSERT INTO karty (operace_id, kod, obsah) VALUES ($1, $2, $3)", {id, code, bytes});
     }
+    for (const std::string& code : e.removedCards) {
+        c.exec("INSERT INTO karty (operace_id, kod, obsah, smazana) VALUES ($1, $2, '', true)", {id, code});
+    }
+    for (const auto& [name, bytes] : e.categories) {
+        c.exec("INSERT INTO kategorie (operace_id, nazev, obsah) VALUES ($1, $2, $3)", {id, name, bytes});
+    }
     return true;
 }
 
 std::vector<CardVersion> CardsSince(PgConnection& c, std::int64_t after) {
     const Rows rows = c.exec(
-        "SELECT k.id, k.kod, k.obsah FROM karty k "
+        "SELECT k.id, k.kod, k.obsah, k.smazana FROM karty k "
         "WHERE k.id > $1 AND k.id = (SELECT max(n.id) FROM karty n WHERE n.kod = k.kod) ORDER BY k.id",
         {std::to_string(after)});
     std::vector<CardVersion> cards;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        cards.push_back({std::stoll(rows.at(i, 0)), rows.at(i, 1), rows.at(i, 2)});
+        cards.push_back({std::stoll(rows.at(i, 0)), rows.at(i, 1), rows.at(i, 2), rows.at(i, 3) == "t"});
     }
     return cards;
+}
+
+std::vector<CategoryVersion> CategoriesSince(PgConnection& c, std::int64_t after) {
+    const Rows rows = c.exec(
+        "SELECT k.id, k.nazev, k.obsah FROM kategorie k "
+        "WHERE k.id > $1 AND k.id = (SELECT max(n.id) FROM kategorie n WHERE n.nazev = k.nazev) "
+        "ORDER BY k.id",
+        {std::to_string(after)});
+    std::vector<CategoryVersion> categories;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        categories.push_back({std::stoll(rows.at(i, 0)), rows.at(i, 1), rows.rows[i][2]});
+    }
+    return categories;
 }
 
 std::map<std::string, Money> StockSums(PgConnection& c) {

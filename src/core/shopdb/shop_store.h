@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,18 @@ struct CardVersion {
     std::int64_t id = 0;
     std::string code;
     std::string bytes;
+    bool removed = false;  // the card was deleted (no bytes)
 };
 // The newest version of each card saved after version `after`, oldest first.
 std::vector<CardVersion> CardsSince(PgConnection& c, std::int64_t after);
+
+struct CategoryVersion {
+    std::int64_t id = 0;
+    std::string name;
+    std::optional<std::string> bytes;  // the category file; nothing: deleted
+};
+// The newest version of each category saved after version `after`, oldest first.
+std::vector<CategoryVersion> CategoriesSince(PgConnection& c, std::int64_t after);
 
 // The shop's stock per code: the sum of its movements.
 std::map<std::string, Money> StockSums(PgConnection& c);

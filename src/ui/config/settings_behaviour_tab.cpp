@@ -62,32 +62,16 @@ QWidget* TForm6::buildEmailPage() {
     SpeedButton2 = SettingsButton("SpeedButton2", QStringLiteral("Talvora server"), page);
     connect(SpeedButton2, &QPushButton::clicked, this, &TForm6::SpeedButton2Click);
 
-    auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(18, 18, 18, 18);
-    grid->setVerticalSpacing(10);
-    grid->setHorizontalSpacing(12);
-    const std::pair<const char*, QLineEdit*> rows[] = {
-        {"E-Mail:", EMail},
-        {"SMTP server:", SMTPServerUser},
-        {"SMTP uživatel:", SMTPUserNameUser},
-        {"SMTP Port:", SMTPPortUser},
-        {"SMTP heslo:", SMTPPasswordUser},
-        {"Certifikát CA serveru:", SMTPCertifikatCA},
-    };
-    int row = 0;
-    for (const auto& [text, field] : rows) {
-        grid->addWidget(SettingsCaption(QString::fromUtf8(text), field, page), row, 0);
-        grid->addWidget(field, row, 1, 1, 2);
-        ++row;
-    }
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
-    buttons->addWidget(TestEmailuBut);
-    buttons->addWidget(SpeedButton2);
-    buttons->addStretch(1);
-    grid->addLayout(buttons, row, 1, 1, 2);
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(row + 1, 1);
+    LayOutFieldPage(page,
+                    {
+                        {"E-Mail:", EMail},
+                        {"SMTP server:", SMTPServerUser},
+                        {"SMTP uživatel:", SMTPUserNameUser},
+                        {"SMTP Port:", SMTPPortUser},
+                        {"SMTP heslo:", SMTPPasswordUser},
+                        {"Certifikát CA serveru:", SMTPCertifikatCA},
+                    },
+                    {TestEmailuBut, SpeedButton2});
 
     bind("EMail", EMail);
     bind("SMTPServer", SMTPServerUser);

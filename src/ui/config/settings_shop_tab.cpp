@@ -1,7 +1,5 @@
 // The settings screen's page "Obchod": the shop database that several tills share, and this
 // till's name in it.
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,36 +29,20 @@ QWidget* TForm6::buildShopPage() {
     test->setMinimumWidth(220);
     connect(test, &QPushButton::clicked, this, &TForm6::VyzkousetSpojeniButClick);
     auto* note = new QLabel(
-        QStringLiteral(
-            "Změna se projeví po novém spuštění pokladny. Každá pokladna obchodu musí mít jiný název."),
+        QStringLiteral("Změna se projeví po uložení nastavení. Každá pokladna obchodu musí mít jiný název."),
         page);
     note->setWordWrap(true);
 
-    auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(18, 18, 18, 18);
-    grid->setVerticalSpacing(10);
-    grid->setHorizontalSpacing(12);
-    const std::pair<const char*, QLineEdit*> rows[] = {
-        {"Server databáze obchodu:", server},
-        {"Port:", port},
-        {"Databáze:", database},
-        {"Uživatel:", user},
-        {"Heslo:", password},
-        {"Název této pokladny:", till},
-    };
-    int row = 0;
-    for (const auto& [text, field] : rows) {
-        grid->addWidget(SettingsCaption(QString::fromUtf8(text), field, page), row, 0);
-        grid->addWidget(field, row, 1, 1, 2);
-        ++row;
-    }
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(test);
-    buttons->addStretch(1);
-    grid->addLayout(buttons, row++, 1, 1, 2);
-    grid->addWidget(note, row, 0, 1, 3);
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(row + 1, 1);
+    LayOutFieldPage(page,
+                    {
+                        {"Server databáze obchodu:", server},
+                        {"Port:", port},
+                        {"Databáze:", database},
+                        {"Uživatel:", user},
+                        {"Heslo:", password},
+                        {"Název této pokladny:", till},
+                    },
+                    {test}, note);
 
     bind("ObchodDBServer", server);
     bind("ObchodDBPort", port);

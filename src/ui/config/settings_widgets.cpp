@@ -1,6 +1,8 @@
 #include "ui/config/settings_widgets.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +46,29 @@ QLabel* SettingsCaption(const QString& text, QWidget* field, QWidget* parent) {
     label->setBuddy(field);
     label->setMinimumHeight(kTouchTarget);
     return label;
+}
+
+void LayOutFieldPage(QWidget* page, std::initializer_list<SettingsFieldRow> rows,
+                     std::initializer_list<QPushButton*> buttons, QWidget* note) {
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(18, 18, 18, 18);
+    grid->setVerticalSpacing(10);
+    grid->setHorizontalSpacing(12);
+    int row = 0;
+    for (const SettingsFieldRow& r : rows) {
+        grid->addWidget(SettingsCaption(QString::fromUtf8(r.caption), r.field, page), row, 0);
+        grid->addWidget(r.field, row, 1, 1, 2);
+        ++row;
+    }
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(12);
+    for (QPushButton* b : buttons) bar->addWidget(b);
+    bar->addStretch(1);
+    grid->addLayout(bar, row, 1, 1, 2);
+    if (note != nullptr)
+        grid->addWidget(note, ++row, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(row + 1, 1);
 }
 
 }  // namespace vendaro::ui

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/app/cash_register.h"
 #include "core/base/errors.h"
@@ -66,9 +67,17 @@ const char* ReportTitle(ReportKind kind) {
 
 ReportPanel::ReportPanel(CashRegister& cashRegister, ReportKind kind, const ReportPanelNames& names,
                          QWidget* parent)
-    : QWidget(parent), register_(cashRegister), kind_(kind) {
-    chooseSaveFile = [this](const QString& title, const QString& filter, const QString& suffix) {
-        return AskSaveFile(this, title, filter, suffix);
+    : ReportPanel(cashRegister, kind, QString::fromUtf8(ReportTitle(kind)), names, parent) {}
+
+ReportPanel::ReportPanel(CashRegister& cashRegister, const QString& title, const ReportPanelNames& names,
+                         QWidget* parent)
+    : ReportPanel(cashRegister, std::nullopt, title, names, parent) {}
+
+ReportPanel::ReportPanel(CashRegister& cashRegister, std::optional<ReportKind> kind, QString title,
+                         const ReportPanelNames& names, QWidget* parent)
+    : QWidget(parent), register_(cashRegister), kind_(kind), title_(std::move(title)) {
+    chooseSaveFile = [this](const QString& caption, const QString& filter, const QString& suffix) {
+        return AskSaveFile(this, caption, filter, suffix);
     };
     const auto button = [this](const QString& caption, const char* name) {
         auto* b = new QPushButton(caption, this);
@@ -79,7 +88,7 @@ ReportPanel::ReportPanel(CashRegister& cashRegister, ReportKind kind, const Repo
         return b;
     };
     auto* bar = new QHBoxLayout;
-    if (names.load != nullptr) {
+    if (names.load != nullptr && kind_) {
         NactiGridBut = button(QStringLiteral("Načti GRID"), names.load);
         connect(NactiGridBut, &QPushButton::clicked, this, &ReportPanel::NactiGridButClick);
         bar->addWidget(NactiGridBut);
@@ -88,23 +97,26 @@ ReportPanel::ReportPanel(CashRegister& cashRegister, ReportKind kind, const Repo
     ExportExcelBut = button(QStringLiteral("Excel Export"), names.excel);
     ExportCSVBut = button(QStringLiteral("CSV Export"), names.csv);
     PrintBut = button(QStringLiteral("Tisk"), names.print);
-    OdeslatEmailemBut = button(QStringLiteral("E-Mailem"), names.mail);
+    if (names.mail != nullptr && kind_)
+        OdeslatEmailemBut = button(QStringLiteral("E-Mailem"), names.mail);
     bar->addWidget(WordExportBut);
     bar->addWidget(ExportExcelBut);
     bar->addWidget(ExportCSVBut);
     bar->addStretch(1);
     bar->addWidget(PrintBut);
-    bar->addWidget(OdeslatEmailemBut);
+    if (OdeslatEmailemBut != nullptr) {
+        bar->addWidget(OdeslatEmailemBut);
+        connect(OdeslatEmailemBut, &QPushButton::clicked, this, &ReportPanel::OdeslatEmailemButClick);
+    }
     connect(WordExportBut, &QPushButton::clicked, this, &ReportPanel::WordExportButClick);
     connect(ExportExcelBut, &QPushButton::clicked, this, &ReportPanel::ExportExcelButClick);
     connect(ExportCSVBut, &QPushButton::clicked, this, &ReportPanel::ExportCSVButClick);
     connect(PrintBut, &QPushButton::clicked, this, &ReportPanel::PrintButClick);
-    connect(OdeslatEmailemBut, &QPushButton::clicked, this, &ReportPanel::OdeslatEmailemButClick);
 
     model_ = new GridModel(this);
     View = new QTableView(this);
     View->setObjectName(QString::fromLatin1(names.grid));
-    View->setAccessibleName(title());
+    View->setAccessibleName(title_);
     View->setModel(model_);
     View->setSortingEnabled(true);
     View->horizontalHeader()->setSortIndicatorShown(true);
@@ -123,17 +135,14 @@ ReportPanel::ReportPanel(CashRegister& cashRegister, ReportKind kind, const Repo
     setButtonsEnabled(false);
 }
 
-QString ReportPanel::title() const {
-    return QString::fromUtf8(ReportTitle(kind_));
-}
-
 const Grid& ReportPanel::grid() const {
     return model_->grid();
 }
 
 void ReportPanel::setButtonsEnabled(bool enabled) {
     for (QPushButton* b : {PrintBut, ExportExcelBut, ExportCSVBut, WordExportBut, OdeslatEmailemBut})
-        b->setEnabled(enabled);
+        if (b != nullptr)
+            b->setEnabled(enabled);
 }
 
 void ReportPanel::showReport(Grid grid, std::vector<std::string> text) {
@@ -150,9 +159,11 @@ void ReportPanel::clear() {
 }
 
 void ReportPanel::NactiGridButClick() {
-    const std::filesystem::path file = register_.dataDir() / ReportFileName(kind_);
+    if (!kind_)
+        return;
+    const std::filesystem::path file = register_.dataDir() / ReportFileName(*kind_);
     View->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    model_->setGrid(LoadGrid(file, ReportTitle(kind_)));
+    model_->setGrid(LoadGrid(file, ReportTitle(*kind_)));
     // The CSV export writes the report's text: after a reload that is the file's own text.
     text_ = ReadTextLines(file);
 }
@@ -201,7 +212,9 @@ void ReportPanel::WordExportButClick() {
 }
 
 void ReportPanel::OdeslatEmailemButClick() {
-    register_.emailReport(kind_, model_->grid());
+    if (!kind_)
+        return;
+    register_.emailReport(*kind_, model_->grid());
 }
 
 }  // namespace vendaro::ui

@@ -1,10 +1,11 @@
 #pragma once
-// One report with its buttons, as a tab of the closing screen or the body of the goods report
-// screen: "Načti GRID", "Word Export", "Excel Export", "CSV Export" on the left, "Tisk" and
-// "E-Mailem" on the right, the grid below them, sortable by any column.
+// One report with its buttons, as a tab of the closing screen, the body of the goods report
+// screen or of the shop report: "Načti GRID", "Word Export", "Excel Export", "CSV Export" on the
+// left, "Tisk" and "E-Mailem" on the right, the grid below them, sortable by any column.
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,16 @@ struct ReportPanelNames {
     const char* excel;
     const char* csv;
     const char* word;
-    const char* mail;
+    const char* mail;  // nullptr: the panel has no "E-Mailem"
 };
 
 class ReportPanel : public QWidget {
     Q_OBJECT
   public:
     ReportPanel(CashRegister& cashRegister, ReportKind kind, const ReportPanelNames& names,
+                QWidget* parent = nullptr);
+    // A report that is none of the closing's (no file to load it from, not mailed): its title.
+    ReportPanel(CashRegister& cashRegister, const QString& title, const ReportPanelNames& names,
                 QWidget* parent = nullptr);
 
     // The generated report: its grid and its semicolon text; the five buttons are enabled.
@@ -65,13 +69,15 @@ class ReportPanel : public QWidget {
     QTableView* View = nullptr;
 
   private:
+    ReportPanel(CashRegister& cashRegister, std::optional<ReportKind> kind, QString title,
+                const ReportPanelNames& names, QWidget* parent);
     void setButtonsEnabled(bool enabled);
-    QString title() const;
     template <typename Write>
     void exportTo(const QString& caption, const QString& filter, const QString& suffix, Write write);
 
     CashRegister& register_;
-    ReportKind kind_;
+    std::optional<ReportKind> kind_;
+    QString title_;
     GridModel* model_ = nullptr;
     std::vector<std::string> text_;
 };

@@ -31,6 +31,7 @@
 #include "core/base/trace_log.h"
 #include "core/config/settings.h"
 #include "core/ledger/card_save.h"
+#include "core/ledger/shop_share.h"
 #include "core/stock/card_csv.h"
 #include "core/stock/category_file.h"
 #include "core/stock/category_tab.h"
@@ -646,7 +647,7 @@ void TForm5::NactiKartu(const QString& code) {
     if (code.isEmpty())
         return;
     fillChoiceList();
-    const Outcome<CardLoad> loaded = vendaro::NactiKartu(register_.dataDir(), S(code), register_.op());
+    const Outcome<CardLoad> loaded = LoadCardInWarehouse(register_.dataDir(), S(code), register_.op());
     if (!loaded) {
         register_.op().error(loaded.message());
         return;
@@ -801,7 +802,7 @@ void TForm5::ZboziKategorieDblClick() {
 
 void TForm5::PridatNovyEANClick() {
     const QString code = EAN->currentText();
-    if (const Outcome<> created = vendaro::PridatNovyEAN(register_.dataDir(), S(code)); !created) {
+    if (const Outcome<> created = CreateCardInWarehouse(register_.dataDir(), S(code)); !created) {
         register_.op().error(created.message());
         return;
     }
@@ -812,7 +813,7 @@ void TForm5::PridatNovyEANClick() {
 
 void TForm5::SmazatEANClick() {
     const Outcome<bool> deleted =
-        vendaro::SmazatEAN(register_.dataDir(), S(EAN->currentText()), register_.op());
+        DeleteCardInWarehouse(register_.dataDir(), S(EAN->currentText()), register_.op());
     if (!deleted) {
         register_.op().error(deleted.message());
     } else if (*deleted) {
@@ -894,22 +895,28 @@ void TForm5::KategorieVyberChange(const QString& text) {
 
 void TForm5::PridatKategoriiButClick() {
     takeSelections();
+    ShopShare share(register_.dataDir(), "Kategorie");
     if (const Outcome<> done = tab_->addCategory(); !done)
         register_.op().error(done.message());
+    share.send();
     showCategoryTab();
 }
 
 void TForm5::PrejmenovatKategoriiButClick() {
     takeSelections();
+    ShopShare share(register_.dataDir(), "Kategorie");
     if (const Outcome<> done = tab_->renameCategory(); !done)
         register_.op().error(done.message());
+    share.send();
     showCategoryTab();
 }
 
 void TForm5::SmazatKategoriiButClick() {
     takeSelections();
+    ShopShare share(register_.dataDir(), "Kategorie");
     if (const Outcome<> done = tab_->deleteCategory(); !done)
         register_.op().error(done.message());
+    share.send();
     showCategoryTab();
 }
 
@@ -937,7 +944,9 @@ void TForm5::ZboziKategorieClick() {
 
 void TForm5::PridatZboziDoKatButClick() {
     takeSelections();
+    ShopShare share(register_.dataDir(), "Kategorie");
     const Outcome<> added = tab_->addGoodsToCategory();
+    share.send();
     showCategoryTab();
     if (!added)
         register_.op().error(added.message());
@@ -945,19 +954,25 @@ void TForm5::PridatZboziDoKatButClick() {
 
 void TForm5::SmazatZboziZKatButClick() {
     takeSelections();
+    ShopShare share(register_.dataDir(), "Kategorie");
     tab_->removeGoodsFromCategory();
+    share.send();
     showCategoryTab();
 }
 
 void TForm5::ZmenaPoziceLeftClick() {
     takeSelections();
+    ShopShare share(register_.dataDir(), "Kategorie");
     tab_->moveGoodsEarlier();
+    share.send();
     showCategoryTab();
 }
 
 void TForm5::ZmenaPoziceRightClick() {
     takeSelections();
+    ShopShare share(register_.dataDir(), "Kategorie");
     tab_->moveGoodsLater();
+    share.send();
     showCategoryTab();
 }
 
@@ -997,7 +1012,7 @@ void TForm5::importCards(const QString& file) {
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(400);
     const CardImportResult result =
-        ApplyCardImport(register_.dataDir(), plan, [&progress](std::size_t done, std::size_t) {
+        ApplyCardImportInWarehouse(register_.dataDir(), plan, [&progress](std::size_t done, std::size_t) {
             progress.setValue(static_cast<int>(done));
             QApplication::processEvents();
             return !progress.wasCanceled();

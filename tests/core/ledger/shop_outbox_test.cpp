@@ -11,9 +11,13 @@
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
+#include "core/ledger/card_save.h"
 #include "core/ledger/shop_outbox.h"
+#include "core/ledger/shop_share.h"
 #include "core/ledger/transaction.h"
 #include "core/register/sales_session.h"
+#include "core/stock/category_file.h"
+#include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 #include "support/test_support.h"
 
@@ -36,6 +40,15 @@ ShopEntry SampleEntry() {
                        "12", Money::fromRaw(-70000)});
     e.movements.push_back({"8594001021", Money::fromRaw(40000), "vraceni"});
     e.cards.emplace_back("8594001021", "[Global]\r\nJmeno=Rohlík\r\nCena=4\r\n");
+    e.money =
+        ShopReceiptMoney{Money::fromRaw(-70000),
+                         Money(),
+                         "karta",
+                         Money(),
+                         {{1, "12", Money::fromRaw(-70000), Money::fromRaw(-62500), Money::fromRaw(-7500)}}};
+    e.removedCards.push_back("STARY");
+    e.categories.emplace_back("Pečivo", "8594001021\r\n\r\n");
+    e.categories.emplace_back("Zrušená", std::nullopt);
     return e;
 }
 
@@ -189,6 +202,57 @@ TEST_F(ShopOutboxTest, CardSavedWithNewKeysTravelsWholeAndArchivingTravelsNot) {
     ASSERT_EQ(e[0].cards.size(), 1u);
     EXPECT_EQ(e[0].cards[0].first, "A1");
     EXPECT_EQ(ReadCardForSale(ProfileFile::FromBytes({}, e[0].cards[0].second)).Cena, Money::fromUnits(35));
+}
+
+// The warehouse's changes outside the transaction record: each leaves one entry of what changed.
+TEST_F(ShopOutboxTest, WarehouseChangesLeaveWhatChanged) {
+    ScriptedOperator op;
+    WriteCategory(CategoryPath(dir_.path(), "Pečivo"), {"A1"});
+    ASSERT_TRUE(CreateCardInWarehouse(dir_.path(), "OFF1"));
+    EXPECT_TRUE(ShopOutboxEntries(dir_.path()).empty()) << "no outbox without a shop database";
+
+    EnableShopOutbox(dir_.path(), "Kasa A", {});
+    ASSERT_TRUE(CreateCardInWarehouse(dir_.path(), "B2"));
+    const CardImportPlan plan =
+        CheckCardImport(dir_.path(), "C3;Káva;89;2;1;12;ks;Nápoje\r\nA1;Chleba;30\r\n");
+    ASSERT_TRUE(plan.canApply()) << plan.refusalReport();
+    EXPECT_EQ(ApplyCardImportInWarehouse(dir_.path(), plan).written, 1u)
+        << "the unchanged card is not written";
+    op.confirmAnswers = {true, true};  // delete the card, and take it out of its category
+    const Outcome<bool> deleted = DeleteCardInWarehouse(dir_.path(), "A1", op);
+    ASSERT_TRUE(deleted && *deleted);
+    {
+        ShopShare share(dir_.path(), "Kategorie");
+        fs::remove(CategoryPath(dir_.path(), "Nápoje"));
+        share.send();
+    }
+    ShopShare nothing(dir_.path(), "Kategorie");
+    nothing.send();
+
+    const std::vector<ShopEntry> e = entries();
+    ASSERT_EQ(e.size(), 4u);
+    // A new empty card: its keys, no level.
+    EXPECT_EQ(e[0].operation, "Karta");
+    ASSERT_EQ(e[0].cards.size(), 1u);
+    EXPECT_EQ(e[0].cards[0].first, "B2");
+    EXPECT_TRUE(e[0].movements.empty());
+    // The import: the new card with its level counted, its new category; the unchanged card not.
+    ASSERT_EQ(e[1].cards.size(), 1u);
+    EXPECT_EQ(e[1].cards[0].first, "C3");
+    EXPECT_EQ(e[1].movements, (std::vector<ShopMovement>{{"C3", Money::fromUnits(12), "inventura"}}));
+    ASSERT_EQ(e[1].categories.size(), 1u);
+    EXPECT_EQ(e[1].categories[0].first, "Nápoje");
+    EXPECT_EQ(e[1].categories[0].second, "C3\r\n");
+    // The deletion: the card and the category it left.
+    EXPECT_EQ(e[2].removedCards, std::vector<std::string>{"A1"});
+    EXPECT_TRUE(e[2].movements.empty());
+    ASSERT_EQ(e[2].categories.size(), 1u);
+    EXPECT_EQ(e[2].categories[0], (std::pair<std::string, std::optional<std::string>>{"Pečivo", ""}));
+    // A category deleted.
+    ASSERT_EQ(e[3].categories.size(), 1u);
+    EXPECT_EQ(e[3].categories[0],
+              (std::pair<std::string, std::optional<std::string>>{"Nápoje", std::nullopt}));
+    EXPECT_EQ(e[3].number, e[0].number + 3);
 }
 
 }  // namespace

@@ -27,7 +27,9 @@
 #include "core/config/settings.h"
 #include "core/ledger/card_save.h"
 #include "core/ledger/shop_outbox.h"
+#include "core/ledger/shop_share.h"
 #include "core/mail/email_module.h"
+#include "core/receipt/payment.h"
 #include "core/register/finishing.h"
 #include "core/register/sales_session.h"
 #include "core/shopdb/schema_files.h"
@@ -35,6 +37,9 @@
 #include "core/shopdb/shop_report.h"
 #include "core/shopdb/shop_schema.h"
 #include "core/shopdb/shop_store.h"
+#include "core/stock/card_csv.h"
+#include "core/stock/category_file.h"
+#include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 #include "support/pg_fixture.h"
 #include "support/recording_printer.h"
@@ -102,6 +107,7 @@ class Till {
         settings_.PouzivatEET = false;
         settings_.TiskUctenky = false;
         settings_.ProdejMinus = true;
+        settings_.DPHSazba1 = "12";  // the rates the outbox names below
         EnableShopOutbox(dir_.path(), name_, {"12", "21", "0", "0", "0"});
         mail_ = std::make_unique<EmailModule>(dir_.path(), clock_);
         session_ = std::make_unique<till::SalesSession>(dir_.path(), settings_, op_, clock_);
@@ -113,11 +119,15 @@ class Till {
     ~Till() { DisableShopOutbox(dir_.path()); }
 
     // One sale of `quantity` paid at once; the receipt's number.
-    int sell(const std::string& quantity) {
+    int sell(const std::string& quantity, const std::optional<PaymentKind>& paid = std::nullopt) {
         clock_.advance(1s);
         session_->sellCode(kCode, quantity);
         clock_.advance(1s);
-        const till::FinishOutcome out = finishing_->payAccount();
+        std::optional<Payment> payment;
+        if (paid) {
+            payment = PaymentFor(*paid, session_->account().total);
+        }
+        const till::FinishOutcome out = finishing_->issue(ReceiptKind::Paid, payment);
         EXPECT_TRUE(out.composed) << (op_.errors.empty() ? "" : op_.errors.back());
         return out.receipt ? out.receipt->number : 0;
     }
@@ -474,12 +484,149 @@ TEST_F(ShopDatabaseTest, ShopReportAddsUpBothTills) {
     EXPECT_TRUE(before.goods.empty());
 
     const Grid grid = shopdb::ShopReportGrid(r);
-    EXPECT_EQ(grid.rows.size(), 2u + 1u + 1u + 1u);
+    // Tills, shop, rate, rounding, payment, goods.
+    EXPECT_EQ(grid.rows.size(), 2u + 1u + 1u + 1u + 1u + 1u);
     EXPECT_EQ(grid.rows[2][5], "18");
     EXPECT_EQ(grid.rows[2][3], "9.3.2024 až " + std::to_string(now.day) + "." + std::to_string(now.month) +
                                    "." + std::to_string(now.year));
     EXPECT_EQ(grid.rows[3][7], "1,92");
-    EXPECT_EQ(grid.rows[4][8], "6");
+    EXPECT_EQ((std::vector<std::string>{grid.rows[4][1], grid.rows[4][5]}),
+              (std::vector<std::string>{"Zaokrouhlení", "0"}));
+    EXPECT_EQ((std::vector<std::string>{grid.rows[5][1], grid.rows[5][2], grid.rows[5][4], grid.rows[5][5]}),
+              (std::vector<std::string>{"Placeno", "hotově", "3", "18"}));
+    EXPECT_EQ(grid.rows[6][8], "6");
+}
+
+// Cards created empty, imported or deleted and the categories of one till reach the other, so a
+// card of the other till gets its goods button there too; a change the till has not sent yet keeps
+// its own version.
+TEST_F(ShopDatabaseTest, CardsAndCategoriesTravelBetweenTills) {
+    Till a("Kasa A", 1710000000), b("Kasa B", 1710000000);
+    WriteCategory(CategoryPath(b.dir(), "Pečivo"), {kCode});
+    Link linkA(a, db_), linkB(b, db_);
+    ASSERT_TRUE(linkA.catchUp());
+    ASSERT_TRUE(linkB.catchUp());
+
+    testing::ScriptedOperator op;
+    ASSERT_TRUE(CreateCardInWarehouse(a.dir(), "NOVA"));
+    const CardImportPlan plan = CheckCardImport(a.dir(), "KAV1;Káva;89;2;1;12;ks;Nápoje\r\n");
+    ASSERT_TRUE(plan.canApply()) << plan.refusalReport();
+    ASSERT_EQ(ApplyCardImportInWarehouse(a.dir(), plan).written, 1u);
+    {
+        ShopShare share(a.dir(), "Kategorie");
+        WriteCategory(CategoryPath(a.dir(), "Pečivo"), {kCode, "NOVA"});
+        share.send();
+    }
+    op.confirmAnswers = {true};
+    ASSERT_TRUE(*DeleteCardInWarehouse(a.dir(), kCode, op));
+    // Till B renames a category of its own meanwhile and has not sent it yet.
+    linkB.link().stop();
+    {
+        ShopShare share(b.dir(), "Kategorie");
+        WriteCategory(CategoryPath(b.dir(), "Pečivo"), {"B-JEN"});
+        share.send();
+    }
+    ASSERT_TRUE(linkA.catchUp());
+    const std::string ownPecivo = ReadAll(CategoryPath(b.dir(), "Pečivo"));
+    {
+        // A round of a link that has not sent B's change: B's version stays.
+        PgConnection c(db_);
+        ShopUpdate u;
+        u.categories = shopdb::CategoriesSince(c, 0);
+        u.cards = shopdb::CardsSince(c, 0);
+        shopdb::ApplyShopUpdate(b.dir(), u);
+        EXPECT_EQ(ReadAll(CategoryPath(b.dir(), "Pečivo")), ownPecivo);
+        EXPECT_FALSE(fs::exists(b.cardPath())) << "the deleted card goes";
+    }
+    Link linkB2(b, db_);
+    ASSERT_TRUE(linkB2.catchUp());
+    ASSERT_TRUE(linkA.catchUp());
+
+    EXPECT_EQ(ReadCardForSale(ProfileFile(StockCardPath(b.dir(), "NOVA"))).Jmeno, "NOVA");
+    const SaleCard coffee = ReadCardForSale(ProfileFile(StockCardPath(b.dir(), "KAV1")));
+    EXPECT_EQ(coffee.Jmeno, "Káva");
+    EXPECT_EQ(coffee.Cena, Money::fromUnits(89));
+    EXPECT_EQ(coffee.Skladem, Money::fromUnits(12));
+    EXPECT_EQ(CategoryCodes(b.dir(), "Nápoje"), std::vector<std::string>{"KAV1"});
+    EXPECT_FALSE(fs::exists(b.cardPath()));
+    EXPECT_FALSE(fs::exists(a.cardPath()));
+    // B's own category went to the shop last: both tills hold it now.
+    EXPECT_EQ(CategoryCodes(b.dir(), "Pečivo"), std::vector<std::string>{"B-JEN"});
+    EXPECT_EQ(CategoryCodes(a.dir(), "Pečivo"), std::vector<std::string>{"B-JEN"});
+
+    // The category's buttons on till B: the imported card is sold there.
+    b.session().selectAccount(1);
+    b.session().sellCode("KAV1", "1");
+    EXPECT_EQ(b.session().account().total, Money::fromUnits(89));
+
+    // A category deleted on A goes on B.
+    {
+        ShopShare share(a.dir(), "Kategorie");
+        fs::remove(CategoryPath(a.dir(), "Nápoje"));
+        share.send();
+    }
+    ASSERT_TRUE(linkA.catchUp());
+    ASSERT_TRUE(linkB2.catchUp());
+    EXPECT_FALSE(fs::exists(CategoryPath(b.dir(), "Nápoje")));
+}
+
+// The report adds up the money each receipt was issued with: its VAT per rate, its cash rounding
+// and its payment, never a sum worked out again from its lines. A receipt stored before its money
+// travelled (lines only) is still counted, from its lines, as paid in cash.
+TEST_F(ShopDatabaseTest, ShopReportCountsEachReceiptsOwnMoney) {
+    Till a("Kasa A", 1710000000);
+    a.saveCard("3,3", "100");
+    Link linkA(a, db_);
+    ASSERT_TRUE(linkA.catchUp());
+    linkA.skipUpdates();
+    a.sell("3", PaymentKind::Cash);  // 9,90 paid as 10
+    a.sell("1", PaymentKind::Card);  // 3,30 exactly
+    ASSERT_TRUE(WaitFor([&] { return linkA.link().unsent() == 0; }));
+    EXPECT_EQ(count("SELECT count(*) FROM uctenky"), 2);
+
+    PgConnection c(db_);
+    // A receipt of another till whose VAT the till worked out by its own method: 0,10 of 1,00 at
+    // 12 %, where the gross alone gives 0,11.
+    ShopEntry own;
+    own.till = "Kasa B";
+    own.number = 1;
+    own.operation = "ZAPLACENO";
+    own.receipt = 1;
+    own.moment = LocalTime{2024, 3, 9, 10, 0, 0, 0};
+    own.lines.push_back({"X", "X", Money::fromUnits(1), Money::fromUnits(1), 1, "12", Money::fromUnits(1)});
+    own.money =
+        ShopReceiptMoney{Money::fromUnits(1),
+                         Money(),
+                         "qr",
+                         Money(),
+                         {{1, "12", Money::fromUnits(1), Money::fromRaw(9000), Money::fromRaw(1000)}}};
+    ASSERT_TRUE(shopdb::StoreEntry(c, own));
+    // A receipt stored by a till that did not send its money yet.
+    ShopEntry older = own;
+    older.number = 2;
+    older.receipt = 2;
+    older.money.reset();
+    ASSERT_TRUE(shopdb::StoreEntry(c, older));
+
+    const shopdb::ShopReport r = shopdb::QueryShopReport(c, {2024, 3, 9}, {2024, 3, 9});
+    ASSERT_EQ(r.tills.size(), 2u);
+    EXPECT_EQ(r.tills[0].takings, Money::fromRaw(133000)) << "10 in cash and 3,30 by card";
+    EXPECT_EQ(r.tills[1].takings, Money::fromUnits(2));
+    EXPECT_EQ(r.total, Money::fromRaw(153000));
+    EXPECT_EQ(r.rounding, Money::fromRaw(1000));
+    ASSERT_EQ(r.rates.size(), 1u);
+    // Till A's receipts: 1,06 and 0,35 of VAT; B's own 0,10 and the older 0,11.
+    EXPECT_EQ(r.rates[0].gross, Money::fromRaw(152000));
+    EXPECT_EQ(r.rates[0].vat, Money::fromRaw(16200));
+    EXPECT_EQ(r.rates[0].base, Money::fromRaw(135800));
+    ASSERT_EQ(r.payments.size(), 3u);
+    EXPECT_EQ(r.payments[0].kind, "hotově");
+    EXPECT_EQ(r.payments[0].receipts, 2);
+    EXPECT_EQ(r.payments[0].paid, Money::fromUnits(11));
+    EXPECT_EQ(r.payments[1].kind, "kartou");
+    EXPECT_EQ(r.payments[1].paid, Money::fromRaw(33000));
+    EXPECT_EQ(r.payments[2].kind, "QR platbou");
+    EXPECT_EQ(r.payments[2].paid, Money::fromUnits(1));
 }
 
 }  // namespace
