@@ -189,7 +189,10 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         const unsigned childSeed = static_cast<unsigned>(rng());
         // A sale registered with EET takes a round trip: the children of an EET shop live longer.
-        const auto delay = std::chrono::microseconds(2000 + rng() % (eet ? 2500000 : 120000));
+        // A power cut's child waits between operations (the cashier's next scan) and lives longer.
+        const auto delay = std::chrono::microseconds(2000 + rng() % (eet        ? 2500000
+                                                                     : powerCut ? 400000
+                                                                                : 120000));
         ChildExtras extras;
         extras.refunds = true;
         extras.eetUrl = url;
@@ -212,7 +215,7 @@ int main(int argc, char** argv) {
                 KeepFlushedImage();
             }
             // A power cut most often finds the register waiting for the next scan.
-            RunChild(dir, childSeed, round, std::chrono::microseconds(powerCut ? 400 : 0), 1, extras);
+            RunChild(dir, childSeed, round, std::chrono::microseconds(powerCut ? 5000 : 0), 1, extras);
         }
         ::usleep(static_cast<useconds_t>(delay.count()));
         ::kill(child, SIGKILL);
