@@ -337,16 +337,29 @@ void GuardDurableWrite(const fs::path& file) {
 }
 
 // Appends the record to the folder's log; false when it cannot be written.
-bool AppendToLog(const fs::path& dataDir, const TransactionRecord& record) {
+// The log's length before the entry (nothing: there was no log) goes to `before`.
+std::optional<std::uintmax_t> LogLength(const fs::path& log) {
+    std::error_code ec;
+    const std::uintmax_t length = fs::file_size(log, ec);
+    if (ec || !fs::is_regular_file(fs::symlink_status(log, ec))) {
+        return std::nullopt;
+    }
+    return length;
+}
+
+bool AppendToLog(const fs::path& dataDir, const TransactionRecord& record,
+                 std::optional<std::uintmax_t>& before) {
+    const fs::path log = TransactionPath(dataDir);
+    before = LogLength(log);
+    const bool started = before && *before > 0;
     try {
-        const fs::path log = TransactionPath(dataDir);
-        std::error_code ec;
-        const bool started =
-            fs::is_regular_file(fs::symlink_status(log, ec)) && fs::file_size(log, ec) > 0 && !ec;
         AppendFileDurably(log, (started ? std::string() : std::string(kTransactionLogStart)) +
                                    SerializeTransactionLogEntry(record));
         return true;
     } catch (const WriteError&) {
+        if (LogLength(log) == before) {
+            return false;  // the log as it was
+        }
         // The log may keep a cut tail: what it holds is made durable and the log removed, so that
         // the next entry never follows one that cannot be read.
         FlushDataFolder(dataDir, true);
@@ -438,7 +451,7 @@ namespace {
 // The record of an operation: appended to the log under deferred flushing (`written` gets the
 // record with its outbox entry), else written whole, once what waits for a flush is flushed.
 bool Begin(const fs::path& dataDir, const TransactionRecord& record, bool deferred,
-           TransactionRecord* written) {
+           TransactionRecord* written, std::optional<std::uintmax_t>* logBefore = nullptr) {
     TransactionRecord withEntry = record;
     if (!deferred) {
         FlushDataFolder(dataDir);
@@ -446,8 +459,12 @@ bool Begin(const fs::path& dataDir, const TransactionRecord& record, bool deferr
     try {
         AddShopOutboxEntry(dataDir, withEntry);
         if (deferred) {
-            if (!AppendToLog(dataDir, withEntry)) {
+            std::optional<std::uintmax_t> before;
+            if (!AppendToLog(dataDir, withEntry, before)) {
                 return false;
+            }
+            if (logBefore != nullptr) {
+                *logBefore = before;
             }
         } else {
             WriteFileAtomic(TransactionPath(dataDir), SerializeTransaction(withEntry));
@@ -552,7 +569,7 @@ TransactionScope::TransactionScope(fs::path dataDir, const TransactionRecord& re
     const std::unique_lock lock(DeferredMutex());
     const bool deferred = DeferredFlushing(dataDir_);
     TransactionRecord written;
-    if (!Begin(dataDir_, record, deferred, &written)) {
+    if (!Begin(dataDir_, record, deferred, &written, &logBefore_)) {
         // No record, no change: an operation across files never runs without its safety.
         throw WriteError(TransactionPath(dataDir_).string());
     }
@@ -588,16 +605,20 @@ void TransactionScope::endDeferred() {
     }
 }
 
-// The operation failed: its files get their old bytes back durably; then what the log covers is
-// flushed and the log emptied, so that its entry never rolls the failed operation forward.
+// The operation failed: its files get their old bytes back durably (a file it did not change is
+// left alone: on a full disk nothing could be written); then its entry is cut off the log, so that
+// it never rolls the failed operation forward, and the earlier entries stay for their flush.
 void TransactionScope::undoDeferred(std::string& problem) {
     defer_.reset();
     const NoGuard noGuard;
     ForgetShopOutboxEntry(dataDir_);
     for (const auto& [file, bytes] : before_) {
         try {
+            std::string now;
             if (bytes) {
-                WriteFileAtomic(file, *bytes);
+                if (!(ReadFileBytes(file, now) && now == *bytes)) {
+                    WriteFileAtomic(file, *bytes);
+                }
             } else {
                 std::error_code ec;
                 fs::remove(file, ec);
@@ -610,8 +631,28 @@ void TransactionScope::undoDeferred(std::string& problem) {
         }
     }
     const std::lock_guard lock(DeferredMutex());
-    --DeferredFolders()[Base(dataDir_)].open;
-    if (problem.empty() && !FlushDataFolder(dataDir_)) {
+    Deferred& d = DeferredFolders()[Base(dataDir_)];
+    --d.open;
+    if (!problem.empty()) {
+        return;
+    }
+    const fs::path log = TransactionPath(dataDir_);
+    bool cut = false;
+    if (logBefore_) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        cut = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(*logBefore_)) == 0 && FlushFile(fd, log, true);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (cut && *logBefore_ <= std::string_view(kTransactionLogStart).size() && d.unflushed.empty() &&
+            d.open == 0) {
+            d.logged = false;  // the log holds nothing of this run
+        }
+    } else if (d.unflushed.empty() && d.open == 0) {
+        cut = DropTransaction(dataDir_);
+        d.logged = !cut;
+    }
+    if (!cut && !FlushDataFolder(dataDir_)) {
         problem = "záznam transakce nelze odstranit.";
     }
 }

@@ -9,6 +9,7 @@
 // its steps are run again (roll forward). A receipt still being composed (the number may be
 // taken, nothing printed yet) cannot be finished: it is rolled back, which leaves its account
 // open and at most a gap in the numbering, and the trace says so.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -133,6 +134,8 @@ class TransactionScope {
     bool recorded_ = false;
     // While the operation writes its files without a flush (deferred flushing).
     std::unique_ptr<DeferFlushes> defer_;
+    // The record log's length before this operation's entry; nothing when the entry made the log.
+    std::optional<std::uintmax_t> logBefore_;
     int exceptionsBefore_ = 0;
     std::string what_;
     // Each file of the record as it was before: its bytes, or nothing when it was missing.

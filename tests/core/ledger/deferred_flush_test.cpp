@@ -213,12 +213,14 @@ bool FailAccountWrite(const fs::path& file) {
     return file.filename() == "Ucet1.dat" && --gFailAt == 0;
 }
 
-// A sale whose account cannot be written: the card gets its level back, the log is emptied (its
-// entry must never roll the failed sale forward), and the register sells again.
+// A sale whose account cannot be written: the card gets its level back, its entry is cut off the
+// log (it must never roll the failed sale forward) while the earlier sale's entry stays for its
+// flush, and the register sells again.
 TEST_F(DeferredFlushing, AFailedWritePutsTheFilesBackAndEmptiesTheLog) {
     sell("1");
     const std::string card = ReadAll(this->card("111"));
     const std::string account = ReadAll(this->account(1));
+    const std::string logged = ReadAll(log());
     gFailAt = 1;
     SetWriteFailureInjector(&FailAccountWrite);
     codeField = "111";
@@ -227,8 +229,8 @@ TEST_F(DeferredFlushing, AFailedWritePutsTheFilesBackAndEmptiesTheLog) {
     SetWriteFailureInjector(nullptr);
     EXPECT_EQ(ReadAll(this->card("111")), card);
     EXPECT_EQ(ReadAll(this->account(1)), account);
-    EXPECT_FALSE(HasUnflushedWrites(dir.path()));
-    EXPECT_EQ(ReadAll(log()), kTransactionLogStart);
+    EXPECT_EQ(ReadAll(log()), logged);
+    EXPECT_TRUE(HasUnflushedWrites(dir.path()));
     EXPECT_TRUE(UnsettledReason(dir.path()).empty());
     sell("1");
     EXPECT_EQ(stock("111"), "8");
