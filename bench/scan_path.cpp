@@ -8,7 +8,20 @@
 // "floor_ms" the floor's time per sale; "cpu_ms" and "floor_cpu_ms" their CPU time alone (the
 // wall time waits on the disk, which other programs share); on the 1,000-line account "x_100_lines" is the
 // scan's time divided by the 100-line scan's. "card_reads" and "account_reads" count the whole-file
-// reads of the sold card and of the account per scan.
+// reads of the sold card and of the account per scan. "flushes" counts the file layer's flushes
+// (fsync, fdatasync) per scan; "x_replace" is the scan's time over one durable replace (half the
+// floor).
+//
+// The second argument switches deferred flushing on (1): the record is the only flush of the
+// scan, the card and the account are flushed later together (here before the next iteration, as the
+// register's timer does); "later_flushes" counts those per scan.
+//
+// BM_SlowDisk scans on a disk whose every flush takes 30 ms (a flush hook that sleeps, as on the SD
+// card of a cheap till), without (0) and with (1) deferred flushing; "x_before" is the deferred
+// scan's time over the one without.
+//
+// BM_RemoveLine takes the last line off an account of 10, 100 or 1,000 lines (its card
+// restocked) against the same floor and reports the same counters.
 //
 // BM_ScanCards sells from folders of 100 and 1,000 cards (an account of 10 lines): a scan reads
 // only its own card, so "x_100_cards" (the 1,000-card scan's time over the 100-card scan's) stays
@@ -16,6 +29,8 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
+
+#include <thread>
 
 #include <chrono>
 #include <cstdio>
@@ -32,6 +47,7 @@
 #include "core/base/operator_seam.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
+#include "core/ledger/transaction.h"
 #include "core/register/sales_session.h"
 
 namespace {
@@ -130,9 +146,27 @@ std::map<int, double>& ScanNs() {
 
 // Each iteration makes the floor's two writes and then one sale, timing them apart, so that
 // both see the same state of the disk; the reported time is the sale's.
+// Switches deferred flushing of the shop's folder for one benchmark.
+struct Deferral {
+    Deferral(const fs::path& dir, bool on) : dir_(dir) { vendaro::SetDeferredFlushing(dir, on); }
+    ~Deferral() { vendaro::SetDeferredFlushing(dir_, false); }
+    Deferral(const Deferral&) = delete;
+    Deferral& operator=(const Deferral&) = delete;
+    fs::path dir_;
+};
+
+// The later flush of what the last operation left unflushed; its flushes.
+unsigned long long FlushLater(const fs::path& dir) {
+    const unsigned long long before = vendaro::FlushCount();
+    vendaro::FlushDataFolder(dir);
+    return vendaro::FlushCount() - before;
+}
+
 void BM_ScanPath(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
     Shop& shop = TheShop();
+    const Deferral deferral(shop.dir, state.range(1) != 0);
+    unsigned long long later = 0;
     const std::string before = AccountBytes(lines);
     const std::string after = AccountBytes(lines + 1);
     const fs::path floorCard = shop.dir / "SkladoveKarty" / "floor.card";  // not a *.dat: never listed
@@ -147,9 +181,11 @@ void BM_ScanPath(benchmark::State& state) {
     double scanCpu = 0;
     double floorCpu = 0;
     int next = 0;
+    unsigned long long flushes = 0;
     gCardReads = 0;
     gAccountReads = 0;
     for (auto _ : state) {
+        later += FlushLater(shop.dir);
         vendaro::WriteFileAtomic(shop.account(), before);  // the same account size every time
         const std::string code = shop.codes[static_cast<std::size_t>(next++ % kCards)];
 
@@ -159,9 +195,11 @@ void BM_ScanPath(benchmark::State& state) {
         vendaro::WriteFileAtomic(floorAccount, after);
         const double cpu1 = ThreadCpuMs();
         vendaro::SetFileReadObserver(&CountRead);
+        const unsigned long long flushes0 = vendaro::FlushCount();
         const auto scanStart = Clock::now();
         const bool sold = session.sellCode(code, "1,00").sold;
         const auto end = Clock::now();
+        flushes += vendaro::FlushCount() - flushes0;
         const double cpu2 = ThreadCpuMs();
         vendaro::SetFileReadObserver(nullptr);
         floorCpu += cpu1 - cpu0;
@@ -178,8 +216,14 @@ void BM_ScanPath(benchmark::State& state) {
     }
     const double ns =
         std::chrono::duration<double, std::nano>(scan).count() / static_cast<double>(state.iterations());
-    ScanNs()[lines] = ns;
+    if (state.range(1) == 0) {
+        ScanNs()[lines] = ns;
+    }
     state.counters["x_floor"] = std::chrono::duration<double>(scan) / std::chrono::duration<double>(floor);
+    state.counters["x_replace"] =
+        2 * std::chrono::duration<double>(scan) / std::chrono::duration<double>(floor);
+    state.counters["flushes"] = static_cast<double>(flushes) / static_cast<double>(state.iterations());
+    state.counters["later_flushes"] = static_cast<double>(later) / static_cast<double>(state.iterations());
     state.counters["floor_ms"] =
         std::chrono::duration<double, std::milli>(floor).count() / static_cast<double>(state.iterations());
     const auto n = static_cast<double>(state.iterations());
@@ -187,10 +231,112 @@ void BM_ScanPath(benchmark::State& state) {
     state.counters["floor_cpu_ms"] = floorCpu / n;
     state.counters["card_reads"] = gCardReads / n;
     state.counters["account_reads"] = gAccountReads / n;
-    if (lines > 100 && ScanNs().count(100) != 0) {
+    if (lines > 100 && ScanNs().count(100) != 0 && state.range(1) == 0) {
         state.counters["x_100_lines"] = ns / ScanNs()[100];
     }
 }
+// Each iteration puts the account back to lines + 1 lines, makes the floor's two writes and then
+// takes the last line off (its card restocked), timing them apart.
+void BM_RemoveLine(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    Shop& shop = TheShop();
+    const std::string full = AccountBytes(lines + 1);
+    const fs::path floorCard = shop.dir / "SkladoveKarty" / "floor.card";
+    const fs::path floorAccount = shop.dir / "Ucet9.dat";
+    const std::string card = CardBytes(0);
+    const std::string shorter = AccountBytes(lines);
+    const Deferral deferral(shop.dir, state.range(1) != 0);
+    unsigned long long later = 0;
+    SilentOperator op;
+    vendaro::FixedClock clock(vendaro::Clock::TimePoint{} + std::chrono::hours(24 * 19797));
+    vendaro::till::SalesSession session(shop.dir, shop.settings, op, clock);
+    session.selectAccount(1);
+    Clock::duration removal{};
+    Clock::duration floor{};
+    unsigned long long flushes = 0;
+    for (auto _ : state) {
+        later += FlushLater(shop.dir);
+        vendaro::WriteFileAtomic(shop.account(), full);
+        session.NacistUcet();
+        const auto floorStart = Clock::now();
+        vendaro::WriteFileAtomic(floorCard, card);
+        vendaro::WriteFileAtomic(floorAccount, shorter);
+        const unsigned long long flushes0 = vendaro::FlushCount();
+        const auto start = Clock::now();
+        session.removeLine(lines);
+        const auto end = Clock::now();
+        flushes += vendaro::FlushCount() - flushes0;
+        floor += start - floorStart;
+        removal += end - start;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (session.account().items.size() != static_cast<std::size_t>(lines)) {
+            state.SkipWithError("the removal did not take one line off");
+            break;
+        }
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["x_floor"] = std::chrono::duration<double>(removal) / std::chrono::duration<double>(floor);
+    state.counters["x_replace"] =
+        2 * std::chrono::duration<double>(removal) / std::chrono::duration<double>(floor);
+    state.counters["flushes"] = static_cast<double>(flushes) / n;
+    state.counters["later_flushes"] = static_cast<double>(later) / n;
+}
+BENCHMARK(BM_RemoveLine)
+    ->ArgsProduct({{10, 100, 1000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+
+void SlowFlush(const fs::path&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
+std::map<int, double>& SlowNs() {
+    static std::map<int, double> m;
+    return m;
+}
+
+// Scans on a slow disk, account of 10 lines; the later flush (untimed) on the slow disk too.
+void BM_SlowDisk(benchmark::State& state) {
+    const bool deferred = state.range(0) != 0;
+    Shop& shop = TheShop();
+    const std::string before = AccountBytes(10);
+    const Deferral deferral(shop.dir, deferred);
+    SilentOperator op;
+    vendaro::FixedClock clock(vendaro::Clock::TimePoint{} + std::chrono::hours(24 * 19797));
+    vendaro::till::SalesSession session(shop.dir, shop.settings, op, clock);
+    session.selectAccount(1);
+    Clock::duration scan{};
+    unsigned long long flushes = 0;
+    int next = 0;
+    vendaro::SetFlushHook(&SlowFlush);
+    for (auto _ : state) {
+        FlushLater(shop.dir);
+        vendaro::WriteFileAtomic(shop.account(), before);
+        const std::string& code = shop.codes[static_cast<std::size_t>(next++ % kCards)];
+        const unsigned long long flushes0 = vendaro::FlushCount();
+        const auto start = Clock::now();
+        const bool sold = session.sellCode(code, "1,00").sold;
+        const auto end = Clock::now();
+        flushes += vendaro::FlushCount() - flushes0;
+        scan += end - start;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (!sold) {
+            state.SkipWithError("the sale did not add a line");
+            break;
+        }
+    }
+    vendaro::SetFlushHook(nullptr);
+    const auto n = static_cast<double>(state.iterations());
+    const double ms = std::chrono::duration<double, std::milli>(scan).count() / n;
+    SlowNs()[deferred ? 1 : 0] = ms;
+    state.counters["flushes"] = static_cast<double>(flushes) / n;
+    if (deferred && SlowNs().count(0) != 0) {
+        state.counters["x_before"] = ms / SlowNs()[0];
+    }
+}
+BENCHMARK(BM_SlowDisk)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
 std::map<int, double>& CardsNs() {
     static std::map<int, double> m;
     return m;
@@ -235,9 +381,7 @@ void BM_ScanCards(benchmark::State& state) {
 BENCHMARK(BM_ScanCards)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 BENCHMARK(BM_ScanPath)
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(1000)
+    ->ArgsProduct({{10, 100, 1000}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);

@@ -3,7 +3,9 @@
 // Its floor is what such a sale must write durably whatever the code does: LastReceipt.txt, the
 // archived account, the archived receipt, the journal, the emptied account and Kasomat.cfg, six
 // atomic writes of the same sizes, measured in the same run: "x_floor" compares wall time (the
-// disk's flushes dominate both), "x_floor_cpu" the processor time spent by this process.
+// disk's flushes dominate both), "x_floor_cpu" the processor time spent by this process,
+// "flushes" the file layer's flushes (fsync, fdatasync) per sale, "x_replace" the sale's time over
+// one durable replace (a sixth of the floor).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -99,15 +101,18 @@ void BM_Zaplaceno(benchmark::State& state) {
     const std::string account = AccountBytes(dir);
     Cost total;
     std::string receipt;
+    unsigned long long flushes = 0;
     for (auto _ : state) {
         vendaro::WriteFileAtomic(session.accountPath(), account);
         session.NacistUcet();
         CutJournal(dir);
         clock.advance(std::chrono::seconds(1));
+        const unsigned long long flushes0 = vendaro::FlushCount();
         const auto start = Steady::now();
         const double cpuStart = CpuSeconds();
         const vendaro::till::FinishOutcome out = finishing.payAccount();
         const double took = Seconds(Steady::now() - start);
+        flushes += vendaro::FlushCount() - flushes0;
         total.cpu += CpuSeconds() - cpuStart;
         if (!out.archived || out.printed != 1)
             state.SkipWithError("the sale did not finish");
@@ -120,6 +125,8 @@ void BM_Zaplaceno(benchmark::State& state) {
     const auto n = static_cast<double>(state.iterations());
     state.counters["x_floor"] = total.wall / n / floor.wall;
     state.counters["x_floor_cpu"] = total.cpu / n / floor.cpu;
+    state.counters["x_replace"] = 6 * total.wall / n / floor.wall;
+    state.counters["flushes"] = static_cast<double>(flushes) / n;
     state.counters["floor_us"] = floor.wall * 1e6;
 }
 BENCHMARK(BM_Zaplaceno)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);

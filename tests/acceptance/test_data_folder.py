@@ -36,6 +36,16 @@ def unmount(target):
     subprocess.run(["umount", "-l", target], capture_output=True, timeout=STEP_LIMIT)
 
 
+def record_log_flushed(folder):
+    """The sales' files are flushed and the record log holds none of them (the register does this
+    a moment after each sale)."""
+    path = os.path.join(folder, "Transakce.dat")
+    if not os.path.exists(path):
+        return True
+    with open(path, "rb") as f:
+        return f.read() == b"Vendaro transakce 2\n"
+
+
 def snapshot(folder):
     """Every file of the data folder but the logs and the filler, with its bytes."""
     files = {}
@@ -100,6 +110,7 @@ class FullDisk(OnItsOwnDisk):
         s.scan(VODA)
         s.wait_for_lines(1)
         self.fill_disk()
+        poll_until(lambda: record_log_flushed(self.data.path), STEP_LIMIT, "the sale's files were not flushed")
         before = snapshot(self.data.path)
 
         s.scan(KOFOLA)

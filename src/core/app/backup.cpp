@@ -374,11 +374,7 @@ bool WriteArchive(const fs::path& dataDir, const Copies& copies, const fs::path&
 }
 
 void SyncFile(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    FlushFileNamed(file);
 }
 
 // Lines and values that name a file of the old folder name the same file of the new one.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/app/backup.h"
+#include "core/base/atomic_file.h"
 
 namespace vendaro {
 
@@ -20,11 +21,7 @@ fs::path Beside(const fs::path& dataDir, const std::string& suffix) {
 }
 
 void SyncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    FlushFolder(folder);
 }
 
 std::string Trimmed(std::string text) {

@@ -128,17 +128,12 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 bool SyncDirectory(const fs::path& dir) {
-    Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        return false;
-    }
-    // Some file systems cannot sync a folder; the rename is then as durable as they allow.
-    return ::fsync(fd.get()) == 0 || errno == EINVAL || errno == ENOTSUP;
+    return FlushFolder(dir);
 }
 
 enum class Attempt { Done, Failed, Retry };
 
-Attempt TryWrite(const fs::path& target, std::string_view bytes, unsigned mode) {
+Attempt TryWrite(const fs::path& target, std::string_view bytes, unsigned mode, bool flush) {
     const fs::path dir = target.parent_path();
     const std::string name = target.filename().string();
     fs::path temp;
@@ -164,7 +159,7 @@ Attempt TryWrite(const fs::path& target, std::string_view bytes, unsigned mode) 
         }
         ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
     }
-    ok = ok && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    ok = ok && WriteAll(fd.get(), bytes) && (!flush || FlushFile(fd.get(), temp));
     if (!ok) {
         ::unlink(temp.c_str());
         return Attempt::Failed;
@@ -176,7 +171,7 @@ Attempt TryWrite(const fs::path& target, std::string_view bytes, unsigned mode) 
         return lost ? Attempt::Retry : Attempt::Failed;
     }
     fd.reset();
-    return SyncDirectory(dir) ? Attempt::Done : Attempt::Failed;
+    return !flush || SyncDirectory(dir) ? Attempt::Done : Attempt::Failed;
 }
 
 fs::path Normal(const fs::path& p) {
@@ -202,6 +197,8 @@ std::vector<std::pair<fs::path, std::string>> gRefused;  // folder, reason
 
 DurableWriteObserver gDurableWriteObserver = nullptr;
 WriteFailureInjector gWriteFailureInjector = nullptr;
+std::atomic<DurableWriteGuard> gDurableWriteGuard{nullptr};
+thread_local DeferFlushes* tCurrentDefer = nullptr;
 
 }  // namespace
 
@@ -278,10 +275,18 @@ void WriteFileAtomic(const fs::path& file, std::string_view bytes, unsigned mode
     }
     // The name itself is replaced: a symbolic link there becomes the file, its target is left alone.
     const fs::path& target = file;
+    DeferFlushes* defer = DeferFlushes::Current();
+    const bool flush = defer == nullptr || !defer->covers(file);
+    if (const DurableWriteGuard guard = gDurableWriteGuard.load(); flush && guard != nullptr) {
+        guard(file);
+    }
     SweepOnce(target.parent_path());
     for (int attempt = 0; attempt < 3; ++attempt) {
-        switch (TryWrite(target, bytes, mode)) {
+        switch (TryWrite(target, bytes, mode, flush)) {
             case Attempt::Done:
+                if (!flush) {
+                    defer->wrote(file);
+                }
                 if (gDurableWriteObserver != nullptr) {
                     gDurableWriteObserver(file);
                 }
@@ -295,9 +300,106 @@ void WriteFileAtomic(const fs::path& file, std::string_view bytes, unsigned mode
     throw WriteError(file.string());
 }
 
+DeferFlushes::DeferFlushes(const std::vector<fs::path>& files) : previous_(tCurrentDefer) {
+    for (const fs::path& f : files) {
+        files_.push_back(Normal(f));
+    }
+    tCurrentDefer = this;
+}
+
+DeferFlushes::~DeferFlushes() {
+    tCurrentDefer = previous_;
+}
+
+bool DeferFlushes::covers(const fs::path& file) const {
+    return std::find(files_.begin(), files_.end(), Normal(file)) != files_.end();
+}
+
+void DeferFlushes::wrote(const fs::path& file) {
+    const fs::path normal = Normal(file);
+    if (std::find(written_.begin(), written_.end(), normal) == written_.end()) {
+        written_.push_back(normal);
+    }
+}
+
+DeferFlushes* DeferFlushes::Current() {
+    return tCurrentDefer;
+}
+
+void SetDurableWriteGuard(DurableWriteGuard guard) {
+    gDurableWriteGuard.store(guard);
+}
+
+void AppendFileDurably(const fs::path& file, std::string_view bytes) {
+    if (std::string reason = WritesRefusedReason(file); !reason.empty()) {
+        throw WritesRefused(file.string(), std::move(reason));
+    }
+    if (gWriteFailureInjector != nullptr && gWriteFailureInjector(file)) {
+        throw WriteError(file.string());
+    }
+    bool created = false;
+    Fd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0 && errno == ENOENT) {
+        fd.reset(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+        created = fd.get() >= 0;
+    }
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        throw WriteError(file.string());
+    }
+    const bool ok = WriteAll(fd.get(), bytes) && FlushFile(fd.get(), file, true) &&
+                    (!created || FlushFolder(file.parent_path()));
+    if (!ok) {
+        if (created) {
+            ::unlink(file.c_str());
+        } else if (::ftruncate(fd.get(), st.st_size) == 0) {
+            FlushFile(fd.get(), file, true);
+        }
+        throw WriteError(file.string());
+    }
+    if (gDurableWriteObserver != nullptr) {
+        gDurableWriteObserver(file);
+    }
+}
+
 namespace {
 std::atomic<FileReadObserver> gFileReadObserver{nullptr};
+std::atomic<FlushHook> gFlushHook{nullptr};
+std::atomic<unsigned long long> gFlushes{0};
 }  // namespace
+
+bool FlushFile(int fd, const fs::path& name, bool dataOnly) {
+    gFlushes.fetch_add(1, std::memory_order_relaxed);
+    const bool flushed = (dataOnly ? ::fdatasync(fd) : ::fsync(fd)) == 0;
+    const int error = errno;
+    if (const FlushHook hook = gFlushHook.load(std::memory_order_relaxed); hook != nullptr && flushed) {
+        hook(name);
+    }
+    errno = error;
+    return flushed;
+}
+
+bool FlushFolder(const fs::path& folder) {
+    Fd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return false;
+    }
+    // Some file systems cannot sync a folder; the rename is then as durable as they allow.
+    return FlushFile(fd.get(), folder) || errno == EINVAL || errno == ENOTSUP;
+}
+
+bool FlushFileNamed(const fs::path& file) {
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    return fd.get() >= 0 && FlushFile(fd.get(), file);
+}
+
+unsigned long long FlushCount() {
+    return gFlushes.load(std::memory_order_relaxed);
+}
+
+void SetFlushHook(FlushHook hook) {
+    gFlushHook.store(hook);
+}
 
 void SetFileReadObserver(FileReadObserver observer) {
     gFileReadObserver.store(observer);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/base/errors.h"
 
@@ -56,6 +57,39 @@ bool IsAtomicTempName(std::string_view name);
 using DurableWriteObserver = void (*)(const std::filesystem::path& file);
 void SetDurableWriteObserver(DurableWriteObserver observer);
 
+// While one lives on a thread, WriteFileAtomic of the files it names (on that thread) renames them
+// into place without flushing them or their folder: the transaction record already holds their
+// bytes durably, and they are flushed together later (FlushFileNamed, FlushFolder). The files
+// written so are listed in written(). Scopes nest; the innermost decides.
+class DeferFlushes {
+  public:
+    explicit DeferFlushes(const std::vector<std::filesystem::path>& files);
+    ~DeferFlushes();
+    DeferFlushes(const DeferFlushes&) = delete;
+    DeferFlushes& operator=(const DeferFlushes&) = delete;
+    bool covers(const std::filesystem::path& file) const;
+    void wrote(const std::filesystem::path& file);
+    const std::vector<std::filesystem::path>& written() const { return written_; }
+    // The scope of this thread, or null.
+    static DeferFlushes* Current();
+
+  private:
+    std::vector<std::filesystem::path> files_;  // absolute, normal
+    std::vector<std::filesystem::path> written_;
+    DeferFlushes* previous_;
+};
+
+// Called before each WriteFileAtomic that flushes its file (one not deferred), with the file; null
+// (the default) for none. The transaction record flushes there what it left unflushed of that file,
+// so that a durable write never lands under bytes a repair would put back over it.
+using DurableWriteGuard = void (*)(const std::filesystem::path& file);
+void SetDurableWriteGuard(DurableWriteGuard guard);
+
+// Appends the bytes to the file and flushes its data (and its folder when the file is new). On a
+// failure the file is cut back to its old length (a new one removed) and WriteError is thrown;
+// refused writes and the failure injector apply as to WriteFileAtomic.
+void AppendFileDurably(const std::filesystem::path& file, std::string_view bytes);
+
 // Reads the whole file; false when it cannot be opened.
 bool ReadFileBytes(const std::filesystem::path& file, std::string& bytes);
 
@@ -63,6 +97,22 @@ bool ReadFileBytes(const std::filesystem::path& file, std::string& bytes);
 // with it how often an operation reads its files. Process-wide; may be called on any thread.
 using FileReadObserver = void (*)(const std::filesystem::path& file);
 void SetFileReadObserver(FileReadObserver observer);
+
+// Every flush of the program's file layer (fsync or fdatasync of a file or a folder) goes through
+// FlushFile or FlushFolder, so that it can be counted and, in tests, slowed down or watched.
+// FlushFile: false when the flush failed. FlushFolder: false when the folder cannot be opened or
+// synced (a file system that cannot sync a folder counts as synced).
+bool FlushFile(int fd, const std::filesystem::path& name, bool dataOnly = false);
+bool FlushFolder(const std::filesystem::path& folder);
+// Opens the file by its name and flushes it; false when it cannot be opened or flushed.
+bool FlushFileNamed(const std::filesystem::path& file);
+// Flushes made through the file layer by this process so far. May be read on any thread.
+unsigned long long FlushCount();
+// Called after each flush that succeeded, with the file or folder flushed; null (the default) for
+// none. Benchmarks make a slow disk with it (a flush that sleeps); crash tests see the moments at
+// which the disk holds what was written. Process-wide; may be called on any thread.
+using FlushHook = void (*)(const std::filesystem::path& file);
+void SetFlushHook(FlushHook hook);
 
 // Removes a file if it is there; a file that cannot be removed is left as it is, without an error.
 void RemoveQuietly(const std::filesystem::path& file);

@@ -110,11 +110,7 @@ QueueEntry Damaged(const std::filesystem::path& file, std::string problem) {
 
 // A removal is durable once the folder that held the name is synced.
 void SyncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    FlushFolder(folder);
 }
 
 // The number of a sale for ordering; entries with the same number keep the order of their time.

@@ -1,7 +1,6 @@
 #include "core/ledger/shop_outbox.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -10,6 +9,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
+#include "core/ledger/record_text.h"
 #include "core/ledger/transaction.h"
 #include "core/receipt/payment.h"
 #include "core/receipt/receipt_money.h"
@@ -24,50 +24,11 @@ namespace {
 
 constexpr std::string_view kMagic = "Vendaro obchod 1";
 
-// Every field a length-prefixed piece, so that any text (a name with a line end, a whole card)
-// travels unchanged.
 void Blob(std::string& out, std::string_view key, std::string_view bytes) {
-    out += key;
-    out += ' ';
-    out += std::to_string(bytes.size());
-    out += '\n';
-    out += bytes;
-    out += '\n';
+    RecordBlob(out, key, bytes);
 }
 
-class Reader {
-  public:
-    explicit Reader(std::string_view bytes) : rest_(bytes) {}
-    bool atEnd() const { return rest_.empty(); }
-    bool next(std::string& key, std::string& value) {
-        const std::size_t end = rest_.find('\n');
-        if (end == std::string_view::npos) {
-            return false;
-        }
-        const std::string_view head = rest_.substr(0, end);
-        const std::size_t blank = head.find(' ');
-        std::size_t length = 0;
-        if (blank == std::string_view::npos || !Number(head.substr(blank + 1), length)) {
-            return false;
-        }
-        rest_.remove_prefix(end + 1);
-        if (length >= rest_.size() || rest_[length] != '\n') {
-            return false;
-        }
-        key.assign(head.substr(0, blank));
-        value.assign(rest_.substr(0, length));
-        rest_.remove_prefix(length + 1);
-        return true;
-    }
-    template <typename T>
-    static bool Number(std::string_view text, T& value) {
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        return ec == std::errc() && end == text.data() + text.size() && !text.empty();
-    }
-
-  private:
-    std::string_view rest_;
-};
+using Reader = RecordReader;
 
 std::string Raw(Money m) {
     return std::to_string(m.raw());
@@ -79,30 +40,6 @@ bool RawMoney(std::string_view text, Money& m) {
         return false;
     }
     m = Money::fromRaw(raw);
-    return true;
-}
-
-std::string MomentText(const LocalTime& t) {
-    return std::to_string(t.year) + ' ' + std::to_string(t.month) + ' ' + std::to_string(t.day) + ' ' +
-           std::to_string(t.hour) + ' ' + std::to_string(t.minute) + ' ' + std::to_string(t.second);
-}
-
-bool ParseMoment(std::string_view text, LocalTime& t) {
-    int v[6] = {};
-    for (int& part : v) {
-        const std::size_t blank = text.find(' ');
-        if (!Reader::Number(text.substr(0, blank), part)) {
-            return false;
-        }
-        text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
-    }
-    t = LocalTime{};
-    t.year = v[0];
-    t.month = v[1];
-    t.day = v[2];
-    t.hour = v[3];
-    t.minute = v[4];
-    t.second = v[5];
     return true;
 }
 
@@ -239,7 +176,7 @@ std::string SerializeShopEntry(const ShopEntry& e) {
     Blob(out, "Cislo", std::to_string(e.number));
     Blob(out, "Operace", e.operation);
     Blob(out, "Uctenka", std::to_string(e.receipt));
-    Blob(out, "Okamzik", MomentText(e.moment));
+    Blob(out, "Okamzik", RecordMoment(e.moment));
     for (const ShopLine& l : e.lines) {
         Blob(out, "Polozka", l.code);
         Blob(out, "Jmeno", l.name);
@@ -295,7 +232,7 @@ std::optional<ShopEntry> ParseShopEntry(std::string_view bytes) {
     ShopEntry e;
     std::string key, value;
     // Each field in its order: the fields of a line, a movement or a card follow their first.
-    const auto expect = [&](std::string_view wanted) { return in.next(key, value) && key == wanted; };
+    const auto expect = [&](std::string_view wanted) { return in.piece(key, value) && key == wanted; };
     if (!expect("Pokladna")) {
         return std::nullopt;
     }
@@ -305,11 +242,11 @@ std::optional<ShopEntry> ParseShopEntry(std::string_view bytes) {
     }
     e.operation = value;
     if (!expect("Uctenka") || !Reader::Number(value, e.receipt) || !expect("Okamzik") ||
-        !ParseMoment(value, e.moment)) {
+        !ParseRecordMoment(value, e.moment)) {
         return std::nullopt;
     }
     while (!in.atEnd()) {
-        if (!in.next(key, value)) {
+        if (!in.piece(key, value)) {
             return std::nullopt;
         }
         if (key == "Polozka") {

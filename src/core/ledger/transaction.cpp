@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <exception>
+#include <map>
+#include <mutex>
+#include <set>
 
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
@@ -14,6 +18,7 @@
 #include "core/base/trace_log.h"
 #include "core/ledger/archive.h"
 #include "core/ledger/pending_archive.h"
+#include "core/ledger/record_text.h"
 #include "core/ledger/shop_outbox.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
@@ -27,54 +32,29 @@ namespace {
 constexpr std::string_view kMagic = "Vendaro transakce 1";
 
 void Field(std::string& out, std::string_view key, std::string_view value) {
-    out += key;
-    out += ' ';
-    out += value;
-    out += '\n';
+    RecordField(out, key, value);
 }
 
-// A piece of any bytes: its length on the key's line, then the bytes and a line end.
 void Blob(std::string& out, std::string_view key, std::string_view bytes) {
-    Field(out, key, std::to_string(bytes.size()));
-    out += bytes;
-    out += '\n';
+    RecordBlob(out, key, bytes);
 }
 
-class Reader {
-  public:
-    explicit Reader(std::string_view bytes) : rest_(bytes) {}
-    bool atEnd() const { return rest_.empty(); }
-    // The next line, split at its first blank into key and value.
-    bool line(std::string_view& key, std::string_view& value) {
-        const std::size_t end = rest_.find('\n');
-        if (end == std::string_view::npos) {
-            return false;
-        }
-        const std::string_view l = rest_.substr(0, end);
-        rest_.remove_prefix(end + 1);
-        const std::size_t blank = l.find(' ');
-        key = l.substr(0, blank);
-        value = blank == std::string_view::npos ? std::string_view() : l.substr(blank + 1);
-        return true;
-    }
-    bool blob(std::string_view lengthText, std::string& out) {
-        std::size_t length = 0;
-        if (!Number(lengthText, length) || length >= rest_.size() || rest_[length] != '\n') {
-            return false;
-        }
-        out.assign(rest_.substr(0, length));
-        rest_.remove_prefix(length + 1);
-        return true;
-    }
-    template <typename T>
-    static bool Number(std::string_view text, T& value) {
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        return ec == std::errc() && end == text.data() + text.size() && !text.empty();
-    }
+using Reader = RecordReader;
 
-  private:
-    std::string_view rest_;
-};
+// FNV-1a: tells an entry written whole from one an interrupted append left.
+std::string Check(std::string_view bytes) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ULL;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4u) {
+        out[static_cast<std::size_t>(i)] = kHex[h & 15u];
+    }
+    return out;
+}
 
 // A path the record may name: relative, below the data folder.
 bool SafeRelative(std::string_view text) {
@@ -94,11 +74,7 @@ bool SafeRelative(std::string_view text) {
 }
 
 void SyncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    FlushFolder(folder);
 }
 
 std::string What(const TransactionRecord& r) {
@@ -137,18 +113,20 @@ std::string RelativeToDataDir(const fs::path& dataDir, const fs::path& file) {
     return Base(file).lexically_relative(Base(dataDir)).generic_string();
 }
 
-std::string SerializeTransaction(const TransactionRecord& r) {
+namespace {
+
+// A record's fields after its first line (`magic`; none in an entry of the log).
+std::string Serialized(const TransactionRecord& r, std::string_view magic) {
     std::string out;
-    out += kMagic;
-    out += '\n';
+    if (!magic.empty()) {
+        out += magic;
+        out += '\n';
+    }
     Field(out, "Operace", r.operation);
     Field(out, "Ucet", r.account);
     Field(out, "Cislo", std::to_string(r.receiptNumber));
     Field(out, "Vydano", r.issued ? "1" : "0");
-    const LocalTime& t = r.moment;
-    Field(out, "Okamzik",
-          std::to_string(t.year) + ' ' + std::to_string(t.month) + ' ' + std::to_string(t.day) + ' ' +
-              std::to_string(t.hour) + ' ' + std::to_string(t.minute) + ' ' + std::to_string(t.second));
+    Field(out, "Okamzik", RecordMoment(r.moment));
     Field(out, "Archiv", r.archiveName);
     Field(out, "Odlozeno", r.pendingName);
     Blob(out, "ArchivUcet", r.archiveAccount);
@@ -169,12 +147,9 @@ std::string SerializeTransaction(const TransactionRecord& r) {
     return out;
 }
 
-std::optional<TransactionRecord> ParseTransaction(std::string_view bytes) {
-    Reader in(bytes);
+// The fields after the first line, up to and with "Konec".
+std::optional<TransactionRecord> ParseFields(Reader& in) {
     std::string_view key, value;
-    if (!in.line(key, value) || key != "Vendaro" || value != kMagic.substr(8)) {
-        return std::nullopt;
-    }
     TransactionRecord r;
     bool ended = false;
     while (!ended && in.line(key, value)) {
@@ -189,22 +164,9 @@ std::optional<TransactionRecord> ParseTransaction(std::string_view bytes) {
         } else if (key == "Vydano") {
             r.issued = value == "1";
         } else if (key == "Okamzik") {
-            int v[6] = {};
-            std::string_view rest = value;
-            for (int& part : v) {
-                const std::size_t blank = rest.find(' ');
-                if (!Reader::Number(rest.substr(0, blank), part)) {
-                    return std::nullopt;
-                }
-                rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+            if (!ParseRecordMoment(value, r.moment)) {
+                return std::nullopt;
             }
-            r.moment = LocalTime{};
-            r.moment.year = v[0];
-            r.moment.month = v[1];
-            r.moment.day = v[2];
-            r.moment.hour = v[3];
-            r.moment.minute = v[4];
-            r.moment.second = v[5];
         } else if (key == "Archiv") {
             r.archiveName = value;
         } else if (key == "Odlozeno") {
@@ -246,26 +208,281 @@ std::optional<TransactionRecord> ParseTransaction(std::string_view bytes) {
     const bool namesSafe = (r.archiveName.empty() || SafeRelative(r.archiveName)) &&
                            (r.pendingName.empty() || SafeRelative(r.pendingName)) &&
                            r.pendingName.find('/') == std::string::npos;
-    if (!ended || !in.atEnd() || !namesSafe) {
+    if (!ended || !namesSafe) {
         return std::nullopt;
     }
     return r;
+}
+
+bool MagicLine(Reader& in, std::string_view magic) {
+    std::string_view key, value;
+    return in.line(key, value) && key == "Vendaro" && value == magic.substr(8);
+}
+
+}  // namespace
+
+std::string SerializeTransaction(const TransactionRecord& r) {
+    return Serialized(r, kMagic);
+}
+
+std::optional<TransactionRecord> ParseTransaction(std::string_view bytes) {
+    Reader in(bytes);
+    if (!MagicLine(in, kMagic)) {
+        return std::nullopt;
+    }
+    std::optional<TransactionRecord> r = ParseFields(in);
+    if (!r || !in.atEnd()) {
+        return std::nullopt;
+    }
+    return r;
+}
+
+std::string SerializeTransactionLogEntry(const TransactionRecord& r) {
+    std::string out = Serialized(r, {});
+    const std::string check = Check(out);
+    Field(out, "Kontrola", check);
+    return out;
+}
+
+TransactionLog ParseTransactionLog(std::string_view bytes) {
+    TransactionLog log;
+    if (bytes.starts_with(std::string(kMagic) + "\n")) {
+        if (std::optional<TransactionRecord> r = ParseTransaction(bytes)) {
+            log.records.push_back(std::move(*r));
+        } else {
+            log.damaged = true;
+        }
+        return log;
+    }
+    const std::string_view start = kTransactionLogStart;
+    const bool zeros = bytes.find_first_not_of('\0') == std::string_view::npos;
+    if (bytes.empty() || (!bytes.starts_with(start) && !start.starts_with(bytes) && !zeros)) {
+        log.damaged = true;  // never written by this program (an empty log keeps its first line)
+        return log;
+    }
+    if (!bytes.starts_with(start)) {
+        log.cutTail = true;  // the making of the log was cut short
+        return log;
+    }
+    bytes.remove_prefix(start.size());
+    while (!bytes.empty()) {
+        Reader in(bytes);
+        std::optional<TransactionRecord> r = ParseFields(in);
+        const std::size_t body = in.consumed();
+        std::string_view key, value;
+        if (!r || !in.line(key, value) || key != "Kontrola" || value != Check(bytes.substr(0, body))) {
+            // What an interrupted append left: its operation never touched a file.
+            log.cutTail = true;
+            return log;
+        }
+        log.records.push_back(std::move(*r));
+        bytes.remove_prefix(in.consumed());
+    }
+    return log;
 }
 
 void AddWrite(const fs::path& dataDir, const fs::path& file, std::string bytes, TransactionRecord& record) {
     record.writes.emplace_back(RelativeToDataDir(dataDir, file), std::move(bytes));
 }
 
-bool BeginTransaction(const fs::path& dataDir, const TransactionRecord& record) {
+namespace {
+
+// Deferred flushing of a folder: the state of this process.
+struct Deferred {
+    bool on = false;
+    std::function<void()> flushWanted;
+    bool logged = false;           // the log holds entries of this run
+    int open = 0;                  // scopes whose entry is logged and whose files are being written
+    std::set<fs::path> unflushed;  // files written without a flush, covered by logged entries
+};
+
+std::recursive_mutex& DeferredMutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+std::map<fs::path, Deferred>& DeferredFolders() {
+    static std::map<fs::path, Deferred> folders;
+    return folders;
+}
+
+// The repair and the undoing of an operation write durably what they write; they never wait for
+// the flush of what they are about to replace.
+thread_local int tNoGuard = 0;
+
+struct NoGuard {
+    NoGuard() { ++tNoGuard; }
+    ~NoGuard() { --tNoGuard; }
+    NoGuard(const NoGuard&) = delete;
+    NoGuard& operator=(const NoGuard&) = delete;
+};
+
+void GuardDurableWrite(const fs::path& file) {
+    if (tNoGuard > 0) {
+        return;
+    }
+    const fs::path normal = Base(file);
+    std::vector<fs::path> folders;
+    {
+        const std::lock_guard lock(DeferredMutex());
+        for (const auto& [folder, d] : DeferredFolders()) {
+            if (d.unflushed.count(normal) != 0) {
+                folders.push_back(folder);
+            }
+        }
+    }
+    for (const fs::path& folder : folders) {
+        FlushDataFolder(folder);
+    }
+}
+
+// Appends the record to the folder's log; false when it cannot be written.
+// The log's length before the entry (nothing: there was no log) goes to `before`.
+std::optional<std::uintmax_t> LogLength(const fs::path& log) {
+    std::error_code ec;
+    const std::uintmax_t length = fs::file_size(log, ec);
+    if (ec || !fs::is_regular_file(fs::symlink_status(log, ec))) {
+        return std::nullopt;
+    }
+    return length;
+}
+
+bool AppendToLog(const fs::path& dataDir, const TransactionRecord& record,
+                 std::optional<std::uintmax_t>& before) {
+    const fs::path log = TransactionPath(dataDir);
+    before = LogLength(log);
+    const bool started = before && *before > 0;
     try {
-        TransactionRecord withEntry = record;
-        AddShopOutboxEntry(dataDir, withEntry);
-        WriteFileAtomic(TransactionPath(dataDir), SerializeTransaction(withEntry));
-        RememberShopOutboxEntry(dataDir, withEntry);
+        AppendFileDurably(log, (started ? std::string() : std::string(kTransactionLogStart)) +
+                                   SerializeTransactionLogEntry(record));
         return true;
+    } catch (const WriteError&) {
+        if (LogLength(log) == before) {
+            return false;  // the log as it was
+        }
+        // The log may keep a cut tail: what it holds is made durable and the log removed, so that
+        // the next entry never follows one that cannot be read.
+        FlushDataFolder(dataDir, true);
+        return false;
+    }
+}
+
+}  // namespace
+
+void SetDeferredFlushing(const fs::path& dataDir, bool on, std::function<void()> flushWanted) {
+    if (!on) {
+        FlushDataFolder(dataDir, true);
+    }
+    SetDurableWriteGuard(&GuardDurableWrite);
+    const std::lock_guard lock(DeferredMutex());
+    Deferred& d = DeferredFolders()[Base(dataDir)];
+    d.on = on;
+    d.flushWanted = std::move(flushWanted);
+}
+
+bool DeferredFlushing(const fs::path& dataDir) {
+    const std::lock_guard lock(DeferredMutex());
+    const auto it = DeferredFolders().find(Base(dataDir));
+    return it != DeferredFolders().end() && it->second.on;
+}
+
+bool HasUnflushedWrites(const fs::path& dataDir) {
+    const std::lock_guard lock(DeferredMutex());
+    const auto it = DeferredFolders().find(Base(dataDir));
+    return it != DeferredFolders().end() && (it->second.logged || !it->second.unflushed.empty());
+}
+
+static bool DropTransaction(const fs::path& dataDir);
+
+bool FlushDataFolder(const fs::path& dataDir, bool last) {
+    const std::lock_guard lock(DeferredMutex());
+    Deferred& d = DeferredFolders()[Base(dataDir)];
+    const fs::path log = TransactionPath(dataDir);
+    if (!d.logged && d.unflushed.empty()) {
+        if (last) {
+            // The empty log kept for the next append goes with the program.
+            std::string bytes;
+            if (ReadFileBytes(log, bytes) && bytes == kTransactionLogStart) {
+                DropTransaction(dataDir);
+            }
+        }
+        return true;
+    }
+    bool flushed = true;
+    std::set<fs::path> folders;
+    for (const fs::path& file : d.unflushed) {
+        std::error_code ec;
+        flushed = (FlushFileNamed(file) || !fs::exists(fs::symlink_status(file, ec))) && flushed;
+        folders.insert(file.parent_path());
+    }
+    for (const fs::path& folder : folders) {
+        flushed = FlushFolder(folder) && flushed;
+    }
+    if (!flushed) {
+        // The log still holds every file's bytes: they are written again, each durably.
+        d.unflushed.clear();
+        d.logged = false;
+        const NoGuard noGuard;
+        RepairDataFolder(dataDir, AppTrace());
+        return UnsettledReason(dataDir).empty();
+    }
+    d.unflushed.clear();
+    if (d.open > 0) {
+        return true;  // the log holds an operation still writing: emptied by a later flush
+    }
+    d.logged = false;
+    if (last) {
+        return DropTransaction(dataDir);
+    }
+    // Emptied to its first line, not removed: the next append then flushes the log alone, not its
+    // folder too.
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    const bool emptied =
+        fd >= 0 && ::ftruncate(fd, static_cast<off_t>(std::string_view(kTransactionLogStart).size())) == 0 &&
+        FlushFile(fd, log, true);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return emptied || DropTransaction(dataDir);
+}
+
+namespace {
+
+// The record of an operation: appended to the log under deferred flushing (`written` gets the
+// record with its outbox entry), else written whole, once what waits for a flush is flushed.
+bool Begin(const fs::path& dataDir, const TransactionRecord& record, bool deferred,
+           TransactionRecord* written, std::optional<std::uintmax_t>* logBefore = nullptr) {
+    TransactionRecord withEntry = record;
+    if (!deferred) {
+        FlushDataFolder(dataDir);
+    }
+    try {
+        AddShopOutboxEntry(dataDir, withEntry);
+        if (deferred) {
+            std::optional<std::uintmax_t> before;
+            if (!AppendToLog(dataDir, withEntry, before)) {
+                return false;
+            }
+            if (logBefore != nullptr) {
+                *logBefore = before;
+            }
+        } else {
+            WriteFileAtomic(TransactionPath(dataDir), SerializeTransaction(withEntry));
+        }
+        RememberShopOutboxEntry(dataDir, withEntry);
     } catch (const WriteError&) {
         return false;
     }
+    if (written != nullptr) {
+        *written = std::move(withEntry);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BeginTransaction(const fs::path& dataDir, const TransactionRecord& record) {
+    return Begin(dataDir, record, false, nullptr);
 }
 
 // Removes the record without finishing anything more (an operation undone).
@@ -284,11 +501,11 @@ bool EndTransaction(const fs::path& dataDir) {
         return DropTransaction(dataDir);
     }
     if (ShopOutboxEnabled(dataDir)) {
-        // A record of an earlier run (the repair): its entry is read back from it.
+        // A record of an earlier run (the repair): its entries are read back from it.
         std::string bytes;
         if (ReadFileBytes(TransactionPath(dataDir), bytes)) {
-            if (const std::optional<TransactionRecord> record = ParseTransaction(bytes)) {
-                LandShopOutboxEntry(dataDir, *record);
+            for (const TransactionRecord& record : ParseTransactionLog(bytes).records) {
+                LandShopOutboxEntry(dataDir, record);
             }
         }
     }
@@ -299,8 +516,14 @@ bool SettleDataFolder(const fs::path& dataDir) {
     if (!UnsettledReason(dataDir).empty()) {
         return false;  // tried again only when the operator asks
     }
+    if (HasUnflushedWrites(dataDir)) {
+        return true;  // the log of this run: its operations are done, their files wait for a flush
+    }
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(TransactionPath(dataDir), ec))) {
+    const fs::path log = TransactionPath(dataDir);
+    std::string bytes;
+    if (fs::exists(fs::symlink_status(log, ec)) &&
+        !(ReadFileBytes(log, bytes) && bytes == kTransactionLogStart)) {
         RepairDataFolder(dataDir, AppTrace());
     }
     return UnsettledReason(dataDir).empty();
@@ -343,26 +566,59 @@ TransactionScope::TransactionScope(fs::path dataDir, const TransactionRecord& re
             throw WriteError((base / path).string());
         }
     }
-    if (!BeginTransaction(dataDir_, record)) {
+    const std::unique_lock lock(DeferredMutex());
+    const bool deferred = DeferredFlushing(dataDir_);
+    TransactionRecord written;
+    if (!Begin(dataDir_, record, deferred, &written, &logBefore_)) {
         // No record, no change: an operation across files never runs without its safety.
         throw WriteError(TransactionPath(dataDir_).string());
     }
     recorded_ = true;
+    if (deferred) {
+        Deferred& d = DeferredFolders()[base];
+        d.logged = true;
+        ++d.open;
+        std::vector<fs::path> files;
+        for (const auto& [path, bytes] : written.writes) {
+            files.push_back(base / path);
+        }
+        defer_ = std::make_unique<DeferFlushes>(files);
+    }
 }
 
-TransactionScope::~TransactionScope() {
-    if (!recorded_) {
-        return;
+// The operation is done: its entry in the log covers the files it wrote without a flush.
+void TransactionScope::endDeferred() {
+    LandRememberedShopOutboxEntry(dataDir_);
+    std::function<void()> flushWanted;
+    {
+        const std::lock_guard lock(DeferredMutex());
+        Deferred& d = DeferredFolders()[Base(dataDir_)];
+        for (const fs::path& file : defer_->written()) {
+            d.unflushed.insert(file);
+        }
+        --d.open;
+        flushWanted = d.flushWanted;
+        defer_.reset();
     }
-    if (std::uncaught_exceptions() <= exceptionsBefore_) {
-        EndTransaction(dataDir_);
-        return;
+    if (flushWanted) {
+        flushWanted();
     }
-    std::string problem;
+}
+
+// The operation failed: its files get their old bytes back durably (a file it did not change is
+// left alone: on a full disk nothing could be written); then its entry is cut off the log, so that
+// it never rolls the failed operation forward, and the earlier entries stay for their flush.
+void TransactionScope::undoDeferred(std::string& problem) {
+    defer_.reset();
+    const NoGuard noGuard;
+    ForgetShopOutboxEntry(dataDir_);
     for (const auto& [file, bytes] : before_) {
         try {
+            std::string now;
             if (bytes) {
-                WriteFileAtomic(file, *bytes);
+                if (!(ReadFileBytes(file, now) && now == *bytes)) {
+                    WriteFileAtomic(file, *bytes);
+                }
             } else {
                 std::error_code ec;
                 fs::remove(file, ec);
@@ -374,8 +630,70 @@ TransactionScope::~TransactionScope() {
             problem = WriteProblem(e);
         }
     }
-    if (problem.empty() && DropTransaction(dataDir_)) {
+    const std::lock_guard lock(DeferredMutex());
+    Deferred& d = DeferredFolders()[Base(dataDir_)];
+    --d.open;
+    if (!problem.empty()) {
         return;
+    }
+    const fs::path log = TransactionPath(dataDir_);
+    bool cut = false;
+    if (logBefore_) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        cut = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(*logBefore_)) == 0 && FlushFile(fd, log, true);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (cut && *logBefore_ <= std::string_view(kTransactionLogStart).size() && d.unflushed.empty() &&
+            d.open == 0) {
+            d.logged = false;  // the log holds nothing of this run
+        }
+    } else if (d.unflushed.empty() && d.open == 0) {
+        cut = DropTransaction(dataDir_);
+        d.logged = !cut;
+    }
+    if (!cut && !FlushDataFolder(dataDir_)) {
+        problem = "záznam transakce nelze odstranit.";
+    }
+}
+
+TransactionScope::~TransactionScope() {
+    if (!recorded_) {
+        return;
+    }
+    if (std::uncaught_exceptions() <= exceptionsBefore_) {
+        if (defer_) {
+            endDeferred();
+        } else {
+            EndTransaction(dataDir_);
+        }
+        return;
+    }
+    std::string problem;
+    if (defer_) {
+        undoDeferred(problem);
+        if (problem.empty()) {
+            return;
+        }
+    } else {
+        for (const auto& [file, bytes] : before_) {
+            try {
+                if (bytes) {
+                    WriteFileAtomic(file, *bytes);
+                } else {
+                    std::error_code ec;
+                    fs::remove(file, ec);
+                    if (ec) {
+                        problem = "Soubor " + file.string() + " nelze odstranit.";
+                    }
+                }
+            } catch (const WriteError& e) {
+                problem = WriteProblem(e);
+            }
+        }
+        if (problem.empty() && DropTransaction(dataDir_)) {
+            return;
+        }
     }
     // The record still says what the files must hold: finished once the folder takes writes.
     RefuseWritesBelow(
@@ -447,11 +765,21 @@ std::string RepairDataFolder(const fs::path& dataDir, TraceLog* trace) {
     std::string text;
     std::string unsettled;  // why the folder must refuse writes after this repair
     std::string bytes;
-    std::optional<TransactionRecord> record;
+    TransactionLog log;
     if (ReadFileBytes(file, bytes)) {
-        record = ParseTransaction(bytes);
+        if (bytes == kTransactionLogStart) {
+            // A log emptied after its flush: nothing was left unfinished.
+            if (!DropTransaction(dataDir)) {
+                RefuseWritesBelow(dataDir, "Záznam transakce " + file.string() + " nelze odstranit.");
+            }
+            return {};
+        }
+        log = ParseTransactionLog(bytes);
+    } else {
+        log.damaged = true;
     }
-    if (!record) {
+    const TransactionRecord* record = log.records.size() == 1 ? &log.records.front() : nullptr;
+    if (log.damaged) {
         // Never written by this program whole (the record is replaced atomically): set aside for a
         // person to look at, and the folder is used as it is.
         fs::rename(file, fs::path(file).concat(".poskozeny"), ec);
@@ -460,7 +788,13 @@ std::string RepairDataFolder(const fs::path& dataDir, TraceLog* trace) {
         if (ec) {
             unsettled = "Záznam transakce " + file.string() + " nelze přečíst ani odložit.";
         }
-    } else if (!record->issued) {
+    } else if (log.records.empty()) {
+        // Only an append that was cut short: its operation never changed a file.
+        if (!DropTransaction(dataDir)) {
+            unsettled = "Záznam transakce " + file.string() + " nelze odstranit.";
+        }
+        text = "Oprava dat: nedokončený zápis záznamu transakce vynechán, data ponechána beze změny";
+    } else if (record != nullptr && !record->issued) {
         if (!EndTransaction(dataDir)) {
             unsettled = UnsettledMessage(What(*record), "záznam transakce nelze odstranit.");
         }
@@ -470,19 +804,35 @@ std::string RepairDataFolder(const fs::path& dataDir, TraceLog* trace) {
                                                 " může zůstat nevyužité (mezera v číslování)"
                                           : std::string());
     } else {
-        const Outcome<> rolled = RollForward(dataDir, *record);
-        std::string problem = rolled ? std::string() : rolled.message();
+        // Every operation of the log in its order: a later one's bytes of a file come last.
+        std::string problem;
+        std::string what;
+        bool archived = false;
+        for (const TransactionRecord& r : log.records) {
+            what += (what.empty() ? "" : ", ") + What(r);
+            archived = archived || !r.archiveName.empty();
+            if (!r.issued) {
+                continue;
+            }
+            if (const Outcome<> rolled = RollForward(dataDir, r); !rolled) {
+                problem = rolled.message();
+                break;
+            }
+        }
         if (problem.empty() && !EndTransaction(dataDir)) {
             problem = "záznam transakce nelze odstranit.";
         }
         if (problem.empty()) {
-            text = "Oprava dat: dokončena přerušená operace " + What(*record);
-            if (!record->archiveName.empty()) {
+            text = "Oprava dat: dokončena přerušená operace " + what;
+            if (archived) {
                 text += "; účtenka archivována";
             }
+            if (log.cutTail) {
+                text += "; nedokončený zápis záznamu transakce vynechán";
+            }
         } else {
-            text = "Oprava dat: přerušenou operaci " + What(*record) + " nelze dokončit: " + problem;
-            unsettled = UnsettledMessage(What(*record), problem);
+            text = "Oprava dat: přerušenou operaci " + what + " nelze dokončit: " + problem;
+            unsettled = UnsettledMessage(what, problem);
         }
     }
     if (!unsettled.empty()) {

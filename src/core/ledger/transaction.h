@@ -9,7 +9,10 @@
 // its steps are run again (roll forward). A receipt still being composed (the number may be
 // taken, nothing printed yet) cannot be finished: it is rolled back, which leaves its account
 // open and at most a gap in the numbering, and the trace says so.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +25,7 @@
 
 namespace vendaro {
 
+class DeferFlushes;
 class ProfileFile;
 class TraceLog;
 
@@ -49,6 +53,36 @@ std::filesystem::path TransactionPath(const std::filesystem::path& dataDir);
 std::string SerializeTransaction(const TransactionRecord& record);
 // Nothing for bytes that are not a whole record (or name a path outside the data folder).
 std::optional<TransactionRecord> ParseTransaction(std::string_view bytes);
+
+// The record as a log of finished operations (deferred flushing, below): its first line, then
+// entries, each a record with its own check, appended and flushed once. A tail an interrupted
+// append left is not an entry. A log of its first line alone is empty.
+inline constexpr const char* kTransactionLogStart = "Vendaro transakce 2\n";
+std::string SerializeTransactionLogEntry(const TransactionRecord& record);
+struct TransactionLog {
+    std::vector<TransactionRecord> records;  // in the order they were written
+    bool damaged = false;                    // neither a record nor a log: set aside, never used
+    bool cutTail = false;                    // an append was interrupted: its operation never ran
+};
+// Reads a record file: a single record (written whole) or a log of entries.
+TransactionLog ParseTransactionLog(std::string_view bytes);
+
+// Deferred flushing (off until switched on for a folder): a scan, a removal and the other
+// operations of a TransactionScope flush only their record, appended to the folder's record log;
+// the files they write follow without a flush and are flushed together by FlushDataFolder, which
+// then empties the log. A crash before that rolls every logged operation forward at the next start.
+// `flushWanted` is called (on the writing thread) after each operation that left files unflushed:
+// the caller flushes soon (a timer of a second or two) and always before the program ends.
+// Any other durable write of a file still unflushed, and any other record, flush them first.
+void SetDeferredFlushing(const std::filesystem::path& dataDir, bool on,
+                         std::function<void()> flushWanted = {});
+bool DeferredFlushing(const std::filesystem::path& dataDir);
+// True while files of the folder wait for their flush.
+bool HasUnflushedWrites(const std::filesystem::path& dataDir);
+// Flushes every file written without a flush, then empties the record log (`last`: removes it, as
+// before the program ends). When a flush fails, the folder is repaired from the log instead (the
+// files written again durably). False when the folder is left unsettled.
+bool FlushDataFolder(const std::filesystem::path& dataDir, bool last = false);
 
 // A path below the data folder as the record keeps it.
 std::string RelativeToDataDir(const std::filesystem::path& dataDir, const std::filesystem::path& file);
@@ -93,8 +127,15 @@ class TransactionScope {
     TransactionScope& operator=(const TransactionScope&) = delete;
 
   private:
+    void endDeferred();
+    void undoDeferred(std::string& problem);
+
     std::filesystem::path dataDir_;
     bool recorded_ = false;
+    // While the operation writes its files without a flush (deferred flushing).
+    std::unique_ptr<DeferFlushes> defer_;
+    // The record log's length before this operation's entry; nothing when the entry made the log.
+    std::optional<std::uintmax_t> logBefore_;
     int exceptionsBefore_ = 0;
     std::string what_;
     // Each file of the record as it was before: its bytes, or nothing when it was missing.

@@ -11,6 +11,7 @@
 
 #include "core/app/exception_logger.h"
 #include "core/app/update_check.h"
+#include "core/ledger/transaction.h"
 #include "ui/app/auxiliary_window.h"
 #include "ui/app/data_backup.h"
 #include "ui/app/help_window.h"
@@ -230,6 +231,22 @@ Shell::Shell(std::filesystem::path dataDir, Operator& op, TraceLog& trace, const
         std::move(dataDir), RegisterSeams{op, trace, clock, *seams_, *seams_, *seams_, seams_.get(),
                                           AppExceptionLogger(), seams_.get()});
     seams_->cashRegister = register_.get();
+    // One flush per sale: the record is the only write that waits for the disk before the screen
+    // answers; the files follow together within a second or two.
+    flushTimer_ = std::make_unique<QTimer>();
+    flushTimer_->setSingleShot(true);
+    flushTimer_->setInterval(1500);
+    const std::filesystem::path folder = register_->dataDir();
+    QObject::connect(flushTimer_.get(), &QTimer::timeout, [folder] { FlushDataFolder(folder); });
+    SetDeferredFlushing(folder, true, [timer = flushTimer_.get()] {
+        QMetaObject::invokeMethod(
+            timer,
+            [timer] {
+                if (!timer->isActive())
+                    timer->start();
+            },
+            Qt::QueuedConnection);
+    });
     keyboard_ = std::make_unique<ScreenKeyboard>([r = register_.get()] {
         return static_cast<ScreenKeyboard::Mode>(r->settings().KlavesniceNaObrazovce);
     });
@@ -238,6 +255,9 @@ Shell::Shell(std::filesystem::path dataDir, Operator& op, TraceLog& trace, const
 }
 
 Shell::~Shell() {
+    // Everything written is on the disk before the program ends; the empty record goes.
+    SetDeferredFlushing(register_->dataDir(), false);
+    flushTimer_.reset();
     Screens& s = screens_;
     s.Vraceni.reset();
     s.Hledat.reset();
@@ -375,9 +395,11 @@ bool Shell::show(Screen screen) {
         case Screen::Help:
             return showHelp();
         case Screen::Backup:
+            FlushDataFolder(register_->dataDir());
             BackupByTouch(s.Form2.get(), register_->dataDir(), register_->op(), register_->clock());
             return true;
         case Screen::Restore:
+            FlushDataFolder(register_->dataDir());
             if (RestoreByTouch(s.Form2.get(), register_->dataDir(), register_->op()))
                 endRegister();
             return true;

@@ -12,6 +12,7 @@
 #include "core/base/trace_log.h"
 #include "ui/base/navigator.h"
 
+class QTimer;
 class QWidget;
 
 namespace vendaro::ui {
@@ -98,6 +99,9 @@ class Shell final : public Navigator {
     Screens screens_;
     std::unique_ptr<Seams> seams_;
     std::unique_ptr<CashRegister> register_;
+    // Flushes, a moment after a sale or a removal, the files it wrote without a flush (its record
+    // was flushed); the rest is flushed when the shell ends.
+    std::unique_ptr<QTimer> flushTimer_;
     // The on-screen keyboard of every window's fields, as the settings choose.
     std::unique_ptr<ScreenKeyboard> keyboard_;
 };

@@ -19,7 +19,12 @@
 // what waits in the queue; in a third of the rounds the child ends itself right after the answer
 // to one of its sendings, before the receipt is recorded, and the start issues that receipt with
 // the message's codes as the register does.
-// Usage: test_crash_rounds [--rounds N] [--seed S] [--keep] [--eet]. Prints the seed and the
+// With --power-cut the child flushes as the register does (deferred flushing: a sale's record is
+// its only flush, the files follow later), and each kill is a power cut: the folder is made what
+// its disk held, only what was flushed (flushed_image.h). When the kill found no operation in
+// flight, the folder after the start must be exactly what the last finished operation left: a
+// power cut loses nothing the screen showed as done.
+// Usage: test_crash_rounds [--rounds N] [--seed S] [--keep] [--eet] [--power-cut]. Prints the seed and the
 // counts; the exit code is 0 only when every count of a fault is zero.
 #include <signal.h>
 #include <sys/wait.h>
@@ -38,6 +43,7 @@
 #include "core/ledger/pending_archive.h"
 #include "core/ledger/transaction.h"
 #include "crash_shop.h"
+#include "flushed_image.h"
 
 namespace fs = std::filesystem;
 using namespace vendaro;
@@ -128,6 +134,7 @@ int main(int argc, char** argv) {
     unsigned seed = static_cast<unsigned>(std::random_device{}());
     bool keep = false;
     bool eet = false;
+    bool powerCut = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::atoi(argv[++i]);
@@ -137,8 +144,11 @@ int main(int argc, char** argv) {
             keep = true;
         } else if (std::strcmp(argv[i], "--eet") == 0) {
             eet = true;
+        } else if (std::strcmp(argv[i], "--power-cut") == 0) {
+            powerCut = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--rounds N] [--seed S] [--keep] [--eet]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--rounds N] [--seed S] [--keep] [--eet] [--power-cut]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -172,14 +182,28 @@ int main(int argc, char** argv) {
     int notReissued = 0;
     int failedRepairs = 0;         // starts on a full disk whose repair could not finish
     int writesWhileUnsettled = 0;  // files changed while a failed repair refused writes
+    int powerCutsChecked = 0;      // power cuts with nothing in flight, compared with the last state
+    int lostAtPowerCut = 0;        // of those, folders unlike what the last operation left
+    const fs::path image = fs::path(folder + "-disk");
+    const fs::path confirmed = fs::path(folder + "-confirmed");
     for (int round = 0; round < rounds; ++round) {
         const unsigned childSeed = static_cast<unsigned>(rng());
         // A sale registered with EET takes a round trip: the children of an EET shop live longer.
-        const auto delay = std::chrono::microseconds(2000 + rng() % (eet ? 2500000 : 120000));
+        // A power cut's child waits between operations (the cashier's next scan) and lives longer.
+        const auto delay = std::chrono::microseconds(2000 + rng() % (eet        ? 2500000
+                                                                     : powerCut ? 400000
+                                                                                : 120000));
         ChildExtras extras;
         extras.refunds = true;
         extras.eetUrl = url;
         extras.killAfterSending = eet && rng() % 3 == 0 ? 1 + static_cast<int>(rng() % 3) : 0;
+        if (powerCut) {
+            StartFlushedImage(dir, image);
+            extras.deferred = true;
+            extras.confirmed = confirmed;
+            std::error_code removed;
+            fs::remove(confirmed, removed);
+        }
         std::fflush(stdout);
         const pid_t child = ::fork();
         if (child < 0) {
@@ -187,12 +211,21 @@ int main(int argc, char** argv) {
             return 2;
         }
         if (child == 0) {
-            RunChild(dir, childSeed, round, std::chrono::microseconds(0), 1, extras);
+            if (powerCut) {
+                KeepFlushedImage();
+            }
+            // A power cut most often finds the register waiting for the next scan.
+            RunChild(dir, childSeed, round, std::chrono::microseconds(powerCut ? 5000 : 0), 1, extras);
         }
         ::usleep(static_cast<useconds_t>(delay.count()));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        std::string inFlight;
+        if (powerCut) {
+            MakeFolderFromImage(dir, image);
+            ReadFileBytes(confirmed, inFlight);
+        }
 
         // A start on a full disk: the repair fails from a random step on; the operations tried
         // meanwhile change nothing; the operator's retry, once there is room, finishes it.
@@ -234,10 +267,32 @@ int main(int argc, char** argv) {
         const Counts before = counts;
         checker.check(counts, true);
         ++counts.rounds;
+        bool lost = false;
+        if (powerCut && inFlight == "0") {
+            ++powerCutsChecked;
+            const auto last = ReadSnapshot(fs::path(confirmed).concat(".snap"));
+            const auto now = DataFiles(dir);
+            if (now != last) {
+                lost = true;
+                ++lostAtPowerCut;
+                for (const auto& [name, bytes] : last) {
+                    if (now.count(name) == 0 || now.at(name) != bytes) {
+                        std::printf("round %d: %s is not as the last operation left it\n", round,
+                                    name.c_str());
+                    }
+                }
+                for (const auto& [name, bytes] : now) {
+                    if (last.count(name) == 0) {
+                        std::printf("round %d: %s was not there after the last operation\n", round,
+                                    name.c_str());
+                    }
+                }
+            }
+        }
         if (counts.stockMismatches != before.stockMismatches || counts.paidOpen != before.paidOpen ||
             counts.repeatedNumbers != before.repeatedNumbers || counts.refundFaults != before.refundFaults ||
             counts.eetTwice != before.eetTwice || counts.eetLost != before.eetLost ||
-            counts.eetUntied != before.eetUntied || changedMeanwhile) {
+            counts.eetUntied != before.eetUntied || changedMeanwhile || lost) {
             std::printf("round %d (child seed %u, delay %lld us): %s\n", round, childSeed,
                         static_cast<long long>(delay.count()), repaired.c_str());
             break;  // later rounds would count the same fault again
@@ -257,6 +312,10 @@ int main(int argc, char** argv) {
     std::printf("starts whose repair failed on a full disk %d, files changed meanwhile %d\n", failedRepairs,
                 writesWhileUnsettled);
     std::printf("refund receipts %d, refund faults %d\n", counts.refunds, counts.refundFaults);
+    if (powerCut) {
+        std::printf("power cuts with nothing in flight %d, folders unlike the last operation's %d\n",
+                    powerCutsChecked, lostAtPowerCut);
+    }
     if (eet) {
         ::kill(server, SIGKILL);
         ::waitpid(server, nullptr, 0);
@@ -271,12 +330,15 @@ int main(int argc, char** argv) {
                        counts.stockMismatches + counts.emptyArchiveFiles + counts.tornFiles +
                        counts.journalFaults + counts.recordsLeft + counts.paymentFaults +
                        writesWhileUnsettled + counts.refundFaults + counts.eetDamaged + counts.eetTwice +
-                       counts.eetLost + counts.eetUntied + notReissued;
+                       counts.eetLost + counts.eetUntied + notReissued + lostAtPowerCut;
     if (keep || faults != 0) {
         std::printf("data folder kept: %s\n", dir.c_str());
     } else {
         std::error_code ec;
         fs::remove_all(dir, ec);
+        fs::remove_all(image, ec);
+        fs::remove(confirmed, ec);
+        fs::remove(fs::path(confirmed).concat(".snap"), ec);
     }
     return faults == 0 ? 0 : 1;
 }

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -131,7 +132,66 @@ struct ChildExtras {
     // With EET: the child ends itself right after the answer to its killAfterSending-th sending,
     // before the receipt is recorded (0: only the parent's kill).
     int killAfterSending = 0;
+    // Deferred flushing on: a third of the operations are followed by the later flush, as the
+    // register's timer would make it.
+    bool deferred = false;
+    // When not empty: before each operation this file says "1"; after it, the folder as the
+    // operation left it is kept in confirmed + ".snap" and the file says "0" (nothing in flight).
+    fs::path confirmed;
 };
+
+// The data files of the folder with their bytes (not the logs, the record or temporary files).
+inline std::map<std::string, std::string> DataFiles(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string rel = it->path().lexically_relative(dir).generic_string();
+        std::string bytes;
+        if (it->is_regular_file() && rel.rfind("Logs", 0) != 0 && rel != kTransactionFile &&
+            !IsAtomicTempName(it->path().filename().string()) && ReadFileBytes(it->path(), bytes)) {
+            files[rel] = std::move(bytes);
+        }
+    }
+    return files;
+}
+
+inline void PutWhole(const fs::path& file, const std::string& bytes) {
+    const fs::path temp = fs::path(file).concat(".new");
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    std::error_code ec;
+    fs::rename(temp, file, ec);
+}
+
+inline std::string SnapshotText(const std::map<std::string, std::string>& files) {
+    std::string out;
+    for (const auto& [name, bytes] : files) {
+        out += name + '\n' + std::to_string(bytes.size()) + '\n' + bytes;
+    }
+    return out;
+}
+
+inline std::map<std::string, std::string> ReadSnapshot(const fs::path& file) {
+    std::map<std::string, std::string> files;
+    std::string text;
+    if (!ReadFileBytes(file, text)) {
+        return files;
+    }
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t nameEnd = text.find('\n', at);
+        const std::size_t sizeEnd = text.find('\n', nameEnd + 1);
+        if (nameEnd == std::string::npos || sizeEnd == std::string::npos) {
+            break;
+        }
+        const std::size_t size = std::stoul(text.substr(nameEnd + 1, sizeEnd - nameEnd - 1));
+        files[text.substr(at, nameEnd - at)] = text.substr(sizeEnd + 1, size);
+        at = sizeEnd + 1 + size;
+    }
+    return files;
+}
 
 // A refund of one line (at most one piece) of a receipt issued since the closing, when any is left.
 inline void RefundSomething(const fs::path& dir, till::SaleFinishing& finishing, std::mt19937& rng) {
@@ -276,8 +336,14 @@ inline void GoodsInSomething(const fs::path& dir, const Clock& clock, std::mt199
         resender->start();
     }
     session.selectAccount(1);
+    if (extras.deferred) {
+        SetDeferredFlushing(dir, true);
+    }
     for (;;) {
         clock.advance(std::chrono::seconds(1));
+        if (!extras.confirmed.empty()) {
+            PutWhole(extras.confirmed, "1");
+        }
         const int pick = static_cast<int>(rng() % 100);
         const int card = 1 + static_cast<int>(rng() % kCards);
         const std::string quantity = std::to_string(1 + rng() % 3);
@@ -318,6 +384,13 @@ inline void GoodsInSomething(const fs::path& dir, const Clock& clock, std::mt199
             finishing.emptyAccount();
         }
         printer.jobs.clear();
+        if (extras.deferred && rng() % 3 == 0) {
+            FlushDataFolder(dir);
+        }
+        if (!extras.confirmed.empty()) {
+            PutWhole(fs::path(extras.confirmed).concat(".snap"), SnapshotText(DataFiles(dir)));
+            PutWhole(extras.confirmed, "0");
+        }
         if (pause.count() > 0 && rng() % static_cast<unsigned>(burst) == 0)
             ::usleep(static_cast<useconds_t>(pause.count()));
     }
