@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "core/account/account_file.h"
+#include "core/account/discount.h"
 #include "core/base/atomic_file.h"
 #include "core/base/common_routines.h"
 #include "core/base/errors.h"
@@ -572,13 +573,15 @@ std::string SaleFinishing::moneyProblem(const Issue& issue) const {
     const std::int64_t n = AccountLineCount(account);
     for (std::int64_t i = 1; i <= n; ++i) {
         const LineAmounts amounts = ReadLineAmounts(account, i);
-        lines.push_back(
-            {amounts.quantity, amounts.price, account.readInteger("Data" + std::to_string(i), "DPH", 0)});
+        lines.push_back({amounts.quantity, amounts.price,
+                         account.readInteger("Data" + std::to_string(i), "DPH", 0),
+                         StoredLineDiscount(account, i)});
     }
     try {
         const std::optional<PaymentKind> kind =
             issue.payment ? std::optional(issue.payment->kind) : std::nullopt;
-        return MoneyLimitProblem(MakeReceiptMoney(lines, issue.kind != ReceiptKind::Paid, settings_, kind));
+        return MoneyLimitProblem(MakeReceiptMoney(lines, issue.kind != ReceiptKind::Paid, settings_, kind,
+                                                  StoredReceiptDiscount(account)));
     } catch (const ReceiptMoneyError& e) {
         return e.what();
     }

@@ -280,6 +280,38 @@ RefundChoice RefundChoiceOf(const fs::path& dataDir, const std::string& original
     return choice;
 }
 
+namespace {
+
+// sold's share of taken for the first `upTo` of it, in whole hellers, halves away from zero.
+Money ShareOf(Money taken, Money upTo, Money sold) {
+    __extension__ using i128 = __int128;
+    const i128 num = static_cast<i128>(taken.raw() / Money::kHeller) * upTo.raw();
+    const i128 den = sold.raw();
+    i128 q = num / den;
+    if ((num % den) * 2 >= den) {
+        ++q;
+    }
+    return Money::fromRaw(static_cast<std::int64_t>(q * Money::kHeller));
+}
+
+}  // namespace
+
+Money RefundedDiscount(const ProfileFile& original, const RefundableLine& line, Money quantity) {
+    const std::optional<ReceiptMoney> recorded = ReadReceiptMoney(original);
+    if (!recorded || line.sold <= Money{}) {
+        return Money{};
+    }
+    const std::vector<Money> taken = ArchivedLineDiscounts(original, *recorded);
+    const auto k = static_cast<std::size_t>(line.line - 1);
+    if (k >= taken.size() || taken[k] <= Money{}) {
+        return Money{};
+    }
+    // The difference of the shares after and before this refund: the refunds of a line together
+    // give back exactly what the sale took off it.
+    return ShareOf(taken[k], line.refunded + quantity, line.sold) -
+           ShareOf(taken[k], line.refunded, line.sold);
+}
+
 Outcome<RefundPlan> PlanRefund(const fs::path& dataDir, const RefundChoice& choice, std::int64_t dateTime) {
     Outcome<IssuedReceipt> found = ReadIssuedReceipt(choice.archiveName);
     if (!found) {
@@ -331,9 +363,13 @@ Outcome<RefundPlan> PlanRefund(const fs::path& dataDir, const RefundChoice& choi
         ++count;
         const std::string to = "Data" + std::to_string(count);
         for (const std::string& key : original.keys(from)) {
-            if (key != kRefundedKey) {
+            if (key != kRefundedKey && key != std::string(kDiscountKey)) {
                 refund.writeString(to, key, original.readString(from, key, ""));
             }
+        }
+        if (const Money given = RefundedDiscount(original, line, quantity); given != Money{}) {
+            // What the sale took off goes back with the goods, never more in all refunds of the line.
+            WriteLineDiscount(refund, count, Discount{DiscountKind::Amount, given});
         }
         refund.writeString(to, "Kusu", MoneyText(quantity));
         refund.writeString(to, "DateTime", std::to_string(dateTime));
