@@ -26,6 +26,7 @@
 #include "core/receipt/receipt_printing.h"
 #include "core/register/account_receipt.h"
 #include "core/register/sales_session.h"
+#include "core/register/storno_link.h"
 
 namespace vendaro::till {
 
@@ -620,6 +621,12 @@ FinishOutcome SaleFinishing::issue(const RefundChoice& refund, const std::option
     Outcome<RefundPlan> plan = PlanRefund(session_.dataDir(), refund, DatumNaUnix(clock_.nowDateTime()));
     if (!plan) {
         op_.error(plan.message());
+        return {};
+    }
+    // Goods a storno naming no receipt took back today: refunded only when the cashier confirms.
+    // Whose approval this needs is decided here.
+    if (const std::string question = UnlinkedStornoQuestion(session_.dataDir(), *plan);
+        !question.empty() && !op_.confirm(question)) {
         return {};
     }
     issue.refund = std::move(*plan);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <map>
 #include <optional>
 #include <system_error>
 
@@ -12,6 +13,7 @@
 #include "core/ledger/archive.h"
 #include "core/ledger/transaction.h"
 #include "core/receipt/receipt_text.h"
+#include "core/register/storno_link.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 
@@ -331,8 +333,16 @@ Outcome<RefundPlan> PlanRefund(const fs::path& dataDir, const RefundChoice& choi
                            kNothingRefunded};
         }
     }
+    // Goods a storno naming this receipt took back are no more to refund: taken off its lines of
+    // the same code in order.
+    std::map<std::string, Money> storned = StornoReturns(dataDir, choice.archiveName);
     std::int64_t count = 0;
     for (const RefundableLine& line : receipt.lines) {
+        Money byStorno;
+        if (const auto it = storned.find(line.code); it != storned.end() && line.left() > Money{}) {
+            byStorno = std::min(it->second, line.left());
+            it->second -= byStorno;
+        }
         Money quantity;
         for (const auto& [lineNumber, q] : choice.quantities) {
             if (lineNumber == line.line) {
@@ -357,6 +367,11 @@ Outcome<RefundPlan> PlanRefund(const fs::path& dataDir, const RefundChoice& choi
             return Refusal{which + " lze vrátit nejvýše v množství " + formatMoney(line.left()) +
                            " (prodáno " + formatMoney(line.sold) + ", už vráceno " +
                            formatMoney(line.refunded) + ")." + kNothingRefunded};
+        }
+        if (quantity > line.left() - byStorno) {
+            return Refusal{which + " už zákazník vrátil stornem k této účtence (" + formatMoney(byStorno) +
+                           "). Vrátit lze nejvýše " + formatMoney(std::max(Money{}, line.left() - byStorno)) +
+                           "." + kNothingRefunded};
         }
         const std::string from = "Data" + std::to_string(line.line);
         plan.refunded.push_back({from, kRefundedKey, MoneyText(line.refunded + quantity)});
