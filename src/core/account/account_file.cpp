@@ -1,4 +1,5 @@
 #include "core/account/account_file.h"
+#include "core/account/discount.h"
 
 #include <algorithm>
 
@@ -124,6 +125,7 @@ struct StoredLine {
     std::int64_t DPH = 0;
     std::optional<std::string> DateTime;
     std::optional<std::string> unit;
+    std::optional<std::string> discount;
 };
 
 StoredLine ReadStoredLine(const ProfileFile& account, const std::string& section) {
@@ -136,6 +138,7 @@ StoredLine ReadStoredLine(const ProfileFile& account, const std::string& section
     line.DPH = account.readInteger(section, "DPH", 0);
     line.DateTime = account.value(section, "DateTime");
     line.unit = account.value(section, kUnitKey);
+    line.discount = account.value(section, kDiscountKey);
     return line;
 }
 
@@ -150,6 +153,9 @@ void WriteStoredLine(ProfileFile& account, const std::string& section, const Sto
     }
     if (line.unit) {
         account.writeString(section, kUnitKey, *line.unit);
+    }
+    if (line.discount) {
+        account.writeString(section, kDiscountKey, *line.discount);
     }
 }
 
@@ -210,6 +216,10 @@ std::string ReceiptItemMarkup(Money quantity, std::string_view name, Money price
     s += Escaped(rateLabel);
     s += "]</i></font>";
     return s;
+}
+
+std::string DiscountMarkup(std::string_view line) {
+    return R"(<Font face="Courier"> <font color="#CC0000"><b>)" + Escaped(line) + "</b></font></Font>";
 }
 
 std::string DamagedItemMarkup(std::string_view name, std::string_view damage) {
@@ -328,9 +338,21 @@ AccountView NacistUctenku(const ProfileFile& account, bool exists, const Setting
             view.items.push_back(DamagedItemMarkup(name, damage));
             continue;
         }
-        view.items.push_back(ReceiptItemMarkup(line.quantity, name, line.price, settings.Mena, rateLabel,
-                                               account.readString(section, kUnitKey, "")));
+        std::string item = ReceiptItemMarkup(line.quantity, name, line.price, settings.Mena, rateLabel,
+                                             account.readString(section, kUnitKey, ""));
+        if (const std::optional<Discount> discount = StoredLineDiscount(account, i)) {
+            // The same hellers the receipt takes off this line.
+            const Money taken = DiscountOf(line.amount, *discount);
+            item += DiscountMarkup(DiscountLine(*discount, taken, settings.Mena));
+            sum -= taken.raw();
+        }
+        view.items.push_back(std::move(item));
         view.total = Money::fromRaw(sum);
+    }
+    if (const std::optional<Discount> discount = StoredReceiptDiscount(account)) {
+        view.receiptDiscount = DiscountOf(view.total, *discount);
+        view.receiptDiscountText = DiscountLine(*discount, view.receiptDiscount, settings.Mena);
+        view.total -= view.receiptDiscount;
     }
     view.CelkovaCena = formatMoney(view.total) + settings.Mena;
     return view;

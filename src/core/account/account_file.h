@@ -64,9 +64,15 @@ std::string DamagedLinesMessage(const ProfileFile& account);
 struct AccountView {
     // The notes of each item of the receipt list UctenkaViditelna (inline markup), line order.
     std::vector<std::string> items;
-    Money total;              // sum of the lines' amounts, each rounded to whole hellers
+    // sum of the lines' amounts, each rounded to whole hellers, less their discounts and the
+    // receipt's: what the receipt will ask
+    Money total;
     std::string CelkovaCena;  // total text followed by the currency text
     int damagedLines = 0;     // lines shown as damaged (they add nothing to the total)
+    // The receipt's discount: what it takes off and its text ("Sleva 10 %: −4,50 Kč"); empty
+    // without one.
+    Money receiptDiscount;
+    std::string receiptDiscountText;
 };
 
 // NacistUctenku of a parsed file; exists = whether the file was there (a missing file shows
@@ -78,6 +84,8 @@ AccountView NacistUctenku(const std::filesystem::path& soubor, const Settings& s
 // line's amount in whole hellers. Texts are escaped for the markup (&, <, >).
 std::string ReceiptItemMarkup(Money quantity, std::string_view name, Money price, std::string_view currency,
                               std::string_view rateLabel, std::string_view unit = {});
+// A line's discount as its item shows it after the line's own text (inline markup).
+std::string DiscountMarkup(std::string_view line);
 // The item of a damaged line: its name and what cannot be read, in red.
 std::string DamagedItemMarkup(std::string_view name, std::string_view damage);
 // The customer display's last-item text (PosledniPolozka).

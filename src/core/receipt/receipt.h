@@ -41,6 +41,8 @@ struct ReceiptItem {
     std::string Cena = "0";   // the price text as stored
     // The card's unit ("kg", "l" …) when it is not "ks": the line prints as weighed goods.
     std::string unit = {};
+    // The line's own discount (key Sleva of its section), printed under it.
+    std::optional<Discount> discount = std::nullopt;
 };
 
 struct Receipt {

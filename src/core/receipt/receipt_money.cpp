@@ -1,5 +1,6 @@
 #include "core/receipt/receipt_money.h"
 
+#include "core/account/account_file.h"
 #include "core/base/common_routines.h"
 #include "core/base/decimal_text.h"
 #include "core/base/profile_file.h"
@@ -77,11 +78,66 @@ Money VatOfGross(const Settings& settings, int n, Money gross) {
     return FromHellers(DivideHalfAway(static_cast<i128>(gross.raw()) * r, den * Money::kHeller));
 }
 
+std::vector<Money> SpreadDiscount(Money taken, const std::vector<Money>& groups) {
+    if (taken < Money{}) {
+        std::vector<Money> negated;
+        for (const Money& g : groups) {
+            negated.push_back(-g);
+        }
+        std::vector<Money> parts = SpreadDiscount(-taken, negated);
+        for (Money& p : parts) {
+            p = -p;
+        }
+        return parts;
+    }
+    std::vector<Money> parts(groups.size());
+    i128 weight = 0;
+    for (const Money& g : groups) {
+        if (g > Money{}) {
+            weight += g.raw() / Money::kHeller;
+        }
+    }
+    const i128 hellers = taken.raw() / Money::kHeller;
+    if (weight <= 0 || hellers <= 0) {
+        return parts;
+    }
+    std::vector<i128> remainders(groups.size(), -1);
+    i128 given = 0;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (groups[i] <= Money{}) {
+            continue;
+        }
+        const i128 product = hellers * (groups[i].raw() / Money::kHeller);
+        const i128 share = product / weight;
+        remainders[i] = product % weight;
+        parts[i] = Money::fromRaw(static_cast<std::int64_t>(share * Money::kHeller));
+        given += share;
+    }
+    // Fewer hellers are left than there are groups: one each, largest remainder first.
+    for (i128 rest = hellers - given; rest > 0; --rest) {
+        std::size_t best = groups.size();
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            if (remainders[i] >= 0 && (best == groups.size() || remainders[i] > remainders[best])) {
+                best = i;
+            }
+        }
+        if (best == groups.size()) {
+            break;
+        }
+        parts[best] += Money::fromRaw(Money::kHeller);
+        remainders[best] = -1;
+    }
+    return parts;
+}
+
 ReceiptMoney MakeReceiptMoney(const std::vector<MoneyLine>& lines, bool negative, const Settings& settings,
-                              const std::optional<PaymentKind>& payment) {
+                              const std::optional<PaymentKind>& payment,
+                              const std::optional<Discount>& receiptDiscount) {
     ReceiptMoney money;
     money.lines.reserve(lines.size());
+    money.lineDiscounts.reserve(lines.size());
     std::size_t number = 0;
+    Money subtotal;
     for (const MoneyLine& line : lines) {
         ++number;
         Money amount;
@@ -91,14 +147,32 @@ ReceiptMoney MakeReceiptMoney(const std::vector<MoneyLine>& lines, bool negative
             throw ReceiptMoneyError("Částka položky " + std::to_string(number) + " účtu je příliš velká." +
                                     kCannotCompose);
         }
+        const Money discount = line.discount ? DiscountOf(amount, *line.discount) : Money{};
+        amount -= discount;
         money.lines.push_back(amount);
-        money.total = Sum(money.total, amount);
+        money.lineDiscounts.push_back(discount);
+        subtotal = Sum(subtotal, amount);
         if (line.rate >= 1 && line.rate <= 5) {
             RateMoney& rate = money.rates[static_cast<std::size_t>(line.rate - 1)];
             rate.gross = Sum(rate.gross, amount);
         } else {
             money.withoutRate = Sum(money.withoutRate, amount);
         }
+    }
+    money.total = subtotal;
+    if (receiptDiscount) {
+        money.receiptDiscount = DiscountOf(subtotal, *receiptDiscount);
+        std::vector<Money> groups;
+        for (const RateMoney& rate : money.rates) {
+            groups.push_back(rate.gross);
+        }
+        groups.push_back(money.withoutRate);
+        const std::vector<Money> parts = SpreadDiscount(money.receiptDiscount, groups);
+        for (std::size_t n = 0; n < money.rates.size(); ++n) {
+            money.rates[n].gross -= parts[n];
+        }
+        money.withoutRate -= parts.back();
+        money.total -= money.receiptDiscount;
     }
     for (int n = 1; n <= 5; ++n) {
         RateMoney& rate = money.rates[static_cast<std::size_t>(n - 1)];
@@ -111,10 +185,14 @@ ReceiptMoney MakeReceiptMoney(const std::vector<MoneyLine>& lines, bool negative
         for (Money& amount : money.lines) {
             amount = -amount;
         }
+        for (Money& amount : money.lineDiscounts) {
+            amount = -amount;
+        }
         for (RateMoney& rate : money.rates) {
             rate = {-rate.gross, -rate.base, -rate.vat};
         }
         money.withoutRate = -money.withoutRate;
+        money.receiptDiscount = -money.receiptDiscount;
         money.total = -money.total;
     }
     if (payment) {
@@ -149,6 +227,16 @@ void WriteReceiptMoney(ProfileFile& account, const ReceiptMoney& money) {
     if (money.withoutRate != Money{}) {
         account.writeString(kMoneySection, "BezSazby", MoneyText(money.withoutRate));
     }
+    Money lineDiscounts;
+    for (const Money& d : money.lineDiscounts) {
+        lineDiscounts += d;
+    }
+    if (lineDiscounts != Money{}) {
+        account.writeString(kMoneySection, "SlevyPolozek", MoneyText(lineDiscounts));
+    }
+    if (money.receiptDiscount != Money{}) {
+        account.writeString(kMoneySection, "SlevaUctu", MoneyText(money.receiptDiscount));
+    }
 }
 
 std::optional<ReceiptMoney> ReadReceiptMoney(const ProfileFile& account) {
@@ -170,7 +258,50 @@ std::optional<ReceiptMoney> ReadReceiptMoney(const ProfileFile& account) {
         rate.vat = ReadMoney(account, kMoneySection, "DPH" + k, Money{});
     }
     money.withoutRate = ReadMoney(account, kMoneySection, "BezSazby", Money{});
+    money.receiptDiscount = ReadMoney(account, kMoneySection, "SlevaUctu", Money{});
     return money;
+}
+
+std::vector<Money> ArchivedLineDiscounts(const ProfileFile& account, const ReceiptMoney& recorded) {
+    const std::int64_t n = till::AccountLineCount(account);
+    std::vector<Money> taken(static_cast<std::size_t>(n));
+    std::vector<Money> after(static_cast<std::size_t>(n));
+    std::vector<int> group(static_cast<std::size_t>(n));  // 0..4: rates 1..5, 5: no rate
+    std::array<Money, 6> groupSums{};
+    for (std::int64_t i = 1; i <= n; ++i) {
+        const auto k = static_cast<std::size_t>(i - 1);
+        const till::LineAmounts line = till::ReadLineAmounts(account, i);
+        const std::int64_t rate = account.readInteger("Data" + std::to_string(i), "DPH", 0);
+        group[k] = rate >= 1 && rate <= 5 ? static_cast<int>(rate - 1) : 5;
+        if (!line.damage.empty()) {
+            continue;
+        }
+        if (const std::optional<Discount> discount = StoredLineDiscount(account, i)) {
+            taken[k] = DiscountOf(line.amount, *discount);
+        }
+        after[k] = line.amount - taken[k];
+        groupSums[static_cast<std::size_t>(group[k])] += after[k];
+    }
+    if (recorded.receiptDiscount == Money{}) {
+        return taken;
+    }
+    for (std::size_t g = 0; g < groupSums.size(); ++g) {
+        const Money recordedGross = g < 5 ? recorded.rates[g].gross : recorded.withoutRate;
+        const Money part = groupSums[g] - recordedGross;
+        std::vector<Money> amounts;
+        std::vector<std::size_t> of;
+        for (std::size_t k = 0; k < after.size(); ++k) {
+            if (static_cast<std::size_t>(group[k]) == g) {
+                amounts.push_back(after[k]);
+                of.push_back(k);
+            }
+        }
+        const std::vector<Money> parts = SpreadDiscount(part, amounts);
+        for (std::size_t j = 0; j < of.size(); ++j) {
+            taken[of[j]] += parts[j];
+        }
+    }
+    return taken;
 }
 
 std::string AmountText(Money amount) {

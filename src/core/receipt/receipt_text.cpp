@@ -150,12 +150,13 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSu
         std::size_t lineNumber = 0;
         for (const ReceiptItem& item : input.items) {
             ++lineNumber;
-            moneyLines.push_back({QuantityOf(item, lineNumber), PriceOf(item, lineNumber), item.DPH});
+            moneyLines.push_back(
+                {QuantityOf(item, lineNumber), PriceOf(item, lineNumber), item.DPH, item.discount});
         }
         try {
-            receipt.money =
-                MakeReceiptMoney(moneyLines, receipt.negative(), settings,
-                                 input.payment ? std::optional(input.payment->kind) : std::nullopt);
+            receipt.money = MakeReceiptMoney(
+                moneyLines, receipt.negative(), settings,
+                input.payment ? std::optional(input.payment->kind) : std::nullopt, input.discount);
         } catch (const ReceiptMoneyError& e) {
             throw ReceiptDataError(e.what());
         }
@@ -198,8 +199,17 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSu
             } else {
                 lines.push_back(Padded(q + "x" + item.Jmeno, " (" + q + "x" + item.Cena + M + tail, L));
             }
+            if (item.discount) {
+                // Under the line; the amount above is the line's after the discount.
+                const Money taken = receipt.storno() ? -money.lineDiscounts[i] : money.lineDiscounts[i];
+                lines.push_back("  " + DiscountLine(*item.discount, taken, M));
+            }
         }
         lines.push_back(separator);
+        if (input.discount) {
+            const Money taken = receipt.storno() ? -money.receiptDiscount : money.receiptDiscount;
+            lines.push_back(DiscountLine(*input.discount, taken, M));
+        }
 
         receipt.CelkovaCena = AmountText(money.total) + M;
         if (receipt.negative()) {

@@ -35,6 +35,8 @@ struct ReceiptInput {
     std::optional<Payment> payment = std::nullopt;
     // A refund of goods of the receipt of this number: negative like a storno, with kRefundBanner.
     std::optional<int> refundOf = std::nullopt;
+    // The receipt's discount (key Sleva of [Data]), printed above the total.
+    std::optional<Discount> discount = std::nullopt;
 };
 
 // Composes the receipt value: its money (ReceiptMoney, made here once from the items and the

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/account/account_file.h"
+#include "core/account/discount.h"
 #include "core/base/decimal_text.h"
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
@@ -37,6 +38,7 @@ std::vector<ReceiptItem> ReadReceiptItems(const ProfileFile& account) {
         item.DPH = account.readInteger(section, "DPH", 0);
         item.Cena = MoneyText(amounts.price);
         item.unit = account.readString(section, till::kUnitKey, "");
+        item.discount = StoredLineDiscount(account, i);
         items.push_back(std::move(item));
     }
     return items;
@@ -56,6 +58,7 @@ std::optional<Receipt> ComposeAccountReceipt(const till::SalesSession& session, 
     }
     ReceiptInput input;
     input.items = ReadReceiptItems(account);
+    input.discount = StoredReceiptDiscount(account);
     input.storno = kind == ReceiptKind::Storno;
     input.CelkovaCena = session.account().CelkovaCena;
     input.number = number;

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "core/account/account_file.h"
+#include "core/account/discount.h"
 #include "core/base/atomic_file.h"
 #include "core/base/common_routines.h"
 #include "core/base/errors.h"
@@ -25,6 +26,7 @@
 #include "core/receipt/receipt_printing.h"
 #include "core/register/account_receipt.h"
 #include "core/register/sales_session.h"
+#include "core/register/storno_link.h"
 
 namespace vendaro::till {
 
@@ -572,13 +574,15 @@ std::string SaleFinishing::moneyProblem(const Issue& issue) const {
     const std::int64_t n = AccountLineCount(account);
     for (std::int64_t i = 1; i <= n; ++i) {
         const LineAmounts amounts = ReadLineAmounts(account, i);
-        lines.push_back(
-            {amounts.quantity, amounts.price, account.readInteger("Data" + std::to_string(i), "DPH", 0)});
+        lines.push_back({amounts.quantity, amounts.price,
+                         account.readInteger("Data" + std::to_string(i), "DPH", 0),
+                         StoredLineDiscount(account, i)});
     }
     try {
         const std::optional<PaymentKind> kind =
             issue.payment ? std::optional(issue.payment->kind) : std::nullopt;
-        return MoneyLimitProblem(MakeReceiptMoney(lines, issue.kind != ReceiptKind::Paid, settings_, kind));
+        return MoneyLimitProblem(MakeReceiptMoney(lines, issue.kind != ReceiptKind::Paid, settings_, kind,
+                                                  StoredReceiptDiscount(account)));
     } catch (const ReceiptMoneyError& e) {
         return e.what();
     }
@@ -617,6 +621,12 @@ FinishOutcome SaleFinishing::issue(const RefundChoice& refund, const std::option
     Outcome<RefundPlan> plan = PlanRefund(session_.dataDir(), refund, DatumNaUnix(clock_.nowDateTime()));
     if (!plan) {
         op_.error(plan.message());
+        return {};
+    }
+    // Goods a storno naming no receipt took back today: refunded only when the cashier confirms.
+    // Whose approval this needs is decided here.
+    if (const std::string question = UnlinkedStornoQuestion(session_.dataDir(), *plan);
+        !question.empty() && !op_.confirm(question)) {
         return {};
     }
     issue.refund = std::move(*plan);

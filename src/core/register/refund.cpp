@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <map>
 #include <optional>
 #include <system_error>
 
@@ -12,6 +13,7 @@
 #include "core/ledger/archive.h"
 #include "core/ledger/transaction.h"
 #include "core/receipt/receipt_text.h"
+#include "core/register/storno_link.h"
 #include "core/stock/file_names.h"
 #include "core/stock/stock_card.h"
 
@@ -280,6 +282,38 @@ RefundChoice RefundChoiceOf(const fs::path& dataDir, const std::string& original
     return choice;
 }
 
+namespace {
+
+// sold's share of taken for the first `upTo` of it, in whole hellers, halves away from zero.
+Money ShareOf(Money taken, Money upTo, Money sold) {
+    __extension__ using i128 = __int128;
+    const i128 num = static_cast<i128>(taken.raw() / Money::kHeller) * upTo.raw();
+    const i128 den = sold.raw();
+    i128 q = num / den;
+    if ((num % den) * 2 >= den) {
+        ++q;
+    }
+    return Money::fromRaw(static_cast<std::int64_t>(q * Money::kHeller));
+}
+
+}  // namespace
+
+Money RefundedDiscount(const ProfileFile& original, const RefundableLine& line, Money quantity) {
+    const std::optional<ReceiptMoney> recorded = ReadReceiptMoney(original);
+    if (!recorded || line.sold <= Money{}) {
+        return Money{};
+    }
+    const std::vector<Money> taken = ArchivedLineDiscounts(original, *recorded);
+    const auto k = static_cast<std::size_t>(line.line - 1);
+    if (k >= taken.size() || taken[k] <= Money{}) {
+        return Money{};
+    }
+    // The difference of the shares after and before this refund: the refunds of a line together
+    // give back exactly what the sale took off it.
+    return ShareOf(taken[k], line.refunded + quantity, line.sold) -
+           ShareOf(taken[k], line.refunded, line.sold);
+}
+
 Outcome<RefundPlan> PlanRefund(const fs::path& dataDir, const RefundChoice& choice, std::int64_t dateTime) {
     Outcome<IssuedReceipt> found = ReadIssuedReceipt(choice.archiveName);
     if (!found) {
@@ -299,8 +333,16 @@ Outcome<RefundPlan> PlanRefund(const fs::path& dataDir, const RefundChoice& choi
                            kNothingRefunded};
         }
     }
+    // Goods a storno naming this receipt took back are no more to refund: taken off its lines of
+    // the same code in order.
+    std::map<std::string, Money> storned = StornoReturns(dataDir, choice.archiveName);
     std::int64_t count = 0;
     for (const RefundableLine& line : receipt.lines) {
+        Money byStorno;
+        if (const auto it = storned.find(line.code); it != storned.end() && line.left() > Money{}) {
+            byStorno = std::min(it->second, line.left());
+            it->second -= byStorno;
+        }
         Money quantity;
         for (const auto& [lineNumber, q] : choice.quantities) {
             if (lineNumber == line.line) {
@@ -326,14 +368,23 @@ Outcome<RefundPlan> PlanRefund(const fs::path& dataDir, const RefundChoice& choi
                            " (prodáno " + formatMoney(line.sold) + ", už vráceno " +
                            formatMoney(line.refunded) + ")." + kNothingRefunded};
         }
+        if (quantity > line.left() - byStorno) {
+            return Refusal{which + " už zákazník vrátil stornem k této účtence (" + formatMoney(byStorno) +
+                           "). Vrátit lze nejvýše " + formatMoney(std::max(Money{}, line.left() - byStorno)) +
+                           "." + kNothingRefunded};
+        }
         const std::string from = "Data" + std::to_string(line.line);
         plan.refunded.push_back({from, kRefundedKey, MoneyText(line.refunded + quantity)});
         ++count;
         const std::string to = "Data" + std::to_string(count);
         for (const std::string& key : original.keys(from)) {
-            if (key != kRefundedKey) {
+            if (key != kRefundedKey && key != std::string(kDiscountKey)) {
                 refund.writeString(to, key, original.readString(from, key, ""));
             }
+        }
+        if (const Money given = RefundedDiscount(original, line, quantity); given != Money{}) {
+            // What the sale took off goes back with the goods, never more in all refunds of the line.
+            WriteLineDiscount(refund, count, Discount{DiscountKind::Amount, given});
         }
         refund.writeString(to, "Kusu", MoneyText(quantity));
         refund.writeString(to, "DateTime", std::to_string(dateTime));

@@ -110,6 +110,11 @@ struct RefundPlan {
 RefundChoice RefundChoiceOf(const std::filesystem::path& dataDir, const std::string& originalAccount,
                             const std::string& refundAccount);
 
+// What the discounts of the sale took off quantity of line, as the refund gives it back less:
+// the line's part of them (its own and its share of the receipt's) in proportion to the quantity,
+// so that all refunds of the whole line give back exactly what was paid for it.
+Money RefundedDiscount(const ProfileFile& original, const RefundableLine& line, Money quantity);
+
 // Reads the receipt again and checks every quantity: nothing chosen, a line refunded already, more
 // than is left, a damaged line are refused with the reason and nothing changes. dateTime stamps
 // the refund's lines (the goods movement shows when the goods came back).

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "core/account/account_file.h"
+#include "core/account/discount.h"
 #include "core/base/money.h"
+#include "core/base/outcome.h"
 #include "core/receipt/receipt_sums.h"
 #include "core/register/code_field_operator.h"
 #include "core/register/goods_pages.h"
@@ -154,6 +156,20 @@ class SalesSession {
     // The direct sale dialog's line. True when the line was added (the dialog then closes); a
     // price or quantity that cannot be converted is refused with a message.
     bool addDirectSale(const DirectSaleFields& dialog);
+    // ---- Discounts ----
+    // Gives (or, with no discount, takes back) the discount of line index of the receipt list
+    // (from 0), or of the whole receipt when no line is named, and shows the account. Refused, with
+    // the Czech reason and nothing written: no such line, an empty account, an amount larger than
+    // the line or the receipt, an account that cannot be written (an empty refusal: the folder's
+    // own message was shown already). Every discount passes here.
+    struct DiscountRequest {
+        std::optional<int> line;  // nothing: the receipt
+        std::optional<Discount> discount;
+    };
+    Outcome<> giveDiscount(const DiscountRequest& request);
+    // The discount stored for line index (from 0), or the receipt's with no line; nothing when none.
+    std::optional<Discount> discountOf(std::optional<int> line) const;
+
     // The validity colour of a code field holding code: true white, false red, nothing when
     // EANCheck is off.
     std::optional<bool> codeValidity(const std::string& code) const;

@@ -307,6 +307,11 @@ void Generator::readReceipt(const fs::path& file, const ProfileFile& account) {
     }
     Money receiptAmount;
     if (recorded) {
+        // Each line counts what it was sold for: less its discount and its part of the receipt's.
+        const std::vector<Money> discounts = ArchivedLineDiscounts(account, *recorded);
+        for (std::size_t k = 0; k < sold.size() && k < discounts.size(); ++k) {
+            sold[k].amount -= discounts[k];
+        }
         for (int n = 1; n <= 5; ++n) {
             ShareVat(sold, n, recorded->rate(n).vat, recorded->rate(n).gross);
             out_.vat[static_cast<std::size_t>(n - 1)] += recorded->rate(n).vat;

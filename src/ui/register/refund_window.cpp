@@ -22,6 +22,7 @@
 #include "core/config/settings.h"
 #include "core/register/finishing.h"
 #include "core/register/sales_session.h"
+#include "core/register/storno_link.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
 #include "ui/register/keypad.h"
@@ -64,10 +65,12 @@ RefundWindow::RefundWindow(CashRegister& cashRegister, Navigator& navigator)
         " padding: 4px 6px; }"
         "#UctenkaInfo { font-size: 14pt; color: #37474F; }"
         "#KVraceni { font-size: 22pt; font-weight: bold; color: #B71C1C; }"
-        "#NacistBut, #ZavritBut, #MinusBut, #PlusBut, #VseBut { font-size: 16pt; min-height: 52px;"
+        "#NacistBut, #ZavritBut, #MinusBut, #PlusBut, #VseBut, #StornoKUctenceBut { font-size: 16pt; "
+        "min-height: 52px;"
         " background: #FAFAFA; border: 1px solid #90A4AE; border-radius: 6px; padding: 0 18px; color: "
         "#263238; }"
-        "#NacistBut:pressed, #ZavritBut:pressed, #MinusBut:pressed, #PlusBut:pressed, #VseBut:pressed {"
+        "#NacistBut:pressed, #ZavritBut:pressed, #MinusBut:pressed, #PlusBut:pressed, #VseBut:pressed, "
+        "#StornoKUctenceBut:pressed {"
         " background: #CFD8DC; }"
         "#MinusBut:disabled, #PlusBut:disabled, #VseBut:disabled { color: #607D8B; }"
         "#MinusBut, #PlusBut { font-size: 22pt; font-weight: bold; min-width: 56px; padding: 0; }"
@@ -163,8 +166,13 @@ RefundWindow::RefundWindow(CashRegister& cashRegister, Navigator& navigator)
     KVraceni->setObjectName(QStringLiteral("KVraceni"));
     VratitBut = TapButton(this, "VratitBut", QStringLiteral("Vrátit"),
                           QStringLiteral("Vydá účtenku vrácení zboží a vrátí zboží na sklad (F12)"));
+    // The storno of the selected account names this receipt: its goods are then never refunded
+    // again.
+    auto* stornoLink = TapButton(this, "StornoKUctenceBut", QStringLiteral("Storno k účtence"),
+                                 QStringLiteral("STORNO vybraného účtu vrátí zboží této účtenky"));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(KVraceni, 1);
+    bottom->addWidget(stornoLink);
     bottom->addWidget(VratitBut);
 
     auto* column = new QVBoxLayout(this);
@@ -184,6 +192,20 @@ RefundWindow::RefundWindow(CashRegister& cashRegister, Navigator& navigator)
     connect(PlusBut, &QPushButton::clicked, this, &RefundWindow::PlusButClick);
     connect(VseBut, &QPushButton::clicked, this, &RefundWindow::VseButClick);
     connect(VratitBut, &QPushButton::clicked, this, &RefundWindow::VratitButClick);
+    connect(stornoLink, &QPushButton::clicked, this, [this] {
+        if (!receipt_)
+            return;
+        till::SalesSession& session = register_.session();
+        const Outcome<int> linked =
+            till::LinkStorno(register_.dataDir(), session.accountPath(), std::to_string(receipt_->number));
+        if (!linked) {
+            register_.op().error(linked.message());
+            return;
+        }
+        register_.op().information("STORNO účtu " + session.selectedAccount() + " vrátí zboží účtenky č. " +
+                                   std::to_string(*linked) + ".");
+        close();
+    });
     auto* refundKey = new QShortcut(QKeySequence(Qt::Key_F12), this);
     connect(refundKey, &QShortcut::activated, this, &RefundWindow::VratitButClick);
     CisloUctenky->installEventFilter(this);
@@ -293,6 +315,8 @@ void RefundWindow::showTotal() {
     const QString amount = counted ? Q(formatMoney(total) + register_.settings().Mena) : QStringLiteral("?");
     KVraceni->setText(any ? QStringLiteral("K vrácení: %1").arg(amount) : QString());
     VratitBut->setEnabled(any);
+    if (auto* stornoLink = findChild<QPushButton*>(QStringLiteral("StornoKUctenceBut")))
+        stornoLink->setEnabled(receipt_.has_value());
 }
 
 void RefundWindow::NacistButClick() {

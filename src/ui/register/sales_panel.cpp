@@ -22,6 +22,7 @@
 #include "core/register/sales_session.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
+#include "ui/register/discount_dialog.h"
 #include "ui/register/field_history.h"
 #include "ui/register/goods_button.h"
 #include "ui/register/keypad.h"
@@ -98,6 +99,7 @@ SalesPanel::SalesPanel(CashRegister& cashRegister, Navigator& navigator, QWidget
             "#HorniPanel QLabel { color: #ECEFF1; font-size: 13pt; }"
             "#CelkovaPanel { background: #101A1F; border-radius: 8px; }"
             "QLabel#CelkovaCena { color: #B2FF59; font-size: 34pt; font-weight: bold; }"
+            "QLabel#SlevaUctuText { color: #FFCA28; font-size: 12pt; font-weight: bold; }"
             "#EAN, #ProdejKusu { font-size: 18pt; min-height: 50px; background: white; }"
             "#EAN[codeValid=\"false\"] { background: %1; }"
             "#EAN, #ProdejKusu { border: 1px solid #90A4AE; border-radius: 4px; padding: 0 4px; }"
@@ -143,10 +145,12 @@ SalesPanel::SalesPanel(CashRegister& cashRegister, Navigator& navigator, QWidget
             "#ZaplacenoBut { font-size: 22pt; font-weight: bold; background: #2E7D32; color: white;"
             " border: 1px solid #1B5E20; border-radius: 6px; }"
             "#ZaplacenoBut:pressed { background: #1B5E20; }"
-            "#StornoBut, #VyprazdnitUcetBut { font-size: 15pt; font-weight: bold; background: #ECEFF1;"
+            "#StornoBut, #VyprazdnitUcetBut, #SlevaBut { font-size: 15pt; font-weight: bold; background: "
+            "#ECEFF1;"
             " border: 1px solid #90A4AE; border-radius: 6px; color: #263238; }"
             "#StornoBut { color: #B71C1C; }"
-            "#StornoBut:pressed, #VyprazdnitUcetBut:pressed { background: #CFD8DC; }"
+            "#StornoBut:pressed, #VyprazdnitUcetBut:pressed, #SlevaBut:pressed { background: #CFD8DC; }"
+            "#SlevaBut { color: #E65100; }"
             "#FunkcePanel { background: #37474F; }"
             "#FunkcePanel QPushButton { font-size: 12pt; min-height: 48px; background: #546E7A; color: white;"
             " border: 1px solid #263238; border-radius: 6px; padding: 0 4px; }"
@@ -240,6 +244,10 @@ QWidget* SalesPanel::buildTopPanel() {
     CelkovaCena = new QLabel(CelkovaPanel);
     CelkovaCena->setObjectName(QStringLiteral("CelkovaCena"));
     CelkovaCena->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SlevaUctuText = new QLabel(CelkovaPanel);
+    SlevaUctuText->setObjectName(QStringLiteral("SlevaUctuText"));
+    SlevaUctuText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SlevaUctuText->hide();
     row->addWidget(CelkovaPanel);
     return HorniPanel;
 }
@@ -314,6 +322,9 @@ QWidget* SalesPanel::buildReceiptPanel() {
                           QStringLiteral("Vytvoří STORNO doklad včetně EET odslání záporné částky"));
     VyprazdnitUcetBut = TapButton(UctenkaPanel, "VyprazdnitUcetBut", QStringLiteral("Zrušit"),
                                   QStringLiteral("Vyprázdní aktuální účet, přiskladní zpět položky"));
+    SlevaBut = TapButton(UctenkaPanel, "SlevaBut", QStringLiteral("Sleva"),
+                         QStringLiteral("Sleva vybrané položky nebo celého účtu"));
+    connect(SlevaBut, &QPushButton::clicked, this, &SalesPanel::SlevaButClick);
     UzavritUcet = TapButton(UctenkaPanel, "UzavritUcet", QStringLiteral("Uzavřít účet"));
     UzavritUcet->hide();
     for (QPushButton* later : {ZaplacenoBut, StornoBut, VyprazdnitUcetBut, UzavritUcet})
@@ -521,6 +532,12 @@ void SalesPanel::VraceniButClick() {
     navigator_.show(Screen::Refund);
 }
 
+void SalesPanel::SlevaButClick() {
+    DiscountDialog dialog(session_, register_.op(), UctenkaViditelna->selectedRow(), window());
+    dialog.exec();
+    showAccount();
+}
+
 void SalesPanel::PrimeZadaniButClick() {
     if (navigator_.show(Screen::DirectSale))
         window()->hide();
@@ -534,7 +551,12 @@ void SalesPanel::FormResize() {
     if (CelkovaPanel->width() != totalWidth)
         CelkovaPanel->setFixedWidth(totalWidth);
     constexpr int totalLeft = 12;
-    CelkovaCena->setGeometry(totalLeft, 0, CelkovaPanel->width() - totalLeft - 15, CelkovaPanel->height());
+    // The receipt's discount, when there is one, takes a line under the total.
+    const int discountHeight = SlevaUctuText->isVisibleTo(CelkovaPanel) ? 22 : 0;
+    CelkovaCena->setGeometry(totalLeft, 0, CelkovaPanel->width() - totalLeft - 15,
+                             CelkovaPanel->height() - discountHeight);
+    SlevaUctuText->setGeometry(totalLeft, CelkovaPanel->height() - discountHeight - 2,
+                               CelkovaPanel->width() - totalLeft - 15, discountHeight);
     fitTotal();
 
     // 2. The account buttons and "Odebrat" stand 13 above the bottom of the receipt panel.
@@ -550,10 +572,11 @@ void SalesPanel::FormResize() {
     }
     OdebratButListek->setGeometry(left, accountTop, 6 + inner - left, kAccountButtonHeight);
     const int finishTop = accountTop - kRowGap - kFinishButtonHeight;
-    const int half = (inner - kRowGap) / 2;
-    StornoBut->setGeometry(6, finishTop, half, kFinishButtonHeight);
-    VyprazdnitUcetBut->setGeometry(6 + half + kRowGap, finishTop, inner - half - kRowGap,
-                                   kFinishButtonHeight);
+    const int third = (inner - 2 * kRowGap) / 3;
+    StornoBut->setGeometry(6, finishTop, third, kFinishButtonHeight);
+    VyprazdnitUcetBut->setGeometry(6 + third + kRowGap, finishTop, third, kFinishButtonHeight);
+    SlevaBut->setGeometry(6 + 2 * (third + kRowGap), finishTop, inner - 2 * (third + kRowGap),
+                          kFinishButtonHeight);
     ZaplacenoBut->setGeometry(6, finishTop - kRowGap - kPayButtonHeight, inner, kPayButtonHeight);
 
     // 3. The receipt list leaves 225 below it, and the keypad's height when the keypad is shown;
@@ -649,6 +672,12 @@ void SalesPanel::showAccount() {
     UctenkaViditelna->setNotes(view.items);
     CelkovaCena->setText(view.CelkovaCena.empty() ? QStringLiteral("0") + Q(register_.settings().Mena)
                                                   : Q(view.CelkovaCena));
+    const bool discounted = !view.receiptDiscountText.empty();
+    SlevaUctuText->setText(Q(view.receiptDiscountText));
+    if (SlevaUctuText->isVisibleTo(CelkovaPanel) != discounted) {
+        SlevaUctuText->setVisible(discounted);
+        FormResize();
+    }
     fitTotal();
     // A sale may have returned the quantity to its default.
     if (ProdejKusu->text() != Q(session_.quantityField()))

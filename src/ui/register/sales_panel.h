@@ -60,6 +60,7 @@ class SalesPanel : public QWidget {
     QPushButton* TouchBut = nullptr;
     QFrame* CelkovaPanel = nullptr;
     QLabel* CelkovaCena = nullptr;
+    QLabel* SlevaUctuText = nullptr;  // the receipt's discount under the total; hidden without one
 
     QFrame* KatPanel = nullptr;
     std::array<GoodsButton*, 10> Kat{};  // Kat1 .. Kat10
@@ -90,6 +91,7 @@ class SalesPanel : public QWidget {
     QPushButton* ZaplacenoBut = nullptr;
     QPushButton* StornoBut = nullptr;
     QPushButton* VyprazdnitUcetBut = nullptr;
+    QPushButton* SlevaBut = nullptr;     // the discount of the selected line or of the receipt
     QPushButton* UzavritUcet = nullptr;  // hidden
     QFrame* FunkcePanel = nullptr;
     QPushButton* PrimeZadaniBut = nullptr;
@@ -128,6 +130,8 @@ class SalesPanel : public QWidget {
     // "Hledat" (F9): the goods search over the sales screen.
     void HledatButClick();
     void VraceniButClick();
+    // "Sleva": the discount dialog for the selected line (or the receipt), then the account again.
+    void SlevaButClick();
 
     // The layout rule.
     void FormResize();
