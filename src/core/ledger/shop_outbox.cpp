@@ -305,7 +305,7 @@ std::optional<ShopEntry> ParseShopEntry(std::string_view bytes) {
             e.removedCards.push_back(value);
         } else if (key == "Kategorie") {
             std::string name = value;
-            if (!in.next(key, value)) {
+            if (!in.piece(key, value)) {
                 return std::nullopt;
             }
             if (key == "Seznam") {
