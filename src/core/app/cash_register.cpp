@@ -52,6 +52,7 @@ CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& s
     finishing_.setEetStep(&eetStep_);
     machine_.afterRepair = [this] { issueInterruptedSale(); };
     finishing_.receiptMailSent = [this](bool sent) { changes_.receiptMailed(sent); };
+    finishing_.cashierName = [this] { return cashiers_.currentName(); };
 }
 
 CashRegister::~CashRegister() = default;

@@ -35,6 +35,8 @@ struct ReceiptInput {
     std::optional<Payment> payment = std::nullopt;
     // A refund of goods of the receipt of this number: negative like a storno, with kRefundBanner.
     std::optional<int> refundOf = std::nullopt;
+    // The cashier who issues it; printed under the time with PokladniNaUctence.
+    std::string cashier = {};
 };
 
 // Composes the receipt value: its money (ReceiptMoney, made here once from the items and the

@@ -249,6 +249,11 @@ ClosingResult Uzavrit(const ClosingContext& c) {
         result.smallReport.insert(result.smallReport.end() - 1,
                                   CancelledAccountsRow(cancelled, c.settings.Mena));
     }
+    // The takings of each cashier (receipts issued with cashiers set).
+    for (const auto& [cashier, amount] : result.reports->byCashier) {
+        result.smallReport.insert(result.smallReport.end() - 1,
+                                  "Tržba pokladní " + cashier + ": " + formatMoney(amount) + c.settings.Mena);
+    }
     // The record of sensitive actions since the previous closing: its summary, and the cash put in
     // or taken out for the expected cash.
     const ActionSummary actions = SummarizeActions(c.dataDir);

@@ -66,6 +66,11 @@ CashierPinDialog::CashierPinDialog(const QString& title, const QString& prompt,
     message_->setObjectName(QStringLiteral("PinZprava"));
     message_->setWordWrap(true);
     message_->setStyleSheet(QStringLiteral("color: #C62828; font-size: 14pt;"));
+    // A new PIN begins: the answer to the last one goes.
+    connect(pin_, &QLineEdit::textChanged, message_, [this](const QString& text) {
+        if (!text.isEmpty())
+            message_->clear();
+    });
 
     auto* keypad = new Keypad(this);
     keypad->setObjectName(QStringLiteral("PinKlavesnice"));

@@ -303,7 +303,6 @@ QWidget* TForm2::buildStatusStrip() {
 
     PokladniBut = new QPushButton(strip);
     PokladniBut->setObjectName(QStringLiteral("PokladniBut"));
-    PokladniBut->setAccessibleName(QStringLiteral("Pokladní"));
     PokladniBut->setToolTip(QStringLiteral("Přihlásí jinou pokladní"));
     PokladniBut->setFocusPolicy(Qt::NoFocus);
     PokladniBut->setMinimumHeight(kTouchTarget);

@@ -387,6 +387,31 @@ TEST_F(ClosingTest, CashInAndOutCountInTheExpectedCashAndTheRecordIsSummarised) 
     EXPECT_EQ(result.cashCount->cashOut, Money());
 }
 
+// Receipts issued by cashiers: the closing and the sales report carry the takings of each.
+TEST_F(ClosingTest, TakingsPerCashier) {
+    const fs::path day = dir_ / "Archiv/2024/03/05";
+    const auto issuedBy = [&day](const char* receipt, const char* cashier) {
+        ProfileFile account(day / receipt);
+        account.writeString("Data", "Pokladni", cashier);
+        account.save();
+    };
+    issuedBy("090703.dat", "Jana");
+    issuedBy("092815.dat", "Petr");
+    const GenerationResult generated = GenerateReports(dir_.path(), settings_);
+    ASSERT_TRUE(generated.reports);
+    const std::vector<std::string>& sales = generated.reports->salesText;
+    ASSERT_GE(sales.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(sales.end() - 2, sales.end()),
+              (std::vector<std::string>{";;Tržba pokladní Jana:;;;78,9", ";;Tržba pokladní Petr:;;;59"}));
+
+    const ClosingResult result = Close();
+    ASSERT_EQ(result.outcome, ClosingOutcome::Closed);
+    std::vector<std::string> expected = Golden("MalyReportTisk.txt", dir_.path());
+    expected.insert(expected.end() - 1, "Tržba pokladní Jana: 78,9Kč");
+    expected.insert(expected.end() - 1, "Tržba pokladní Petr: 59Kč");
+    EXPECT_EQ(result.smallReport, expected);
+}
+
 TEST_F(ClosingTest, FirstClosingOrUnreadableTimeShowsNow) {
     for (const char* stored : {"", "31.02.2024 10:00:00", "5.3.2024 25:00:00", "dnes"}) {
         SCOPED_TRACE(stored);
