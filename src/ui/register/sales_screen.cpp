@@ -542,7 +542,9 @@ void TForm2::cashMovement(bool in) {
                  till::CashMovementSlip(settings, in, *amount, reason, register_.cashiers().currentName(),
                                         register_.clock().localNow()),
                  settings.CharsPerLine, settings.receiptPrinterName());
-    OpenCashDrawer(register_.printer(), op, settings);
+    // The drawer opens for the money where one hangs on the printer.
+    if (DrawerOpens(settings, Settlement::Cash))
+        OpenCashDrawer(register_.printer(), op, settings);
 }
 
 void TForm2::Ucet1ButClick() {
