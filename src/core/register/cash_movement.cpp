@@ -10,7 +10,7 @@ Outcome<Money> ParseCashMovementAmount(std::string_view text) {
     if (text.find('-') != std::string_view::npos) {
         return Refusal{"Zadejte kladnou částku."};
     }
-    const Outcome<Money> amount = ParseMoneyInput(text, MoneyField::Price);
+    Outcome<Money> amount = ParseMoneyInput(text, MoneyField::Price);
     if (!amount) {
         return amount;
     }

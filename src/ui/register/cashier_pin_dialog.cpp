@@ -16,10 +16,10 @@
 namespace vendaro::ui {
 
 CashierPinDialog::CashierPinDialog(const QString& title, const QString& prompt,
-                                   const std::vector<Candidate>& candidates, bool cancel,
+                                   std::vector<Candidate> candidates, bool cancel,
                                    std::function<Outcome<>(std::size_t, const std::string&)> check,
                                    QWidget* parent)
-    : QDialog(parent), candidates_(candidates), check_(std::move(check)), cancel_(cancel) {
+    : QDialog(parent), candidates_(std::move(candidates)), check_(std::move(check)), cancel_(cancel) {
     setObjectName(QStringLiteral("CashierPinDialog"));
     setWindowTitle(title);
     setModal(true);

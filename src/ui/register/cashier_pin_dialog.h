@@ -29,7 +29,7 @@ class CashierPinDialog : public QDialog {
     using Candidate = std::pair<std::size_t, std::string>;  // the cashier's index and name
     // check is asked with the chosen cashier and the typed PIN; the dialog closes when it agrees
     // and shows its refusal otherwise. Without cancel the dialog cannot be closed but by a PIN.
-    CashierPinDialog(const QString& title, const QString& prompt, const std::vector<Candidate>& candidates,
+    CashierPinDialog(const QString& title, const QString& prompt, std::vector<Candidate> candidates,
                      bool cancel, std::function<Outcome<>(std::size_t, const std::string&)> check,
                      QWidget* parent = nullptr);
 
