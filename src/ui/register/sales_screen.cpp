@@ -506,7 +506,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::optional<std::string> TForm2::authorize(Right right) {
-    const std::optional<std::string> approver = AuthorizeAction(register_, right, this);
+    std::optional<std::string> approver = AuthorizeAction(register_, right, this);
     lastActivity_ = QDateTime::currentMSecsSinceEpoch();
     return approver;
 }
