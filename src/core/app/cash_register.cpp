@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/app/exception_logger.h"
+#include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/ledger/pending_receipts.h"
 #include "core/ledger/shop_outbox.h"
@@ -28,8 +29,11 @@ CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& s
       resender_(dataDir_, trace_, clock_),
       finishing_(session_, settings_, printer_, email_, waiting_, seams.receiptWindow, operator_, clock_),
       machine_(dataDir_, settings_, email_, session_, trace_, operator_, seams.host, changes_, seams.logger),
-      updates_(dataDir_, settings_, operator_, trace_, waiting_, seams.updateHost) {
+      updates_(dataDir_, settings_, operator_, trace_, waiting_, seams.updateHost),
+      cashiers_(dataDir_, clock_) {
     updateHost_ = seams.updateHost;
+    if (const Outcome<> loaded = cashiers_.load(); !loaded)
+        cashiersProblem_ = loaded.message();
     for (int n = 1; n <= 5; ++n) vatRateTexts_.push_back(settings_.vatRate(n));
     if (seams.changes != nullptr)
         changes_.subscribe(*seams.changes);
@@ -48,9 +52,22 @@ CashRegister::CashRegister(std::filesystem::path dataDir, const RegisterSeams& s
     finishing_.setEetStep(&eetStep_);
     machine_.afterRepair = [this] { issueInterruptedSale(); };
     finishing_.receiptMailSent = [this](bool sent) { changes_.receiptMailed(sent); };
+    finishing_.cashierName = [this] { return cashiers_.currentName(); };
 }
 
 CashRegister::~CashRegister() = default;
+
+void CashRegister::recordAction(SensitiveAction action, Money amount, const std::string& approver,
+                                const std::string& note) {
+    if (!cashiers_.active() && action != SensitiveAction::CashIn && action != SensitiveAction::CashOut)
+        return;
+    try {
+        RecordAction(dataDir_,
+                     ActionEntry{clock_.localNow(), cashiers_.currentName(), approver, action, amount, note});
+    } catch (const WriteError& e) {
+        operator_.error(WriteFailureText(e, "Záznam úkonu"));
+    }
+}
 
 void CashRegister::end() {
     updates_.stop();

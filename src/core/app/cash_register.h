@@ -26,12 +26,14 @@
 #include "core/eet/eet_resender.h"
 #include "core/eet/interrupted_sale.h"
 #include "core/eet/register_eet_step.h"
+#include "core/ledger/action_record.h"
 #include "core/mail/email_module.h"
 #include "core/receipt/cups_printer.h"
 #include "core/register/finishing.h"
 #include "core/register/sales_session.h"
 #include "core/reports/closing.h"
 #include "core/shopdb/pg_connection.h"
+#include "core/staff/cashier_book.h"
 
 namespace vendaro::shopdb {
 class ShopLink;
@@ -131,6 +133,16 @@ class CashRegister {
     // START, RUN, KONEC, HALT.
     StartMachine& machine() { return machine_; }
 
+    // The cashiers (none: the register works without logins) and who is at the till.
+    CashierBook& cashiers() { return cashiers_; }
+    // Why Pokladni.dat could not be read at start (Czech); empty when it could.
+    const std::string& cashiersProblem() const { return cashiersProblem_; }
+    // Adds a line to the record of sensitive actions in the name of the cashier at the till;
+    // approver is who gave their PIN for it. Without cashiers only cash in and out are recorded.
+    // A write that fails is told; the action itself stays done.
+    void recordAction(SensitiveAction action, Money amount, const std::string& approver = {},
+                      const std::string& note = {});
+
     // Why the data folder refuses writes (an interrupted operation that could not be finished:
     // what failed and what to do, Czech); empty while it takes them.
     std::string dataFolderProblem() const;
@@ -200,6 +212,8 @@ class CashRegister {
     till::SaleFinishing finishing_;
     StartMachine machine_;
     UpdateFlow updates_;
+    CashierBook cashiers_;
+    std::string cashiersProblem_;
     UpdateHost* updateHost_ = nullptr;
     std::optional<shopdb::ConnectionSettings> shopOverride_;
     // What the running link was started with; set once start-up starts the link.

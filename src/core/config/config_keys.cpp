@@ -129,6 +129,8 @@ const std::array kKeys{
     ConfigKey{"NazevPokladny", &S::NazevPokladny, Endpoints},
     ConfigKey{"NejvyssiMnozstvi", &S::NejvyssiMnozstvi, Behaviour, ranges::NejvyssiMnozstvi},
     ConfigKey{"PotvrzovatZruseni", &S::PotvrzovatZruseni, Behaviour},
+    ConfigKey{"PokladniZamknoutPo", &S::PokladniZamknoutPo, Behaviour, ranges::PokladniZamknoutPo},
+    ConfigKey{"PokladniNaUctence", &S::PokladniNaUctence, Behaviour},
 };
 
 bool SameName(std::string_view a, std::string_view b) {

@@ -35,6 +35,7 @@ inline constexpr IntRange KlavesniceNaObrazovce{0, 2};
 inline constexpr IntRange DPHDruh{0, 3};  // kind of a VAT rate
 inline constexpr IntRange ObchodDBPort{1, 65535};
 inline constexpr IntRange NejvyssiMnozstvi{1, 999999999};
+inline constexpr IntRange PokladniZamknoutPo{0, 600};  // minutes
 }  // namespace ranges
 
 struct Settings {
@@ -154,6 +155,10 @@ struct Settings {
     int NejvyssiMnozstvi = 9999;
     // "Zrušit" of an account with lines asks first (the set-up proposes it on).
     bool PotvrzovatZruseni = false;
+    // With cashiers (Pokladni.dat): the register locks after this many minutes without a touch or
+    // a key (0: never; ranges::PokladniZamknoutPo), and the receipt names who issued it.
+    int PokladniZamknoutPo = 0;
+    bool PokladniNaUctence = true;
 
     // QR payment
     std::string QRUcet = kMakerQrAccount;

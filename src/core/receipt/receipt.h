@@ -45,6 +45,9 @@ struct ReceiptItem {
     std::optional<Discount> discount = std::nullopt;
 };
 
+// The key of section Data of an archived account naming the cashier who issued the receipt.
+inline constexpr const char* kArchivedCashierKey = "Pokladni";
+
 struct Receipt {
     int number = 0;  // "Číslo účtenky"
     ReceiptKind kind = ReceiptKind::Paid;
@@ -64,6 +67,9 @@ struct Receipt {
     std::vector<std::string> warnings;
     // The text, one receipt line per entry: what is printed, mailed, archived and shown.
     std::vector<std::string> lines;
+    // Who issued it ("Pokladní: ..." on the receipt, a key of the archived account); empty on a
+    // register without cashiers.
+    std::string cashier;
     // Index in lines of "CELKEM K ÚHRADĚ", which a receipt printer may print larger.
     std::optional<std::size_t> totalLine;
     // LastReceipt.txt holds this receipt (set once the ledger kept it).

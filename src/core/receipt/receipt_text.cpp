@@ -282,6 +282,10 @@ std::optional<Receipt> ComposeReceipt(const ReceiptInput& input, const ReceiptSu
                                                                 : clock.localNow();
     lines.push_back("Číslo účtenky: " + std::to_string(receipt.number));
     lines.push_back("Datum a čas vydání: " + IssueTime(receipt.issuedAt));
+    receipt.cashier = input.cashier;
+    if (!input.cashier.empty() && settings.PokladniNaUctence) {
+        lines.push_back("Pokladní: " + input.cashier);
+    }
     lines.push_back(separator);
 
     for (const std::string* footer : {&settings.UcetPatickaRadek1, &settings.UcetPatickaRadek2,

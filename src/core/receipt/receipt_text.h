@@ -37,6 +37,8 @@ struct ReceiptInput {
     std::optional<int> refundOf = std::nullopt;
     // The receipt's discount (key Sleva of [Data]), printed above the total.
     std::optional<Discount> discount = std::nullopt;
+    // The cashier who issues it; printed under the time with PokladniNaUctence.
+    std::string cashier = {};
 };
 
 // Composes the receipt value: its money (ReceiptMoney, made here once from the items and the

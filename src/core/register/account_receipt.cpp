@@ -47,7 +47,8 @@ std::vector<ReceiptItem> ReadReceiptItems(const ProfileFile& account) {
 std::optional<Receipt> ComposeAccountReceipt(const till::SalesSession& session, ReceiptKind kind,
                                              std::optional<int> number, Settings& settings, EetStep& eet,
                                              const Clock& clock, Operator& op,
-                                             const std::optional<Payment>& payment) {
+                                             const std::optional<Payment>& payment,
+                                             const std::string& cashier) {
     const ProfileFile account(session.accountPath());
     if (!till::CheckReadable(account, op)) {
         return std::nullopt;
@@ -62,6 +63,7 @@ std::optional<Receipt> ComposeAccountReceipt(const till::SalesSession& session, 
     input.storno = kind == ReceiptKind::Storno;
     input.CelkovaCena = session.account().CelkovaCena;
     input.number = number;
+    input.cashier = cashier;
     if (payment) {
         // Asked for the total the screen showed; the account is the one shown, so they agree. Should
         // they not, the payment is made again for the account's own total in the same kind.
@@ -80,12 +82,14 @@ std::optional<Receipt> ComposeAccountReceipt(const till::SalesSession& session, 
 
 std::optional<Receipt> ComposeRefundReceipt(const till::RefundPlan& plan, std::optional<int> number,
                                             Settings& settings, EetStep& eet, const Clock& clock,
-                                            Operator& op, const std::optional<Payment>& payment) {
+                                            Operator& op, const std::optional<Payment>& payment,
+                                            const std::string& cashier) {
     const ProfileFile refund = ProfileFile::FromBytes({}, plan.refundAccount);
     ReceiptInput input;
     input.items = ReadReceiptItems(refund);
     input.refundOf = plan.number;
     input.number = number;
+    input.cashier = cashier;
     // The refunded amount as an account of these lines would show it.
     const till::AccountView view = till::NacistUctenku(refund, true, settings);
     input.CelkovaCena = view.CelkovaCena;

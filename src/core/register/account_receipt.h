@@ -36,14 +36,16 @@ std::vector<ReceiptItem> ReadReceiptItems(const ProfileFile& account);
 std::optional<Receipt> ComposeAccountReceipt(const till::SalesSession& session, ReceiptKind kind,
                                              std::optional<int> number, Settings& settings, EetStep& eet,
                                              const Clock& clock, Operator& op,
-                                             const std::optional<Payment>& payment = std::nullopt);
+                                             const std::optional<Payment>& payment = std::nullopt,
+                                             const std::string& cashier = {});
 
 // The refund receipt of a checked refund: its lines as sold, the quantities refunded, the
 // amounts negative, the refunded receipt named. Composed like the account's receipt.
 std::optional<Receipt> ComposeRefundReceipt(const till::RefundPlan& plan, std::optional<int> number,
                                             Settings& settings, EetStep& eet, const Clock& clock,
                                             Operator& op,
-                                            const std::optional<Payment>& payment = std::nullopt);
+                                            const std::optional<Payment>& payment = std::nullopt,
+                                            const std::string& cashier = {});
 
 // TiskButClick: the lines become the session's last printed text (lastReceiptLines), whatever the
 // outcome, and are printed by PrintOnReceiptPrinter (for a text printer PrintReceipt at

@@ -42,6 +42,9 @@ std::string ArchivedAccountBytes(const std::string& accountBytes, const Receipt&
     }
     // The sums the receipt printed and registered, for the reports and the closing to count.
     WriteReceiptMoney(account, receipt.money);
+    if (!receipt.cashier.empty()) {
+        account.writeString("Data", kArchivedCashierKey, receipt.cashier);
+    }
     return account.serialize();
 }
 
@@ -338,11 +341,12 @@ std::optional<Receipt> SaleFinishing::compose(const Issue& issue) {
     EetStep& step = eet_ != nullptr ? *eet_ : none;
     const std::optional<int> number = issue.number ? std::optional<int>(issue.number->issued) : std::nullopt;
     std::optional<Receipt> receipt;
+    const std::string cashier = cashierName ? cashierName() : std::string();
     try {
         receipt = issue.refund ? ComposeRefundReceipt(*issue.refund, number, settings_, step, clock_, op_,
-                                                      issue.payment)
+                                                      issue.payment, cashier)
                                : ComposeAccountReceipt(session_, issue.kind, number, settings_, step, clock_,
-                                                       op_, issue.payment);
+                                                       op_, issue.payment, cashier);
     } catch (const Error& e) {
         // A certificate that cannot be used (wrong password, unreadable file) stops the sale
         // before any number is taken or anything is sent.

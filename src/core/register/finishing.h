@@ -100,6 +100,8 @@ class SaleFinishing {
 
     // Told the outcome of every receipt e-mail (the caption of the settings screen's button).
     std::function<void(bool sent)> receiptMailSent;
+    // The cashier at the till, who issues the receipts; null or empty: none.
+    std::function<std::string()> cashierName;
 
     // ZAPLACENO (Paid) and STORNO (Storno) of the selected account: the one way a receipt is
     // issued. Refused before anything changed while EET cannot register it, while the account

@@ -36,10 +36,13 @@ const char* KeyName(PaymentKind kind) {
 
 }  // namespace
 
-CashCount CountCash(Money opening, const PaymentTakings& takings, std::optional<Money> counted) {
+CashCount CountCash(Money opening, const PaymentTakings& takings, std::optional<Money> counted, Money cashIn,
+                    Money cashOut) {
     CashCount c;
     c.opening = opening;
-    c.expected = opening + takings.of(PaymentKind::Cash) + takings.cashRounding;
+    c.cashIn = cashIn;
+    c.cashOut = cashOut;
+    c.expected = opening + takings.of(PaymentKind::Cash) + takings.cashRounding + cashIn - cashOut;
     c.counted = counted;
     return c;
 }
@@ -74,6 +77,13 @@ std::vector<std::string> CashCountRows(const PaymentTakings& takings, const Cash
     }
     rows.push_back("Zaokrouhlení hotovosti: " + Amount(takings.cashRounding));
     rows.push_back("Počáteční hotovost: " + Amount(count.opening));
+    // Only when there were any: a closing without them reads as it always did.
+    if (count.cashIn != Money{}) {
+        rows.push_back("Vklady: " + Amount(count.cashIn));
+    }
+    if (count.cashOut != Money{}) {
+        rows.push_back("Výběry: " + Amount(count.cashOut));
+    }
     rows.push_back("Hotovost má být: " + Amount(count.expected));
     if (count.counted) {
         rows.push_back("Hotovost napočítaná: " + Amount(*count.counted));

@@ -29,6 +29,7 @@ struct PaymentTakings {
 
 struct CashCount {
     Money opening;
+    Money cashIn, cashOut;  // "Vklad" and "Výběr" since the previous closing
     Money expected;
     std::optional<Money> counted;  // nothing: not counted
     std::optional<Money> difference() const {
@@ -36,7 +37,10 @@ struct CashCount {
     }
 };
 
-CashCount CountCash(Money opening, const PaymentTakings& takings, std::optional<Money> counted);
+// cashIn and cashOut: cash put into and taken out of the drawer since the previous closing
+// ("Vklad", "Výběr"), both positive.
+CashCount CountCash(Money opening, const PaymentTakings& takings, std::optional<Money> counted,
+                    Money cashIn = {}, Money cashOut = {});
 
 // The setting PocatecniHotovost as a money value ("2500", "2500,50", a full stop for the comma;
 // empty is 0), or the Czech reason it is not one.

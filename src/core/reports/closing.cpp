@@ -11,6 +11,7 @@
 #include "core/base/waiting_window.h"
 #include "core/config/settings.h"
 #include "core/eet/eet_queue.h"
+#include "core/ledger/action_record.h"
 #include "core/ledger/archive.h"
 #include "core/ledger/cancelled_accounts.h"
 #include "core/ledger/closing_record.h"
@@ -248,12 +249,24 @@ ClosingResult Uzavrit(const ClosingContext& c) {
         result.smallReport.insert(result.smallReport.end() - 1,
                                   CancelledAccountsRow(cancelled, c.settings.Mena));
     }
+    // The takings of each cashier (receipts issued with cashiers set).
+    for (const auto& [cashier, amount] : result.reports->byCashier) {
+        result.smallReport.insert(result.smallReport.end() - 1,
+                                  "Tržba pokladní " + cashier + ": " + formatMoney(amount) + c.settings.Mena);
+    }
+    // The record of sensitive actions since the previous closing: its summary, and the cash put in
+    // or taken out for the expected cash.
+    const ActionSummary actions = SummarizeActions(c.dataDir);
+    for (const std::string& row : ActionSummaryRows(actions, c.settings.Mena)) {
+        result.smallReport.insert(result.smallReport.end() - 1, row);
+    }
     if (c.settings.ZadavatPrijatouCastku) {
         const OpeningCash opening = ReadOpeningCash(c.settings.PocatecniHotovost);
         if (!opening.problem.empty()) {
             c.op.error(opening.problem);
         }
-        result.cashCount = CountCash(opening.value, result.reports->takings, AskCountedCash(c.op));
+        result.cashCount = CountCash(opening.value, result.reports->takings, AskCountedCash(c.op),
+                                     actions.cashIn, actions.cashOut);
         const std::vector<std::string> rows = CashCountRows(result.reports->takings, *result.cashCount);
         result.smallReport.insert(result.smallReport.end(), rows.begin(), rows.end());
     }
@@ -274,6 +287,9 @@ ClosingResult Uzavrit(const ClosingContext& c) {
         result.cashCount ? CashCountKeys(result.reports->takings, *result.cashCount) : ClosingKeys{};
     if (cancelled.count > 0) {
         keys.emplace_back(kCancelledCountedKey, std::to_string(cancelled.linesInFile));
+    }
+    if (actions.linesInFile > 0) {
+        keys.emplace_back(kActionsCountedKey, std::to_string(actions.linesInFile));
     }
     for (const std::string& problem : RecordClosing(c.dataDir, c.clock.localNow(), keys)) {
         c.op.error(problem);

@@ -14,6 +14,7 @@
 #include "core/base/text_file.h"
 #include "core/config/settings.h"
 #include "core/ledger/archive.h"
+#include "core/receipt/receipt.h"
 #include "core/receipt/receipt_money.h"
 #include "core/reports/report_grid.h"
 #include "core/stock/file_names.h"
@@ -390,6 +391,9 @@ void Generator::readReceipt(const fs::path& file, const ProfileFile& account) {
     if (payment) {
         out_.takings.cashRounding += payment->rounding;
     }
+    if (const std::string cashier = account.readString("Data", kArchivedCashierKey, ""); !cashier.empty()) {
+        out_.byCashier[cashier] += receiptAmount;
+    }
 }
 
 void Generator::readJournal(const GenerationProgress& progress) {
@@ -469,6 +473,9 @@ void Generator::finish() {
                                      Number(out_.takings.of(kind)));
         }
         out_.salesText.push_back(";;Zaokrouhlení hotovosti:;;;" + Number(out_.takings.cashRounding));
+    }
+    for (const auto& [cashier, amount] : out_.byCashier) {
+        out_.salesText.push_back(";;Tržba pokladní " + cashier + ":;;;" + Number(amount));
     }
 }
 

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,8 @@ struct GeneratedReports {
     Money totalAmount;           // the goods: the receipts' totals (cash roundings apart, in takings)
     std::array<Money, 5> vat{};  // VAT total per rate number 1 to 5
     PaymentTakings takings;      // totalAmount by the kind each receipt was paid in
+    // totalAmount by the cashier who issued each receipt (receipts without one are not here).
+    std::map<std::string, Money> byCashier;
 };
 
 struct GenerationResult {

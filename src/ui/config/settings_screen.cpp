@@ -31,6 +31,7 @@
 #include "core/mail/mail_job.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
+#include "ui/config/cashiers_page.h"
 #include "ui/config/first_run_window.h"
 
 namespace vendaro::ui {
@@ -108,6 +109,10 @@ TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
     TABPager->addTab(EmailTAB, QStringLiteral("E-Mail"));
     TABPager->addTab(AdvSmoothTabPage1, QStringLiteral("Chování"));
     TABPager->addTab(shopTab, QStringLiteral("Obchod"));
+    auto* cashiersPage = new CashiersPage(register_);
+    TABPager->addTab(scrolling("PokladniTAB", cashiersPage), QStringLiteral("Pokladní"));
+    bind("PokladniZamknoutPo", cashiersPage->PokladniZamknoutPo);
+    bind("PokladniNaUctence", cashiersPage->PokladniNaUctence);
     TABPager->setTabVisible(0, false);
 
     mInfo = new QPlainTextEdit(EETTab);

@@ -25,6 +25,7 @@
 #include "core/register/storno_link.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
+#include "ui/register/cashier_pin_dialog.h"
 #include "ui/register/keypad.h"
 #include "ui/register/payment_window.h"
 #include "ui/register/screen_keyboard.h"
@@ -402,6 +403,9 @@ void RefundWindow::VratitButClick() {
         if (chosen_[i] != Money{})
             choice.quantities.emplace_back(receipt_->lines[i].line, chosen_[i]);
     }
+    const std::optional<std::string> approver = AuthorizeAction(register_, Right::Refund, this);
+    if (!approver)
+        return;
     std::optional<Payment> payment;
     if (register_.settings().ZadavatPrijatouCastku) {
         // A refund that will be refused is told before the money is asked about.
@@ -423,6 +427,9 @@ void RefundWindow::VratitButClick() {
         payment = window.payment();
     }
     const till::FinishOutcome out = register_.finishing().issue(choice, payment);
+    if (out.composed && out.receipt)
+        register_.recordAction(SensitiveAction::Refund, out.receipt->money.total, *approver,
+                               receipt_->archiveName.filename().string());
     if (out.goodsPageRebuilt)
         register_.changes().goodsChanged();
     // What the archive says now: the refunded quantities, whether the refund was issued or not.

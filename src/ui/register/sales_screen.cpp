@@ -4,8 +4,10 @@
 #include <filesystem>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -22,9 +24,12 @@
 #include "core/config/receipt_numbers.h"
 #include "core/display/payment_qr.h"
 #include "core/receipt/receipt_output.h"
+#include "core/receipt/receipt_printing.h"
+#include "core/register/cash_movement.h"
 #include "ui/base/navigator.h"
 #include "ui/base/toggle_switch.h"
 #include "ui/base/touch_style.h"
+#include "ui/register/cashier_pin_dialog.h"
 #include "ui/register/money_edit.h"
 #include "ui/register/payment_window.h"
 #include "ui/register/sales_panel.h"
@@ -97,6 +102,8 @@ TForm2::TForm2(CashRegister& cashRegister, Navigator& navigator)
     Budicek->setObjectName(QStringLiteral("Budicek"));
     Budicek->setInterval(1000);
     connect(Budicek, &QTimer::timeout, this, &TForm2::BudicekTimer);
+    lastActivity_ = QDateTime::currentMSecsSinceEpoch();
+    qApp->installEventFilter(this);
 
     register_.session().rewindPages();
     subscription_.emplace(register_.changes(), static_cast<RegisterChanges&>(*this));
@@ -294,6 +301,19 @@ QWidget* TForm2::buildStatusStrip() {
     row->addWidget(NeodeslanoObchod);
     row->addSpacing(12);
 
+    PokladniBut = new QPushButton(strip);
+    PokladniBut->setObjectName(QStringLiteral("PokladniBut"));
+    PokladniBut->setToolTip(QStringLiteral("Přihlásí jinou pokladní"));
+    PokladniBut->setFocusPolicy(Qt::NoFocus);
+    PokladniBut->setMinimumHeight(kTouchTarget);
+    PokladniBut->setStyleSheet(
+        QStringLiteral("QPushButton { background: #1565C0; color: white; font-size: 14pt; font-weight: bold; "
+                       "padding: 0 14px; }"));
+    PokladniBut->hide();
+    connect(PokladniBut, &QPushButton::clicked, this, &TForm2::PokladniButClick);
+    row->addWidget(PokladniBut);
+    row->addSpacing(12);
+
     hodinky = new QLabel(QStringLiteral("--:--"), strip);
     hodinky->setObjectName(QStringLiteral("hodinky"));
     hodinky->setToolTip(QStringLiteral("Aktuální čas v systému"));
@@ -332,6 +352,8 @@ void TForm2::buildMenu() {
     AddItem(Program1, STORNO1, "STORNO1", QStringLiteral("STORNO"), QKeySequence(Qt::CTRL | Qt::Key_F11));
     AddItem(Program1, ZRUIT1, "ZRUIT1", QStringLiteral("ZRUŠIT"), QKeySequence(Qt::CTRL | Qt::Key_F12));
     AddItem(Program1, OtevritZasuvku1, "OtevritZasuvku1", QStringLiteral("Otevřít zásuvku"));
+    AddItem(Program1, Vklad1, "Vklad1", QStringLiteral("Vklad"));
+    AddItem(Program1, Vyber1, "Vyber1", QStringLiteral("Výběr"));
     AddSeparator(Program1, "N3");
     AddItem(Program1, Sklad1, "Sklad1", QStringLiteral("Sklad"), Qt::Key_F5);
     AddItem(Program1, Rychlvolby1, "Rychlvolby1", QStringLiteral("Rychlé volby"), Qt::Key_F6);
@@ -360,6 +382,8 @@ void TForm2::buildMenu() {
     Rychlvolby1->setVisible(false);
 
     connect(Konec1, &QAction::triggered, this, &TForm2::Konec1Click);
+    connect(Vklad1, &QAction::triggered, this, &TForm2::VkladClick);
+    connect(Vyber1, &QAction::triggered, this, &TForm2::VyberClick);
     connect(Npovda2, &QAction::triggered, this, &TForm2::Npovda2Click);
     connect(ZalohaDat1, &QAction::triggered, this, [this] { navigator_.show(Screen::Backup); });
     connect(ObnovaZeZalohy1, &QAction::triggered, this, [this] { navigator_.show(Screen::Restore); });
@@ -437,6 +461,90 @@ void TForm2::FormShow() {
     OtevritZasuvkuBut->setVisible(DrawerOpens(settings, Settlement::Cash));
     showDataFolderState();
     trace.write("Form2.FormShow: settings loaded");
+    // After the screen is up: the login comes over it.
+    QTimer::singleShot(0, this, &TForm2::requireLogin);
+}
+
+void TForm2::requireLogin() {
+    CashierBook& book = register_.cashiers();
+    static bool problemTold = false;
+    if (!problemTold && !register_.cashiersProblem().empty()) {
+        problemTold = true;
+        register_.op().error(register_.cashiersProblem());
+    }
+    if (book.active() && !book.current() && !loggingIn_ && isVisible()) {
+        loggingIn_ = true;
+        AskLogin(register_, this);
+        loggingIn_ = false;
+        lastActivity_ = QDateTime::currentMSecsSinceEpoch();
+    }
+    showCashier();
+}
+
+void TForm2::showCashier() {
+    CashierBook& book = register_.cashiers();
+    PokladniBut->setVisible(book.active());
+    PokladniBut->setText(QStringLiteral("Pokladní: %1").arg(QString::fromStdString(book.currentName())));
+}
+
+void TForm2::PokladniButClick() {
+    register_.cashiers().logOut();
+    requireLogin();
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+        case QEvent::KeyPress:
+            lastActivity_ = QDateTime::currentMSecsSinceEpoch();
+            break;
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+std::optional<std::string> TForm2::authorize(Right right) {
+    std::optional<std::string> approver = AuthorizeAction(register_, right, this);
+    lastActivity_ = QDateTime::currentMSecsSinceEpoch();
+    return approver;
+}
+
+void TForm2::VkladClick() {
+    cashMovement(true);
+}
+
+void TForm2::VyberClick() {
+    cashMovement(false);
+}
+
+void TForm2::cashMovement(bool in) {
+    Operator& op = register_.op();
+    const std::string caption = in ? "Vklad" : "Výběr";
+    const std::string typed =
+        op.promptNumber(caption, in ? "Částka vkládaná do pokladny:" : "Částka vybíraná z pokladny:", "");
+    if (typed.empty())
+        return;
+    const Outcome<Money> amount = till::ParseCashMovementAmount(typed);
+    if (!amount) {
+        op.error(amount.message());
+        return;
+    }
+    const std::string reason = op.prompt(caption, "Důvod:", "");
+    if (reason.empty()) {
+        op.error("Zadejte důvod.");
+        return;
+    }
+    register_.recordAction(in ? SensitiveAction::CashIn : SensitiveAction::CashOut, *amount, {}, reason);
+    const Settings& settings = register_.settings();
+    PrintReceipt(register_.printer(), op,
+                 till::CashMovementSlip(settings, in, *amount, reason, register_.cashiers().currentName(),
+                                        register_.clock().localNow()),
+                 settings.CharsPerLine, settings.receiptPrinterName());
+    // The drawer opens for the money where one hangs on the printer.
+    if (DrawerOpens(settings, Settlement::Cash))
+        OpenCashDrawer(register_.printer(), op, settings);
 }
 
 void TForm2::Ucet1ButClick() {
@@ -525,6 +633,12 @@ std::optional<Payment> TForm2::askPayment(Money total) {
 }
 
 void TForm2::StornoButClick() {
+    // An empty account gives no storno: nothing to approve.
+    const std::optional<std::string> approver = register_.session().account().items.empty()
+                                                    ? std::optional<std::string>("")
+                                                    : authorize(Right::Storno);
+    if (!approver)
+        return;
     std::optional<Payment> payment;
     if (register_.settings().ZadavatPrijatouCastku) {
         // How the money goes back to the customer.
@@ -533,13 +647,25 @@ void TForm2::StornoButClick() {
             return;
     }
     const till::FinishOutcome out = register_.finishing().issue(ReceiptKind::Storno, payment);
+    if (out.composed && out.receipt)
+        register_.recordAction(SensitiveAction::Storno, out.receipt->money.total, *approver);
     panel_->showAccount();
     if (out.goodsPageRebuilt)
         panel_->showGoods();
 }
 
 void TForm2::VyprazdnitUcetButClick() {
-    register_.finishing().emptyAccount();
+    std::string approver;
+    const Money total = register_.session().account().total;
+    if (!register_.session().account().items.empty()) {
+        const std::optional<std::string> allowed = authorize(Right::CancelAccount);
+        if (!allowed)
+            return;
+        approver = *allowed;
+    }
+    if (register_.finishing().emptyAccount())
+        register_.recordAction(SensitiveAction::CancelledAccount, total, approver,
+                               "Ucet" + register_.session().selectedAccount() + ".dat");
     panel_->showAccount();
 }
 
@@ -548,7 +674,11 @@ void TForm2::TiskPosledniUctenkyButClick() {
 }
 
 void TForm2::OtevritZasuvkuButClick() {
-    OpenCashDrawer(register_.printer(), register_.op(), register_.settings());
+    const std::optional<std::string> approver = authorize(Right::OpenDrawer);
+    if (!approver)
+        return;
+    if (OpenCashDrawer(register_.printer(), register_.op(), register_.settings()))
+        register_.recordAction(SensitiveAction::DrawerOpening, Money(), *approver);
 }
 
 void TForm2::AdvSmoothButton1Click() {
@@ -561,10 +691,14 @@ void TForm2::showInstead(Screen screen) {
 }
 
 void TForm2::NastaveniButClick() {
+    if (!authorize(Right::Settings))
+        return;
     showInstead(Screen::Settings);
 }
 
 void TForm2::UzaverkaButClick() {
+    if (!authorize(Right::Closing))
+        return;
     showInstead(Screen::Closing);
 }
 
@@ -573,6 +707,8 @@ void TForm2::ReportButClick() {
 }
 
 void TForm2::SkladButClick() {
+    if (!authorize(Right::Warehouse))
+        return;
     showInstead(Screen::Warehouse);
 }
 
@@ -599,6 +735,12 @@ void TForm2::AktualizaceUpDate1Click() {
 }
 
 void TForm2::BudicekTimer() {
+    const int idleMinutes = register_.settings().PokladniZamknoutPo;
+    if (idleMinutes > 0 && register_.cashiers().current() && isActiveWindow() &&
+        QDateTime::currentMSecsSinceEpoch() - lastActivity_ >= qint64{idleMinutes} * 60000) {
+        register_.cashiers().logOut();
+        requireLogin();
+    }
     // The sender follows the settings as saved (EET switched off, another endpoint).
     register_.refreshEetResending();
     shopQueueChanged();

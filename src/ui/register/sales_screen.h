@@ -10,6 +10,7 @@
 #include "core/app/register_changes.h"
 
 #include "core/receipt/payment.h"
+#include "core/staff/rights.h"
 #include "ui/base/notice_line.h"
 
 class QAction;
@@ -73,6 +74,8 @@ class TForm2 : public QMainWindow, public NoticeLine, private RegisterChanges {
     ToggleSwitch* TiskUctenky = nullptr;
     QLabel* hodinky = nullptr;
     QTimer* Budicek = nullptr;
+    // "Pokladní: <name>" while cashiers are set; a tap hands the till to another cashier.
+    QPushButton* PokladniBut = nullptr;
 
     // Main menu "Program" and "Nápověda"; objectNames as the items' names.
     QMenu* Program1 = nullptr;
@@ -91,6 +94,8 @@ class TForm2 : public QMainWindow, public NoticeLine, private RegisterChanges {
     QAction* Zkaznickdisplej1 = nullptr;
     QAction* ZalohaDat1 = nullptr;
     QAction* ObnovaZeZalohy1 = nullptr;
+    QAction* Vklad1 = nullptr;
+    QAction* Vyber1 = nullptr;
     QAction* Konec1 = nullptr;
     QAction* Npovda2 = nullptr;
     QAction* Zkontrolovataktualizace1 = nullptr;
@@ -151,8 +156,16 @@ class TForm2 : public QMainWindow, public NoticeLine, private RegisterChanges {
     // The calculator's result goes into the quantity field; the next scan sells that many.
     void takeQuantity(const QString& quantity);
 
+    // The login of another cashier (also after the idle time and at start).
+    void PokladniButClick();
+    // "Vklad" and "Výběr": cash put into or taken out of the drawer between closings.
+    void VkladClick();
+    void VyberClick();
+
   protected:
     void showEvent(QShowEvent* event) override;
+    // Every touch and key counts as work at the till for the idle lock.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // FormClose: the window's close button ends the register as "Konec" does.
     void closeEvent(QCloseEvent* event) override;
 
@@ -169,6 +182,13 @@ class TForm2 : public QMainWindow, public NoticeLine, private RegisterChanges {
     QWidget* buildStatusStrip();
     QWidget* buildRepairBar(QWidget* parent);
     void wireFinishing();
+    // The login while cashiers are set and nobody is logged in; the cashier button follows.
+    void requireLogin();
+    void showCashier();
+    // Whether the cashier at the till may do it now (see AuthorizeAction): the approver's name,
+    // empty without a need of one, nothing when refused.
+    std::optional<std::string> authorize(Right right);
+    void cashMovement(bool in);
     // Another screen instead of this one.
     void showInstead(Screen screen);
 
@@ -178,6 +198,8 @@ class TForm2 : public QMainWindow, public NoticeLine, private RegisterChanges {
     SalesPanel* panel_ = nullptr;
     std::optional<ChangeSubscription> subscription_;
     QPointer<UnsentSalesWindow> unsentWindow_;
+    qint64 lastActivity_ = 0;  // msecs since epoch of the last touch or key
+    bool loggingIn_ = false;
 };
 
 }  // namespace vendaro::ui

@@ -169,6 +169,8 @@ TEST_F(ConfigTest, AnEmptyFolderLoadsTheDefaultsAndTheSaveWritesThemInOrder) {
         {"NazevPokladny", ""},
         {"NejvyssiMnozstvi", "9999"},
         {"PotvrzovatZruseni", "0"},
+        {"PokladniZamknoutPo", "0"},
+        {"PokladniNaUctence", "1"},
     };
     EXPECT_EQ(savedKeys(), expected);
 }
@@ -213,7 +215,7 @@ std::string FullConfig(const fs::path& dir) {
            "DPHDruh1=0\r\nDPHDruh2=1\r\nDPHDruh3=3\r\nDPHDruh4=2\r\nDPHDruh5=0\r\n"
            "ObchodDBServer=127.0.0.1\r\nObchodDBPort=5433\r\nObchodDBDatabaze=pekarna\r\n"
            "ObchodDBUzivatel=kasa\r\nObchodDBHeslo=dbHeslo\r\nNazevPokladny=Pult 2\r\n"
-           "NejvyssiMnozstvi=250\r\nPotvrzovatZruseni=1\r\n";
+           "NejvyssiMnozstvi=250\r\nPotvrzovatZruseni=1\r\nPokladniZamknoutPo=15\r\nPokladniNaUctence=0\r\n";
 }
 
 struct ThreePrinters : ConfigLoadObserver {
@@ -289,6 +291,8 @@ TEST_F(ConfigTest, EveryKeyLoadsIntoItsFieldAndSavesBackUnchanged) {
          }},
         {"quantity limit and cancel question",
          [](const Settings& s) { return s.NejvyssiMnozstvi == 250 && s.PotvrzovatZruseni; }},
+        {"cashiers' lock and receipt name",
+         [](const Settings& s) { return s.PokladniZamknoutPo == 15 && !s.PokladniNaUctence; }},
     };
     for (const Check& c : checks) EXPECT_TRUE(c.holds(settings)) << c.field;
 

@@ -193,6 +193,26 @@ TEST_F(ReceiptComposition, ARefundsLinesAreNegativeLikeItsTotal) {
     EXPECT_EQ(receipt->money.total, Money::fromRaw(-629700));
 }
 
+// The cashier who issues a receipt stands under its time, unless the setting leaves the name off;
+// the receipt keeps the name for the archive either way.
+TEST_F(ReceiptComposition, TheCashierIsNamedUnderTheTime) {
+    for (const bool printed : {true, false}) {
+        settings.PokladniNaUctence = printed;
+        ReceiptInput input{{{1, "Mléko", 1, "42,9"}}, false, "", std::nullopt};
+        input.cashier = "Jana";
+        const auto receipt = ComposeReceipt(input, {}, settings, eet, clock, op);
+        ASSERT_TRUE(receipt);
+        EXPECT_EQ(receipt->cashier, "Jana");
+        const auto time =
+            std::find_if(receipt->lines.begin(), receipt->lines.end(),
+                         [](const std::string& l) { return l.rfind("Datum a čas vydání: ", 0) == 0; });
+        ASSERT_NE(time, receipt->lines.end());
+        EXPECT_EQ(*(time + 1) == "Pokladní: Jana", printed);
+        EXPECT_EQ(std::count(receipt->lines.begin(), receipt->lines.end(), "Pokladní: Jana"),
+                  printed ? 1 : 0);
+    }
+}
+
 TEST_F(ReceiptComposition, CoefficientMethodAndALineWithoutRate) {
     settings.MatematickyOdpocet = false;
     settings.K1 = settings.K2 = true;

@@ -17,6 +17,7 @@
 #include "core/base/profile_file.h"
 #include "core/base/waiting_window.h"
 #include "core/eet/eet_queue.h"
+#include "core/ledger/action_record.h"
 #include "core/ledger/cancelled_accounts.h"
 #include "core/ledger/transaction.h"
 #include "core/mail/email_module.h"
@@ -347,6 +348,68 @@ TEST_F(ClosingTest, CancelledAccountsSinceThePreviousClosingAreCounted) {
     EXPECT_EQ(result.smallReport[result.smallReport.size() - 2], "Zrušené účty: 2, částka 10Kč");
     EXPECT_EQ(ReadAll(dir_ / kCancelledAccountsFile).rfind("05.03.2024 20:15:00;Ucet1.dat;3;125,5\r\n", 0),
               0u);
+}
+
+// Cash put in and taken out since the previous closing: in the expected cash, on rows of their
+// own, and the record's summary; the next closing counts only what came after.
+TEST_F(ClosingTest, CashInAndOutCountInTheExpectedCashAndTheRecordIsSummarised) {
+    settings_.ZadavatPrijatouCastku = true;
+    settings_.PocatecniHotovost = "1000";
+    const auto record = [this](SensitiveAction action, std::int64_t units, const char* approver) {
+        RecordAction(dir_.path(),
+                     {clock_.localNow(), "Petr", approver, action, Money::fromUnits(units), "důvod"});
+    };
+    record(SensitiveAction::CashIn, 200, "");
+    record(SensitiveAction::CashOut, 500, "");
+    record(SensitiveAction::Storno, -25, "Věra");
+    op_.promptAnswers = {"900"};
+    ClosingResult result = Close();
+    ASSERT_EQ(result.outcome, ClosingOutcome::Closed);
+    ASSERT_TRUE(result.cashCount);
+    const auto has = [&result](const std::string& row) {
+        return std::find(result.smallReport.begin(), result.smallReport.end(), row) !=
+               result.smallReport.end();
+    };
+    for (const char* row : {"Storno: 1, částka -25Kč", "Vklad: 1, částka 200Kč", "Výběr: 1, částka 500Kč",
+                            "Schváleno PIN jiné pokladní: 1", "Vklady: 200Kč", "Výběry: 500Kč",
+                            // 1000 at the start, 137,9 taken in cash, 200 put in, 500 taken out
+                            "Tržba hotově: 137,9Kč", "Hotovost má být: 837,9Kč"}) {
+        EXPECT_TRUE(has(row)) << row;
+    }
+    EXPECT_EQ(ReadProfileString(dir_ / kClosingRecordFile, "Global", kActionsCountedKey, ""), "3");
+
+    clock_.advance(hours{1});
+    op_.promptAnswers = {""};
+    result = Close();
+    ASSERT_EQ(result.outcome, ClosingOutcome::Closed);
+    EXPECT_FALSE(has("Vklady: 200Kč"));
+    EXPECT_FALSE(has("Storno: 1, částka -25Kč"));
+    EXPECT_EQ(result.cashCount->cashOut, Money());
+}
+
+// Receipts issued by cashiers: the closing and the sales report carry the takings of each.
+TEST_F(ClosingTest, TakingsPerCashier) {
+    const fs::path day = dir_ / "Archiv/2024/03/05";
+    const auto issuedBy = [&day](const char* receipt, const char* cashier) {
+        ProfileFile account(day / receipt);
+        account.writeString("Data", "Pokladni", cashier);
+        account.save();
+    };
+    issuedBy("090703.dat", "Jana");
+    issuedBy("092815.dat", "Petr");
+    const GenerationResult generated = GenerateReports(dir_.path(), settings_);
+    ASSERT_TRUE(generated.reports);
+    const std::vector<std::string>& sales = generated.reports->salesText;
+    ASSERT_GE(sales.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(sales.end() - 2, sales.end()),
+              (std::vector<std::string>{";;Tržba pokladní Jana:;;;78,9", ";;Tržba pokladní Petr:;;;59"}));
+
+    const ClosingResult result = Close();
+    ASSERT_EQ(result.outcome, ClosingOutcome::Closed);
+    std::vector<std::string> expected = Golden("MalyReportTisk.txt", dir_.path());
+    expected.insert(expected.end() - 1, "Tržba pokladní Jana: 78,9Kč");
+    expected.insert(expected.end() - 1, "Tržba pokladní Petr: 59Kč");
+    EXPECT_EQ(result.smallReport, expected);
 }
 
 TEST_F(ClosingTest, FirstClosingOrUnreadableTimeShowsNow) {
