@@ -20,6 +20,7 @@
 #include "core/app/start_machine.h"
 #include "core/app/update_flow.h"
 #include "core/base/waiting_window.h"
+#include "core/config/first_run.h"
 #include "core/config/settings.h"
 #include "core/eet/eet_comp.h"
 #include "core/eet/eet_queue.h"
@@ -72,7 +73,27 @@ class CashRegister {
     CashRegister& operator=(const CashRegister&) = delete;
 
     const std::filesystem::path& dataDir() const { return dataDir_; }
-    Settings& settings() { return settings_; }
+    // The live settings, read only: an operation reads them once at its start. They change only
+    // through the calls below, each of which tells the subscribers (settingsChanged, or the load's
+    // steps).
+    const Settings& settings() const { return settings_; }
+    // Kasomat.cfg read again into the live settings (the settings screen's showing); the load's
+    // steps are told.
+    void reloadSettings();
+    // "Uložit a zavřít": the settings as the settings screen edited them become the live ones and
+    // are saved. typedNumber: the receipt number field's text when the operator changed it.
+    // Refused with the Czech reason (nothing saved) for a receipt number that cannot be used or a
+    // file that cannot be written. The file is loaded again afterwards.
+    Outcome<> saveSettings(const Settings& edited, const std::optional<std::string>& typedNumber);
+    // The first start's window: its answers saved (FinishFirstRun), or the defaults (SkipFirstRun).
+    // Throw WriteError (nothing changed).
+    void finishFirstRun(const FirstRunAnswers& answers, const std::vector<std::string>& printers);
+    void skipFirstRun(const PrinterChoice& printers);
+    // The customer display moved or resized by the operator: its place is kept in the live
+    // settings (saved with the settings screen).
+    void placeCustomerDisplay(int left, int top, int width, int height);
+    // The sales screen's showing: the sliders and the receipt number as stored.
+    void showStoredSliders();
     // The mail routine with its settings, filled by every configuration load.
     EmailModule& email() { return email_; }
     MailSettings& mail() { return email_.settings; }
