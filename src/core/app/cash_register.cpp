@@ -274,6 +274,20 @@ bool CashRegister::addDirectSale(const till::DirectSaleFields& fields) {
     return true;
 }
 
+void CashRegister::sellGoods(const std::string& code) {
+    session_.sellGoods(code);
+    changes_.accountChanged();
+    changes_.goodsChanged();
+}
+
+till::FinishOutcome CashRegister::issueRefund(const till::RefundChoice& choice,
+                                              const std::optional<Payment>& payment) {
+    till::FinishOutcome out = finishing_.issue(choice, payment);
+    if (out.goodsPageRebuilt)
+        changes_.goodsChanged();
+    return out;
+}
+
 std::optional<GeneratedReports> CashRegister::generateReports(const GenerationProgress& progress) {
     return Vygenerovat(dataDir_, settings_, operator_, progress);
 }

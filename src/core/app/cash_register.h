@@ -170,6 +170,11 @@ class CashRegister {
 
     // A line of the direct sale dialog into the selected account; the screens are told.
     bool addDirectSale(const till::DirectSaleFields& fields);
+    // The goods search's sale of a code, by the goods button's road; the screens are told.
+    void sellGoods(const std::string& code);
+    // "Vrácení zboží": the refund receipt (SaleFinishing::issue); the screens are told when the
+    // goods page changed.
+    till::FinishOutcome issueRefund(const till::RefundChoice& choice, const std::optional<Payment>& payment);
 
     // The closing screen and the goods report screen: generation (a problem is told), the
     // closing, the small report printed or mailed again, one report mailed.

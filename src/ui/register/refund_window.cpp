@@ -398,9 +398,7 @@ void RefundWindow::VratitButClick() {
             return;
         payment = window.payment();
     }
-    const till::FinishOutcome out = register_.finishing().issue(choice, payment);
-    if (out.goodsPageRebuilt)
-        register_.changes().goodsChanged();
+    const till::FinishOutcome out = register_.issueRefund(choice, payment);
     // What the archive says now: the refunded quantities, whether the refund was issued or not.
     const Outcome<till::IssuedReceipt> now = till::ReadIssuedReceipt(receipt_->archiveName);
     if (now)
