@@ -208,6 +208,8 @@ class Refund(RegisterCase):
         job = self.cups.wait_for_jobs(QUEUE, 2)[1].decode("utf-8")
         self.assertIn("Vráceno k účtence č. 1\n" + padded("CELKEM K ÚHRADĚ: ", "-21,9Kč") + "\n"
                       + padded("Zaokrouhlení:", "-0,1Kč") + "\n" + padded("Vráceno: hotově", "22Kč") + "\n", job)
+        # Printed before it is archived: the window shows the refunded quantity once it is.
+        self.wait_for_rows(window, lambda r: r and r[0][2] == "1", "the refunded quantity")
         refund = [path for path in self.data.archived(".dat") if "VracenoKUctence" in read_profile(path)["Data"]]
         self.assertEqual(len(refund), 1)
         self.assertEqual(read_profile(refund[0])["Platba"]["Typ"], "Hotove")

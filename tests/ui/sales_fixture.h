@@ -71,7 +71,8 @@ struct SalesFixture {
 
     vendaro::ui::TForm2* form() const { return shell->screens().Form2.get(); }
     vendaro::ui::SalesPanel* panel() const { return form()->panel(); }
-    Settings& settings() const { return shell->cashRegister().settings(); }
+    // The live settings, set by a test as a load of Kasomat.cfg would set them.
+    Settings& settings() const { return const_cast<Settings&>(shell->cashRegister().settings()); }
 
     // A stock card with the given keys in section Global.
     void card(const std::string& code, const std::map<std::string, std::string>& keys) const {

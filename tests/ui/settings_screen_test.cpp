@@ -166,7 +166,8 @@ class SettingsScreenTest : public QObject {
         QVERIFY2(small.isEmpty(), qPrintable(small.join(QStringLiteral(", "))));
     }
 
-    void editsActAtOnceAndShowingDropsThemUnsaved() {
+    // The edits stay on the screen's copy: the register's settings change only by a save.
+    void editsWaitForTheSaveAndShowingDropsThem() {
         QVERIFY(f_->start({1024, 768}));
         showForm();
         const std::string before = f_->bytes(cfg());
@@ -174,17 +175,39 @@ class SettingsScreenTest : public QObject {
         form()->Mena->selectAll();
         QTest::keyClicks(form()->Mena, QStringLiteral("EUR"));
         QTest::mouseClick(form()->ProdejMinus, Qt::LeftButton);
-        QCOMPARE(f_->settings().Mena, std::string("EUR"));
-        QVERIFY(f_->settings().ProdejMinus);
+        QCOMPARE(form()->edited().Mena, std::string("EUR"));
+        QVERIFY(form()->edited().ProdejMinus);
+        QCOMPARE(f_->settings().Mena, std::string("Kč"));
+        QVERIFY(!f_->settings().ProdejMinus);
         form()->close();
         QVERIFY(f_->form()->isVisible());
-        QCOMPARE(f_->settings().Mena, std::string("EUR"));  // live, not saved
+        QCOMPARE(f_->settings().Mena, std::string("Kč"));
         QCOMPARE(f_->bytes(cfg()), before);
         showForm();
         QCOMPARE(form()->Mena->text(), QStringLiteral("Kč"));
         QCOMPARE(f_->settings().Mena, std::string("Kč"));
         QVERIFY(!form()->ProdejMinus->isChecked());
         QCOMPARE(form()->TABPager->currentWidget(), form()->TiskTAB);
+    }
+
+    // What changes in the live settings while the screen is open (the customer display moved)
+    // lands on the screen; the operator's unsaved edits of other fields stay.
+    void aChangeBesideTheScreenKeepsTheEdits() {
+        QVERIFY(f_->start({1024, 768}));
+        showForm();
+        form()->Mena->setFocus();
+        form()->Mena->selectAll();
+        QTest::keyClicks(form()->Mena, QStringLiteral("EUR"));
+        f_->shell->cashRegister().placeCustomerDisplay(11, 22, 333, 244);
+        QCOMPARE(form()->edited().Mena, std::string("EUR"));
+        QCOMPARE(form()->Mena->text(), QStringLiteral("EUR"));
+        QCOMPARE(form()->edited().ZakaznickyDisplejVlevo, 11);
+        QCOMPARE(form()->edited().ZakaznickyDisplejVyskaOkna, 244);
+        QCOMPARE(f_->settings().Mena, std::string("Kč"));
+        save();
+        QCOMPARE(f_->settings().Mena, std::string("EUR"));
+        QCOMPARE(ProfileFile(cfg()).readString("Global", "ZakaznickyDisplejSirkaOkna", "?"),
+                 std::string("333"));
     }
 
     void integerFieldsThatDoNotConvertAreRefusedAndNothingIsWritten_data() {
@@ -266,9 +289,9 @@ class SettingsScreenTest : public QObject {
         type("ObchodDBPort", QStringLiteral("1"));  // nothing listens there
         type("ObchodDBHeslo", QStringLiteral("tajneHeslo42"));
         type("NazevPokladny", QStringLiteral("Pult 2"));
-        QCOMPARE(f_->settings().ObchodDBServer, std::string("127.0.0.1"));
-        QCOMPARE(f_->settings().ObchodDBPort, 1);
-        QCOMPARE(f_->settings().tillName(), std::string("Pult 2"));
+        QCOMPARE(form()->edited().ObchodDBServer, std::string("127.0.0.1"));
+        QCOMPARE(form()->edited().ObchodDBPort, 1);
+        QCOMPARE(form()->edited().tillName(), std::string("Pult 2"));
         QTest::mouseClick(test, Qt::LeftButton);
         QCOMPARE(f_->op.log.size(), std::size_t(2));
         QVERIFY2(f_->op.log[1].starts_with("error: Databáze obchodu neodpovídá"), f_->op.log[1].c_str());
@@ -353,12 +376,12 @@ class SettingsScreenTest : public QObject {
             QVERIFY(!form()->Koef[i]->isEnabled());
         }
         QTest::mouseClick(form()->MatematickyOdpocet, Qt::LeftButton);
-        QVERIFY(!f_->settings().MatematickyOdpocet);
+        QVERIFY(!form()->edited().MatematickyOdpocet);
         QVERIFY(form()->K[2]->isEnabled() && form()->Koef[4]->isEnabled());
 
         const std::string before = ReadAll(cfg());
         QTest::mouseClick(form()->DefaultniKoeficienty, Qt::LeftButton);
-        const Settings& s = f_->settings();
+        const Settings& s = form()->edited();
         QCOMPARE(s.DPHSazba1 + "/" + s.DPHSazba2 + "/" + s.DPHSazba3 + "/" + s.DPHSazba4 + "/" + s.DPHSazba5,
                  std::string("15/21/10/0/0"));
         QCOMPARE(s.Koef1 + "/" + s.Koef2 + "/" + s.Koef3 + "/" + s.Koef4 + "/" + s.Koef5,
@@ -407,7 +430,7 @@ class SettingsScreenTest : public QObject {
         QVERIFY(!form()->AdresaEmailemUctenky->isEnabled());
         QTest::mouseClick(form()->PosilatUctenkyEmailem, Qt::LeftButton);
         QVERIFY(form()->AdresaEmailemUctenky->isEnabled());
-        QVERIFY(f_->settings().PosilatUctenkyEmailem);
+        QVERIFY(form()->edited().PosilatUctenkyEmailem);
     }
 
     void printerListsShowTheQueuesAndReceiptsGoToTheChosenOne() {

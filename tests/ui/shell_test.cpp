@@ -193,8 +193,9 @@ class ShellTest : public QObject {
     void smtpQuestionFillsTheMailPage() {
         QFETCH(bool, answer);
         makeShell(nullptr);
-        shell_->cashRegister().settings().SMTPPassWord = "secret";
-        settingsScreen()->showSettings();
+        // A password as a load would leave it; the question's answer replaces it on the page.
+        const_cast<Settings&>(shell_->cashRegister().settings()).SMTPPassWord = "secret";
+        shell_->cashRegister().changes().settingsChanged();
         op_->confirmAnswers = {answer};
 
         const auto setUpClosed = closeSetUp();

@@ -92,6 +92,58 @@ void CashRegister::Changes::loaded(const Settings& settings) {
     owner_.refreshShopLink();
 }
 
+void CashRegister::reloadSettings() {
+    NacistKonfiguraci(settings_, email_.settings, dataDir_, LoadMoment::Later, trace_, &changes_);
+}
+
+Outcome<> CashRegister::saveSettings(const Settings& edited, const std::optional<std::string>& typedNumber) {
+    Settings saved = edited;
+    const Outcome<int> number = ReceiptNumbers(dataDir_, saved).chooseForSave(typedNumber);
+    if (!number)
+        return number.refusal();
+    try {
+        UlozitKonfiguraci(saved, email_.settings, dataDir_);
+    } catch (const WriteError& e) {
+        return Refusal{SettingsNotSavedText(e, "Nastavení")};
+    }
+    settings_ = std::move(saved);
+    reloadSettings();
+    changes_.settingsChanged();
+    return {};
+}
+
+void CashRegister::finishFirstRun(const FirstRunAnswers& answers, const std::vector<std::string>& printers) {
+    FinishFirstRun(settings_, email_.settings, dataDir_, answers, printers);
+    changes_.settingsChanged();
+}
+
+void CashRegister::skipFirstRun(const PrinterChoice& printers) {
+    SkipFirstRun(settings_, email_.settings, dataDir_, printers);
+    changes_.settingsChanged();
+}
+
+void CashRegister::placeCustomerDisplay(int left, int top, int width, int height) {
+    if (settings_.ZakaznickyDisplejVlevo == left && settings_.ZakaznickyDisplejShora == top &&
+        settings_.ZakaznickyDisplejSirkaOkna == width && settings_.ZakaznickyDisplejVyskaOkna == height)
+        return;
+    settings_.ZakaznickyDisplejVlevo = left;
+    settings_.ZakaznickyDisplejShora = top;
+    settings_.ZakaznickyDisplejSirkaOkna = width;
+    settings_.ZakaznickyDisplejVyskaOkna = height;
+    changes_.settingsChanged();
+}
+
+void CashRegister::showStoredSliders() {
+    const Settings before = settings_;
+    ReceiptNumbers(dataDir_, settings_).show();
+    const PrintingSliders sliders = ReadPrintingSliders(dataDir_);
+    settings_.KopieUctenky = sliders.KopieUctenky;
+    settings_.TiskUctenky = sliders.TiskUctenky;
+    if (before.KopieUctenky != settings_.KopieUctenky || before.TiskUctenky != settings_.TiskUctenky ||
+        before.ePor != settings_.ePor)
+        changes_.settingsChanged();
+}
+
 std::string CashRegister::dataFolderProblem() const {
     return UnsettledReason(dataDir_);
 }
@@ -261,6 +313,20 @@ bool CashRegister::addDirectSale(const till::DirectSaleFields& fields) {
         return false;
     changes_.accountChanged();
     return true;
+}
+
+void CashRegister::sellGoods(const std::string& code) {
+    session_.sellGoods(code);
+    changes_.accountChanged();
+    changes_.goodsChanged();
+}
+
+till::FinishOutcome CashRegister::issueRefund(const till::RefundChoice& choice,
+                                              const std::optional<Payment>& payment) {
+    till::FinishOutcome out = finishing_.issue(choice, payment);
+    if (out.goodsPageRebuilt)
+        changes_.goodsChanged();
+    return out;
 }
 
 std::optional<GeneratedReports> CashRegister::generateReports(const GenerationProgress& progress) {

@@ -20,6 +20,7 @@
 #include "core/app/start_machine.h"
 #include "core/app/update_flow.h"
 #include "core/base/waiting_window.h"
+#include "core/config/first_run.h"
 #include "core/config/settings.h"
 #include "core/eet/eet_comp.h"
 #include "core/eet/eet_queue.h"
@@ -74,7 +75,27 @@ class CashRegister {
     CashRegister& operator=(const CashRegister&) = delete;
 
     const std::filesystem::path& dataDir() const { return dataDir_; }
-    Settings& settings() { return settings_; }
+    // The live settings, read only: an operation reads them once at its start. They change only
+    // through the calls below, each of which tells the subscribers (settingsChanged, or the load's
+    // steps).
+    const Settings& settings() const { return settings_; }
+    // Kasomat.cfg read again into the live settings (the settings screen's showing); the load's
+    // steps are told.
+    void reloadSettings();
+    // "Uložit a zavřít": the settings as the settings screen edited them become the live ones and
+    // are saved. typedNumber: the receipt number field's text when the operator changed it.
+    // Refused with the Czech reason (nothing saved) for a receipt number that cannot be used or a
+    // file that cannot be written. The file is loaded again afterwards.
+    Outcome<> saveSettings(const Settings& edited, const std::optional<std::string>& typedNumber);
+    // The first start's window: its answers saved (FinishFirstRun), or the defaults (SkipFirstRun).
+    // Throw WriteError (nothing changed).
+    void finishFirstRun(const FirstRunAnswers& answers, const std::vector<std::string>& printers);
+    void skipFirstRun(const PrinterChoice& printers);
+    // The customer display moved or resized by the operator: its place is kept in the live
+    // settings (saved with the settings screen).
+    void placeCustomerDisplay(int left, int top, int width, int height);
+    // The sales screen's showing: the sliders and the receipt number as stored.
+    void showStoredSliders();
     // The mail routine with its settings, filled by every configuration load.
     EmailModule& email() { return email_; }
     MailSettings& mail() { return email_.settings; }
@@ -166,6 +187,11 @@ class CashRegister {
 
     // A line of the direct sale dialog into the selected account; the screens are told.
     bool addDirectSale(const till::DirectSaleFields& fields);
+    // The goods search's sale of a code, by the goods button's road; the screens are told.
+    void sellGoods(const std::string& code);
+    // "Vrácení zboží": the refund receipt (SaleFinishing::issue); the screens are told when the
+    // goods page changed.
+    till::FinishOutcome issueRefund(const till::RefundChoice& choice, const std::optional<Payment>& payment);
 
     // The closing screen and the goods report screen: generation (a problem is told), the
     // closing, the small report printed or mailed again, one report mailed.

@@ -210,6 +210,14 @@ void LoadPrinterChoice(Settings& s, const std::filesystem::path& dataDir, const 
     SelectPrinters(ProfileFile(ConfigFilePath(dataDir)), s, SelectIn(s.tiskarny, printers.defaultIndex));
 }
 
+std::string SettingsNotSavedText(const WriteError& e, std::string_view what) {
+    if (dynamic_cast<const WritesRefused*>(&e) != nullptr)
+        return std::string(what) + " nelze uložit.\r" + e.what();
+    return std::string(what) + " nelze uložit.\rSoubor " + e.path() +
+           " nelze zapsat (plný disk, nebo datová složka jen pro čtení). Uvolněte místo na disku nebo "
+           "povolte zápis do datové složky a zkuste to znovu.";
+}
+
 PrintingSliders ReadPrintingSliders(const std::filesystem::path& dataDir) {
     const ProfileFile f(ConfigFilePath(dataDir));
     return {f.readBool(kConfigSection, "KopieUctenky", false),

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/errors.h"
@@ -73,6 +74,9 @@ struct PrintingSliders {
     bool KopieUctenky = false;
     bool TiskUctenky = false;
 };
+// The operator's message for settings (`what`: "Nastavení", "Nastavení tisku účtenky") that could
+// not be saved: which file and what to do (the reason itself for WritesRefused).
+std::string SettingsNotSavedText(const WriteError& e, std::string_view what);
 // The sales screen's sliders as stored (default off).
 PrintingSliders ReadPrintingSliders(const std::filesystem::path& dataDir);
 void WriteKopieUctenky(const std::filesystem::path& dataDir, bool on);

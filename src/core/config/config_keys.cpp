@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <variant>
 
 namespace vendaro {
 
@@ -153,6 +154,17 @@ const ConfigKey* FindConfigKey(std::string_view name) {
         if (SameName(key.name, name))
             return &key;
     return nullptr;
+}
+
+void TakeChangedKeys(const Settings& before, const Settings& after, Settings& into) {
+    for (const ConfigKey& key : ConfigKeys()) {
+        std::visit(
+            [&](auto field) {
+                if (before.*field != after.*field)
+                    into.*field = after.*field;
+            },
+            key.field);
+    }
 }
 
 }  // namespace vendaro

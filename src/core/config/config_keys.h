@@ -41,6 +41,10 @@ struct ConfigKey {
 // The keys in the save order.
 std::span<const ConfigKey> ConfigKeys();
 
+// Every key whose value differs between before and after takes after's value in into: a copy
+// being edited follows what changed beside it and keeps its own edits of the other keys.
+void TakeChangedKeys(const Settings& before, const Settings& after, Settings& into);
+
 // The key of that name (as written, compared without case, as the file does); null when none.
 const ConfigKey* FindConfigKey(std::string_view name);
 

@@ -1,7 +1,8 @@
 #pragma once
 // The live settings of the register: one field per key of section Global of Kasomat.cfg, named
-// as the key, holding the value a missing key gives. The running program owns one Settings; the
-// settings screen edits it as the operator types, and every other part reads it from there.
+// as the key, holding the value a missing key gives. The register owns the running program's one
+// Settings and changes it only by its own calls; the settings screen edits a copy and hands it
+// over when saved, and every other part reads the register's.
 // Loading and saving the file: core/config/config_file.h.
 #include <filesystem>
 #include <string>

@@ -813,7 +813,7 @@ bool SaleFinishing::setReceiptCopy(bool on) {
         WriteKopieUctenky(session_.dataDir(), on);
         return true;
     } catch (const WriteError& e) {
-        op_.error("Nastavení kopie účtenky nelze uložit.\r" + std::string(e.what()));
+        op_.error(SettingsNotSavedText(e, "Nastavení kopie účtenky"));
         return false;
     }
 }
@@ -824,7 +824,7 @@ bool SaleFinishing::setReceiptPrinting(bool on) {
         WriteTiskUctenky(session_.dataDir(), on);
         return true;
     } catch (const WriteError& e) {
-        op_.error("Nastavení tisku účtenky nelze uložit.\r" + std::string(e.what()));
+        op_.error(SettingsNotSavedText(e, "Nastavení tisku účtenky"));
         return false;
     }
 }

@@ -62,16 +62,13 @@ class ReturnToSales final : public QObject {
 };
 
 // The customer display, made on first use: placed from the settings, showing the account, and
-// in front. A move or a resize by the operator lands in the settings screen's fields at once.
+// in front. A move or a resize by the operator lands in the settings screen's fields at once
+// (the register tells it).
 void OpenCustomerDisplay(Screens& s, CashRegister& r) {
     if (!s.Form15) {
         s.Form15 = std::make_unique<TForm15>(r);
         // The QR picture service is trusted as the other HTTPS services are (SSL_CERT_FILE).
         s.Form15->qrServiceCaFile = UpdateServerTrustFile();
-        s.Form15->placeChanged = [&s] {
-            if (s.Form6)
-                s.Form6->showSettings();
-        };
     }
     s.Form15->cashierWindow = s.Form2.get();
     s.Form15->applySettings();

@@ -298,9 +298,9 @@ void FirstRunWindow::DokoncitClick() {
         return;
     }
     try {
-        FinishFirstRun(register_.settings(), register_.mail(), register_.dataDir(), a, printers_.names);
+        register_.finishFirstRun(a, printers_.names);
     } catch (const WriteError& e) {
-        register_.op().error(std::string("Nastavení nelze uložit.\r") + e.what());
+        register_.op().error(SettingsNotSavedText(e, "Nastavení"));
         return;
     }
     CopyManualInto(register_.dataDir(), QCoreApplication::applicationDirPath().toStdString());
@@ -309,9 +309,9 @@ void FirstRunWindow::DokoncitClick() {
 
 void FirstRunWindow::PreskocitClick() {
     try {
-        SkipFirstRun(register_.settings(), register_.mail(), register_.dataDir(), printers_);
+        register_.skipFirstRun(printers_);
     } catch (const WriteError& e) {
-        register_.op().error(std::string("Nastavení nelze uložit.\r") + e.what());
+        register_.op().error(SettingsNotSavedText(e, "Nastavení"));
         return;
     }
     CopyManualInto(register_.dataDir(), QCoreApplication::applicationDirPath().toStdString());

@@ -304,7 +304,7 @@ QWidget* TForm6::buildBehaviourPage() {
     bind("VahovePLUBezNul", VahovePLUBezNul);
     // The settings are read after the binding's own handler has stored the change.
     const auto checkScale = [this] {
-        const QString problem = QString::fromStdString(till::ScaleLayoutProblem(register_.settings()));
+        const QString problem = QString::fromStdString(till::ScaleLayoutProblem(draft_));
         VahoveKodyProblem->setText(problem);
         VahoveKodyProblem->setVisible(!problem.isEmpty());
     };
@@ -332,7 +332,7 @@ QWidget* TForm6::buildBehaviourPage() {
 }
 
 void TForm6::TestEmailuButClick() {
-    SendTestMail(register_.email(), register_.settings(), register_.op(), register_.waiting());
+    SendTestMail(register_.email(), draft_, register_.op(), register_.waiting());
 }
 
 void TForm6::SpeedButton2Click() {
@@ -341,12 +341,12 @@ void TForm6::SpeedButton2Click() {
     SMTPUserNameUser->setText(QString::fromUtf8(kMakerNoReplyAddress));
     SMTPPasswordUser->setText(QString::fromUtf8(kMakerSmtpPassword));
     SMTPPortUser->setText(QStringLiteral("25"));
-    register_.settings().SMTPPort = 25;
+    draft_.SMTPPort = 25;
 }
 
 void TForm6::OdeslatUcetEmailemButClick() {
-    const bool sent = SendReceiptMailTest(register_.email(), register_.settings(), register_.op(),
-                                          register_.waiting(), register_.dataDir());
+    const bool sent = SendReceiptMailTest(register_.email(), draft_, register_.op(), register_.waiting(),
+                                          register_.dataDir());
     OdeslatUcetEmailemBut->setText(QString::fromStdString(ReceiptMailCaption(sent)));
 }
 

@@ -190,7 +190,7 @@ void TForm6::EETCertUserBrowseClick() {
 
 void TForm6::InitPoplatnikaClick() {
     // Asked for: the certificate's notice is told again.
-    register_.eetStep().initialiseTaxpayer(register_.settings(), true);
+    register_.eetStep().initialiseTaxpayer(draft_, true);
 }
 
 void TForm6::OdeslatPrimoClick() {

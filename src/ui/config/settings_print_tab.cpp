@@ -296,11 +296,11 @@ void TForm6::EscPosKodovaniChange() {
 }
 
 void TForm6::ZkusebniTiskButClick() {
-    PrintEscPosTest(register_.printer(), register_.op(), register_.settings(), register_.dataDir());
+    PrintEscPosTest(register_.printer(), register_.op(), draft_, register_.dataDir());
 }
 
 void TForm6::OtevritZasuvkuButClick() {
-    OpenCashDrawer(register_.printer(), register_.op(), register_.settings());
+    OpenCashDrawer(register_.printer(), register_.op(), draft_);
 }
 
 void TForm6::MatematickyOdpocetClick() {
@@ -329,22 +329,22 @@ void TForm6::DefaultniKoeficientyClick() {
         Koef[i]->setText(QString::fromLatin1(kRows[i].coefficient));
     }
     // The kinds follow the default rates.
-    Settings& s = register_.settings();
+    Settings& s = draft_;
     SetVatKindsFromRates(s);
     for (int i = 0; i < 5; ++i) DPHDruh[i]->setCurrentIndex(s.vatKind(i + 1));
 }
 
 void TForm6::SpeedButton3Click() {
-    const Settings& s = register_.settings();
+    const Settings& s = draft_;
     TiskUctenky(register_.session(), register_.printer(), register_.op(), TestPageLines(s), s);
 }
 
 void TForm6::NastavTiskarnuClick() {
-    vendaro::NastavTiskarnu(register_.printer(), register_.op(), register_.settings());
+    vendaro::NastavTiskarnu(register_.printer(), register_.op(), draft_);
 }
 
 void TForm6::VratTiskarnuClick() {
-    vendaro::VratTiskarnu(register_.printer(), register_.op(), register_.settings());
+    vendaro::VratTiskarnu(register_.printer(), register_.op(), draft_);
 }
 
 }  // namespace vendaro::ui

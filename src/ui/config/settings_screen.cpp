@@ -54,7 +54,11 @@ QString Caption(const QWidget* field) {
 }  // namespace
 
 TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
-    : QWidget(nullptr, Qt::Window), register_(cashRegister), navigator_(navigator) {
+    : QWidget(nullptr, Qt::Window),
+      register_(cashRegister),
+      navigator_(navigator),
+      draft_(cashRegister.settings()),
+      draftBase_(cashRegister.settings()) {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Nastavení systému"));
     // Fits the smallest register screen (1024 x 768) with the window's frame and title.
@@ -187,7 +191,7 @@ void TForm6::bind(const char* keyName, QWidget* control) {
     if (key == nullptr)
         throw std::logic_error(std::string("no configuration key ") + keyName);
     bindings_.push_back({key, control});
-    Settings* s = &register_.settings();
+    Settings* s = &draft_;
     std::visit(
         [&](auto field) {
             using Value = std::remove_cvref_t<decltype(s->*field)>;
@@ -235,7 +239,7 @@ void TForm6::bind(const char* keyName, QWidget* control) {
 }
 
 void TForm6::drawBinding(const Binding& b) {
-    const Settings& s = register_.settings();
+    const Settings& s = draft_;
     std::visit(
         [&](auto field) {
             using Value = std::remove_cvref_t<decltype(s.*field)>;
@@ -276,18 +280,31 @@ void TForm6::showSettings() {
 }
 
 void TForm6::fillPrinterLists() {
-    const std::vector<std::string>& names = register_.settings().tiskarny;
+    const std::vector<std::string>& names = draft_.tiskarny;
     for (QComboBox* list : {tiskarny, VychoziTiskarna}) {
         list->clear();
         for (const std::string& name : names) list->addItem(QString::fromStdString(name));
     }
 }
 
+void TForm6::followLive() {
+    const Settings& live = register_.settings();
+    TakeChangedKeys(draftBase_, live, draft_);
+    draft_.tiskarny = live.tiskarny;
+    draftBase_ = live;
+    showSettings();
+}
+
+void TForm6::startEditing() {
+    draft_ = register_.settings();
+    draftBase_ = draft_;
+    showSettings();
+}
+
 void TForm6::FormShow() {
     ePorEdited_ = false;
-    NacistKonfiguraci(register_.settings(), register_.mail(), register_.dataDir(), LoadMoment::Later,
-                      register_.trace(), &register_.changes());
-    showSettings();
+    register_.reloadSettings();
+    startEditing();
     TABPager->setCurrentWidget(TiskTAB);
     TABPager->setTabVisible(TABPager->indexOf(EETTab), true);
     PouzivatEET->setEnabled(true);
@@ -310,33 +327,23 @@ std::string TForm6::integerFieldProblem() const {
 }
 
 void TForm6::UlozitKonfiguraciClick() {
-    Settings& s = register_.settings();
     if (const std::string problem = integerFieldProblem(); !problem.empty()) {
         register_.op().error(problem);
         return;
     }
-    if (const std::string conflict = VatKindConflict(s); !conflict.empty()) {
+    if (const std::string conflict = VatKindConflict(draft_); !conflict.empty()) {
         register_.op().error(conflict);
         return;
     }
-    s.SMTPPort = ParseIntegerField(SMTPPortUser->text().toStdString());
-    const Outcome<int> number =
-        ReceiptNumbers(register_.dataDir(), s)
-            .chooseForSave(ePorEdited_ ? std::optional(ePor->text().toStdString()) : std::nullopt);
-    if (!number) {
-        register_.op().error(number.message());
-        return;
-    }
-    try {
-        vendaro::UlozitKonfiguraci(s, register_.mail(), register_.dataDir());
-    } catch (const WriteError& e) {
-        register_.op().error(std::string("Nastavení nelze uložit.\r") + e.what());
+    draft_.SMTPPort = ParseIntegerField(SMTPPortUser->text().toStdString());
+    const Outcome<> saved = register_.saveSettings(
+        draft_, ePorEdited_ ? std::optional(ePor->text().toStdString()) : std::nullopt);
+    if (!saved) {
+        register_.op().error(saved.message());
         return;
     }
     ePorEdited_ = false;
-    NacistKonfiguraci(s, register_.mail(), register_.dataDir(), LoadMoment::Later, register_.trace(),
-                      &register_.changes());
-    showSettings();
+    startEditing();
     hide();
     navigator_.show(Screen::Sales);
 }

@@ -1,11 +1,11 @@
 #pragma once
-// The settings screen "Nastavení systému": its five pages edit the live settings as the operator
-// types. Every control that holds a key of Kasomat.cfg is bound through the key table
-// (core/config/config_keys.h), so one list decides what is shown, edited, saved and reloaded.
-// Showing the screen loads the file again (unsaved edits are dropped); "Uložit a zavřít" saves,
-// reloads and returns to the sales screen; closing the window keeps the edits live but unsaved.
-// Its hidden EET controls drive the register's EET step (InitPoplatnikaClick, OdeslatPrimoClick)
-// and show the step's working fields.
+// The settings screen "Nastavení systému": its five pages edit a copy of the live settings as the
+// operator types; the register takes the copy only when it is saved. Every control that holds a key of
+// Kasomat.cfg is bound through the key table (core/config/config_keys.h), so one list decides what is shown,
+// edited, saved and reloaded. Showing the screen loads the file again (unsaved edits are dropped); "Uložit a
+// zavřít" saves, reloads and returns to the sales screen; closing the window drops the edits. Its hidden EET
+// controls drive the register's EET step (InitPoplatnikaClick, OdeslatPrimoClick) and show the step's working
+// fields.
 #include <QWidget>
 
 #include <optional>
@@ -164,8 +164,10 @@ class TForm6 : public QWidget, private RegisterChanges {
     QPushButton* NovaProdejna = nullptr;
     QPushButton* UlozitKonfiguraci = nullptr;
 
-    // Every control redrawn from the live settings (also after the customer display moved).
+    // Every control redrawn from the edited copy.
     void showSettings();
+    // The settings as the operator has edited them (unsaved); the screen's tests and buttons use them.
+    const Settings& edited() const { return draft_; }
     // The control that holds the key of this name; null for the keys that live elsewhere (the
     // sales screen's printing sliders).
     QWidget* controlFor(const char* keyName) const;
@@ -224,13 +226,18 @@ class TForm6 : public QWidget, private RegisterChanges {
 
   protected:
     void showEvent(QShowEvent* event) override;
-    // FormClose: back to the sales screen; the edits stay in the live settings.
+    // FormClose: back to the sales screen; the edits are dropped.
     void closeEvent(QCloseEvent* event) override;
 
   private:
     // RegisterChanges: the fields follow the live settings, the EET step and the receipt mail.
-    void settingsChanged() override { showSettings(); }
-    void loaded(const Settings&) override { showSettings(); }
+    void settingsChanged() override { followLive(); }
+    void loaded(const Settings&) override { followLive(); }
+    // What changed in the live settings beside the screen (the customer display moved, a load)
+    // lands in the edited copy; the operator's own edits of other keys stay.
+    void followLive();
+    // The copy starts again from the live settings (a showing, a save).
+    void startEditing();
     void eetProgress(const RegisterEetStep& step) override { showEetStep(step); }
     void receiptMailed(bool sent) override;
     void runEnded() override;
@@ -262,6 +269,8 @@ class TForm6 : public QWidget, private RegisterChanges {
     std::vector<Binding> bindings_;
     bool drawing_ = false;     // showSettings is setting the controls: no edits to apply
     bool ePorEdited_ = false;  // the operator changed the receipt number since the last load
+    Settings draft_;           // the settings as edited on the screen
+    Settings draftBase_;       // the live settings the copy was last brought up to
     std::optional<ChangeSubscription> subscription_;
 };
 

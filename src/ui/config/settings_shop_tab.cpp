@@ -54,7 +54,7 @@ QWidget* TForm6::buildShopPage() {
 }
 
 void TForm6::VyzkousetSpojeniButClick() {
-    const Settings& s = register_.settings();
+    const Settings& s = draft_;
     register_.waiting().show("Zkouším spojení s databází obchodu…");
     const shopdb::ConnectionTest result = shopdb::TestShopConnection(
         {s.ObchodDBServer, s.ObchodDBPort, s.ObchodDBDatabaze, s.ObchodDBUzivatel, s.ObchodDBHeslo});

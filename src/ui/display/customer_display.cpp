@@ -483,21 +483,8 @@ bool TForm15::eventFilter(QObject* watched, QEvent* event) {
 void TForm15::FormResize() {
     if (applying_ || !isVisible())
         return;
-    Settings& s = register_.settings();
     const auto inRange = [](int v) { return ranges::ZakaznickyDisplej.clamp(v); };
-    const int vyska = inRange(height());
-    const int sirka = inRange(width());
-    const int vlevo = inRange(x());
-    const int shora = inRange(y());
-    if (s.ZakaznickyDisplejVyskaOkna == vyska && s.ZakaznickyDisplejSirkaOkna == sirka &&
-        s.ZakaznickyDisplejVlevo == vlevo && s.ZakaznickyDisplejShora == shora)
-        return;
-    s.ZakaznickyDisplejVyskaOkna = vyska;
-    s.ZakaznickyDisplejSirkaOkna = sirka;
-    s.ZakaznickyDisplejVlevo = vlevo;
-    s.ZakaznickyDisplejShora = shora;
-    if (placeChanged)
-        placeChanged();
+    register_.placeCustomerDisplay(inRange(x()), inRange(y()), inRange(width()), inRange(height()));
 }
 
 }  // namespace vendaro::ui

@@ -68,8 +68,6 @@ class TForm15 : public QWidget, private RegisterChanges {
     std::filesystem::path qrServiceCaFile;
     // A fetch of the QR picture is under way.
     bool qrFetching() const { return fetcher_.busy(); }
-    // Called after the window was moved or resized and the settings took its place and size.
-    std::function<void()> placeChanged;
 
     QFrame* CelkovaPanel = nullptr;
     QLabel* CelkovaNadpis = nullptr;  // "Celková cena:"
@@ -104,7 +102,8 @@ class TForm15 : public QWidget, private RegisterChanges {
     }
     void paymentCodeEnded() override { endPaymentCode(); }
 
-    // FormResize: the window's height, width, left and top into the live settings.
+    // FormResize: the window's height, width, left and top into the live settings (the register
+    // tells the settings screen).
     void FormResize();
     void scaleFonts();
     // The total at its full size, or smaller when it would be wider than its place: the window

@@ -142,9 +142,7 @@ void GoodsSearchWindow::sell(QListWidgetItem* item) {
         return;
     const std::string code = item->data(kCodeRole).toString().toStdString();
     // The goods button's road: its quantity rules, the stock check, the page drawn again.
-    register_.session().sellGoods(code);
-    register_.changes().accountChanged();
-    register_.changes().goodsChanged();
+    register_.sellGoods(code);
     close();
 }
 

@@ -426,12 +426,10 @@ void RefundWindow::VratitButClick() {
             return;
         payment = window.payment();
     }
-    const till::FinishOutcome out = register_.finishing().issue(choice, payment);
+    const till::FinishOutcome out = register_.issueRefund(choice, payment);
     if (out.composed && out.receipt)
         register_.recordAction(SensitiveAction::Refund, out.receipt->money.total, *approver,
                                receipt_->archiveName.filename().string());
-    if (out.goodsPageRebuilt)
-        register_.changes().goodsChanged();
     // What the archive says now: the refunded quantities, whether the refund was issued or not.
     const Outcome<till::IssuedReceipt> now = till::ReadIssuedReceipt(receipt_->archiveName);
     if (now)

@@ -451,11 +451,8 @@ void TForm2::FormShow() {
     if (EAN != nullptr)
         EAN->setFocus();
 
-    Settings& settings = register_.settings();
-    ReceiptNumbers(register_.dataDir(), settings).show();
-    const PrintingSliders sliders = ReadPrintingSliders(register_.dataDir());
-    settings.KopieUctenky = sliders.KopieUctenky;
-    settings.TiskUctenky = sliders.TiskUctenky;
+    register_.showStoredSliders();
+    const Settings& settings = register_.settings();
     showSliders();
     // The drawer button shows where a drawer hangs on an ESC/POS receipt printer.
     OtevritZasuvkuBut->setVisible(DrawerOpens(settings, Settlement::Cash));

@@ -272,12 +272,12 @@ class EetEndToEnd : public QObject {
         QVERIFY2(op_->log.empty(), op_->log.empty() ? "" : op_->log.front().c_str());
     }
 
-    // The EET page edits the live settings as the operator works: the next sale goes out with them.
-    void eetPageActsOnTheNextSale() {
+    // The EET page edits a copy of the settings: once saved, the next sale goes out with them.
+    void eetPageActsOnTheNextSaleOnceSaved() {
         Server production;
         start(server_->url());
         TForm6* s = settingsScreen();
-        Settings& live = shell_->cashRegister().settings();
+        const Settings& live = shell_->cashRegister().settings();
         QCOMPARE(s->EETDic->text(), QStringLiteral("CZ00000019"));
         QVERIFY(s->Testovaci->isChecked());
         QVERIFY(!s->Ostry->isChecked());
@@ -304,13 +304,16 @@ class EetEndToEnd : public QObject {
         QTest::keyClicks(s->EETAdresaOstry, QString::fromStdString(production.url()));
         QTest::mouseClick(s->Ostry, Qt::LeftButton, {}, QPoint(8, s->Ostry->height() / 2));
         QTest::mouseClick(s->BezDPH, Qt::LeftButton, {}, QPoint(8, s->BezDPH->height() / 2));
+        QCOMPARE(s->edited().EETDic, std::string("CZ1212121218"));
+        QCOMPARE(live.EETDic, std::string("CZ00000019"));  // not before the save
+        QTest::mouseClick(s->UlozitKonfiguraci, Qt::LeftButton);
         QCOMPARE(live.EETDic, std::string("CZ1212121218"));
         QCOMPARE(live.EETIDPokladny, std::string("Kasa02"));
         QCOMPARE(live.EETIDProvozovny, 273);
         QVERIFY(live.Ostry);
         QVERIFY(!live.Testovaci);
         QVERIFY(live.BezDPH);
-        s->close();
+        QVERIFY(!s->isVisible());
 
         const std::size_t toPlayground = sent();
         sell(kRohlik);
@@ -329,7 +332,10 @@ class EetEndToEnd : public QObject {
         QVERIFY(std::find(lines.begin(), lines.end(), std::string("Nejsme plátce DPH")) != lines.end());
 
         // Switched off, the register sends nothing and the receipt has no EET block.
+        s->show();
+        s->TABPager->setCurrentWidget(s->EETTab);
         QTest::mouseClick(s->PouzivatEET, Qt::LeftButton, {}, QPoint(8, s->PouzivatEET->height() / 2));
+        QTest::mouseClick(s->UlozitKonfiguraci, Qt::LeftButton);
         QVERIFY(!live.PouzivatEET);
         sell(kRohlik);
         press(Qt::Key_F12);
