@@ -149,7 +149,7 @@ void BM_Zaplaceno(benchmark::State& state) {
     std::string receipt;
     for (auto _ : state) {
         vendaro::WriteFileAtomic(session.accountPath(), account);
-        session.NacistUcet();
+        session.showSelectedAccount();
         CutJournal(dir);
         clock.advance(std::chrono::seconds(1));
         const auto start = Steady::now();

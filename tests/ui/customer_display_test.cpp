@@ -184,7 +184,7 @@ class CustomerDisplayTest : public QObject {
         QVERIFY(d->QRKod->isVisible());
 
         f_->settings().QRUcet = "123456789";
-        session().NacistUcet();
+        session().showSelectedAccount();
         QVERIFY(!d->QRKod->isVisible());
         QVERIFY(d->QRNapoveda->isVisible());
         QVERIFY(d->QRNapoveda->text().contains(QStringLiteral("není platný IBAN")));
@@ -192,7 +192,7 @@ class CustomerDisplayTest : public QObject {
 
         f_->settings().QRUcet = kIban;
         f_->settings().QRPlatba = false;
-        session().NacistUcet();
+        session().showSelectedAccount();
         QVERIFY(!d->QRKod->isVisible());
         QVERIFY(!d->QRNapoveda->isVisible());
         // The display off: the list is emptied, the total left alone.

@@ -144,8 +144,8 @@ class DirectSaleDialogTest : public QObject {
         WriteAll(
             f_->dir / "Kasomat.cfg",
             "[Global]\r\nSMTPServer=mail.example.cz\r\nDPHSazba1=21\r\nDPHSazba2=12\r\nDPHSazba3=10\r\n");
-        NacistKonfiguraci(f_->settings(), f_->shell->cashRegister().mail(), f_->dir.path(), LoadMoment::Later,
-                          f_->trace, &f_->shell->cashRegister().changes());
+        LoadConfig(f_->settings(), f_->shell->cashRegister().mail(), f_->dir.path(), LoadMoment::Later,
+                   f_->trace, &f_->shell->cashRegister().changes());
 
         QStringList rates;
         for (int i = 0; i < dialog()->DPHSazbaPolozky->count(); ++i)

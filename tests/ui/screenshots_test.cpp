@@ -145,8 +145,8 @@ class ScreenshotsTest : public QObject {
             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         QVERIFY(f_->start(size));
         // The shop's own settings, as start-up reads them (header lines, VAT rates, stock badges).
-        NacistKonfiguraci(f_->settings(), f_->shell->cashRegister().mail(), f_->dir.path(),
-                          LoadMoment::Startup, f_->trace);
+        LoadConfig(f_->settings(), f_->shell->cashRegister().mail(), f_->dir.path(), LoadMoment::Startup,
+                   f_->trace);
         p()->KatClick(1);
         for (int k = 0; k < 4; ++k)
             QTest::mouseClick(p()->Zbozi[static_cast<std::size_t>(k)], Qt::LeftButton);

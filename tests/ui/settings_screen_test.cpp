@@ -392,7 +392,7 @@ class SettingsScreenTest : public QObject {
         QCOMPARE(ProfileFile(cfg()).readString("Global", "VychoziTiskarna", "?"), std::string("0"));
 
         CashRegister& r = f_->shell->cashRegister();
-        QVERIFY(TiskUctenky(r.session(), r.printer(), r.op(), {"Účtenka na laser"}, r.settings()));
+        QVERIFY(PrintReceipt(r.session(), r.printer(), r.op(), {"Účtenka na laser"}, r.settings()));
         const std::vector<std::string> laser = cups_->waitForJobs("Laser", 1);
         QCOMPARE(laser.front(), std::string("Účtenka na laser\n"));
 

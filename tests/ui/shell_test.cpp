@@ -147,7 +147,7 @@ class ShellTest : public QObject {
             vendaro::testing::ReadFixtureLines("startup/screen_creation_trace.txt");
         QCOMPARE(traceLines(), expected);
 
-        QCOMPARE(splash()->StavSystemu(), std::string("START"));
+        QCOMPARE(splash()->systemState(), std::string("START"));
         QVERIFY(!splash()->SystemovyTimer->isActive());
         QCOMPARE(splash()->SystemDir, dir_->path().generic_string() + "/");
         QCOMPARE(std::filesystem::current_path(), dir_->path());
@@ -162,7 +162,7 @@ class ShellTest : public QObject {
 
         tick();
 
-        QCOMPARE(splash()->StavSystemu(), std::string("RUN"));
+        QCOMPARE(splash()->systemState(), std::string("RUN"));
         QVERIFY(sales()->isVisible());
         QVERIFY(!splash()->isVisible());
         QVERIFY(!settingsScreen()->isVisible());
@@ -211,7 +211,7 @@ class ShellTest : public QObject {
         QCOMPARE(settingsScreen()->SMTPPasswordUser->text(), QString());
         QCOMPARE(settingsScreen()->SMTPPasswordUser->echoMode(), QLineEdit::Password);
         QVERIFY(!std::filesystem::exists(dir_->path() / "Kasomat.cfg"));
-        QCOMPARE(splash()->StavSystemu(), std::string("RUN"));
+        QCOMPARE(splash()->systemState(), std::string("RUN"));
 
         // Closing the settings screen leads back to the sales screen.
         if (answer) {
@@ -228,7 +228,7 @@ class ShellTest : public QObject {
         QSignalSpy halted(splash(), &TForm1::halted);
 
         sales()->Konec1->trigger();
-        QCOMPARE(splash()->StavSystemu(), std::string("KONEC"));
+        QCOMPARE(splash()->systemState(), std::string("KONEC"));
         QVERIFY(!sales()->isVisible());
         QVERIFY(!sales()->Budicek->isActive());
 
@@ -238,7 +238,7 @@ class ShellTest : public QObject {
         QCOMPARE(ReadAll(dir_->path() / "LastReceipt.txt"),
                  std::string("Firma, s.r.o.\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n"));
         QVERIFY(shell_->cashRegister().session().lastReceiptLines().empty());
-        QCOMPARE(splash()->StavSystemu(), std::string("HALT"));
+        QCOMPARE(splash()->systemState(), std::string("HALT"));
         QCOMPARE(halted.count(), 0);
 
         tick();
@@ -251,7 +251,7 @@ class ShellTest : public QObject {
         makeShell();
         tick();
         sales()->close();
-        QCOMPARE(splash()->StavSystemu(), std::string("KONEC"));
+        QCOMPARE(splash()->systemState(), std::string("KONEC"));
         QVERIFY(!sales()->isVisible());
         QVERIFY(!sales()->Budicek->isActive());
     }
@@ -265,7 +265,7 @@ class ShellTest : public QObject {
         splash()->close();
         QVERIFY(splash()->isVisible());
         QCOMPARE(halted.count(), 0);
-        QCOMPARE(splash()->StavSystemu(), std::string("KONEC"));
+        QCOMPARE(splash()->systemState(), std::string("KONEC"));
     }
 
     void aboutWindowReturnsWithOrWithoutAccountOne() {
@@ -422,16 +422,16 @@ class ShellTest : public QObject {
     void orderlyEndWaitsUntilStartIsDone() {
         makeShell(nullptr);
         splash()->requestOrderlyEnd();
-        QCOMPARE(splash()->StavSystemu(), std::string("START"));
+        QCOMPARE(splash()->systemState(), std::string("START"));
         tick();  // nor the set-up of a new shop: it comes at the next start
         QVERIFY(!std::filesystem::exists(dir_->path() / "Kasomat.cfg"));
         QVERIFY(op_->log.empty());
-        QCOMPARE(splash()->StavSystemu(), std::string("KONEC"));
+        QCOMPARE(splash()->systemState(), std::string("KONEC"));
         QVERIFY(!sales()->isVisible());
         tick();
-        QCOMPARE(splash()->StavSystemu(), std::string("HALT"));
+        QCOMPARE(splash()->systemState(), std::string("HALT"));
         splash()->requestOrderlyEnd();
-        QCOMPARE(splash()->StavSystemu(), std::string("HALT"));
+        QCOMPARE(splash()->systemState(), std::string("HALT"));
     }
 
     // A message box that is open when the end is asked for is answered No and the end goes on.
@@ -441,7 +441,7 @@ class ShellTest : public QObject {
         QtOperator op;
         QTimer::singleShot(0, splash(), [this] { splash()->requestOrderlyEnd(); });
         QVERIFY(!op.confirm("Opravdu?"));
-        QCOMPARE(splash()->StavSystemu(), std::string("KONEC"));
+        QCOMPARE(splash()->systemState(), std::string("KONEC"));
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 

@@ -53,7 +53,7 @@ class UpdateCheckTest : public QObject {
     // The START tick: start-up ends with the background check.
     void startUp() {
         reg().machine().tick();
-        QCOMPARE(reg().machine().StavSystemu(), std::string("RUN"));
+        QCOMPARE(reg().machine().systemState(), std::string("RUN"));
     }
     // The worker posts what it brings up before it stops running, so once it has stopped,
     // delivering the posted events brings up whatever it would.
@@ -117,7 +117,7 @@ class UpdateCheckTest : public QObject {
             QVERIFY(op_->log.empty());
         }
         // No: the register goes on.
-        QCOMPARE(reg().machine().StavSystemu(), std::string("RUN"));
+        QCOMPARE(reg().machine().systemState(), std::string("RUN"));
         QVERIFY(sales()->isVisible());
         QCOMPARE(ReadAll(dir_->path() / "UpDate.dat"), "[UPDATE]\r\nVer=" + published.toStdString() + "\r\n");
     }
@@ -131,7 +131,7 @@ class UpdateCheckTest : public QObject {
         QVERIFY(reg().updates().running());
         waitForBackground();
         QVERIFY(op_->log.empty());
-        QCOMPARE(reg().machine().StavSystemu(), std::string("RUN"));
+        QCOMPARE(reg().machine().systemState(), std::string("RUN"));
         QVERIFY(!std::filesystem::exists(dir_->path() / "UpDate.dat"));
     }
 
@@ -141,7 +141,7 @@ class UpdateCheckTest : public QObject {
         startUp();
         QVERIFY(server_->waitForRequest(10000));
         sales()->Konec1Click();
-        QCOMPARE(reg().machine().StavSystemu(), std::string("KONEC"));
+        QCOMPARE(reg().machine().systemState(), std::string("KONEC"));
         // Far below the minute the server would be waited for.
         QTRY_VERIFY_WITH_TIMEOUT(!reg().updates().running(), 10000);
         QVERIFY(op_->log.empty());
@@ -154,7 +154,7 @@ class UpdateCheckTest : public QObject {
         op_->confirmAnswers = {true};
         startUp();
         waitForBackground();
-        QTRY_COMPARE(reg().machine().StavSystemu(), std::string("KONEC"));
+        QTRY_COMPARE(reg().machine().systemState(), std::string("KONEC"));
         QVERIFY(!sales()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(marker()), 10000);
         const std::string folder = std::filesystem::canonical(dir_->path()).string() + "\n";
@@ -170,7 +170,7 @@ class UpdateCheckTest : public QObject {
         QTRY_COMPARE(op_->log.size(), std::size_t{2});
         QCOMPARE(op_->log[1], "error: Program pro aktualizaci " + (dir_->path() / "UpDate").string() +
                                   " nebyl nalezen.\rAktualizace neproběhla, pokladna pracuje dál.");
-        QCOMPARE(reg().machine().StavSystemu(), std::string("RUN"));
+        QCOMPARE(reg().machine().systemState(), std::string("RUN"));
         QVERIFY(sales()->isVisible());
     }
 
@@ -184,7 +184,7 @@ class UpdateCheckTest : public QObject {
         sales()->Zkontrolovataktualizace1->trigger();
         QCOMPARE(op_->log.size(), std::size_t{1});
         QCOMPARE(op_->log[0], std::string("error: Server aktualizací odpověděl chybou HTTP 500."));
-        QCOMPARE(reg().machine().StavSystemu(), std::string("RUN"));
+        QCOMPARE(reg().machine().systemState(), std::string("RUN"));
     }
 
     void theUpdaterItemStartsTheUpdater() {
@@ -194,7 +194,7 @@ class UpdateCheckTest : public QObject {
         waitForBackground();
         QVERIFY(sales()->AktualizaceUpDate1->isEnabled());
         sales()->AktualizaceUpDate1->trigger();
-        QCOMPARE(reg().machine().StavSystemu(), std::string("KONEC"));
+        QCOMPARE(reg().machine().systemState(), std::string("KONEC"));
         QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(marker()), 10000);
     }
 };

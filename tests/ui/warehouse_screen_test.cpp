@@ -127,9 +127,8 @@ class WarehouseScreenTest : public QObject {
         QVERIFY(f_->start());
         vendaro::testing::WriteAll(f_->dir / "Kasomat.cfg",
                                    "[Global]\r\nSMTPServer=mail.example.cz\r\nDPHSazba2=12\r\n");
-        vendaro::NacistKonfiguraci(f_->settings(), f_->shell->cashRegister().mail(), f_->dir.path(),
-                                   vendaro::LoadMoment::Later, f_->trace,
-                                   &f_->shell->cashRegister().changes());
+        vendaro::LoadConfig(f_->settings(), f_->shell->cashRegister().mail(), f_->dir.path(),
+                            vendaro::LoadMoment::Later, f_->trace, &f_->shell->cashRegister().changes());
         f_->settings().DPHSazba2 = "99";  // typed, not saved
         TForm5* form = open();
         QVERIFY(form != nullptr);

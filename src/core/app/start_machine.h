@@ -85,9 +85,9 @@ class StartMachine {
     // screen is being destroyed. Exceptions of a branch go to the caller.
     void tick();
 
-    const std::string& StavSystemu() const { return state_; }
+    const std::string& systemState() const { return state_; }
     // FormClose and Konec1Click of the sales screen set "KONEC"; the next tick acts on it.
-    void setStavSystemu(std::string state) { state_ = std::move(state); }
+    void setSystemState(std::string state) { state_ = std::move(state); }
     // The interval the timer is re-armed with.
     int intervalMs() const { return intervalMs_; }
 

@@ -88,7 +88,7 @@ TForm1::TForm1(CashRegister& cashRegister, Navigator& navigator)
 
     // Exceptions that escape a handler reach the logger through the application's notify().
 
-    SystemDir = PridejLomitko(register_.dataDir().generic_string());
+    SystemDir = WithTrailingSlash(register_.dataDir().generic_string());
     std::filesystem::current_path(register_.dataDir());
 
     // The start-up trace keeps its steps: the register made the EET client and the start machine
@@ -238,7 +238,7 @@ void TForm1::EnableTimer() {
 void TForm1::SystemovyTimerTimer() {
     machine_.tick();
     // An end asked for by a signal during start-up begins once the register runs.
-    if (endAfterStart_ && StavSystemu() == kStateRun) {
+    if (endAfterStart_ && systemState() == kStateRun) {
         endAfterStart_ = false;
         navigator_.endRegister();
     }
@@ -246,14 +246,14 @@ void TForm1::SystemovyTimerTimer() {
 
 // Only while the register runs: during start-up and while ending the splash screen must stay.
 void TForm1::FormClick() {
-    if (StavSystemu() != kStateRun)
+    if (systemState() != kStateRun)
         return;
     hide();
     navigator_.show(Screen::Sales);
 }
 
 void TForm1::SpeedButton1Click() {
-    if (StavSystemu() != kStateRun)
+    if (systemState() != kStateRun)
         return;
     TraceLog& trace = register_.trace();
     navigator_.show(Screen::Sales);
@@ -266,7 +266,7 @@ void TForm1::SpeedButton1Click() {
 }
 
 void TForm1::requestOrderlyEnd() {
-    const std::string& state = StavSystemu();
+    const std::string& state = systemState();
     if (state == kStateStart) {
         endAfterStart_ = true;
         register_.beginOrderlyEnd();

@@ -37,7 +37,7 @@ class TForm1 : public QWidget {
     QLabel* Verze = nullptr;
     QPushButton* SpeedButton1 = nullptr;
 
-    const std::string& StavSystemu() const { return machine_.StavSystemu(); }
+    const std::string& systemState() const { return machine_.systemState(); }
 
     // Program entry, last step: the first tick comes as the first event of the running program.
     void EnableTimer();

@@ -336,15 +336,15 @@ void TForm6::DefaultniKoeficientyClick() {
 
 void TForm6::SpeedButton3Click() {
     const Settings& s = register_.settings();
-    TiskUctenky(register_.session(), register_.printer(), register_.op(), TestPageLines(s), s);
+    PrintReceipt(register_.session(), register_.printer(), register_.op(), TestPageLines(s), s);
 }
 
 void TForm6::NastavTiskarnuClick() {
-    vendaro::NastavTiskarnu(register_.printer(), register_.op(), register_.settings());
+    vendaro::SelectReceiptPrinter(register_.printer(), register_.op(), register_.settings());
 }
 
 void TForm6::VratTiskarnuClick() {
-    vendaro::VratTiskarnu(register_.printer(), register_.op(), register_.settings());
+    vendaro::RestoreDefaultPrinter(register_.printer(), register_.op(), register_.settings());
 }
 
 }  // namespace vendaro::ui

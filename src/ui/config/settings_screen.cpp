@@ -280,8 +280,8 @@ void TForm6::fillPrinterLists() {
 
 void TForm6::FormShow() {
     ePorEdited_ = false;
-    NacistKonfiguraci(register_.settings(), register_.mail(), register_.dataDir(), LoadMoment::Later,
-                      register_.trace(), &register_.changes());
+    LoadConfig(register_.settings(), register_.mail(), register_.dataDir(), LoadMoment::Later,
+               register_.trace(), &register_.changes());
     showSettings();
     TABPager->setCurrentWidget(TiskTAB);
     TABPager->setTabVisible(TABPager->indexOf(EETTab), true);
@@ -323,14 +323,14 @@ void TForm6::UlozitKonfiguraciClick() {
         return;
     }
     try {
-        vendaro::UlozitKonfiguraci(s, register_.mail(), register_.dataDir());
+        vendaro::SaveConfig(s, register_.mail(), register_.dataDir());
     } catch (const WriteError& e) {
         register_.op().error(std::string("Nastavení nelze uložit.\r") + e.what());
         return;
     }
     ePorEdited_ = false;
-    NacistKonfiguraci(s, register_.mail(), register_.dataDir(), LoadMoment::Later, register_.trace(),
-                      &register_.changes());
+    LoadConfig(s, register_.mail(), register_.dataDir(), LoadMoment::Later, register_.trace(),
+               &register_.changes());
     showSettings();
     hide();
     navigator_.show(Screen::Sales);

@@ -708,7 +708,7 @@ void SalesPanel::showGoods() {
     ZboziLEFT->setEnabled(page.ZboziLEFT);
     ZboziRIGHT->setEnabled(page.ZboziRIGHT);
     ZboziNadpis->setText(Q(session_.selectedCategory()));
-    const auto count = static_cast<int>(session_.KategorieSoubory().size());
+    const auto count = static_cast<int>(session_.categoryFiles().size());
     const int current = session_.goodsPageStart() / 50 + 1;
     const int pages = std::max(current, (count + 49) / 50);
     ZboziInfo->setText(pages > 1 ? QStringLiteral("%1 / %2").arg(current).arg(pages) : QString());

@@ -133,7 +133,7 @@ class SalesPanel : public QWidget {
     void FormResize();
 
     // ---- Redrawing from the session ----
-    // The account buttons, the receipt list and the total (after NacistUcet); then accountDrawn.
+    // The account buttons, the receipt list and the total (after showSelectedAccount); then accountDrawn.
     void showAccount();
     // Called after every redraw of the account, which follows every operation.
     std::function<void()> accountDrawn;

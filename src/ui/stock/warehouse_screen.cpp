@@ -610,11 +610,11 @@ void TForm5::showCard(const CardEditorFields& f) {
     KategorieVyberChange(KategorieVyber->currentText());
 }
 
-void TForm5::NactiKartu(const QString& code) {
+void TForm5::LoadCard(const QString& code) {
     if (code.isEmpty())
         return;
     fillChoiceList();
-    const Outcome<CardLoad> loaded = vendaro::NactiKartu(register_.dataDir(), S(code), register_.op());
+    const Outcome<CardLoad> loaded = vendaro::LoadCard(register_.dataDir(), S(code), register_.op());
     if (!loaded) {
         register_.op().error(loaded.message());
         return;
@@ -626,7 +626,7 @@ void TForm5::NactiKartu(const QString& code) {
         case CardLoad::Kind::Created:
             // As "Přidat": the new card is listed and loaded at once.
             FormShow();
-            NactiKartu(code);
+            LoadCard(code);
             return;
         case CardLoad::Kind::Loaded:
             showCard(load.fields);
@@ -634,7 +634,7 @@ void TForm5::NactiKartu(const QString& code) {
     }
 }
 
-void TForm5::UlozKartu(const QString& code) {
+void TForm5::SaveCard(const QString& code) {
     CardEditorFields f;
     f.Jmeno = S(Jmeno->text());
     f.CenaPolozky = S(CenaPolozky->text());
@@ -655,7 +655,7 @@ void TForm5::loadCode(const QString& code) {
     if (EAN->currentText() != code)
         EAN->setEditText(code);
     eanHistory_->remember(code);
-    NactiKartu(code);
+    LoadCard(code);
     // A message box may have taken the focus; the next scan goes to the code field again and
     // replaces the code instead of adding to it.
     EAN->setFocus();
@@ -686,7 +686,7 @@ void TForm5::EANSelect(int index) {
 void TForm5::EANChange(const QString& text) {
     if (!register_.settings().EANCheck)
         return;
-    const bool valid = ObsahujeJenZnaky(S(text), kEanAllowedChars);
+    const bool valid = ContainsOnly(S(text), kEanAllowedChars);
     if (EAN->property("codeValid").toBool() == valid)
         return;
     EAN->setProperty("codeValid", valid);
@@ -769,18 +769,18 @@ void TForm5::ZboziKategorieDblClick() {
 
 void TForm5::PridatNovyEANClick() {
     const QString code = EAN->currentText();
-    if (const Outcome<> created = vendaro::PridatNovyEAN(register_.dataDir(), S(code)); !created) {
+    if (const Outcome<> created = vendaro::CreateCard(register_.dataDir(), S(code)); !created) {
         register_.op().error(created.message());
         return;
     }
     eanHistory_->remember(code);
     FormShow();
-    NactiKartu(code);
+    LoadCard(code);
 }
 
 void TForm5::SmazatEANClick() {
     const Outcome<bool> deleted =
-        vendaro::SmazatEAN(register_.dataDir(), S(EAN->currentText()), register_.op());
+        vendaro::DeleteCard(register_.dataDir(), S(EAN->currentText()), register_.op());
     if (!deleted) {
         register_.op().error(deleted.message());
     } else if (*deleted) {
@@ -823,7 +823,7 @@ void TForm5::ZaplacenoButClick() {
             "a stiskněte ENTER, nebo vyberte kartu v seznamu „Všechny karty:“.");
         return;
     }
-    UlozKartu(code);
+    SaveCard(code);
     FormShow();
 }
 
