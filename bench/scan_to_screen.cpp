@@ -153,7 +153,7 @@ struct Shop {
             failure = "the screens could not be created";
             return;
         }
-        vendaro::ui::TForm2* form = shell->screens().Form2.get();
+        vendaro::ui::SalesScreen* form = shell->screens().salesScreen.get();
         form->setWindowState(Qt::WindowNoState);
         form->resize(1280, 800);
         form->show();
@@ -163,7 +163,7 @@ struct Shop {
             return;
         }
         form->Ucet1ButClick();
-        form->Kat1Click();
+        form->clickFirstCategory();
         paints = std::make_unique<PaintCounter>(panel()->UctenkaViditelna->viewport(), panel()->CelkovaCena);
     }
     ~Shop() {
@@ -172,7 +172,7 @@ struct Shop {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    vendaro::ui::SalesPanel* panel() const { return shell->screens().Form2.get()->panel(); }
+    vendaro::ui::SalesPanel* panel() const { return shell->screens().salesScreen.get()->panel(); }
     fs::path account() const { return dir / "Ucet1.dat"; }
 };
 
@@ -299,7 +299,7 @@ void BM_ScanToScreen(benchmark::State& state) {
     const std::string card = CardBytes(0);
     const fs::path floorCard = shop.dir / "SkladoveKarty" / "floor.card";  // not a *.dat: never listed
     const fs::path floorAccount = shop.dir / "Ucet9.dat";
-    vendaro::ui::TForm2* form = shop.shell->screens().Form2.get();
+    vendaro::ui::SalesScreen* form = shop.shell->screens().salesScreen.get();
     vendaro::ui::SalesPanel* panel = shop.panel();
     const vendaro::till::SalesSession& session = shop.shell->cashRegister().session();
 

@@ -31,7 +31,7 @@ class CalculatorWindowTest : public QObject {
     QTemporaryDir userSettings_;
     std::unique_ptr<SalesFixture> f_;
 
-    TForm7* calc() { return f_->shell->screens().Form7.get(); }
+    CalculatorWindow* calc() { return f_->shell->screens().calculatorWindow.get(); }
     SalesPanel* p() { return f_->panel(); }
     // Taps the keys of the keypad by their captions.
     void tap(const QString& captions) {

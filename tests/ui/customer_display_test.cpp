@@ -85,13 +85,13 @@ class CustomerDisplayTest : public QObject {
     QTemporaryDir userSettings_;
     std::unique_ptr<SalesFixture> f_;
 
-    TForm15* display() const { return f_->shell->screens().Form15.get(); }
+    CustomerDisplay* display() const { return f_->shell->screens().customerDisplay.get(); }
     till::SalesSession& session() const { return f_->shell->cashRegister().session(); }
     std::filesystem::path qrFile() const { return f_->dir / "QRKod.png"; }
 
-    TForm15* open() {
+    CustomerDisplay* open() {
         f_->shell->show(Screen::CustomerDisplay);
-        TForm15* d = display();
+        CustomerDisplay* d = display();
         if (d != nullptr)
             (void)QTest::qWaitForWindowExposed(d);
         return d;
@@ -124,7 +124,7 @@ class CustomerDisplayTest : public QObject {
     void cleanup() { f_.reset(); }
 
     void mirrorsTheAccountTheLastItemAndTheCodeForTheTotal() {
-        TForm15* d = open();
+        CustomerDisplay* d = open();
         QVERIFY(d != nullptr);
         QVERIFY(d->isVisible());
         QCOMPARE(d->windowTitle(), QStringLiteral("Zákaznický display"));
@@ -141,7 +141,7 @@ class CustomerDisplayTest : public QObject {
         QVERIFY(d->QRKod->isVisible());
         QCOMPARE(d->QRKod->width(), 150);  // QRVelikostKodu
         QCOMPARE(
-            d->Label1->text(),
+            d->qrAddressLabel->text(),
             QString::fromStdString(ComposeSpayd({kIban, Money::fromRaw(1124000), "Vendaro", false}).value()));
         QVERIFY(std::filesystem::exists(qrFile()));
 
@@ -162,7 +162,7 @@ class CustomerDisplayTest : public QObject {
         Settings& s = f_->settings();
         s.ZakaznickyDisplejSirkaOkna = 1024;
         s.ZakaznickyDisplejVyskaOkna = 768;
-        TForm15* d = open();
+        CustomerDisplay* d = open();
         QVERIFY(d != nullptr);
         const QSize before = d->size();
         const int full = d->CelkovaCena->font().pixelSize();
@@ -179,7 +179,7 @@ class CustomerDisplayTest : public QObject {
     }
 
     void qrPaymentOffOrABadAccountShowsNoCode() {
-        TForm15* d = open();
+        CustomerDisplay* d = open();
         sell("111");
         QVERIFY(d->QRKod->isVisible());
 
@@ -211,7 +211,7 @@ class CustomerDisplayTest : public QObject {
         HttpsFileServer failing;
         failing.answer(500, "");
 
-        TForm15* d = open();
+        CustomerDisplay* d = open();
         d->qrServiceCaFile = HttpsFileServer::caFile();
         f_->settings().QRText = "Děkujeme & nashledanou";
         // The first request hangs; the second (a newer total) must win without waiting for it.
@@ -223,7 +223,7 @@ class CustomerDisplayTest : public QObject {
         QVERIFY(d->qrFetching());
         // Nothing for the customer to scan while the code for the new total is on its way.
         QVERIFY(!d->QRKod->isVisible());
-        QCOMPARE(d->QRNapoveda->text(), TForm15::qrPreparingText());
+        QCOMPARE(d->QRNapoveda->text(), CustomerDisplay::qrPreparingText());
         QTRY_VERIFY_WITH_TIMEOUT(!d->qrFetching(), 10000);
         QVERIFY(!d->QRNapoveda->isVisible());
         QVERIFY(d->QRKod->isVisible());
@@ -233,7 +233,7 @@ class CustomerDisplayTest : public QObject {
             QString::fromStdString(good.lastTarget()),
             QStringLiteral("/?ucet=%1&cena=99.9&mena=CZK&okamzita=1&msg=D%C4%9Bkujeme%20%26%20nashledanou")
                 .arg(QLatin1String(kIban)));
-        QCOMPARE(d->Label1->text(), QString::fromStdString(good.baseUrl() + good.lastTarget()));
+        QCOMPARE(d->qrAddressLabel->text(), QString::fromStdString(good.baseUrl() + good.lastTarget()));
 
         // A failing service: no message box and no code (the one on the screen was for the total
         // before), a line saying so instead; no stale file stays.
@@ -244,7 +244,7 @@ class CustomerDisplayTest : public QObject {
         QVERIFY(!d->QRKod->isVisible());
         QVERIFY(d->QRKod->pixmap().isNull());
         QVERIFY(d->QRNapoveda->isVisible());
-        QCOMPARE(d->QRNapoveda->text(), TForm15::qrUnavailableText());
+        QCOMPARE(d->QRNapoveda->text(), CustomerDisplay::qrUnavailableText());
         QVERIFY(!std::filesystem::exists(qrFile()));
         QVERIFY(f_->op.log.empty());
     }
@@ -272,7 +272,7 @@ class CustomerDisplayTest : public QObject {
         f_->settings().ZakaznickyDisplejSlozka = folder.string();
         f_->settings().ZakaznickyDisplejObrazky = true;
 
-        TForm15* d = open();
+        CustomerDisplay* d = open();
         SlideShow* show = d->SlideShow;
         QCOMPARE(show->pictures().size(), qsizetype(2));
         // Decoded off the user interface thread: each step shows once its picture is in.
@@ -321,7 +321,7 @@ class CustomerDisplayTest : public QObject {
         Settings& s = f_->settings();
         s.ZakaznickyDisplejVyskaOkna = 600;
         s.ZakaznickyDisplejSirkaOkna = 800;
-        TForm15* d = open();
+        CustomerDisplay* d = open();
         QCOMPARE(d->size(), QSize(800, 600));
         d->resize(900, 700);
         QTRY_COMPARE(s.ZakaznickyDisplejSirkaOkna, 900);
@@ -356,7 +356,7 @@ class CustomerDisplayTest : public QObject {
         s.ZakaznickyDisplejShora = stored.y();
         s.ZakaznickyDisplejSirkaOkna = stored.width();
         s.ZakaznickyDisplejVyskaOkna = stored.height();
-        TForm15* d = open();
+        CustomerDisplay* d = open();
         QVERIFY(d != nullptr);
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY2(screen.contains(d->frameGeometry()),
@@ -376,7 +376,7 @@ class CustomerDisplayTest : public QObject {
         s.ZakaznickyDisplejSirkaOkna = 800;
         s.ZakaznickyDisplejVyskaOkna = 600;
         s.QRVelikostKodu = 180;
-        TForm15* d = open();
+        CustomerDisplay* d = open();
         sell("111");
         QVERIFY(d->QRKod->isVisible());
         QCOMPARE(d->QRKod->size(), QSize(180, 180));
@@ -409,7 +409,7 @@ class CustomerDisplayTest : public QObject {
         QVERIFY(picture.save(QString::fromStdString((pictures / "shop.jpg").string())));
         s.ZakaznickyDisplejSlozka = pictures.string();
         s.ZakaznickyDisplejObrazky = true;
-        TForm15* d = open();
+        CustomerDisplay* d = open();
         QTRY_COMPARE(d->SlideShow->current(), 0);
         sell("111", "3");
         sell("222");

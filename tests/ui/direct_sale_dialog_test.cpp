@@ -30,7 +30,7 @@ class DirectSaleDialogTest : public QObject {
     QTemporaryDir userSettings_;
     std::unique_ptr<SalesFixture> f_;
 
-    TForm4* dialog() const { return f_->shell->screens().Form4.get(); }
+    DirectSaleDialog* dialog() const { return f_->shell->screens().directSaleDialog.get(); }
     SalesPanel* sales() const { return f_->panel(); }
 
     void open() {

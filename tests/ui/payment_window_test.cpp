@@ -202,15 +202,15 @@ class PaymentWindowTest : public QObject {
         f.settings().ZadavatPrijatouCastku = true;
         f.settings().QRUcet = "19-2000145399/0800";
         f.settings().PouzitZakaznickyDisplej = true;
-        f.form()->Zkaznickdisplej1->trigger();
-        QVERIFY(f.shell->screens().Form15 != nullptr);
+        f.form()->customerDisplayAction->trigger();
+        QVERIFY(f.shell->screens().customerDisplay != nullptr);
 
         bool checked = false;
         WhenPaymentWindowShows([&](PaymentWindow& w) {
             QCOMPARE(w.KUhrade->text(), QStringLiteral("22,00 Kč"));
             Tap(w.QRPlatba);
             QVERIFY(w.QRKod->isVisible());
-            TForm15* display = f.shell->screens().Form15.get();
+            CustomerDisplay* display = f.shell->screens().customerDisplay.get();
             QVERIFY(display != nullptr);
             QVERIFY(display->PlatbaQR->isVisible());
             QCOMPARE(display->PlatbaQRText->text(), QStringLiteral("QR platba: 21,90 Kč"));
@@ -230,7 +230,7 @@ class PaymentWindowTest : public QObject {
         QVERIFY(checked);
         QCOMPARE(f.bytes(f.account(1)), account);
         QCOMPARE(ReadReceiptNumber(f.dir.path()), 57);
-        QVERIFY(!f.shell->screens().Form15->PlatbaQR->isVisible());
+        QVERIFY(!f.shell->screens().customerDisplay->PlatbaQR->isVisible());
     }
 };
 

@@ -39,7 +39,7 @@ class QuickChoicesWindowTest : public QObject {
   private slots:
     void withoutServerTheWindowSaysSo() {
         Settings settings;
-        TForm3 window(settings);
+        QuickChoicesWindow window(settings);
         window.show();
         QVERIFY(window.Obrazek->text().contains(QStringLiteral("není v této pokladně nastaven")));
         QVERIFY(window.Obrazek->pixmap().isNull());
@@ -65,9 +65,9 @@ class QuickChoicesWindowTest : public QObject {
         server.answer(status, body.toStdString());
         Settings settings;
         settings.AdresaAktualizaci = server.baseUrl() + "/";
-        TForm3 window(settings);
+        QuickChoicesWindow window(settings);
         window.caFile = HttpsFileServer::caFile();
-        QSignalSpy loaded(&window, &TForm3::loaded);
+        QSignalSpy loaded(&window, &QuickChoicesWindow::loaded);
         window.show();
         QVERIFY(loaded.wait(10000));
         QCOMPARE(server.lastPath(), std::string("/kasomat/rychlevolby.jpg"));
@@ -86,8 +86,8 @@ class QuickChoicesWindowTest : public QObject {
     void anUnencryptedAddressIsRefused() {
         Settings settings;
         settings.AdresaAktualizaci = "http://127.0.0.1:9/";
-        TForm3 window(settings);
-        QSignalSpy loaded(&window, &TForm3::loaded);
+        QuickChoicesWindow window(settings);
+        QSignalSpy loaded(&window, &QuickChoicesWindow::loaded);
         window.show();
         QVERIFY(loaded.wait(10000));
         QVERIFY2(window.Obrazek->text().contains(QStringLiteral("https://")),
@@ -101,7 +101,7 @@ class QuickChoicesWindowTest : public QObject {
         server.beSilent();
         Settings settings;
         settings.AdresaAktualizaci = server.baseUrl();
-        auto window = std::make_unique<TForm3>(settings);
+        auto window = std::make_unique<QuickChoicesWindow>(settings);
         window->caFile = HttpsFileServer::caFile();
         window->show();
         QVERIFY(window->Obrazek->text().contains(QStringLiteral("Načítám")));

@@ -129,13 +129,13 @@ class ReportScreensTest : public QObject {
 
     std::unique_ptr<SalesFixture> f;
 
-    TForm12* closing() {
+    ClosingScreen* closing() {
         f->shell->show(Screen::Closing);
-        return f->shell->screens().Form12.get();
+        return f->shell->screens().closingScreen.get();
     }
-    TForm13* goodsReport() {
+    GoodsReportScreen* goodsReport() {
         f->shell->show(Screen::GoodsReport);
-        return f->shell->screens().Form13.get();
+        return f->shell->screens().goodsReportScreen.get();
     }
 
   private slots:
@@ -154,7 +154,7 @@ class ReportScreensTest : public QObject {
     void cleanup() { f.reset(); }
 
     void generationFillsGridsAndResetEmptiesThem() {
-        TForm12* s = closing();
+        ClosingScreen* s = closing();
         QCOMPARE(s->PageControl->currentWidget(), s->ReportZboziTab);
         QVERIFY(!s->ReportZbozi->PrintBut->isEnabled());
         s->VygenerovatButClick();
@@ -190,7 +190,7 @@ class ReportScreensTest : public QObject {
     }
 
     void exportsWriteTheChosenFiles() {
-        TForm12* s = closing();
+        ClosingScreen* s = closing();
         s->VygenerovatButClick();
         ReportPanel* p = s->ReportTrzeb;
         QString asked;
@@ -225,7 +225,7 @@ class ReportScreensTest : public QObject {
     }
 
     void closingThatCannotPrintChangesNothingAndCanRunAgain() {
-        TForm12* s = closing();
+        ClosingScreen* s = closing();
         const std::string journal = ReadAll(JournalPath(f->dir.path()));
         for (int run = 0; run < 2; ++run) {
             f->op.log.clear();
@@ -282,7 +282,7 @@ class ReportScreensTest : public QObject {
 
     void unusableRateStopsGenerationWithItsName() {
         f->settings().DPHSazba2 = "21,5";
-        TForm12* s = closing();
+        ClosingScreen* s = closing();
         s->VygenerovatButClick();
         QCOMPARE(f->op.log.size(), std::size_t(1));
         QVERIFY2(f->op.log[0].find("21,5") != std::string::npos, f->op.log[0].c_str());
@@ -291,7 +291,7 @@ class ReportScreensTest : public QObject {
     }
 
     void categoryReportListsEveryCodeAndDeletedCards() {
-        TForm13* s = goodsReport();
+        GoodsReportScreen* s = goodsReport();
         QCOMPARE(s->Kategorie->currentText(), QString("Nápoje"));
         s->VygenerovatButClick();
         const QTableView* view = s->ReportZbozi->View;
@@ -361,7 +361,7 @@ class ReportScreensTest : public QObject {
     }
 
     void screensFitTheirWindowWithLargeButtons() {
-        TForm12* s = closing();
+        ClosingScreen* s = closing();
         // At 1024 x 768 whatever the test platform's screen.
         s->setWindowState(Qt::WindowNoState);
         s->resize(1024, 768);
@@ -420,7 +420,7 @@ class ReportScreensTest : public QObject {
         QCOMPARE(previewButtons, QStringList({"Předchozí", "Další", "TISK", "Tiskárna...", "Zavřít"}));
         QVERIFY2(previewProblems.isEmpty(), qPrintable(previewProblems.join(", ")));
 
-        TForm13* r = goodsReport();
+        GoodsReportScreen* r = goodsReport();
         r->setWindowState(Qt::WindowNoState);
         r->resize(1024, 768);
         r->VygenerovatButClick();

@@ -65,11 +65,11 @@ struct SalesFixture {
         if (!QTest::qWaitForWindowExposed(form()))
             return false;
         form()->Ucet1ButClick();
-        form()->Kat1Click();
+        form()->clickFirstCategory();
         return true;
     }
 
-    vendaro::ui::TForm2* form() const { return shell->screens().Form2.get(); }
+    vendaro::ui::SalesScreen* form() const { return shell->screens().salesScreen.get(); }
     vendaro::ui::SalesPanel* panel() const { return form()->panel(); }
     Settings& settings() const { return shell->cashRegister().settings(); }
 

@@ -120,15 +120,15 @@ class SalesScreenTest : public QObject {
         if (byKeypad) {
             QVERIFY(activate());
             Tap(p()->TouchBut);
-            QVERIFY(p()->TouchKeyboard1->isVisible());
+            QVERIFY(p()->codeKeypad->isVisible());
             p()->ProdejKusu->setFocus();
-            TapKeys(p()->TouchKeyboard1, QStringLiteral("C1,5"));
+            TapKeys(p()->codeKeypad, QStringLiteral("C1,5"));
             QCOMPARE(p()->ProdejKusu->text(), QStringLiteral("1,5"));
-            Tap(p()->TouchKeyboard1->key(QStringLiteral("Enter")));  // Enter in the quantity: on to the code
+            Tap(p()->codeKeypad->key(QStringLiteral("Enter")));  // Enter in the quantity: on to the code
             QVERIFY(p()->EAN->lineEdit()->hasFocus());
-            TapKeys(p()->TouchKeyboard1, QString::fromStdString(kEidam));
+            TapKeys(p()->codeKeypad, QString::fromStdString(kEidam));
             QCOMPARE(p()->EAN->currentText(), QString::fromStdString(kEidam));
-            Tap(p()->TouchKeyboard1->key(QStringLiteral("Enter")));
+            Tap(p()->codeKeypad->key(QStringLiteral("Enter")));
         } else {
             setQuantity(QStringLiteral("1,5"));
             typeCode(kEidam);
@@ -571,7 +571,7 @@ class SalesScreenTest : public QObject {
         QCOMPARE(list->height(), 600 - 225);
 
         Tap(p()->TouchBut);
-        Keypad* keypad = p()->TouchKeyboard1;
+        Keypad* keypad = p()->codeKeypad;
         QVERIFY(keypad->isVisible());
         QCOMPARE(list->height(), 600 - 225 - keypad->height());
         QCOMPARE(keypad->geometry(),
@@ -605,7 +605,7 @@ class SalesScreenTest : public QObject {
         QVERIFY(code->hasFocus());
 
         other->setFocus();
-        TForm4* dialog = f_->shell->screens().Form4.get();
+        DirectSaleDialog* dialog = f_->shell->screens().directSaleDialog.get();
         dialog->show();
         dialog->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(dialog));
@@ -658,7 +658,7 @@ class SalesScreenTest : public QObject {
         f_->settings().NejvyssiMnozstvi = 9999999;
         p()->ProdejKusu->setFocus();
         Tap(p()->TouchBut);
-        TapKeys(p()->TouchKeyboard1, QStringLiteral("C3"));
+        TapKeys(p()->codeKeypad, QStringLiteral("C3"));
         QCOMPARE(p()->ProdejKusu->text(), QStringLiteral("3"));
         QStringList seen;
         connect(p()->ProdejKusu, &QLineEdit::textChanged, this, [&seen](const QString& t) { seen << t; });
@@ -729,7 +729,7 @@ class SalesScreenTest : public QObject {
         const QColor background = shot.pixelColor(shot.width() - 70, 8);
         QCOMPARE(background == SalesPanel::invalidCodeColour(), !valid);
         // The colour only warns: the field is emptied again by the keypad's clear key.
-        p()->TouchKeyboard1->press(QStringLiteral("C"));
+        p()->codeKeypad->press(QStringLiteral("C"));
         QCOMPARE(p()->EAN->currentText(), QString());
         QCOMPARE(p()->EAN->property("codeValid").toBool(), true);
     }
@@ -773,7 +773,7 @@ class SalesScreenTest : public QObject {
         for (QPushButton* b : p()->findChildren<QPushButton*>()) {
             const bool paging =
                 b == p()->KatLEFT || b == p()->KatRIGHT || b == p()->ZboziLEFT || b == p()->ZboziRIGHT;
-            if (b->isVisible() && !paging && b->parentWidget() != p()->TouchKeyboard1)
+            if (b->isVisible() && !paging && b->parentWidget() != p()->codeKeypad)
                 QVERIFY2(b->height() >= kTouchTarget, qPrintable(b->objectName()));
         }
         QVERIFY(p()->EAN->height() >= kTouchTarget);
@@ -793,7 +793,7 @@ class SalesScreenTest : public QObject {
         QCoreApplication::processEvents();
         f_->form()->grab().save(shots + QStringLiteral("/sales-1366.png"));
         Tap(p()->PrimeZadaniBut);
-        f_->shell->screens().Form4.get()->grab().save(shots + QStringLiteral("/direct-sale.png"));
+        f_->shell->screens().directSaleDialog.get()->grab().save(shots + QStringLiteral("/direct-sale.png"));
     }
 
     void historyOutlivesTheScreen() {

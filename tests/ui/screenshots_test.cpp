@@ -210,7 +210,7 @@ class ScreenshotsTest : public QObject {
                                   f_->settings(), f_->shell->cashRegister().eetStep(), f_->clock, f_->op);
         QVERIFY(receipt.has_value());
         QVERIFY(receipt->lines.size() > 8);
-        TForm9* window = screens().Form9.get();
+        ReceiptTextWindow* window = screens().receiptTextWindow.get();
         window->setLines(receipt->lines);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -229,10 +229,10 @@ class ScreenshotsTest : public QObject {
 
     void waitingWindow() {
         QVERIFY(f_->start({1024, 768}));
-        TForm10* window = screens().Form10.get();
+        WaitingPopup* window = screens().waitingPopup.get();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QCOMPARE(window->size(), QSize(TForm10::kWidth, TForm10::kHeight));
+        QCOMPARE(window->size(), QSize(WaitingPopup::kWidth, WaitingPopup::kHeight));
         ExpectNoProblems(TouchProblems(window));
         SaveShot(window, QStringLiteral("waiting.png"));
         // Its text stands out from its background.
@@ -253,7 +253,7 @@ class ScreenshotsTest : public QObject {
     void settingsPages() {
         QFETCH(QString, page);
         QVERIFY(f_->start({1024, 768}));
-        TForm6* form = screens().Form6.get();
+        SettingsScreen* form = screens().settingsScreen.get();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         form->TABPager->setCurrentWidget(form->TABPager->findChild<QWidget*>(page));
@@ -275,7 +275,7 @@ class ScreenshotsTest : public QObject {
     void directSale() {
         startDemo({1024, 768});
         QTest::mouseClick(p()->PrimeZadaniBut, Qt::LeftButton);
-        TForm4* form = screens().Form4.get();
+        DirectSaleDialog* form = screens().directSaleDialog.get();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         ExpectNoProblems(TouchProblems(form));
         SaveShot(form, QStringLiteral("direct-sale.png"));
@@ -290,7 +290,7 @@ class ScreenshotsTest : public QObject {
         QFETCH(int, tab);
         startDemo({1024, 768});
         QTest::mouseClick(p()->SkladBut, Qt::LeftButton);
-        TForm5* form = screens().Form5.get();
+        WarehouseScreen* form = screens().warehouseScreen.get();
         QVERIFY(form != nullptr && QTest::qWaitForWindowExposed(form));
         form->Zalozky->setCurrentIndex(tab);
         if (tab == 0) {
@@ -312,7 +312,7 @@ class ScreenshotsTest : public QObject {
     void cardImport() {
         startDemo({1024, 768});
         QTest::mouseClick(p()->SkladBut, Qt::LeftButton);
-        TForm5* form = screens().Form5.get();
+        WarehouseScreen* form = screens().warehouseScreen.get();
         QVERIFY(form != nullptr && QTest::qWaitForWindowExposed(form));
         vendaro::testing::WriteAll(f_->dir / "karty.csv",
                                    "Kód;Název;Cena;Sazba DPH\n8590001;Zelený čaj sypaný 100 g;89,90;1\n"
@@ -345,7 +345,7 @@ class ScreenshotsTest : public QObject {
 
     void splash() {
         QVERIFY(f_->start({1024, 768}));
-        TForm1* splash = screens().Form1.get();
+        SplashScreen* splash = screens().splashScreen.get();
         splash->show();
         QVERIFY(QTest::qWaitForWindowExposed(splash));
         ExpectNoProblems(TouchProblems(splash));

@@ -82,7 +82,7 @@ class SettingsScreenTest : public QObject {
     std::unique_ptr<SalesFixture> f_;
     std::unique_ptr<CupsFixture> cups_;
 
-    TForm6* form() const { return f_->shell->screens().Form6.get(); }
+    SettingsScreen* form() const { return f_->shell->screens().settingsScreen.get(); }
     std::filesystem::path cfg() const { return f_->dir / "Kasomat.cfg"; }
     // A scheduler with the receipt printer "Bon" (the default) and "Laser".
     bool startCups() {
@@ -398,7 +398,7 @@ class SettingsScreenTest : public QObject {
 
         // The test page goes there too; "Nastavit" makes it the default printer, "Vrátit" undoes it.
         showForm();
-        QTest::mouseClick(form()->SpeedButton3, Qt::LeftButton);
+        QTest::mouseClick(form()->lineWidthTestButton, Qt::LeftButton);
         QVERIFY(cups_->waitForJobs("Laser", 2)[1].find("Test počtu znaků") != std::string::npos);
         QVERIFY(cups_->jobs("Bon").empty());
         QTest::mouseClick(form()->NastavTiskarnu, Qt::LeftButton);

@@ -77,9 +77,9 @@ class ShellTest : public QObject {
         shell_ = std::make_unique<Shell>(dir_->path(), *op_, *trace_, *clock_);
         QVERIFY(shell_->CreateScreens());
     }
-    TForm1* splash() { return shell_->screens().Form1.get(); }
-    TForm2* sales() { return shell_->screens().Form2.get(); }
-    TForm6* settingsScreen() { return shell_->screens().Form6.get(); }
+    SplashScreen* splash() { return shell_->screens().splashScreen.get(); }
+    SalesScreen* sales() { return shell_->screens().salesScreen.get(); }
+    SettingsScreen* settingsScreen() { return shell_->screens().settingsScreen.get(); }
     // One tick of the state machine, without waiting for its timer.
     void tick() { splash()->SystemovyTimerTimer(); }
     // The set-up of a new shop that the next tick shows on a folder without configuration is
@@ -128,11 +128,16 @@ class ShellTest : public QObject {
         makeShell();
         const Screens& s = shell_->screens();
         const std::vector<std::pair<QWidget*, QString>> windows = {
-            {s.Form1.get(), "Talvora - Vendaro"}, {s.Form2.get(), "Talvora - Vendaro - EET"},
-            {s.Form3.get(), "Rychlé volby"},      {s.Form4.get(), "Přímé zadání prodeje"},
-            {s.Form6.get(), "Nastavení systému"}, {s.Form7.get(), "Kalkulátor"},
-            {s.Form8.get(), "Systémové prvky"},   {s.Form9.get(), "Účtenka"},
-            {s.Form10.get(), "Čekáme na EET..."}, {s.Form14.get(), "Form14"}};
+            {s.splashScreen.get(), "Talvora - Vendaro"},
+            {s.salesScreen.get(), "Talvora - Vendaro - EET"},
+            {s.quickChoicesWindow.get(), "Rychlé volby"},
+            {s.directSaleDialog.get(), "Přímé zadání prodeje"},
+            {s.settingsScreen.get(), "Nastavení systému"},
+            {s.calculatorWindow.get(), "Kalkulátor"},
+            {s.systemComponentsWindow.get(), "Systémové prvky"},
+            {s.receiptTextWindow.get(), "Účtenka"},
+            {s.waitingPopup.get(), "Čekáme na EET..."},
+            {s.auxiliaryWindow.get(), "Form14"}};
         const QStringList names = {"Form1", "Form2", "Form3", "Form4",  "Form6",
                                    "Form7", "Form8", "Form9", "Form10", "Form14"};
         for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -141,7 +146,8 @@ class ShellTest : public QObject {
             QCOMPARE(windows[i].first->windowTitle(), windows[i].second);
             QVERIFY(!windows[i].first->isVisible());
         }
-        QVERIFY(s.Form5 == nullptr && s.Form12 == nullptr && s.Form13 == nullptr && s.Form15 == nullptr);
+        QVERIFY(s.warehouseScreen == nullptr && s.closingScreen == nullptr &&
+                s.goodsReportScreen == nullptr && s.customerDisplay == nullptr);
 
         const std::vector<std::string> expected =
             vendaro::testing::ReadFixtureLines("startup/screen_creation_trace.txt");
@@ -225,9 +231,9 @@ class ShellTest : public QObject {
         makeShell();
         tick();
         shell_->cashRegister().session().setLastReceiptLines({"Firma, s.r.o.", "CELKEM K ÚHRADĚ: 12,5Kč"});
-        QSignalSpy halted(splash(), &TForm1::halted);
+        QSignalSpy halted(splash(), &SplashScreen::halted);
 
-        sales()->Konec1->trigger();
+        sales()->quitAction->trigger();
         QCOMPARE(splash()->systemState(), std::string("KONEC"));
         QVERIFY(!sales()->isVisible());
         QVERIFY(!sales()->Budicek->isActive());
@@ -261,7 +267,7 @@ class ShellTest : public QObject {
         makeShell();
         tick();
         splash()->show();
-        QSignalSpy halted(splash(), &TForm1::halted);
+        QSignalSpy halted(splash(), &SplashScreen::halted);
         splash()->close();
         QVERIFY(splash()->isVisible());
         QCOMPARE(halted.count(), 0);
@@ -273,7 +279,7 @@ class ShellTest : public QObject {
         tick();
         shell_->cashRegister().session().selectAccount(2);
 
-        sales()->Oaplikaci1->trigger();
+        sales()->aboutAction->trigger();
         QVERIFY(splash()->isVisible());
         QVERIFY(!sales()->isVisible());
 
@@ -287,8 +293,8 @@ class ShellTest : public QObject {
         QVERIFY(sales()->isVisible());
         QCOMPARE(shell_->cashRegister().session().selectedAccount(), std::string("2"));
 
-        sales()->Oaplikaci1->trigger();
-        QTest::mouseClick(splash()->SpeedButton1, Qt::LeftButton);
+        sales()->aboutAction->trigger();
+        QTest::mouseClick(splash()->continueButton, Qt::LeftButton);
         QVERIFY(!splash()->isVisible());
         QVERIFY(sales()->isVisible());
         QCOMPARE(shell_->cashRegister().session().selectedAccount(), std::string("1"));
@@ -300,7 +306,7 @@ class ShellTest : public QObject {
     void splashScreenIgnoresClicksWhileStartingOrEnding() {
         makeShell();
         splash()->show();
-        QTest::mouseClick(splash()->SpeedButton1, Qt::LeftButton);
+        QTest::mouseClick(splash()->continueButton, Qt::LeftButton);
         QVERIFY(splash()->isVisible());
         QVERIFY(!sales()->isVisible());
     }
@@ -359,9 +365,9 @@ class ShellTest : public QObject {
         QCOMPARE(menus.size(), 2);
         QCOMPARE(menus[0]->text(), QString("Program"));
         QCOMPARE(menus[1]->text(), QString("Nápověda"));
-        check(sales()->Program1, program);
-        check(sales()->Npovda1, help);
-        QVERIFY(!sales()->Rychlvolby1->isVisible());
+        check(sales()->programMenu, program);
+        check(sales()->helpMenu, help);
+        QVERIFY(!sales()->quickChoicesAction->isVisible());
     }
 
     void slidersLoadOnShowAndWriteAtOnce() {
@@ -452,7 +458,7 @@ class ShellTest : public QObject {
         UrlSink sink;
         QDesktopServices::setUrlHandler("file", &sink, "open");
         WriteAll(dir_->path() / "Manual.pdf", "%PDF-1.4\n");
-        sales()->Npovda2->trigger();
+        sales()->manualAction->trigger();
         QDesktopServices::unsetUrlHandler("file");
         QVERIFY(sink.opened.isEmpty());
         QVERIFY(op_->log.empty());
@@ -467,7 +473,7 @@ class ShellTest : public QObject {
         tick();
         QMenuBar* bar = sales()->menuBar();
         for (QAction* menu : bar->actions()) QVERIFY(bar->actionGeometry(menu).height() >= kTouchTarget);
-        for (QMenu* menu : {sales()->Program1, sales()->Npovda1}) {
+        for (QMenu* menu : {sales()->programMenu, sales()->helpMenu}) {
             for (QAction* a : menu->actions()) {
                 if (a->isSeparator() || !a->isVisible())
                     continue;
@@ -477,15 +483,15 @@ class ShellTest : public QObject {
         QVERIFY(sales()->KopieUctenky->height() >= kTouchTarget);
         QVERIFY(sales()->TiskUctenky->height() >= kTouchTarget);
         splash()->show();
-        QVERIFY(splash()->SpeedButton1->height() >= kTouchTarget);
-        QVERIFY(splash()->SpeedButton1->width() >= 2 * kTouchTarget);
+        QVERIFY(splash()->continueButton->height() >= kTouchTarget);
+        QVERIFY(splash()->continueButton->width() >= 2 * kTouchTarget);
         for (QLineEdit* field : settingsScreen()->EmailTAB->findChildren<QLineEdit*>())
             QVERIFY(field->minimumHeight() >= kTouchTarget);
 
         saveShot(sales(), "sales_screen.png");
-        sales()->Program1->popup(QPoint(0, 0));
-        saveShot(sales()->Program1, "sales_menu.png");
-        sales()->Program1->hide();
+        sales()->programMenu->popup(QPoint(0, 0));
+        saveShot(sales()->programMenu, "sales_menu.png");
+        sales()->programMenu->hide();
         settingsScreen()->show();
         settingsScreen()->TABPager->setCurrentWidget(settingsScreen()->EmailTAB);
         saveShot(settingsScreen(), "settings_mail.png");
@@ -494,9 +500,9 @@ class ShellTest : public QObject {
     void splashIsBlackWithRoundedCorners() {
         makeShell();
         splash()->show();
-        QCOMPARE(splash()->size(), QSize(TForm1::kWidth, TForm1::kHeight));
+        QCOMPARE(splash()->size(), QSize(SplashScreen::kWidth, SplashScreen::kHeight));
         QCOMPARE(splash()->Verze->text(), QString("1.35"));
-        QCOMPARE(splash()->SpeedButton1->text(), QString("Pokračovat"));
+        QCOMPARE(splash()->continueButton->text(), QString("Pokračovat"));
         QVERIFY(splash()->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(splash()->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(qAbs(splash()->windowOpacity() - 200.0 / 255.0) < 0.01);

@@ -38,7 +38,7 @@ class UpdateCheckTest : public QObject {
     std::unique_ptr<Shell> shell_;
 
     CashRegister& reg() { return shell_->cashRegister(); }
-    TForm2* sales() { return shell_->screens().Form2.get(); }
+    SalesScreen* sales() { return shell_->screens().salesScreen.get(); }
     std::filesystem::path marker() const { return dir_->path() / "marker"; }
 
     // The register on a data folder whose configuration names the test server.
@@ -140,7 +140,7 @@ class UpdateCheckTest : public QObject {
         makeShell(60000, 60000);
         startUp();
         QVERIFY(server_->waitForRequest(10000));
-        sales()->Konec1Click();
+        sales()->quit();
         QCOMPARE(reg().machine().systemState(), std::string("KONEC"));
         // Far below the minute the server would be waited for.
         QTRY_VERIFY_WITH_TIMEOUT(!reg().updates().running(), 10000);
@@ -180,8 +180,8 @@ class UpdateCheckTest : public QObject {
         waitForBackground();  // an empty description offers nothing
         QVERIFY(op_->log.empty());
         server_->answer(500, "");
-        QVERIFY(sales()->Zkontrolovataktualizace1->isEnabled());
-        sales()->Zkontrolovataktualizace1->trigger();
+        QVERIFY(sales()->checkUpdateAction->isEnabled());
+        sales()->checkUpdateAction->trigger();
         QCOMPARE(op_->log.size(), std::size_t{1});
         QCOMPARE(op_->log[0], std::string("error: Server aktualizací odpověděl chybou HTTP 500."));
         QCOMPARE(reg().machine().systemState(), std::string("RUN"));
@@ -192,8 +192,8 @@ class UpdateCheckTest : public QObject {
         makeShell();
         startUp();
         waitForBackground();
-        QVERIFY(sales()->AktualizaceUpDate1->isEnabled());
-        sales()->AktualizaceUpDate1->trigger();
+        QVERIFY(sales()->runUpdaterAction->isEnabled());
+        sales()->runUpdaterAction->trigger();
         QCOMPARE(reg().machine().systemState(), std::string("KONEC"));
         QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(marker()), 10000);
     }

@@ -31,7 +31,7 @@ struct Settings;
 
 namespace vendaro::till {
 
-// The fields of the direct sale dialog (TForm4); they keep their texts between sales.
+// The fields of the direct sale dialog (DirectSaleDialog); they keep their texts between sales.
 struct DirectSaleFields {
     std::string JmenoPolozky;
     std::string CenaPolozky = "0,00";

@@ -20,7 +20,7 @@ namespace vendaro::ui {
 
 class Navigator;
 
-class TForm1 : public QWidget {
+class SplashScreen : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kWidth = 586;
@@ -28,14 +28,14 @@ class TForm1 : public QWidget {
 
     // FormCreate: the fields and the timer, kept disabled until every window exists. The
     // register (and with it the start machine in the state START) is made before.
-    TForm1(CashRegister& cashRegister, Navigator& navigator);
-    ~TForm1() override;
+    SplashScreen(CashRegister& cashRegister, Navigator& navigator);
+    ~SplashScreen() override;
 
     std::string SystemDir;  // the data folder, ending with "/"; also the current folder
 
     QTimer* SystemovyTimer = nullptr;
     QLabel* Verze = nullptr;
-    QPushButton* SpeedButton1 = nullptr;
+    QPushButton* continueButton = nullptr;
 
     const std::string& systemState() const { return machine_.systemState(); }
 
@@ -45,7 +45,7 @@ class TForm1 : public QWidget {
     // A click on the window, the product name, the version or the picture: back to the sales screen.
     void FormClick();
     // "Pokračovat": back to the sales screen with open account 1 and the first category.
-    void SpeedButton1Click();
+    void continueClick();
     // The end that the menu item "Konec" starts, for SIGTERM and SIGINT. Open message boxes are
     // dismissed (as No or Cancel); during start-up the end waits until START is done.
     void requestOrderlyEnd();

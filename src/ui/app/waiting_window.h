@@ -8,13 +8,13 @@ class QLabel;
 
 namespace vendaro::ui {
 
-class TForm10 : public QWidget {
+class WaitingPopup : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kWidth = 484;
     static constexpr int kHeight = 95;
 
-    explicit TForm10(QWidget* parent = nullptr);
+    explicit WaitingPopup(QWidget* parent = nullptr);
 
     QLabel* Titulek = nullptr;
 

@@ -52,7 +52,7 @@ QString Caption(const QWidget* field) {
 
 }  // namespace
 
-TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
+SettingsScreen::SettingsScreen(CashRegister& cashRegister, Navigator& navigator)
     : QWidget(nullptr, Qt::Window), register_(cashRegister), navigator_(navigator) {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Nastavení systému"));
@@ -100,13 +100,13 @@ TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
     EETTab = scrolling("EETTab", buildEetPage());
     TiskTAB = scrolling("TiskTAB", buildPrintPage());
     EmailTAB = scrolling("EmailTAB", buildEmailPage());
-    AdvSmoothTabPage1 = scrolling("AdvSmoothTabPage1", buildBehaviourPage());
+    behaviourPage = scrolling("AdvSmoothTabPage1", buildBehaviourPage());
     QScrollArea* shopTab = scrolling("ObchodTAB", buildShopPage());
     TABPager->addTab(ZakladniNastaveniTab, QStringLiteral("Základní nastavení"));
     TABPager->addTab(EETTab, QStringLiteral("Elektronická Evidence Tržeb"));
     TABPager->addTab(TiskTAB, QStringLiteral("Tiskárna a Účtenky"));
     TABPager->addTab(EmailTAB, QStringLiteral("E-Mail"));
-    TABPager->addTab(AdvSmoothTabPage1, QStringLiteral("Chování"));
+    TABPager->addTab(behaviourPage, QStringLiteral("Chování"));
     TABPager->addTab(shopTab, QStringLiteral("Obchod"));
     TABPager->setTabVisible(0, false);
 
@@ -118,23 +118,23 @@ TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
     bottom->setObjectName(QStringLiteral("BottomPanel"));
     bottom->setFixedHeight(71);
     auto* bottomRow = new QHBoxLayout(bottom);
-    HTMLabel1 = new QLabel(QStringLiteral("Talvora \u00B7 podpora a servis pokladen"), bottom);
-    HTMLabel1->setObjectName(QStringLiteral("HTMLabel1"));
-    HTMLabel1->setAlignment(Qt::AlignCenter);
+    supportLabel = new QLabel(QStringLiteral("Talvora \u00B7 podpora a servis pokladen"), bottom);
+    supportLabel->setObjectName(QStringLiteral("HTMLabel1"));
+    supportLabel->setAlignment(Qt::AlignCenter);
     UlozitKonfiguraci = new QPushButton(QStringLiteral("Uložit a zavřít"), bottom);
     UlozitKonfiguraci->setObjectName(QStringLiteral("UlozitKonfiguraci"));
     UlozitKonfiguraci->setMinimumSize(220, kTouchTarget + 4);
     QFont bold = UlozitKonfiguraci->font();
     bold.setBold(true);
     UlozitKonfiguraci->setFont(bold);
-    connect(UlozitKonfiguraci, &QPushButton::clicked, this, &TForm6::UlozitKonfiguraciClick);
+    connect(UlozitKonfiguraci, &QPushButton::clicked, this, &SettingsScreen::UlozitKonfiguraciClick);
     NovaProdejna = new QPushButton(QStringLiteral("Nová prodejna…"), bottom);
     NovaProdejna->setObjectName(QStringLiteral("NovaProdejna"));
     NovaProdejna->setAccessibleName(QStringLiteral("Nová prodejna"));
     NovaProdejna->setMinimumSize(200, kTouchTarget + 4);
-    connect(NovaProdejna, &QPushButton::clicked, this, &TForm6::NovaProdejnaClick);
+    connect(NovaProdejna, &QPushButton::clicked, this, &SettingsScreen::NovaProdejnaClick);
     bottomRow->addWidget(NovaProdejna);
-    bottomRow->addWidget(HTMLabel1, 1);
+    bottomRow->addWidget(supportLabel, 1);
     bottomRow->addWidget(UlozitKonfiguraci);
 
     auto* column = new QVBoxLayout(this);
@@ -151,20 +151,20 @@ TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
     subscription_.emplace(register_.changes(), static_cast<RegisterChanges&>(*this));
 }
 
-void TForm6::showEmailPage() {
+void SettingsScreen::showEmailPage() {
     TABPager->setCurrentWidget(EmailTAB);
 }
 
-void TForm6::receiptMailed(bool sent) {
+void SettingsScreen::receiptMailed(bool sent) {
     OdeslatUcetEmailemBut->setText(QString::fromStdString(ReceiptMailCaption(sent)));
 }
 
 // The working memo holds only this run's EET texts.
-void TForm6::runEnded() {
+void SettingsScreen::runEnded() {
     mInfo->clear();
 }
 
-QScrollArea* TForm6::scrolling(const char* name, QWidget* content) {
+QScrollArea* SettingsScreen::scrolling(const char* name, QWidget* content) {
     auto* area = new QScrollArea(TABPager);
     area->setObjectName(QString::fromLatin1(name));
     content->setObjectName(QString::fromLatin1(name) + QStringLiteral("Obsah"));
@@ -177,7 +177,7 @@ QScrollArea* TForm6::scrolling(const char* name, QWidget* content) {
     return area;
 }
 
-void TForm6::bind(const char* keyName, QWidget* control) {
+void SettingsScreen::bind(const char* keyName, QWidget* control) {
     const ConfigKey* key = FindConfigKey(keyName);
     if (key == nullptr)
         throw std::logic_error(std::string("no configuration key ") + keyName);
@@ -229,7 +229,7 @@ void TForm6::bind(const char* keyName, QWidget* control) {
         key->field);
 }
 
-void TForm6::drawBinding(const Binding& b) {
+void SettingsScreen::drawBinding(const Binding& b) {
     const Settings& s = register_.settings();
     std::visit(
         [&](auto field) {
@@ -249,7 +249,7 @@ void TForm6::drawBinding(const Binding& b) {
         b.key->field);
 }
 
-QWidget* TForm6::controlFor(const char* keyName) const {
+QWidget* SettingsScreen::controlFor(const char* keyName) const {
     const ConfigKey* key = FindConfigKey(keyName);
     for (const Binding& b : bindings_)
         if (b.key == key)
@@ -257,7 +257,7 @@ QWidget* TForm6::controlFor(const char* keyName) const {
     return nullptr;
 }
 
-void TForm6::showSettings() {
+void SettingsScreen::showSettings() {
     drawing_ = true;
     fillPrinterLists();
     // A file may have neither EET mode (or both): show exactly what the settings hold.
@@ -270,7 +270,7 @@ void TForm6::showSettings() {
     TypTiskarnyChange();
 }
 
-void TForm6::fillPrinterLists() {
+void SettingsScreen::fillPrinterLists() {
     const std::vector<std::string>& names = register_.settings().tiskarny;
     for (QComboBox* list : {tiskarny, VychoziTiskarna}) {
         list->clear();
@@ -278,7 +278,7 @@ void TForm6::fillPrinterLists() {
     }
 }
 
-void TForm6::FormShow() {
+void SettingsScreen::FormShow() {
     ePorEdited_ = false;
     LoadConfig(register_.settings(), register_.mail(), register_.dataDir(), LoadMoment::Later,
                register_.trace(), &register_.changes());
@@ -288,7 +288,7 @@ void TForm6::FormShow() {
     PouzivatEET->setEnabled(true);
 }
 
-std::string TForm6::integerFieldProblem() const {
+std::string SettingsScreen::integerFieldProblem() const {
     // The receipt number has a rule of its own (ReceiptNumberToSave).
     for (QLineEdit* field : {SMTPPortUser}) {
         try {
@@ -304,7 +304,7 @@ std::string TForm6::integerFieldProblem() const {
     return {};
 }
 
-void TForm6::UlozitKonfiguraciClick() {
+void SettingsScreen::UlozitKonfiguraciClick() {
     Settings& s = register_.settings();
     if (const std::string problem = integerFieldProblem(); !problem.empty()) {
         register_.op().error(problem);
@@ -336,13 +336,13 @@ void TForm6::UlozitKonfiguraciClick() {
     navigator_.show(Screen::Sales);
 }
 
-void TForm6::NovaProdejnaClick() {
+void SettingsScreen::NovaProdejnaClick() {
     FirstRunWindow setUp(register_, this);
     if (setUp.exec() == QDialog::Accepted)
         FormShow();
 }
 
-void TForm6::showEvent(QShowEvent* event) {
+void SettingsScreen::showEvent(QShowEvent* event) {
     // Centred on its screen, as a dialog would be.
     if (!event->spontaneous())
         if (const QScreen* where = screen())
@@ -353,7 +353,7 @@ void TForm6::showEvent(QShowEvent* event) {
         FormShow();
 }
 
-void TForm6::closeEvent(QCloseEvent* event) {
+void SettingsScreen::closeEvent(QCloseEvent* event) {
     event->accept();
     navigator_.show(Screen::Sales);
 }

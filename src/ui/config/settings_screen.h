@@ -35,11 +35,11 @@ namespace vendaro::ui {
 
 class Navigator;
 
-class TForm6 : public QWidget, private RegisterChanges {
+class SettingsScreen : public QWidget, private RegisterChanges {
     Q_OBJECT
   public:
-    TForm6(CashRegister& cashRegister, Navigator& navigator);
-    ~TForm6() override;
+    SettingsScreen(CashRegister& cashRegister, Navigator& navigator);
+    ~SettingsScreen() override;
 
     QTabWidget* TABPager = nullptr;
     // The pages (each scrolls its content when taller than the window).
@@ -47,7 +47,7 @@ class TForm6 : public QWidget, private RegisterChanges {
     QWidget* EETTab = nullptr;
     QWidget* TiskTAB = nullptr;
     QWidget* EmailTAB = nullptr;
-    QWidget* AdvSmoothTabPage1 = nullptr;
+    QWidget* behaviourPage = nullptr;
 
     // Page "Elektronická Evidence Tržeb".
     QCheckBox* PouzivatEET = nullptr;
@@ -87,7 +87,7 @@ class TForm6 : public QWidget, private RegisterChanges {
     QLineEdit* Koef[5] = {};               // Koef1 … 5
     QLineEdit* Mena = nullptr;
     QSpinBox* CharsPerLine = nullptr;  // the edit CharsPerLineEdit with its up-down
-    QPushButton* SpeedButton3 = nullptr;
+    QPushButton* lineWidthTestButton = nullptr;
     QLineEdit* OddelujiciZnak = nullptr;
     QSpinBox* OddZnaku = nullptr;
     QCheckBox* PouzitDPH = nullptr;
@@ -119,7 +119,7 @@ class TForm6 : public QWidget, private RegisterChanges {
     QLineEdit* SMTPPasswordUser = nullptr;
     QLineEdit* SMTPCertifikatCA = nullptr;
     QPushButton* TestEmailuBut = nullptr;
-    QPushButton* SpeedButton2 = nullptr;
+    QPushButton* makerMailButton = nullptr;
 
     // Page "Chování".
     QCheckBox* EANCheck = nullptr;
@@ -160,7 +160,7 @@ class TForm6 : public QWidget, private RegisterChanges {
     QComboBox* KlavesniceNaObrazovce = nullptr;
 
     QPlainTextEdit* mInfo = nullptr;  // working memo of the EET page, never shown
-    QLabel* HTMLabel1 = nullptr;
+    QLabel* supportLabel = nullptr;
     QPushButton* NovaProdejna = nullptr;
     QPushButton* UlozitKonfiguraci = nullptr;
 
@@ -195,7 +195,7 @@ class TForm6 : public QWidget, private RegisterChanges {
     // The Czech rates and coefficients, not saved yet.
     void DefaultniKoeficientyClick();
     // The characters-per-line test page on the receipt printer.
-    void SpeedButton3Click();
+    void lineWidthTestClick();
     // The chosen receipt printer / system printer becomes the default printer.
     void NastavTiskarnuClick();
     void VratTiskarnuClick();
@@ -211,7 +211,7 @@ class TForm6 : public QWidget, private RegisterChanges {
     // "Test" of the e-mail page: a test message with the SMTP fields as typed.
     void TestEmailuButClick();
     // "Talvora server": the maker's mail account into the four SMTP fields.
-    void SpeedButton2Click();
+    void fillMakerMailAccount();
     // "Test" of the receipt e-mail: LastReceipt.txt to AdresaEmailemUctenky; the outcome becomes
     // the button's caption.
     void OdeslatUcetEmailemButClick();

@@ -14,7 +14,7 @@
 
 namespace vendaro::ui {
 
-QWidget* TForm6::buildShopPage() {
+QWidget* SettingsScreen::buildShopPage() {
     auto* page = new QWidget;
     QLineEdit* server = SettingsEdit(QStringLiteral("ObchodDBServer"), page);
     server->setPlaceholderText(QStringLiteral("prázdné: pokladna bez databáze obchodu"));
@@ -29,7 +29,7 @@ QWidget* TForm6::buildShopPage() {
     QPushButton* test =
         SettingsButton(QStringLiteral("VyzkousetSpojeniBut"), QStringLiteral("Vyzkoušet spojení"), page);
     test->setMinimumWidth(220);
-    connect(test, &QPushButton::clicked, this, &TForm6::VyzkousetSpojeniButClick);
+    connect(test, &QPushButton::clicked, this, &SettingsScreen::VyzkousetSpojeniButClick);
     auto* note = new QLabel(
         QStringLiteral(
             "Změna se projeví po novém spuštění pokladny. Každá pokladna obchodu musí mít jiný název."),
@@ -71,7 +71,7 @@ QWidget* TForm6::buildShopPage() {
     return page;
 }
 
-void TForm6::VyzkousetSpojeniButClick() {
+void SettingsScreen::VyzkousetSpojeniButClick() {
     const Settings& s = register_.settings();
     register_.waiting().show("Zkouším spojení s databází obchodu…");
     const shopdb::ConnectionTest result = shopdb::TestShopConnection(

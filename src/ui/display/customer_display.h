@@ -28,10 +28,10 @@ class CashRegister;
 
 namespace vendaro::ui {
 
-class TForm15 : public QWidget, private RegisterChanges {
+class CustomerDisplay : public QWidget, private RegisterChanges {
     Q_OBJECT
   public:
-    explicit TForm15(CashRegister& cashRegister, QWidget* parent = nullptr);
+    explicit CustomerDisplay(CashRegister& cashRegister, QWidget* parent = nullptr);
 
     // The display part of PouzitZakaznickyDisplejClick: place and size from the settings, the
     // slide show reloaded, the pictures shown when ZakaznickyDisplejObrazky is on. The window is
@@ -74,18 +74,18 @@ class TForm15 : public QWidget, private RegisterChanges {
     QFrame* CelkovaPanel = nullptr;
     QLabel* CelkovaNadpis = nullptr;  // "Celková cena:"
     QLabel* CelkovaCena = nullptr;
-    QLabel* Label1 = nullptr;  // hidden: the QR request address (or the code's payload)
+    QLabel* qrAddressLabel = nullptr;  // hidden: the QR request address (or the code's payload)
     QPushButton* ReloadQRBut = nullptr;
-    QFrame* AdvPanel1 = nullptr;
+    QFrame* slidePanel = nullptr;
     vendaro::ui::SlideShow* SlideShow = nullptr;
     QLabel* QRKod = nullptr;
     QLabel* QRNapoveda = nullptr;  // why no code is shown
-    QFrame* PlatbaQR = nullptr;    // the payment window's code, over AdvPanel1
+    QFrame* PlatbaQR = nullptr;    // the payment window's code, over slidePanel
     QLabel* PlatbaQRText = nullptr;
     QLabel* PlatbaQRKod = nullptr;
     QFrame* UctenkaPanel = nullptr;
     QLabel* UctenkaNadpis = nullptr;  // "Účtenka:"
-    QFrame* AdvSmoothPanel2 = nullptr;
+    QFrame* lastItemPanel = nullptr;
     QLabel* PosledniNadpis = nullptr;  // "Poslední položka:"
     QLabel* PosledniPolozka = nullptr;
     ReceiptList* UctenkaViditelna = nullptr;

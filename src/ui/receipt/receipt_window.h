@@ -12,10 +12,10 @@ class QPlainTextEdit;
 
 namespace vendaro::ui {
 
-class TForm9 : public QWidget {
+class ReceiptTextWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit TForm9(QWidget* parent = nullptr);
+    explicit ReceiptTextWindow(QWidget* parent = nullptr);
 
     QPlainTextEdit* Ucet = nullptr;
 

@@ -16,11 +16,11 @@ class Operator;
 
 namespace vendaro::ui {
 
-class TForm7 : public QWidget {
+class CalculatorWindow : public QWidget {
     Q_OBJECT
   public:
     // Refused keys (division by zero, beyond the money range) are told through op when given.
-    explicit TForm7(Operator* op = nullptr, QWidget* parent = nullptr);
+    explicit CalculatorWindow(Operator* op = nullptr, QWidget* parent = nullptr);
 
     QLabel* Displej = nullptr;
     QPushButton* DoMnozstviBut = nullptr;

@@ -22,11 +22,11 @@ class Keypad;
 class MoneyEdit;
 class Navigator;
 
-class TForm4 : public QWidget, private RegisterChanges {
+class DirectSaleDialog : public QWidget, private RegisterChanges {
     Q_OBJECT
   public:
-    TForm4(CashRegister& cashRegister, Navigator& navigator, QWidget* parent = nullptr);
-    ~TForm4() override;
+    DirectSaleDialog(CashRegister& cashRegister, Navigator& navigator, QWidget* parent = nullptr);
+    ~DirectSaleDialog() override;
 
     QComboBox* JmenoPolozky = nullptr;  // name, with a history of names
     MoneyEdit* CenaPolozky = nullptr;

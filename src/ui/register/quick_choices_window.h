@@ -18,10 +18,10 @@ struct Settings;
 
 namespace vendaro::ui {
 
-class TForm3 : public QWidget {
+class QuickChoicesWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit TForm3(const Settings& settings, QWidget* parent = nullptr);
+    explicit QuickChoicesWindow(const Settings& settings, QWidget* parent = nullptr);
 
     // The picture, or a notice while there is none.
     QLabel* Obrazek = nullptr;

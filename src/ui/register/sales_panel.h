@@ -79,7 +79,7 @@ class SalesPanel : public QWidget {
 
     QFrame* UctenkaPanel = nullptr;
     ReceiptList* UctenkaViditelna = nullptr;
-    Keypad* TouchKeyboard1 = nullptr;
+    Keypad* codeKeypad = nullptr;
     QPushButton* Ucet1But = nullptr;
     QPushButton* Ucet2But = nullptr;
     QPushButton* Ucet3But = nullptr;
@@ -97,7 +97,7 @@ class SalesPanel : public QWidget {
     QPushButton* UzaverkaBut = nullptr;
     QPushButton* ReportBut = nullptr;
     QPushButton* TiskPosledniUctenkyBut = nullptr;
-    QPushButton* AdvSmoothButton1 = nullptr;
+    QPushButton* MailLastReceiptBut = nullptr;
     QPushButton* KalkulackaBut = nullptr;
     QPushButton* NastaveniBut = nullptr;
 

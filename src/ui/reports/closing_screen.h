@@ -25,11 +25,11 @@ namespace vendaro::ui {
 class Navigator;
 class ReportPanel;
 
-class TForm12 : public QWidget {
+class ClosingScreen : public QWidget {
     Q_OBJECT
   public:
-    TForm12(CashRegister& cashRegister, Navigator& navigator);
-    ~TForm12() override;
+    ClosingScreen(CashRegister& cashRegister, Navigator& navigator);
+    ~ClosingScreen() override;
 
     void VygenerovatButClick();
     void ResetButClick();

@@ -17,11 +17,11 @@ namespace vendaro::ui {
 class Navigator;
 class ReportPanel;
 
-class TForm13 : public QWidget {
+class GoodsReportScreen : public QWidget {
     Q_OBJECT
   public:
-    TForm13(CashRegister& cashRegister, Navigator& navigator);
-    ~TForm13() override;
+    GoodsReportScreen(CashRegister& cashRegister, Navigator& navigator);
+    ~GoodsReportScreen() override;
 
     void NactiKategorieButClick();
     void KategorieChange();

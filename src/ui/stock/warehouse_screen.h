@@ -43,12 +43,12 @@ class ColourPanel : public QPushButton {
     QColor colour_;
 };
 
-class TForm5 : public QWidget {
+class WarehouseScreen : public QWidget {
     Q_OBJECT
   public:
     // FormCreate: the tab "Nastavení Kategorií" is active.
-    TForm5(CashRegister& cashRegister, Navigator& navigator, QWidget* parent = nullptr);
-    ~TForm5() override;
+    WarehouseScreen(CashRegister& cashRegister, Navigator& navigator, QWidget* parent = nullptr);
+    ~WarehouseScreen() override;
 
     // The rate list takes these entries (the direct sale dialog's), the first one selected.
     void setRates(const QStringList& rates);

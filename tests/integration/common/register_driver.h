@@ -37,8 +37,8 @@ inline bool BringUpAsMainDoes(ui::Shell& shell) {
         QTest::qFail("the windows were not created", __FILE__, __LINE__);
         return false;
     }
-    shell.screens().Form1.get()->SystemovyTimerTimer();
-    ui::TForm2* form = shell.screens().Form2.get();
+    shell.screens().splashScreen.get()->SystemovyTimerTimer();
+    ui::SalesScreen* form = shell.screens().salesScreen.get();
     if (!form->isVisible()) {
         QTest::qFail("START did not show the sales screen", __FILE__, __LINE__);
         return false;
@@ -72,7 +72,8 @@ inline void SellByCode(ui::SalesPanel* panel, const std::string& code, const QSt
 }
 
 // Keys go to the sales screen as the cashier presses them: its menu's shortcuts act.
-inline bool PressOnSalesScreen(ui::TForm2* form, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+inline bool PressOnSalesScreen(ui::SalesScreen* form, int key,
+                               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     form->activateWindow();
     if (!QTest::qWaitForWindowActive(form))
         return false;

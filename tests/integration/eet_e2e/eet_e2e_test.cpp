@@ -96,8 +96,8 @@ class EetEndToEnd : public QObject {
     bool waitingShownWhileSending_ = false;
 
     fs::path data(const std::string& rel) const { return dir_->path() / rel; }
-    TForm2* form() const { return shell_->screens().Form2.get(); }
-    TForm6* settingsScreen() const { return shell_->screens().Form6.get(); }
+    SalesScreen* form() const { return shell_->screens().salesScreen.get(); }
+    SettingsScreen* settingsScreen() const { return shell_->screens().settingsScreen.get(); }
     SalesPanel* panel() const { return form()->panel(); }
     std::vector<std::string> receipt() const { return LoadLastReceipt(dir_->path()); }
     std::size_t sent() const { return server_->requests().size(); }
@@ -150,7 +150,7 @@ class EetEndToEnd : public QObject {
             if (shown)
                 shown();
             if (step.resultText == "sending...2")
-                waitingShownWhileSending_ = shell_->screens().Form10.get()->isVisible();
+                waitingShownWhileSending_ = shell_->screens().waitingPopup.get()->isVisible();
         };
     }
 
@@ -232,7 +232,7 @@ class EetEndToEnd : public QObject {
         expectArchived(lines);
 
         // The splash screen and the settings screen's EET page show the codes.
-        TForm6* s = settingsScreen();
+        SettingsScreen* s = settingsScreen();
         const std::optional<Receipt>& issued = shell_->cashRegister().finishing().lastIssued();
         QVERIFY(issued && issued->eet);
         QCOMPARE(issued->eet->FIK, std::string(eet::Server::kFik));
@@ -245,7 +245,7 @@ class EetEndToEnd : public QObject {
             s->mInfo->toPlainText().startsWith(QStringLiteral("Init OK\nUserCertValidFrom: 01.01.2024\n")));
 
         // The waiting window was up while the sale was sent, and is gone.
-        TForm10* waiting = shell_->screens().Form10.get();
+        WaitingPopup* waiting = shell_->screens().waitingPopup.get();
         QVERIFY(waitingShownWhileSending_);
         QVERIFY(!waiting->isVisible());
         QCOMPARE(waiting->size(), QSize(484, 95));
@@ -276,7 +276,7 @@ class EetEndToEnd : public QObject {
     void eetPageActsOnTheNextSale() {
         Server production;
         start(server_->url());
-        TForm6* s = settingsScreen();
+        SettingsScreen* s = settingsScreen();
         Settings& live = shell_->cashRegister().settings();
         QCOMPARE(s->EETDic->text(), QStringLiteral("CZ00000019"));
         QVERIFY(s->Testovaci->isChecked());
@@ -356,7 +356,7 @@ class EetEndToEnd : public QObject {
         // The sale is archived and the number used up.
         expectArchived(lines);
         QCOMPARE(ReadReceiptNumber(dir_->path()), 58);
-        TForm6* s = settingsScreen();
+        SettingsScreen* s = settingsScreen();
         QCOMPARE(s->lRes->text(), QStringLiteral("NOT ok"));
         QCOMPARE(s->PKP->text().toStdString(), pkp[0]);
         QVERIFY(s->FIK->text().isEmpty());
@@ -364,7 +364,7 @@ class EetEndToEnd : public QObject {
         QVERIFY(issued && issued->eet);
         QVERIFY(issued->eet->FIK.empty());
         QCOMPARE(issued->eet->PKP, pkp[0]);
-        QVERIFY(!shell_->screens().Form10.get()->isVisible());
+        QVERIFY(!shell_->screens().waitingPopup.get()->isVisible());
         QVERIFY2(op_->log.empty(), op_->log.empty() ? "" : op_->log.front().c_str());
     }
 };

@@ -113,7 +113,7 @@ class FinishingEndToEnd : public QObject {
     std::unique_ptr<Shell> shell_;
 
     fs::path data(const std::string& rel) const { return dir_->path() / rel; }
-    TForm2* form() const { return shell_->screens().Form2.get(); }
+    SalesScreen* form() const { return shell_->screens().salesScreen.get(); }
     SalesPanel* panel() const { return form()->panel(); }
     std::string stock(const std::string& code) const {
         return ProfileFile(data("SkladoveKarty/" + code + ".dat")).readString("Global", "Skladem", "?");
@@ -204,7 +204,7 @@ class FinishingEndToEnd : public QObject {
         QCOMPARE(stock(kRohlik), std::string("8"));
         QVERIFY2(op_->log.empty(), op_->log.empty() ? "" : op_->log.front().c_str());
         // The receipt window held the receipt in a fixed-pitch font and is hidden after printing.
-        TForm9* window = shell_->screens().Form9.get();
+        ReceiptTextWindow* window = shell_->screens().receiptTextWindow.get();
         QVERIFY(!window->isVisible());
         QCOMPARE(window->lines(), LoadLastReceipt(dir_->path()));
         QVERIFY(QFontInfo(window->Ucet->font()).fixedPitch());
@@ -272,13 +272,14 @@ class FinishingEndToEnd : public QObject {
             }
         }
         QVERIFY(attached);
-        QCOMPARE(shell_->screens().Form6.get()->OdeslatUcetEmailemBut->text(), QStringLiteral("Test OK"));
+        QCOMPARE(shell_->screens().settingsScreen.get()->OdeslatUcetEmailemBut->text(),
+                 QStringLiteral("Test OK"));
         QVERIFY(fs::exists(data("Archiv/2024/03/15/103000.dat")));
         QVERIFY(op_->log.empty());
 
         // "Posl. účet e-mailem": the address is asked for and the outcome shown.
         op_->promptAnswers = {"zakaznik@example.cz"};
-        QTest::mouseClick(panel()->AdvSmoothButton1, Qt::LeftButton);
+        QTest::mouseClick(panel()->MailLastReceiptBut, Qt::LeftButton);
         QCOMPARE(smtp.messageCount(), 2);
         QCOMPARE(smtp.lastMessage().rcptTo, std::vector<std::string>{"zakaznik@example.cz"});
         QCOMPARE(smtp.lastMessage().header("Subject"), std::string("Pekárna U Lípy"));
@@ -293,7 +294,7 @@ class FinishingEndToEnd : public QObject {
         start(Config("SMTPPort=" + std::to_string(vendaro::testing::FreeLocalPort()) +
                      "\r\n"
                      "EMail=majitel@example.cz\r\nAdresaEmailemUctenky=archiv@example.cz\r\n"));
-        TForm6* settings = shell_->screens().Form6.get();
+        SettingsScreen* settings = shell_->screens().settingsScreen.get();
         settings->show();
         settings->SMTPPortUser->selectAll();
         QTest::keyClicks(settings->SMTPPortUser, QString::number(smtp.port()));
@@ -326,16 +327,16 @@ class FinishingEndToEnd : public QObject {
     void screenButtonsHandOverAndComeBack() {
         start(Config(""));
         Screens& s = shell_->screens();
-        QVERIFY(!s.Form5 && !s.Form12 && !s.Form13);
+        QVERIFY(!s.warehouseScreen && !s.closingScreen && !s.goodsReportScreen);
         struct Case {
             QPushButton* button;
             std::function<QWidget*()> window;
         };
         const std::vector<Case> cases = {
-            {panel()->SkladBut, [&s] { return static_cast<QWidget*>(s.Form5.get()); }},
-            {panel()->UzaverkaBut, [&s] { return static_cast<QWidget*>(s.Form12.get()); }},
-            {panel()->ReportBut, [&s] { return static_cast<QWidget*>(s.Form13.get()); }},
-            {panel()->NastaveniBut, [&s] { return static_cast<QWidget*>(s.Form6.get()); }}};
+            {panel()->SkladBut, [&s] { return static_cast<QWidget*>(s.warehouseScreen.get()); }},
+            {panel()->UzaverkaBut, [&s] { return static_cast<QWidget*>(s.closingScreen.get()); }},
+            {panel()->ReportBut, [&s] { return static_cast<QWidget*>(s.goodsReportScreen.get()); }},
+            {panel()->NastaveniBut, [&s] { return static_cast<QWidget*>(s.settingsScreen.get()); }}};
         for (const Case& c : cases) {
             QVERIFY(c.button->isEnabled());
             QTest::mouseClick(c.button, Qt::LeftButton);
@@ -351,14 +352,14 @@ class FinishingEndToEnd : public QObject {
             QTRY_VERIFY(form()->isVisible());
         }
         // The menu's items do the same.
-        form()->Sklad1->trigger();
-        QVERIFY(s.Form5->isVisible());
+        form()->warehouseAction->trigger();
+        QVERIFY(s.warehouseScreen->isVisible());
         QVERIFY(!form()->isVisible());
-        s.Form5->close();
+        s.warehouseScreen->close();
         QTRY_VERIFY(form()->isVisible());
 
         QTest::mouseClick(panel()->KalkulackaBut, Qt::LeftButton);
-        QVERIFY(s.Form7->isVisible());
+        QVERIFY(s.calculatorWindow->isVisible());
         QVERIFY(form()->isVisible());
         QVERIFY(op_->log.empty());
     }
