@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -27,15 +29,18 @@
 #include "core/display/qr_png.h"
 #include "core/register/sales_session.h"
 #include "support/https_file_server.h"
+#include "support/widget_lookup.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
 #include "ui/display/customer_display.h"
 #include "ui/display/slide_show.h"
+#include "ui/register/receipt_list.h"
 
 using namespace vendaro;
 using namespace vendaro::ui;
 using vendaro::testing::HttpsFileServer;
 using vendaro::testing::SalesFixture;
+using vendaro::testing::WidgetNamed;
 
 namespace {
 
@@ -128,29 +133,30 @@ class CustomerDisplayTest : public QObject {
         QVERIFY(d != nullptr);
         QVERIFY(d->isVisible());
         QCOMPARE(d->windowTitle(), QStringLiteral("Zákaznický display"));
-        QCOMPARE(d->PosledniPolozka->accessibleName(), QStringLiteral("0x žádné zboží"));
-        QVERIFY(!d->QRKod->isVisible());  // nothing to pay yet
-        QVERIFY(!d->QRNapoveda->isVisible());
+        QCOMPARE(WidgetNamed<QLabel>(d, "PosledniPolozka")->accessibleName(),
+                 QStringLiteral("0x žádné zboží"));
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRKod")->isVisible());  // nothing to pay yet
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRNapoveda")->isVisible());
 
         sell("111", "2");
         sell("222");
-        QCOMPARE(d->CelkovaCena->text(), QStringLiteral("112,4Kč"));
-        QCOMPARE(d->UctenkaViditelna->count(), 2);
-        QVERIFY(d->UctenkaViditelna->notes(1).contains(QStringLiteral("Káva")));
-        QCOMPARE(d->PosledniPolozka->accessibleName(), QStringLiteral("1 x Káva"));
-        QVERIFY(d->QRKod->isVisible());
-        QCOMPARE(d->QRKod->width(), 150);  // QRVelikostKodu
+        QCOMPARE(WidgetNamed<QLabel>(d, "CelkovaCena")->text(), QStringLiteral("112,4Kč"));
+        QCOMPARE(WidgetNamed<ReceiptList>(d, "UctenkaViditelna")->count(), 2);
+        QVERIFY(WidgetNamed<ReceiptList>(d, "UctenkaViditelna")->notes(1).contains(QStringLiteral("Káva")));
+        QCOMPARE(WidgetNamed<QLabel>(d, "PosledniPolozka")->accessibleName(), QStringLiteral("1 x Káva"));
+        QVERIFY(WidgetNamed<QLabel>(d, "QRKod")->isVisible());
+        QCOMPARE(WidgetNamed<QLabel>(d, "QRKod")->width(), 150);  // QRVelikostKodu
         QCOMPARE(
-            d->qrAddressLabel->text(),
+            WidgetNamed<QLabel>(d, "Label1")->text(),
             QString::fromStdString(ComposeSpayd({kIban, Money::fromRaw(1124000), "Vendaro", false}).value()));
         QVERIFY(std::filesystem::exists(qrFile()));
 
         // Another account: its lines and total; the last item stays the one added last.
         session().selectAccount(2);
-        QCOMPARE(d->UctenkaViditelna->count(), 0);
-        QCOMPARE(d->CelkovaCena->text(), QStringLiteral("0Kč"));
-        QCOMPARE(d->PosledniPolozka->accessibleName(), QStringLiteral("1 x Káva"));
-        QVERIFY(!d->QRKod->isVisible());
+        QCOMPARE(WidgetNamed<ReceiptList>(d, "UctenkaViditelna")->count(), 0);
+        QCOMPARE(WidgetNamed<QLabel>(d, "CelkovaCena")->text(), QStringLiteral("0Kč"));
+        QCOMPARE(WidgetNamed<QLabel>(d, "PosledniPolozka")->accessibleName(), QStringLiteral("1 x Káva"));
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRKod")->isVisible());
         QVERIFY(!std::filesystem::exists(qrFile()));
     }
 
@@ -165,42 +171,43 @@ class CustomerDisplayTest : public QObject {
         CustomerDisplay* d = open();
         QVERIFY(d != nullptr);
         const QSize before = d->size();
-        const int full = d->CelkovaCena->font().pixelSize();
+        const int full = WidgetNamed<QLabel>(d, "CelkovaCena")->font().pixelSize();
         sell("333", "9999");
         QCoreApplication::processEvents();
-        QCOMPARE(d->CelkovaCena->text(), QStringLiteral("9998999999900,01Kč"));
+        QCOMPARE(WidgetNamed<QLabel>(d, "CelkovaCena")->text(), QStringLiteral("9998999999900,01Kč"));
         QCOMPARE(d->size(), before);
         QVERIFY(d->screen()->availableGeometry().contains(d->frameGeometry()));
-        QVERIFY(d->CelkovaCena->font().pixelSize() < full);
-        QVERIFY(QFontMetrics(d->CelkovaCena->font()).horizontalAdvance(d->CelkovaCena->text()) <=
-                d->CelkovaCena->contentsRect().width());
+        QVERIFY(WidgetNamed<QLabel>(d, "CelkovaCena")->font().pixelSize() < full);
+        QVERIFY(QFontMetrics(WidgetNamed<QLabel>(d, "CelkovaCena")->font())
+                    .horizontalAdvance(WidgetNamed<QLabel>(d, "CelkovaCena")->text()) <=
+                WidgetNamed<QLabel>(d, "CelkovaCena")->contentsRect().width());
         session().selectAccount(2);
-        QCOMPARE(d->CelkovaCena->font().pixelSize(), full);
+        QCOMPARE(WidgetNamed<QLabel>(d, "CelkovaCena")->font().pixelSize(), full);
     }
 
     void qrPaymentOffOrABadAccountShowsNoCode() {
         CustomerDisplay* d = open();
         sell("111");
-        QVERIFY(d->QRKod->isVisible());
+        QVERIFY(WidgetNamed<QLabel>(d, "QRKod")->isVisible());
 
         f_->settings().QRUcet = "123456789";
         session().showSelectedAccount();
-        QVERIFY(!d->QRKod->isVisible());
-        QVERIFY(d->QRNapoveda->isVisible());
-        QVERIFY(d->QRNapoveda->text().contains(QStringLiteral("není platný IBAN")));
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRKod")->isVisible());
+        QVERIFY(WidgetNamed<QLabel>(d, "QRNapoveda")->isVisible());
+        QVERIFY(WidgetNamed<QLabel>(d, "QRNapoveda")->text().contains(QStringLiteral("není platný IBAN")));
         QVERIFY(!std::filesystem::exists(qrFile()));
 
         f_->settings().QRUcet = kIban;
         f_->settings().QRPlatba = false;
         session().showSelectedAccount();
-        QVERIFY(!d->QRKod->isVisible());
-        QVERIFY(!d->QRNapoveda->isVisible());
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRKod")->isVisible());
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRNapoveda")->isVisible());
         // The display off: the list is emptied, the total left alone.
         f_->settings().PouzitZakaznickyDisplej = false;
         sell("222");
-        QCOMPARE(d->UctenkaViditelna->count(), 0);
-        QCOMPARE(d->CelkovaCena->text(), QStringLiteral("12,5Kč"));
-        QCOMPARE(d->PosledniPolozka->accessibleName(), QStringLiteral("1 x Káva"));
+        QCOMPARE(WidgetNamed<ReceiptList>(d, "UctenkaViditelna")->count(), 0);
+        QCOMPARE(WidgetNamed<QLabel>(d, "CelkovaCena")->text(), QStringLiteral("12,5Kč"));
+        QCOMPARE(WidgetNamed<QLabel>(d, "PosledniPolozka")->accessibleName(), QStringLiteral("1 x Káva"));
     }
 
     void aFetchedCodeShowsOnlyWithItsTotal() {
@@ -222,29 +229,30 @@ class CustomerDisplayTest : public QObject {
         sell("222");
         QVERIFY(d->qrFetching());
         // Nothing for the customer to scan while the code for the new total is on its way.
-        QVERIFY(!d->QRKod->isVisible());
-        QCOMPARE(d->QRNapoveda->text(), CustomerDisplay::qrPreparingText());
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRKod")->isVisible());
+        QCOMPARE(WidgetNamed<QLabel>(d, "QRNapoveda")->text(), CustomerDisplay::qrPreparingText());
         QTRY_VERIFY_WITH_TIMEOUT(!d->qrFetching(), 10000);
-        QVERIFY(!d->QRNapoveda->isVisible());
-        QVERIFY(d->QRKod->isVisible());
-        const QImage first = d->QRKod->pixmap().toImage();
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRNapoveda")->isVisible());
+        QVERIFY(WidgetNamed<QLabel>(d, "QRKod")->isVisible());
+        const QImage first = WidgetNamed<QLabel>(d, "QRKod")->pixmap().toImage();
         QVERIFY(!first.isNull());
         QCOMPARE(
             QString::fromStdString(good.lastTarget()),
             QStringLiteral("/?ucet=%1&cena=99.9&mena=CZK&okamzita=1&msg=D%C4%9Bkujeme%20%26%20nashledanou")
                 .arg(QLatin1String(kIban)));
-        QCOMPARE(d->qrAddressLabel->text(), QString::fromStdString(good.baseUrl() + good.lastTarget()));
+        QCOMPARE(WidgetNamed<QLabel>(d, "Label1")->text(),
+                 QString::fromStdString(good.baseUrl() + good.lastTarget()));
 
         // A failing service: no message box and no code (the one on the screen was for the total
         // before), a line saying so instead; no stale file stays.
         f_->settings().AdresaQRSluzby = failing.baseUrl();
         sell("111");
-        QVERIFY(!d->QRKod->isVisible());
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRKod")->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(failing.requestsAnswered() == 1 && !d->qrFetching(), 10000);
-        QVERIFY(!d->QRKod->isVisible());
-        QVERIFY(d->QRKod->pixmap().isNull());
-        QVERIFY(d->QRNapoveda->isVisible());
-        QCOMPARE(d->QRNapoveda->text(), CustomerDisplay::qrUnavailableText());
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRKod")->isVisible());
+        QVERIFY(WidgetNamed<QLabel>(d, "QRKod")->pixmap().isNull());
+        QVERIFY(WidgetNamed<QLabel>(d, "QRNapoveda")->isVisible());
+        QCOMPARE(WidgetNamed<QLabel>(d, "QRNapoveda")->text(), CustomerDisplay::qrUnavailableText());
         QVERIFY(!std::filesystem::exists(qrFile()));
         QVERIFY(f_->op.log.empty());
     }
@@ -273,7 +281,7 @@ class CustomerDisplayTest : public QObject {
         f_->settings().ZakaznickyDisplejObrazky = true;
 
         CustomerDisplay* d = open();
-        SlideShow* show = d->SlideShow;
+        SlideShow* show = WidgetNamed<SlideShow>(d, "SlideShow");
         QCOMPARE(show->pictures().size(), qsizetype(2));
         // Decoded off the user interface thread: each step shows once its picture is in.
         QTRY_COMPARE(show->current(), 0);
@@ -298,7 +306,7 @@ class CustomerDisplayTest : public QObject {
         f_->shell->show(Screen::CustomerDisplay);
         QVERIFY(!show->picturesShown());
         QVERIFY(show->isVisible());
-        QVERIFY(d->QRKod->isVisible());
+        QVERIFY(WidgetNamed<QLabel>(d, "QRKod")->isVisible());
 
         // Decoded to fit the area with the aspect kept; a small picture is not blown up when read.
         QImage wide(4000, 1000, QImage::Format_RGB32);
@@ -378,10 +386,12 @@ class CustomerDisplayTest : public QObject {
         s.QRVelikostKodu = 180;
         CustomerDisplay* d = open();
         sell("111");
-        QVERIFY(d->QRKod->isVisible());
-        QCOMPARE(d->QRKod->size(), QSize(180, 180));
+        QVERIFY(WidgetNamed<QLabel>(d, "QRKod")->isVisible());
+        QCOMPARE(WidgetNamed<QLabel>(d, "QRKod")->size(), QSize(180, 180));
         const QImage window = d->grab().toImage();
-        for (QLabel* caption : {d->CelkovaNadpis, d->UctenkaNadpis, d->PosledniNadpis, d->CelkovaCena}) {
+        for (QLabel* caption :
+             {WidgetNamed<QLabel>(d, "CelkovaNadpis"), WidgetNamed<QLabel>(d, "UctenkaNadpis"),
+              WidgetNamed<QLabel>(d, "PosledniNadpis"), WidgetNamed<QLabel>(d, "CelkovaCena")}) {
             const QRect box(caption->mapTo(d, QPoint(0, 0)), caption->size());
             const double ratio = TextContrast(window.copy(box));
             QVERIFY2(ratio >= 4.5,
@@ -410,7 +420,7 @@ class CustomerDisplayTest : public QObject {
         s.ZakaznickyDisplejSlozka = pictures.string();
         s.ZakaznickyDisplejObrazky = true;
         CustomerDisplay* d = open();
-        QTRY_COMPARE(d->SlideShow->current(), 0);
+        QTRY_COMPARE(WidgetNamed<SlideShow>(d, "SlideShow")->current(), 0);
         sell("111", "3");
         sell("222");
         // The size asked for, unless the window and its frame would then leave the screen.
@@ -418,17 +428,21 @@ class CustomerDisplayTest : public QObject {
         QVERIFY(area.contains(d->frameGeometry()));
         QCOMPARE(d->size(), size.boundedTo(area.size() - (d->frameGeometry().size() - d->size())));
         // Large type: the total at least 60 pixels, every other text at least 20.
-        QVERIFY(d->CelkovaCena->font().pixelSize() >= 60);
-        for (QLabel* label : {d->CelkovaNadpis, d->UctenkaNadpis, d->PosledniNadpis, d->PosledniPolozka})
+        QVERIFY(WidgetNamed<QLabel>(d, "CelkovaCena")->font().pixelSize() >= 60);
+        for (QLabel* label :
+             {WidgetNamed<QLabel>(d, "CelkovaNadpis"), WidgetNamed<QLabel>(d, "UctenkaNadpis"),
+              WidgetNamed<QLabel>(d, "PosledniNadpis"), WidgetNamed<QLabel>(d, "PosledniPolozka")})
             QVERIFY2(label->font().pixelSize() >= 20, qPrintable(label->objectName()));
-        QVERIFY(d->UctenkaViditelna->font().pixelSize() >= 20);
+        QVERIFY(WidgetNamed<ReceiptList>(d, "UctenkaViditelna")->font().pixelSize() >= 20);
         // Nothing cut off: each caption fits its place.
-        for (QLabel* label : {d->CelkovaNadpis, d->CelkovaCena, d->UctenkaNadpis, d->PosledniNadpis}) {
+        for (QLabel* label :
+             {WidgetNamed<QLabel>(d, "CelkovaNadpis"), WidgetNamed<QLabel>(d, "CelkovaCena"),
+              WidgetNamed<QLabel>(d, "UctenkaNadpis"), WidgetNamed<QLabel>(d, "PosledniNadpis")}) {
             QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));
             QVERIFY2(label->sizeHint().height() <= label->height(), qPrintable(label->objectName()));
         }
-        const QRect qr = d->QRKod->geometry();
-        QVERIFY(d->SlideShow->rect().contains(qr));
+        const QRect qr = WidgetNamed<QLabel>(d, "QRKod")->geometry();
+        QVERIFY(WidgetNamed<SlideShow>(d, "SlideShow")->rect().contains(qr));
         const QString folder = qEnvironmentVariable("VENDARO_SCREENSHOTS");
         if (!folder.isEmpty())
             d->grab().save(QStringLiteral("%1/customer_display_%2x%3.png")

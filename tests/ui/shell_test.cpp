@@ -27,6 +27,7 @@
 #include "core/base/text_file.h"
 #include "core/config/config_file.h"
 #include "support/test_support.h"
+#include "support/widget_lookup.h"
 #include "ui/app/auxiliary_window.h"
 #include "ui/app/shell.h"
 #include "ui/app/splash_screen.h"
@@ -48,6 +49,7 @@ using namespace vendaro::ui;
 using vendaro::testing::ReadAll;
 using vendaro::testing::ScriptedOperator;
 using vendaro::testing::TempDir;
+using vendaro::testing::WidgetNamed;
 using vendaro::testing::WriteAll;
 
 // Receives the addresses QDesktopServices is asked to open.
@@ -78,6 +80,8 @@ class ShellTest : public QObject {
         QVERIFY(shell_->CreateScreens());
     }
     SplashScreen* splash() { return shell_->screens().splashScreen.get(); }
+    QTimer* machineTimer() { return WidgetNamed<QTimer>(splash(), "SystemovyTimer"); }
+    QPushButton* continueButton() { return WidgetNamed<QPushButton>(splash(), "SpeedButton1"); }
     SalesScreen* sales() { return shell_->screens().salesScreen.get(); }
     SettingsScreen* settingsScreen() { return shell_->screens().settingsScreen.get(); }
     // One tick of the state machine, without waiting for its timer.
@@ -154,8 +158,8 @@ class ShellTest : public QObject {
         QCOMPARE(traceLines(), expected);
 
         QCOMPARE(splash()->systemState(), std::string("START"));
-        QVERIFY(!splash()->SystemovyTimer->isActive());
-        QCOMPARE(splash()->SystemDir, dir_->path().generic_string() + "/");
+        QVERIFY(!machineTimer()->isActive());
+        QCOMPARE(splash()->systemDir(), dir_->path().generic_string() + "/");
         QCOMPARE(std::filesystem::current_path(), dir_->path());
         QCOMPARE(shell_->cashRegister().finishing().eetStep(),
                  static_cast<EetStep*>(&shell_->cashRegister().eetStep()));
@@ -164,7 +168,7 @@ class ShellTest : public QObject {
     void startTickShowsTheSalesScreenAndSwitchesToRun() {
         makeShell();
         splash()->EnableTimer();
-        QCOMPARE(splash()->SystemovyTimer->interval(), 1);
+        QCOMPARE(machineTimer()->interval(), 1);
 
         tick();
 
@@ -172,9 +176,9 @@ class ShellTest : public QObject {
         QVERIFY(sales()->isVisible());
         QVERIFY(!splash()->isVisible());
         QVERIFY(!settingsScreen()->isVisible());
-        QVERIFY(splash()->SystemovyTimer->isActive());
-        QCOMPARE(splash()->SystemovyTimer->interval(), 1000);
-        QVERIFY(sales()->Budicek->isActive());
+        QVERIFY(machineTimer()->isActive());
+        QCOMPARE(machineTimer()->interval(), 1000);
+        QVERIFY(WidgetNamed<QTimer>(sales(), "Budicek")->isActive());
         QCOMPARE(shell_->cashRegister().session().selectedAccount(), std::string("1"));
         for (const char* folder : {"SkladoveKarty", "Kategorie", "Archiv", "SlideShow"})
             QVERIFY(std::filesystem::is_directory(dir_->path() / folder));
@@ -211,11 +215,13 @@ class ShellTest : public QObject {
                  std::vector<std::string>{"confirm: Není nastaven SMTP server. Chcete jej nyní nastavit?"});
         QCOMPARE(settingsScreen()->isVisible(), answer);
         if (answer)
-            QCOMPARE(settingsScreen()->TABPager->currentWidget(), settingsScreen()->EmailTAB);
-        QCOMPARE(settingsScreen()->SMTPServerUser->text(), QString("localhost"));
-        QCOMPARE(settingsScreen()->SMTPPortUser->text(), QString("25"));
-        QCOMPARE(settingsScreen()->SMTPPasswordUser->text(), QString());
-        QCOMPARE(settingsScreen()->SMTPPasswordUser->echoMode(), QLineEdit::Password);
+            QCOMPARE(WidgetNamed<QTabWidget>(settingsScreen(), "TABPager")->currentWidget(),
+                     WidgetNamed<QWidget>(settingsScreen(), "EmailTAB"));
+        QCOMPARE(WidgetNamed<QLineEdit>(settingsScreen(), "SMTPServerUser")->text(), QString("localhost"));
+        QCOMPARE(WidgetNamed<QLineEdit>(settingsScreen(), "SMTPPortUser")->text(), QString("25"));
+        QCOMPARE(WidgetNamed<QLineEdit>(settingsScreen(), "SMTPPasswordUser")->text(), QString());
+        QCOMPARE(WidgetNamed<QLineEdit>(settingsScreen(), "SMTPPasswordUser")->echoMode(),
+                 QLineEdit::Password);
         QVERIFY(!std::filesystem::exists(dir_->path() / "Kasomat.cfg"));
         QCOMPARE(splash()->systemState(), std::string("RUN"));
 
@@ -233,14 +239,14 @@ class ShellTest : public QObject {
         shell_->cashRegister().session().setLastReceiptLines({"Firma, s.r.o.", "CELKEM K ÚHRADĚ: 12,5Kč"});
         QSignalSpy halted(splash(), &SplashScreen::halted);
 
-        sales()->quitAction->trigger();
+        WidgetNamed<QAction>(sales(), "Konec1")->trigger();
         QCOMPARE(splash()->systemState(), std::string("KONEC"));
         QVERIFY(!sales()->isVisible());
-        QVERIFY(!sales()->Budicek->isActive());
+        QVERIFY(!WidgetNamed<QTimer>(sales(), "Budicek")->isActive());
 
         tick();
         QVERIFY(splash()->isVisible());
-        QCOMPARE(splash()->SystemovyTimer->interval(), 3000);
+        QCOMPARE(machineTimer()->interval(), 3000);
         QCOMPARE(ReadAll(dir_->path() / "LastReceipt.txt"),
                  std::string("Firma, s.r.o.\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n"));
         QVERIFY(shell_->cashRegister().session().lastReceiptLines().empty());
@@ -250,7 +256,7 @@ class ShellTest : public QObject {
         tick();
         QCOMPARE(halted.count(), 1);
         QVERIFY(!splash()->isVisible());
-        QVERIFY(!splash()->SystemovyTimer->isActive());
+        QVERIFY(!machineTimer()->isActive());
     }
 
     void closingTheSalesScreenEndsAsKonecDoes() {
@@ -259,7 +265,7 @@ class ShellTest : public QObject {
         sales()->close();
         QCOMPARE(splash()->systemState(), std::string("KONEC"));
         QVERIFY(!sales()->isVisible());
-        QVERIFY(!sales()->Budicek->isActive());
+        QVERIFY(!WidgetNamed<QTimer>(sales(), "Budicek")->isActive());
     }
 
     // Alt+F4 on the splash screen must not end the program without saving the last receipt.
@@ -279,7 +285,7 @@ class ShellTest : public QObject {
         tick();
         shell_->cashRegister().session().selectAccount(2);
 
-        sales()->aboutAction->trigger();
+        WidgetNamed<QAction>(sales(), "Oaplikaci1")->trigger();
         QVERIFY(splash()->isVisible());
         QVERIFY(!sales()->isVisible());
 
@@ -288,13 +294,13 @@ class ShellTest : public QObject {
         QVERIFY(splash()->isVisible());
 
         // A click on the version label counts as a click on the window.
-        QTest::mouseClick(splash()->Verze, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QLabel>(splash(), "Verze"), Qt::LeftButton);
         QVERIFY(!splash()->isVisible());
         QVERIFY(sales()->isVisible());
         QCOMPARE(shell_->cashRegister().session().selectedAccount(), std::string("2"));
 
-        sales()->aboutAction->trigger();
-        QTest::mouseClick(splash()->continueButton, Qt::LeftButton);
+        WidgetNamed<QAction>(sales(), "Oaplikaci1")->trigger();
+        QTest::mouseClick(continueButton(), Qt::LeftButton);
         QVERIFY(!splash()->isVisible());
         QVERIFY(sales()->isVisible());
         QCOMPARE(shell_->cashRegister().session().selectedAccount(), std::string("1"));
@@ -306,7 +312,7 @@ class ShellTest : public QObject {
     void splashScreenIgnoresClicksWhileStartingOrEnding() {
         makeShell();
         splash()->show();
-        QTest::mouseClick(splash()->continueButton, Qt::LeftButton);
+        QTest::mouseClick(continueButton(), Qt::LeftButton);
         QVERIFY(splash()->isVisible());
         QVERIFY(!sales()->isVisible());
     }
@@ -365,21 +371,21 @@ class ShellTest : public QObject {
         QCOMPARE(menus.size(), 2);
         QCOMPARE(menus[0]->text(), QString("Program"));
         QCOMPARE(menus[1]->text(), QString("Nápověda"));
-        check(sales()->programMenu, program);
-        check(sales()->helpMenu, help);
-        QVERIFY(!sales()->quickChoicesAction->isVisible());
+        check(WidgetNamed<QMenu>(sales(), "Program1"), program);
+        check(WidgetNamed<QMenu>(sales(), "Npovda1"), help);
+        QVERIFY(!WidgetNamed<QAction>(sales(), "Rychlvolby1")->isVisible());
     }
 
     void slidersLoadOnShowAndWriteAtOnce() {
         makeShell("[Global]\r\nSMTPServer=mail.example.cz\r\nKopieUctenky=1\r\nTiskUctenky=0\r\n");
         tick();
-        QVERIFY(sales()->KopieUctenky->isChecked());
-        QVERIFY(!sales()->TiskUctenky->isChecked());
+        QVERIFY(WidgetNamed<ToggleSwitch>(sales(), "KopieUctenky")->isChecked());
+        QVERIFY(!WidgetNamed<ToggleSwitch>(sales(), "TiskUctenky")->isChecked());
 
-        QTest::mouseClick(sales()->TiskUctenky, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<ToggleSwitch>(sales(), "TiskUctenky"), Qt::LeftButton);
         QVERIFY(shell_->cashRegister().settings().TiskUctenky);
         QVERIFY(ReadPrintingSliders(dir_->path()).TiskUctenky);
-        QTest::mouseClick(sales()->KopieUctenky, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<ToggleSwitch>(sales(), "KopieUctenky"), Qt::LeftButton);
         QVERIFY(!shell_->cashRegister().settings().KopieUctenky);
         QVERIFY(!ReadPrintingSliders(dir_->path()).KopieUctenky);
 
@@ -387,7 +393,7 @@ class ShellTest : public QObject {
         WriteKopieUctenky(dir_->path(), true);
         sales()->hide();
         sales()->show();
-        QVERIFY(sales()->KopieUctenky->isChecked());
+        QVERIFY(WidgetNamed<ToggleSwitch>(sales(), "KopieUctenky")->isChecked());
     }
 
     void receiptNumberIsReadOnShowOnlyWithoutEet_data() {
@@ -411,16 +417,16 @@ class ShellTest : public QObject {
 
     void clockBlinksItsColon() {
         makeShell();
-        QCOMPARE(sales()->hodinky->text(), QString("--:--"));
+        QCOMPARE(WidgetNamed<QLabel>(sales(), "hodinky")->text(), QString("--:--"));
         const QRegularExpression shape("^\\d\\d[ :]\\d\\d$");
         sales()->BudicekTimer();
-        const QString first = sales()->hodinky->text();
+        const QString first = WidgetNamed<QLabel>(sales(), "hodinky")->text();
         QVERIFY2(shape.match(first).hasMatch(), qPrintable(first));
         QCOMPARE(first.at(2), QChar(' '));
         sales()->BudicekTimer();
-        QCOMPARE(sales()->hodinky->text().at(2), QChar(':'));
+        QCOMPARE(WidgetNamed<QLabel>(sales(), "hodinky")->text().at(2), QChar(':'));
         sales()->BudicekTimer();
-        QCOMPARE(sales()->hodinky->text().at(2), QChar(' '));
+        QCOMPARE(WidgetNamed<QLabel>(sales(), "hodinky")->text().at(2), QChar(' '));
     }
 
     // Asked for before the first tick on a folder without configuration: start-up runs to its end
@@ -458,7 +464,7 @@ class ShellTest : public QObject {
         UrlSink sink;
         QDesktopServices::setUrlHandler("file", &sink, "open");
         WriteAll(dir_->path() / "Manual.pdf", "%PDF-1.4\n");
-        sales()->manualAction->trigger();
+        WidgetNamed<QAction>(sales(), "Npovda2")->trigger();
         QDesktopServices::unsetUrlHandler("file");
         QVERIFY(sink.opened.isEmpty());
         QVERIFY(op_->log.empty());
@@ -473,27 +479,30 @@ class ShellTest : public QObject {
         tick();
         QMenuBar* bar = sales()->menuBar();
         for (QAction* menu : bar->actions()) QVERIFY(bar->actionGeometry(menu).height() >= kTouchTarget);
-        for (QMenu* menu : {sales()->programMenu, sales()->helpMenu}) {
+        for (QMenu* menu :
+             {WidgetNamed<QMenu>(sales(), "Program1"), WidgetNamed<QMenu>(sales(), "Npovda1")}) {
             for (QAction* a : menu->actions()) {
                 if (a->isSeparator() || !a->isVisible())
                     continue;
                 QVERIFY2(menu->actionGeometry(a).height() >= kTouchTarget, qPrintable(a->text()));
             }
         }
-        QVERIFY(sales()->KopieUctenky->height() >= kTouchTarget);
-        QVERIFY(sales()->TiskUctenky->height() >= kTouchTarget);
+        QVERIFY(WidgetNamed<ToggleSwitch>(sales(), "KopieUctenky")->height() >= kTouchTarget);
+        QVERIFY(WidgetNamed<ToggleSwitch>(sales(), "TiskUctenky")->height() >= kTouchTarget);
         splash()->show();
-        QVERIFY(splash()->continueButton->height() >= kTouchTarget);
-        QVERIFY(splash()->continueButton->width() >= 2 * kTouchTarget);
-        for (QLineEdit* field : settingsScreen()->EmailTAB->findChildren<QLineEdit*>())
+        QVERIFY(continueButton()->height() >= kTouchTarget);
+        QVERIFY(continueButton()->width() >= 2 * kTouchTarget);
+        for (QLineEdit* field :
+             WidgetNamed<QWidget>(settingsScreen(), "EmailTAB")->findChildren<QLineEdit*>())
             QVERIFY(field->minimumHeight() >= kTouchTarget);
 
         saveShot(sales(), "sales_screen.png");
-        sales()->programMenu->popup(QPoint(0, 0));
-        saveShot(sales()->programMenu, "sales_menu.png");
-        sales()->programMenu->hide();
+        WidgetNamed<QMenu>(sales(), "Program1")->popup(QPoint(0, 0));
+        saveShot(WidgetNamed<QMenu>(sales(), "Program1"), "sales_menu.png");
+        WidgetNamed<QMenu>(sales(), "Program1")->hide();
         settingsScreen()->show();
-        settingsScreen()->TABPager->setCurrentWidget(settingsScreen()->EmailTAB);
+        WidgetNamed<QTabWidget>(settingsScreen(), "TABPager")
+            ->setCurrentWidget(WidgetNamed<QWidget>(settingsScreen(), "EmailTAB"));
         saveShot(settingsScreen(), "settings_mail.png");
     }
 
@@ -501,8 +510,8 @@ class ShellTest : public QObject {
         makeShell();
         splash()->show();
         QCOMPARE(splash()->size(), QSize(SplashScreen::kWidth, SplashScreen::kHeight));
-        QCOMPARE(splash()->Verze->text(), QString("1.35"));
-        QCOMPARE(splash()->continueButton->text(), QString("Pokračovat"));
+        QCOMPARE(WidgetNamed<QLabel>(splash(), "Verze")->text(), QString("1.35"));
+        QCOMPARE(continueButton()->text(), QString("Pokračovat"));
         QVERIFY(splash()->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(splash()->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(qAbs(splash()->windowOpacity() - 200.0 / 255.0) < 0.01);

@@ -15,6 +15,7 @@
 #include "core/app/update_flow.h"
 #include "support/https_file_server.h"
 #include "support/test_support.h"
+#include "support/widget_lookup.h"
 #include "ui/app/shell.h"
 #include "ui/register/sales_screen.h"
 
@@ -24,6 +25,7 @@ using vendaro::testing::HttpsFileServer;
 using vendaro::testing::ReadAll;
 using vendaro::testing::ScriptedOperator;
 using vendaro::testing::TempDir;
+using vendaro::testing::WidgetNamed;
 using vendaro::testing::WriteAll;
 
 class UpdateCheckTest : public QObject {
@@ -180,8 +182,8 @@ class UpdateCheckTest : public QObject {
         waitForBackground();  // an empty description offers nothing
         QVERIFY(op_->log.empty());
         server_->answer(500, "");
-        QVERIFY(sales()->checkUpdateAction->isEnabled());
-        sales()->checkUpdateAction->trigger();
+        QVERIFY(WidgetNamed<QAction>(sales(), "Zkontrolovataktualizace1")->isEnabled());
+        WidgetNamed<QAction>(sales(), "Zkontrolovataktualizace1")->trigger();
         QCOMPARE(op_->log.size(), std::size_t{1});
         QCOMPARE(op_->log[0], std::string("error: Server aktualizací odpověděl chybou HTTP 500."));
         QCOMPARE(reg().machine().systemState(), std::string("RUN"));
@@ -192,8 +194,8 @@ class UpdateCheckTest : public QObject {
         makeShell();
         startUp();
         waitForBackground();
-        QVERIFY(sales()->runUpdaterAction->isEnabled());
-        sales()->runUpdaterAction->trigger();
+        QVERIFY(WidgetNamed<QAction>(sales(), "AktualizaceUpDate1")->isEnabled());
+        WidgetNamed<QAction>(sales(), "AktualizaceUpDate1")->trigger();
         QCOMPARE(reg().machine().systemState(), std::string("KONEC"));
         QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(marker()), 10000);
     }

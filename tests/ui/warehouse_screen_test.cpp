@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "sales_fixture.h"
+#include "support/widget_lookup.h"
 
 #include "core/config/config_file.h"
 #include "core/stock/stock_card.h"
@@ -32,7 +33,9 @@
 #include "ui/stock/warehouse_screen.h"
 
 using namespace vendaro::ui;
+using vendaro::testing::GoodsButtonAt;
 using vendaro::testing::SalesFixture;
+using vendaro::testing::WidgetNamed;
 
 namespace {
 
@@ -132,7 +135,9 @@ class WarehouseScreenTest : public QObject {
         f_->settings().DPHSazba2 = "99";  // typed, not saved
         WarehouseScreen* form = open();
         QVERIFY(form != nullptr);
-        QCOMPARE(Items(form->DPHSazbaPolozky), Items(f_->shell->screens().directSaleDialog->DPHSazbaPolozky));
+        QCOMPARE(
+            Items(form->DPHSazbaPolozky),
+            Items(WidgetNamed<QComboBox>(f_->shell->screens().directSaleDialog.get(), "DPHSazbaPolozky")));
         QCOMPARE(form->DPHSazbaPolozky->itemText(1), QStringLiteral("12"));
         QCOMPARE(Items(form->KategorieVyber),
                  (QStringList{QStringLiteral("-"), QStringLiteral("cukr"), QStringLiteral("Čaj"),
@@ -315,12 +320,12 @@ class WarehouseScreenTest : public QObject {
         form->KategorieVyber->setEditText(QStringLiteral("Pečivo"));
         form->ZaplacenoButClick();
         QCOMPARE(f_->bytes(f_->dir / "Kategorie/Pečivo.dat"), std::string("1\r\n2\r\n"));
-        QVERIFY(f_->panel()->Zbozi[1]->isHidden());
+        QVERIFY(GoodsButtonAt(f_->panel(), 1)->isHidden());
 
         form->close();
         QTRY_VERIFY(f_->form()->isVisible());
-        QVERIFY(!f_->panel()->Zbozi[1]->isHidden());
-        QCOMPARE(f_->panel()->Zbozi[1]->text(), QStringLiteral("Chléb"));
+        QVERIFY(!GoodsButtonAt(f_->panel(), 1)->isHidden());
+        QCOMPARE(GoodsButtonAt(f_->panel(), 1)->text(), QStringLiteral("Chléb"));
     }
 
     // Opening the warehouse again refills the rate list; the card in the editor keeps its rate,

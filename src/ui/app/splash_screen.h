@@ -31,12 +31,8 @@ class SplashScreen : public QWidget {
     SplashScreen(CashRegister& cashRegister, Navigator& navigator);
     ~SplashScreen() override;
 
-    std::string SystemDir;  // the data folder, ending with "/"; also the current folder
-
-    QTimer* SystemovyTimer = nullptr;
-    QLabel* Verze = nullptr;
-    QPushButton* continueButton = nullptr;
-
+    // The data folder, ending with "/"; also the current folder.
+    const std::string& systemDir() const { return SystemDir; }
     const std::string& systemState() const { return machine_.systemState(); }
 
     // Program entry, last step: the first tick comes as the first event of the running program.
@@ -68,6 +64,11 @@ class SplashScreen : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    std::string SystemDir;  // the data folder, ending with "/"; also the current folder
+    QTimer* SystemovyTimer = nullptr;
+    QLabel* Verze = nullptr;
+    QPushButton* continueButton = nullptr;
+
     void buildContent();
     void openSupportPage();
 

@@ -16,13 +16,14 @@ class WaitingPopup : public QWidget {
 
     explicit WaitingPopup(QWidget* parent = nullptr);
 
-    QLabel* Titulek = nullptr;
-
     // The title in the window and in its frame.
     void setTitle(const QString& title);
 
   protected:
     void showEvent(QShowEvent* event) override;
+
+  private:
+    QLabel* Titulek = nullptr;
 };
 
 }  // namespace vendaro::ui

@@ -41,129 +41,6 @@ class SettingsScreen : public QWidget, private RegisterChanges {
     SettingsScreen(CashRegister& cashRegister, Navigator& navigator);
     ~SettingsScreen() override;
 
-    QTabWidget* TABPager = nullptr;
-    // The pages (each scrolls its content when taller than the window).
-    QWidget* ZakladniNastaveniTab = nullptr;
-    QWidget* EETTab = nullptr;
-    QWidget* TiskTAB = nullptr;
-    QWidget* EmailTAB = nullptr;
-    QWidget* behaviourPage = nullptr;
-
-    // Page "Elektronická Evidence Tržeb".
-    QCheckBox* PouzivatEET = nullptr;
-    QLineEdit* EETCertUser = nullptr;
-    QPushButton* EETCertUserBrowse = nullptr;
-    QLineEdit* EETCertUserPass = nullptr;
-    QLineEdit* EETDic = nullptr;
-    QLineEdit* EETDICPoverujiciho = nullptr;
-    QSpinBox* EETIDProvozovny = nullptr;
-    QLineEdit* EETIDPokladny = nullptr;
-    QLineEdit* EETAdresaTestovaci = nullptr;
-    QLineEdit* EETAdresaOstry = nullptr;
-    QLineEdit* EETCertifikatServeru = nullptr;
-    QGroupBox* Rezim = nullptr;
-    QRadioButton* Testovaci = nullptr;
-    QRadioButton* Ostry = nullptr;
-    QCheckBox* BezDPH = nullptr;
-    // Hidden working fields and entry points of the EET step.
-    QCheckBox* BeznyRezim = nullptr;
-    QCheckBox* Prvni_zaslani = nullptr;
-    QCheckBox* Overeni = nullptr;
-    QCheckBox* OFFLine = nullptr;
-    QPushButton* InitPoplatnika = nullptr;
-    QPushButton* OdeslatPrimo = nullptr;
-    QLabel* lRes = nullptr;
-    QLabel* FIK = nullptr;
-    QLabel* BKP = nullptr;
-    QLabel* PKP = nullptr;
-
-    // Page "Tiskárna a Účtenky".
-    QLineEdit* UcetHlavickaRadek[4] = {};  // UcetHlavickaRadek1 … 4
-    QLineEdit* UcetPatickaRadek[4] = {};   // UcetPatickaRadek1 … 4
-    QCheckBox* UseD[5] = {};               // UseD1 … 5
-    QLineEdit* DPHSazba[5] = {};           // DPHSazba1 … 5
-    QComboBox* DPHDruh[5] = {};            // DPHDruh1 … 5: the rate's kind (EET fields)
-    QCheckBox* K[5] = {};                  // K1 … 5
-    QLineEdit* Koef[5] = {};               // Koef1 … 5
-    QLineEdit* Mena = nullptr;
-    QSpinBox* CharsPerLine = nullptr;  // the edit CharsPerLineEdit with its up-down
-    QPushButton* lineWidthTestButton = nullptr;
-    QLineEdit* OddelujiciZnak = nullptr;
-    QSpinBox* OddZnaku = nullptr;
-    QCheckBox* PouzitDPH = nullptr;
-    QCheckBox* MatematickyOdpocet = nullptr;
-    QCheckBox* Zaokrouhlovat = nullptr;
-    QLineEdit* ePor = nullptr;
-    QPushButton* DefaultniKoeficienty = nullptr;
-    QComboBox* tiskarny = nullptr;
-    QComboBox* VychoziTiskarna = nullptr;
-    QPushButton* NastavTiskarnu = nullptr;
-    QPushButton* VratTiskarnu = nullptr;
-    // The receipt printer's language and what an ESC/POS printer does besides printing.
-    QComboBox* TypTiskarny = nullptr;
-    QComboBox* EscPosKodovani = nullptr;
-    QSpinBox* EscPosCisloStranky = nullptr;
-    QComboBox* EscPosOrez = nullptr;
-    QCheckBox* EscPosZasuvka = nullptr;
-    QCheckBox* EscPosQRPlatba = nullptr;
-    QLineEdit* EscPosLogo = nullptr;
-    QSpinBox* EscPosSirkaBodu = nullptr;
-    QPushButton* ZkusebniTiskBut = nullptr;
-    QPushButton* OtevritZasuvkuBut = nullptr;
-
-    // Page "E-Mail".
-    QLineEdit* EMail = nullptr;
-    QLineEdit* SMTPServerUser = nullptr;
-    QLineEdit* SMTPUserNameUser = nullptr;
-    QLineEdit* SMTPPortUser = nullptr;
-    QLineEdit* SMTPPasswordUser = nullptr;
-    QLineEdit* SMTPCertifikatCA = nullptr;
-    QPushButton* TestEmailuBut = nullptr;
-    QPushButton* makerMailButton = nullptr;
-
-    // Page "Chování".
-    QCheckBox* EANCheck = nullptr;
-    QCheckBox* ProdejMinus = nullptr;
-    QCheckBox* PoProdejiVracetMnozstvi = nullptr;
-    QCheckBox* PosilatUctenkyEmailem = nullptr;
-    QLineEdit* AdresaEmailemUctenky = nullptr;
-    QPushButton* OdeslatUcetEmailemBut = nullptr;
-    QCheckBox* ZobrazitStavSkladu = nullptr;
-    QCheckBox* ZadavatPrijatouCastku = nullptr;
-    QCheckBox* PotvrzovatZruseni = nullptr;
-    QSpinBox* NejvyssiMnozstvi = nullptr;
-    QLineEdit* PocatecniHotovost = nullptr;
-    // Codes of a shop scale.
-    QCheckBox* VahoveKody = nullptr;
-    QLineEdit* VahovyPrefixHmotnost = nullptr;
-    QLineEdit* VahovyPrefixCena = nullptr;
-    QSpinBox* VahovyPocetPLU = nullptr;
-    QSpinBox* VahovyPocetHodnoty = nullptr;
-    QCheckBox* VahovePLUBezNul = nullptr;
-    QLabel* VahoveKodyProblem = nullptr;  // why the scale code settings cannot be used, in red
-    QCheckBox* QRPlatba = nullptr;
-    QLineEdit* QRUcet = nullptr;
-    QCheckBox* QROkamzitaPlatba = nullptr;
-    QLineEdit* QRText = nullptr;
-    QSpinBox* QRVelikostKodu = nullptr;
-    QLineEdit* AdresaQRSluzby = nullptr;
-    QCheckBox* PouzitZakaznickyDisplej = nullptr;
-    QSpinBox* ZakaznickyDisplejVlevo = nullptr;
-    QSpinBox* ZakaznickyDisplejShora = nullptr;
-    QSpinBox* VyskaOkna = nullptr;
-    QSpinBox* SirkaOkna = nullptr;
-    QCheckBox* ZakaznickyDisplejObrazky = nullptr;
-    QLineEdit* ZakaznickyDisplejSlozka = nullptr;
-    QPushButton* ZakaznickyDisplejSlozkaBrowse = nullptr;
-    QLineEdit* AdresaAktualizaci = nullptr;
-    // "Klávesnice na obrazovce": automaticky / vždy / nikdy.
-    QComboBox* KlavesniceNaObrazovce = nullptr;
-
-    QPlainTextEdit* mInfo = nullptr;  // working memo of the EET page, never shown
-    QLabel* supportLabel = nullptr;
-    QPushButton* NovaProdejna = nullptr;
-    QPushButton* UlozitKonfiguraci = nullptr;
-
     // Every control redrawn from the live settings (also after the customer display moved).
     void showSettings();
     // The control that holds the key of this name; null for the keys that live elsewhere (the
@@ -228,6 +105,125 @@ class SettingsScreen : public QWidget, private RegisterChanges {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    QTabWidget* TABPager = nullptr;
+    // The pages (each scrolls its content when taller than the window).
+    QWidget* ZakladniNastaveniTab = nullptr;
+    QWidget* EETTab = nullptr;
+    QWidget* TiskTAB = nullptr;
+    QWidget* EmailTAB = nullptr;
+    QWidget* behaviourPage = nullptr;
+    // Page "Elektronická Evidence Tržeb".
+    QCheckBox* PouzivatEET = nullptr;
+    QLineEdit* EETCertUser = nullptr;
+    QPushButton* EETCertUserBrowse = nullptr;
+    QLineEdit* EETCertUserPass = nullptr;
+    QLineEdit* EETDic = nullptr;
+    QLineEdit* EETDICPoverujiciho = nullptr;
+    QSpinBox* EETIDProvozovny = nullptr;
+    QLineEdit* EETIDPokladny = nullptr;
+    QLineEdit* EETAdresaTestovaci = nullptr;
+    QLineEdit* EETAdresaOstry = nullptr;
+    QLineEdit* EETCertifikatServeru = nullptr;
+    QGroupBox* Rezim = nullptr;
+    QRadioButton* Testovaci = nullptr;
+    QRadioButton* Ostry = nullptr;
+    QCheckBox* BezDPH = nullptr;
+    // Hidden working fields and entry points of the EET step.
+    QCheckBox* BeznyRezim = nullptr;
+    QCheckBox* Prvni_zaslani = nullptr;
+    QCheckBox* Overeni = nullptr;
+    QCheckBox* OFFLine = nullptr;
+    QPushButton* InitPoplatnika = nullptr;
+    QPushButton* OdeslatPrimo = nullptr;
+    QLabel* lRes = nullptr;
+    QLabel* FIK = nullptr;
+    QLabel* BKP = nullptr;
+    QLabel* PKP = nullptr;
+    // Page "Tiskárna a Účtenky".
+    QLineEdit* Mena = nullptr;
+    QSpinBox* CharsPerLine = nullptr;  // the edit CharsPerLineEdit with its up-down
+    QPushButton* lineWidthTestButton = nullptr;
+    QLineEdit* OddelujiciZnak = nullptr;
+    QSpinBox* OddZnaku = nullptr;
+    QCheckBox* PouzitDPH = nullptr;
+    QCheckBox* MatematickyOdpocet = nullptr;
+    QCheckBox* Zaokrouhlovat = nullptr;
+    QLineEdit* ePor = nullptr;
+    QPushButton* DefaultniKoeficienty = nullptr;
+    QComboBox* tiskarny = nullptr;
+    QComboBox* VychoziTiskarna = nullptr;
+    QPushButton* NastavTiskarnu = nullptr;
+    QPushButton* VratTiskarnu = nullptr;
+    // The receipt printer's language and what an ESC/POS printer does besides printing.
+    QComboBox* TypTiskarny = nullptr;
+    QComboBox* EscPosKodovani = nullptr;
+    QSpinBox* EscPosCisloStranky = nullptr;
+    QComboBox* EscPosOrez = nullptr;
+    QCheckBox* EscPosZasuvka = nullptr;
+    QCheckBox* EscPosQRPlatba = nullptr;
+    QLineEdit* EscPosLogo = nullptr;
+    QSpinBox* EscPosSirkaBodu = nullptr;
+    QPushButton* ZkusebniTiskBut = nullptr;
+    QPushButton* OtevritZasuvkuBut = nullptr;
+    // Page "E-Mail".
+    QLineEdit* EMail = nullptr;
+    QLineEdit* SMTPServerUser = nullptr;
+    QLineEdit* SMTPUserNameUser = nullptr;
+    QLineEdit* SMTPPortUser = nullptr;
+    QLineEdit* SMTPPasswordUser = nullptr;
+    QLineEdit* SMTPCertifikatCA = nullptr;
+    QPushButton* TestEmailuBut = nullptr;
+    QPushButton* makerMailButton = nullptr;
+    // Page "Chování".
+    QCheckBox* EANCheck = nullptr;
+    QCheckBox* ProdejMinus = nullptr;
+    QCheckBox* PoProdejiVracetMnozstvi = nullptr;
+    QCheckBox* PosilatUctenkyEmailem = nullptr;
+    QLineEdit* AdresaEmailemUctenky = nullptr;
+    QPushButton* OdeslatUcetEmailemBut = nullptr;
+    QCheckBox* ZobrazitStavSkladu = nullptr;
+    QCheckBox* ZadavatPrijatouCastku = nullptr;
+    QCheckBox* PotvrzovatZruseni = nullptr;
+    QSpinBox* NejvyssiMnozstvi = nullptr;
+    QLineEdit* PocatecniHotovost = nullptr;
+    // Codes of a shop scale.
+    QCheckBox* VahoveKody = nullptr;
+    QLineEdit* VahovyPrefixHmotnost = nullptr;
+    QLineEdit* VahovyPrefixCena = nullptr;
+    QSpinBox* VahovyPocetPLU = nullptr;
+    QSpinBox* VahovyPocetHodnoty = nullptr;
+    QCheckBox* VahovePLUBezNul = nullptr;
+    QLabel* VahoveKodyProblem = nullptr;  // why the scale code settings cannot be used, in red
+    QCheckBox* QRPlatba = nullptr;
+    QLineEdit* QRUcet = nullptr;
+    QCheckBox* QROkamzitaPlatba = nullptr;
+    QLineEdit* QRText = nullptr;
+    QSpinBox* QRVelikostKodu = nullptr;
+    QLineEdit* AdresaQRSluzby = nullptr;
+    QCheckBox* PouzitZakaznickyDisplej = nullptr;
+    QSpinBox* ZakaznickyDisplejVlevo = nullptr;
+    QSpinBox* ZakaznickyDisplejShora = nullptr;
+    QSpinBox* VyskaOkna = nullptr;
+    QSpinBox* SirkaOkna = nullptr;
+    QCheckBox* ZakaznickyDisplejObrazky = nullptr;
+    QLineEdit* ZakaznickyDisplejSlozka = nullptr;
+    QPushButton* ZakaznickyDisplejSlozkaBrowse = nullptr;
+    QLineEdit* AdresaAktualizaci = nullptr;
+    // "Klávesnice na obrazovce": automaticky / vždy / nikdy.
+    QComboBox* KlavesniceNaObrazovce = nullptr;
+    QPlainTextEdit* mInfo = nullptr;  // working memo of the EET page, never shown
+    QLabel* supportLabel = nullptr;
+    QPushButton* NovaProdejna = nullptr;
+    QPushButton* UlozitKonfiguraci = nullptr;
+
+    QLineEdit* UcetHlavickaRadek[4] = {};  // UcetHlavickaRadek1 … 4
+    QLineEdit* UcetPatickaRadek[4] = {};   // UcetPatickaRadek1 … 4
+    QCheckBox* UseD[5] = {};               // UseD1 … 5
+    QLineEdit* DPHSazba[5] = {};           // DPHSazba1 … 5
+    QComboBox* DPHDruh[5] = {};            // DPHDruh1 … 5: the rate's kind (EET fields)
+    QCheckBox* K[5] = {};                  // K1 … 5
+    QLineEdit* Koef[5] = {};               // Koef1 … 5
+
     // RegisterChanges: the fields follow the live settings, the EET step and the receipt mail.
     void settingsChanged() override { showSettings(); }
     void loaded(const Settings&) override { showSettings(); }

@@ -71,6 +71,12 @@ class CustomerDisplay : public QWidget, private RegisterChanges {
     // Called after the window was moved or resized and the settings took its place and size.
     std::function<void()> placeChanged;
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
     QFrame* CelkovaPanel = nullptr;
     QLabel* CelkovaNadpis = nullptr;  // "Celková cena:"
     QLabel* CelkovaCena = nullptr;
@@ -90,12 +96,6 @@ class CustomerDisplay : public QWidget, private RegisterChanges {
     QLabel* PosledniPolozka = nullptr;
     ReceiptList* UctenkaViditelna = nullptr;
 
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
     // RegisterChanges: the display mirrors every showing of the selected account.
     void accountShown() override { showAccount(); }
     // A QR payment's code, large, while the payment window asks for it.

@@ -17,8 +17,6 @@ class ReceiptTextWindow : public QWidget {
   public:
     explicit ReceiptTextWindow(QWidget* parent = nullptr);
 
-    QPlainTextEdit* Ucet = nullptr;
-
     // The memo's text, one receipt line per text line.
     void setLines(const std::vector<std::string>& lines);
     std::vector<std::string> lines() const;
@@ -31,6 +29,8 @@ class ReceiptTextWindow : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    QPlainTextEdit* Ucet = nullptr;
+
     void fitWidth(const QStringList& lines);
     void centre();
 };

@@ -22,9 +22,6 @@ class CalculatorWindow : public QWidget {
     // Refused keys (division by zero, beyond the money range) are told through op when given.
     explicit CalculatorWindow(Operator* op = nullptr, QWidget* parent = nullptr);
 
-    QLabel* Displej = nullptr;
-    QPushButton* DoMnozstviBut = nullptr;
-
     // One key of the keypad (as Calculator::press takes it).
     void pressKey(char key);
     QString displayText() const;
@@ -38,6 +35,9 @@ class CalculatorWindow : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    QLabel* Displej = nullptr;
+    QPushButton* DoMnozstviBut = nullptr;
+
     QPushButton* key(const QString& caption, char code, const char* name);
     void takeResult();
     void refresh();

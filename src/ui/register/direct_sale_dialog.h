@@ -28,14 +28,6 @@ class DirectSaleDialog : public QWidget, private RegisterChanges {
     DirectSaleDialog(CashRegister& cashRegister, Navigator& navigator, QWidget* parent = nullptr);
     ~DirectSaleDialog() override;
 
-    QComboBox* JmenoPolozky = nullptr;  // name, with a history of names
-    MoneyEdit* CenaPolozky = nullptr;
-    MoneyEdit* ProdejKusu = nullptr;
-    QComboBox* DPHSazbaPolozky = nullptr;  // the five rate texts
-    QPushButton* PridatPolozku = nullptr;
-    QPushButton* Zavrit = nullptr;
-    Keypad* Klavesnice = nullptr;
-
     // The rate list from the live settings, its first entry selected (part of a configuration load).
     void fillRates(const Settings& settings);
 
@@ -49,6 +41,14 @@ class DirectSaleDialog : public QWidget, private RegisterChanges {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    QComboBox* JmenoPolozky = nullptr;  // name, with a history of names
+    MoneyEdit* CenaPolozky = nullptr;
+    MoneyEdit* ProdejKusu = nullptr;
+    QComboBox* DPHSazbaPolozky = nullptr;  // the five rate texts
+    QPushButton* PridatPolozku = nullptr;
+    QPushButton* Zavrit = nullptr;
+    Keypad* Klavesnice = nullptr;
+
     // RegisterChanges: every configuration load refills the rate list.
     void ratesLoaded(const Settings& settings) override { fillRates(settings); }
 

@@ -12,7 +12,7 @@
 namespace vendaro::ui {
 
 QuickChoicesWindow::QuickChoicesWindow(const Settings& settings, QWidget* parent)
-    : QWidget(parent, Qt::Window), caFile(UpdateServerTrustFile()), settings_(settings) {
+    : QWidget(parent, Qt::Window), caFile_(UpdateServerTrustFile()), settings_(settings) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Rychlé volby"));
     resize(800, 600);
@@ -38,7 +38,7 @@ void QuickChoicesWindow::showEvent(QShowEvent* event) {
     }
     showNotice(QStringLiteral("Načítám obrázek rychlých voleb…"));
     // A new showing replaces a download still under way.
-    worker_ = std::jthread([this, number, address, ca = caFile](std::stop_token stop) {
+    worker_ = std::jthread([this, number, address, ca = caFile_](std::stop_token stop) {
         const Outcome<std::string> got = DownloadQuickChoices(address, ca, stop);
         QImage picture;
         QString problem = got ? QString() : QString::fromStdString(got.message());

@@ -40,62 +40,12 @@ class SalesScreen : public QMainWindow, public NoticeLine, private RegisterChang
     // The screen's fields (selected account and category, page offsets, last receipt ...) are
     // the register's sales session.
 
-    // The code field and the quantity field of the body; null while the body has none.
-    QWidget* EAN = nullptr;
-    QWidget* ProdejKusu = nullptr;
-
     // The area the selling controls are laid out in.
     QWidget* body() const { return body_; }
     // The selling controls and their handlers.
     SalesPanel* panel() const { return panel_; }
 
-    // Shown while the data folder holds an operation that could not be finished: what failed and
-    // what to do, and the button that tries again. Every operation that writes is refused then.
-    QWidget* OpravaDat = nullptr;
-    QLabel* OpravaDatText = nullptr;
-    QPushButton* ZkusitZnovuBut = nullptr;
-    QPushButton* OtevritZasuvkuBut = nullptr;  // in the status strip, for an ESC/POS drawer
-
-    // A refusal of the code field (a code without a card ...), shown in the status strip until
-    // the code field changes; it never takes the keyboard a scanner types into.
-    QLabel* Hlaseni = nullptr;
     void showNotice(const QString& text) override;
-
-    // "Neodeslané tržby: N" while EET sales wait for their confirmation; a tap lists them.
-    QPushButton* NeodeslaneBut = nullptr;
-    // Beside it, in red, while EET cannot use the taxpayer's certificate ("Platnost certifikátu
-    // skončila 30.09.2019").
-    QLabel* PlatnostCertifikatu = nullptr;
-    // "Neodesláno do obchodu: N" while operations wait for the shop database.
-    QLabel* NeodeslanoObchod = nullptr;
-
-    ToggleSwitch* KopieUctenky = nullptr;
-    ToggleSwitch* TiskUctenky = nullptr;
-    QLabel* hodinky = nullptr;
-    QTimer* Budicek = nullptr;
-
-    // Main menu "Program" and "Nápověda"; objectNames as the items' names.
-    QMenu* programMenu = nullptr;
-    QMenu* helpMenu = nullptr;
-    QAction* settingsAction = nullptr;
-    QAction* closingAction = nullptr;
-    QAction* reportAction = nullptr;
-    QAction* payAction = nullptr;
-    QAction* stornoAction = nullptr;
-    QAction* emptyAccountAction = nullptr;
-    QAction* openDrawerAction = nullptr;
-    QAction* warehouseAction = nullptr;
-    QAction* quickChoicesAction = nullptr;
-    QAction* directSaleAction = nullptr;
-    QAction* calculatorAction = nullptr;
-    QAction* customerDisplayAction = nullptr;
-    QAction* backupAction = nullptr;
-    QAction* restoreAction = nullptr;
-    QAction* quitAction = nullptr;
-    QAction* manualAction = nullptr;
-    QAction* checkUpdateAction = nullptr;
-    QAction* runUpdaterAction = nullptr;
-    QAction* aboutAction = nullptr;
 
     // Runs each time the screen becomes visible.
     void FormShow();
@@ -157,6 +107,52 @@ class SalesScreen : public QMainWindow, public NoticeLine, private RegisterChang
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The code field and the quantity field of the body; null while the body has none.
+    QWidget* EAN = nullptr;
+    QWidget* ProdejKusu = nullptr;
+    // Shown while the data folder holds an operation that could not be finished: what failed and
+    // what to do, and the button that tries again. Every operation that writes is refused then.
+    QWidget* OpravaDat = nullptr;
+    QLabel* OpravaDatText = nullptr;
+    QPushButton* ZkusitZnovuBut = nullptr;
+    QPushButton* OtevritZasuvkuBut = nullptr;  // in the status strip, for an ESC/POS drawer
+    // A refusal of the code field (a code without a card ...), shown in the status strip until
+    // the code field changes; it never takes the keyboard a scanner types into.
+    QLabel* Hlaseni = nullptr;
+    // "Neodeslané tržby: N" while EET sales wait for their confirmation; a tap lists them.
+    QPushButton* NeodeslaneBut = nullptr;
+    // Beside it, in red, while EET cannot use the taxpayer's certificate ("Platnost certifikátu
+    // skončila 30.09.2019").
+    QLabel* PlatnostCertifikatu = nullptr;
+    // "Neodesláno do obchodu: N" while operations wait for the shop database.
+    QLabel* NeodeslanoObchod = nullptr;
+    ToggleSwitch* KopieUctenky = nullptr;
+    ToggleSwitch* TiskUctenky = nullptr;
+    QLabel* hodinky = nullptr;
+    QTimer* Budicek = nullptr;
+    // Main menu "Program" and "Nápověda"; objectNames as the items' names.
+    QMenu* programMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    QAction* settingsAction = nullptr;
+    QAction* closingAction = nullptr;
+    QAction* reportAction = nullptr;
+    QAction* payAction = nullptr;
+    QAction* stornoAction = nullptr;
+    QAction* emptyAccountAction = nullptr;
+    QAction* openDrawerAction = nullptr;
+    QAction* warehouseAction = nullptr;
+    QAction* quickChoicesAction = nullptr;
+    QAction* directSaleAction = nullptr;
+    QAction* calculatorAction = nullptr;
+    QAction* customerDisplayAction = nullptr;
+    QAction* backupAction = nullptr;
+    QAction* restoreAction = nullptr;
+    QAction* quitAction = nullptr;
+    QAction* manualAction = nullptr;
+    QAction* checkUpdateAction = nullptr;
+    QAction* runUpdaterAction = nullptr;
+    QAction* aboutAction = nullptr;
+
     // RegisterChanges: the account, the goods pages and the sliders are redrawn from the register.
     void accountChanged() override;
     void goodsChanged() override;

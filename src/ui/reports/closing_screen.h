@@ -38,6 +38,14 @@ class ClosingScreen : public QWidget {
     void EMailMalyReportButClick();
     void ZrusitUcetClick();
 
+    bool closingRuns() const { return closing_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    std::array<QLabel*, 5> DPHLabel{};
     QTabWidget* PageControl = nullptr;
     QWidget* PohybZboziTab = nullptr;
     QWidget* ReportZboziTab = nullptr;
@@ -45,14 +53,12 @@ class ClosingScreen : public QWidget {
     ReportPanel* PohybZbozi = nullptr;   // Grid2.csv
     ReportPanel* ReportZbozi = nullptr;  // Grid.csv
     ReportPanel* ReportTrzeb = nullptr;  // Grid3.csv
-
     QWidget* CelkovaPanel = nullptr;
     QLabel* Uctenky = nullptr;
     QLabel* Polozky = nullptr;
     QLabel* CelkovaCena = nullptr;
     QLabel* CelkovaZbozi = nullptr;         // the goods part of the money taken
     QLabel* CelkovaZaokrouhleni = nullptr;  // the cash roundings part
-    std::array<QLabel*, 5> DPHLabel{};
     QProgressBar* Prubeh = nullptr;
     QLabel* Stav = nullptr;  // whether the last closing was done
     QPlainTextEdit* MalyReport = nullptr;
@@ -63,13 +69,6 @@ class ClosingScreen : public QWidget {
     QPushButton* TiskMalyReportBut = nullptr;
     QPushButton* EMailMalyReportBut = nullptr;
 
-    bool closingRuns() const { return closing_; }
-
-  protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-  private:
     void showReports(const GeneratedReports& reports);
     void clearReports();
     GenerationProgress progress();

@@ -32,6 +32,10 @@ class GoodsReportScreen : public QWidget {
     // "Report obchodu": the shop across its tills from the shop database (shown while one is set).
     void ReportObchoduButClick();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
     QComboBox* Kategorie = nullptr;
     QPushButton* NactiKategorieBut = nullptr;
     QPushButton* VygenerovatBut = nullptr;
@@ -42,10 +46,6 @@ class GoodsReportScreen : public QWidget {
     // The codes of the chosen category, in its order.
     std::vector<std::string> KategorieObsah;
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-
-  private:
     CashRegister& register_;
     Navigator& navigator_;
 };

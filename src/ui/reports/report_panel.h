@@ -56,6 +56,7 @@ class ReportPanel : public QWidget {
     // Replaceable so that the exports can be exercised without a dialog.
     std::function<QString(const QString&, const QString&, const QString&)> chooseSaveFile;
 
+  private:
     QPushButton* NactiGridBut = nullptr;
     QPushButton* PrintBut = nullptr;
     QPushButton* ExportExcelBut = nullptr;
@@ -64,7 +65,6 @@ class ReportPanel : public QWidget {
     QPushButton* OdeslatEmailemBut = nullptr;
     QTableView* View = nullptr;
 
-  private:
     void setButtonsEnabled(bool enabled);
     QString title() const;
     template <typename Write>

@@ -33,6 +33,7 @@ class ShopReportWindow : public QDialog {
     // The save dialog: (title, filter, default suffix) -> the chosen file, empty when cancelled.
     std::function<QString(const QString&, const QString&, const QString&)> chooseSaveFile;
 
+  private:
     QDateEdit* Od = nullptr;
     QDateEdit* Do = nullptr;
     QPushButton* VytvoritBut = nullptr;
@@ -42,7 +43,6 @@ class ShopReportWindow : public QDialog {
     QPushButton* WordExportBut = nullptr;
     QTableView* View = nullptr;
 
-  private:
     template <typename Write>
     void exportTo(const QString& caption, const QString& filter, const QString& suffix, Write write);
     void setButtonsEnabled(bool enabled);
