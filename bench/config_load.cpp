@@ -27,7 +27,7 @@ struct Folder {
         s.UcetPatickaRadek2 = "Otevřeno po–pá 8–18 h";
         s.SMTPServer = "smtp.pekarna.cz";
         vendaro::MailSettings mail;
-        vendaro::UlozitKonfiguraci(s, mail, dir);
+        vendaro::SaveConfig(s, mail, dir);
     }
     ~Folder() {
         std::error_code ec;
@@ -82,7 +82,7 @@ void BM_Load(benchmark::State& state) {
     vendaro::MailSettings mail;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        vendaro::NacistKonfiguraci(settings, mail, Data().dir, LoadMoment::Startup, quiet);
+        vendaro::LoadConfig(settings, mail, Data().dir, LoadMoment::Startup, quiet);
         benchmark::DoNotOptimize(settings.ePor);
     }
     ReportRatio(state, std::chrono::steady_clock::now() - start);
@@ -97,7 +97,7 @@ void BM_LoadWithTrace(benchmark::State& state) {
     vendaro::MailSettings mail;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        vendaro::NacistKonfiguraci(settings, mail, Data().dir, LoadMoment::Startup, trace);
+        vendaro::LoadConfig(settings, mail, Data().dir, LoadMoment::Startup, trace);
         benchmark::DoNotOptimize(settings.ePor);
     }
     ReportRatio(state, std::chrono::steady_clock::now() - start);

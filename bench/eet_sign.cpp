@@ -69,9 +69,9 @@ vendaro::Trzba Sale(int receipt) {
     m.Data.id_pokl = "Kasa01";
     m.Data.porad_cis = std::to_string(receipt);
     m.Data.dat_trzby = now;
-    m.Data.celk_trzba = vendaro::FormatCastka(154.0);
-    m.Data.zakl_dan1 = vendaro::FormatCastka(127.27);
-    m.Data.dan1 = vendaro::FormatCastka(26.73);
+    m.Data.celk_trzba = vendaro::FormatEetAmount(154.0);
+    m.Data.zakl_dan1 = vendaro::FormatEetAmount(127.27);
+    m.Data.dan1 = vendaro::FormatEetAmount(26.73);
     m.NormaliseDates();
     return m;
 }

@@ -159,7 +159,7 @@ void BM_ArchiveAccount(benchmark::State& state) {
         }
         const auto start = Clock::now();
         vendaro::WriteFileAtomic(account, AccountBytes(n));
-        auto archived = vendaro::UzavritUcet(Data().dir, account, receipt, clock, op);
+        auto archived = vendaro::ArchiveAccount(Data().dir, account, receipt, clock, op);
         took += Clock::now() - start;
         benchmark::DoNotOptimize(archived->account.c_str());
         clock.advance(std::chrono::seconds(1));

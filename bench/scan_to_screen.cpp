@@ -48,6 +48,7 @@
 #include "core/base/trace_log.h"
 #include "core/config/settings.h"
 #include "core/register/sales_session.h"
+#include "support/widget_lookup.h"
 #include "ui/app/shell.h"
 #include "ui/base/touch_style.h"
 #include "ui/register/receipt_list.h"
@@ -153,7 +154,7 @@ struct Shop {
             failure = "the screens could not be created";
             return;
         }
-        vendaro::ui::TForm2* form = shell->screens().Form2.get();
+        vendaro::ui::SalesScreen* form = shell->screens().salesScreen.get();
         form->setWindowState(Qt::WindowNoState);
         form->resize(1280, 800);
         form->show();
@@ -163,8 +164,9 @@ struct Shop {
             return;
         }
         form->Ucet1ButClick();
-        form->Kat1Click();
-        paints = std::make_unique<PaintCounter>(panel()->UctenkaViditelna->viewport(), panel()->CelkovaCena);
+        form->clickFirstCategory();
+        paints = std::make_unique<PaintCounter>(
+            receiptList()->viewport(), vendaro::testing::WidgetNamed<QLabel>(panel(), "CelkovaCena"));
     }
     ~Shop() {
         paints.reset();
@@ -172,7 +174,10 @@ struct Shop {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    vendaro::ui::SalesPanel* panel() const { return shell->screens().Form2.get()->panel(); }
+    vendaro::ui::SalesPanel* panel() const { return shell->screens().salesScreen.get()->panel(); }
+    vendaro::ui::ReceiptList* receiptList() const {
+        return vendaro::testing::WidgetNamed<vendaro::ui::ReceiptList>(panel(), "UctenkaViditelna");
+    }
     fs::path account() const { return dir / "Ucet1.dat"; }
 };
 
@@ -299,8 +304,7 @@ void BM_ScanToScreen(benchmark::State& state) {
     const std::string card = CardBytes(0);
     const fs::path floorCard = shop.dir / "SkladoveKarty" / "floor.card";  // not a *.dat: never listed
     const fs::path floorAccount = shop.dir / "Ucet9.dat";
-    vendaro::ui::TForm2* form = shop.shell->screens().Form2.get();
-    vendaro::ui::SalesPanel* panel = shop.panel();
+    vendaro::ui::SalesScreen* form = shop.shell->screens().salesScreen.get();
     const vendaro::till::SalesSession& session = shop.shell->cashRegister().session();
 
     SteadyClock::duration sale{};
@@ -346,7 +350,7 @@ void BM_ScanToScreen(benchmark::State& state) {
             break;
         }
         if (session.account().items.size() != static_cast<std::size_t>(lines + 1) ||
-            panel->UctenkaViditelna->count() != lines + 1) {
+            shop.receiptList()->count() != lines + 1) {
             const std::string error = "Enter in the focused widget (" + focus->objectName().toStdString() +
                                       ", " + focus->metaObject()->className() +
                                       ") did not add a line to the account";

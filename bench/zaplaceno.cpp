@@ -104,7 +104,7 @@ void BM_Zaplaceno(benchmark::State& state) {
     unsigned long long flushes = 0;
     for (auto _ : state) {
         vendaro::WriteFileAtomic(session.accountPath(), account);
-        session.NacistUcet();
+        session.showSelectedAccount();
         CutJournal(dir);
         clock.advance(std::chrono::seconds(1));
         const unsigned long long flushes0 = vendaro::FlushCount();

@@ -28,13 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::int64_t n = till::AccountLineCount(account);
     FUZZ_CHECK(n >= 0);
-    const till::AccountView view = till::NacistUctenku(account, true, settings);
+    const till::AccountView view = till::ReadAccountView(account, true, settings);
     FUZZ_CHECK(static_cast<std::int64_t>(view.items.size()) == n);
     const std::vector<till::RestockLine> lines = till::ReadRestockLines(account);
     FUZZ_CHECK(static_cast<std::int64_t>(lines.size()) == n);
 
     const ProfileFile reloaded = ProfileFile::FromBytes("Ucet1.dat", account.serialize());
-    FUZZ_CHECK(till::NacistUctenku(reloaded, true, settings).items == view.items);
+    FUZZ_CHECK(till::ReadAccountView(reloaded, true, settings).items == view.items);
 
     // Line r: one of the lines, or just outside them (the input's size picks which).
     const std::int64_t r = static_cast<std::int64_t>(size % static_cast<std::size_t>(n + 2));

@@ -1,4 +1,4 @@
-// The money and number texts: TextNaCastku (typed texts), the Czech decimal of the data files
+// The money and number texts: ParseAmountText (typed texts), the Czech decimal of the data files
 // read as a double and as a money value, the integer and colour readers. Input: one text.
 //
 // Properties: nothing crashes or overflows; every money value read is written back by MoneyText
@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     try {
-        const Money typed = TextNaCastku(text);
+        const Money typed = ParseAmountText(text);
         FUZZ_CHECK(typed >= Money{});
-        FUZZ_CHECK(TextNaCastku(MoneyText(typed)) == typed);
+        FUZZ_CHECK(ParseAmountText(MoneyText(typed)) == typed);
         ExerciseArithmetic(typed);
     } catch (const ConversionError&) {
     }
@@ -71,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(ParseProfileInteger(std::to_string(*integer)) == integer);
     }
     try {
-        const Color color = HexNaBarvu(text);
+        const Color color = HexToColor(text);
         FUZZ_CHECK(color >= 0 && color <= 0xFFFFFF);
-        FUZZ_CHECK(HexNaBarvu(BarvaNaHex(color)) == color);
+        FUZZ_CHECK(HexToColor(ColorToHex(color)) == color);
     } catch (const ConversionError&) {
     }
     return 0;

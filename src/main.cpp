@@ -248,8 +248,8 @@ int main(int argc, char** argv) {
         }
         if (shopDb)
             shell.cashRegister().setShopDbOverride(*shopDb);
-        TForm1* splash = shell.screens().Form1.get();
-        QObject::connect(splash, &TForm1::halted, &app, [] { QCoreApplication::exit(0); });
+        SplashScreen* splash = shell.screens().splashScreen.get();
+        QObject::connect(splash, &SplashScreen::halted, &app, [] { QCoreApplication::exit(0); });
 
         TerminationSignals terminationSignals;
         QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, splash,

@@ -117,7 +117,7 @@ class AccessibleNamesTest : public QObject {
     // The windows made at start-up and those made on first use.
     void everyWindowsInputsAreNamed() {
         QVERIFY(f_->start());
-        TForm2* sales = f_->form();
+        SalesScreen* sales = f_->form();
         sales->SkladButClick();
         sales->UzaverkaButClick();
         sales->ReportButClick();
@@ -127,8 +127,8 @@ class AccessibleNamesTest : public QObject {
         // Each window this test opens holds inputs of its own: one found empty was not checked.
         const std::pair<const char*, QWidget*> opened[] = {
             {"sales", sales},
-            {"settings", screens.Form6.get()},
-            {"warehouse", screens.Form5.get()},
+            {"settings", screens.settingsScreen.get()},
+            {"warehouse", screens.warehouseScreen.get()},
             {"search", screens.Hledat.get()},
             {"refund", screens.Vraceni.get()},
         };

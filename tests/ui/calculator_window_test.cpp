@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
 #include "sales_fixture.h"
+#include "support/widget_lookup.h"
 
 #include "ui/register/calculator_window.h"
 #include "ui/register/money_edit.h"
@@ -17,6 +19,7 @@
 using namespace vendaro;
 using namespace vendaro::ui;
 using vendaro::testing::SalesFixture;
+using vendaro::testing::WidgetNamed;
 
 namespace {
 
@@ -31,7 +34,7 @@ class CalculatorWindowTest : public QObject {
     QTemporaryDir userSettings_;
     std::unique_ptr<SalesFixture> f_;
 
-    TForm7* calc() { return f_->shell->screens().Form7.get(); }
+    CalculatorWindow* calc() { return f_->shell->screens().calculatorWindow.get(); }
     SalesPanel* p() { return f_->panel(); }
     // Taps the keys of the keypad by their captions.
     void tap(const QString& captions) {
@@ -66,7 +69,7 @@ class CalculatorWindowTest : public QObject {
         QVERIFY(f_->form()->isVisible());
         QCOMPARE(calc()->windowTitle(), QStringLiteral("Kalkulátor"));
         calc()->close();
-        QTest::mouseClick(p()->KalkulackaBut, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QPushButton>(p(), "KalkulackaBut"), Qt::LeftButton);
         QTRY_VERIFY(calc()->isVisible());
         QVERIFY(f_->form()->isVisible());
     }
@@ -74,16 +77,16 @@ class CalculatorWindowTest : public QObject {
     void theTakenResultIsTheQuantityOfTheNextScan() {
         f_->card(kEidam, {{"Jmeno", "Eidam 30%"}, {"Cena", "12,9"}, {"Skladem", "10"}, {"SazbaDPH", "1"}});
         QVERIFY(f_->start({1024, 768}));
-        QTest::mouseClick(p()->KalkulackaBut, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QPushButton>(p(), "KalkulackaBut"), Qt::LeftButton);
         QTRY_VERIFY(calc()->isVisible());
         tap(QStringLiteral("C1,2×5÷4="));
         QCOMPARE(calc()->displayText(), QStringLiteral("1,5"));
-        QTest::mouseClick(calc()->DoMnozstviBut, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QPushButton>(calc(), "DoMnozstviBut"), Qt::LeftButton);
         QVERIFY(!calc()->isVisible());
-        QCOMPARE(p()->ProdejKusu->text(), QStringLiteral("1,5"));
+        QCOMPARE(WidgetNamed<QLineEdit>(p(), "ProdejKusu")->text(), QStringLiteral("1,5"));
 
         QVERIFY(activate());
-        p()->EAN->setFocus();
+        WidgetNamed<QComboBox>(p(), "EAN")->setFocus();
         QWidget* focus = QApplication::focusWidget();
         QVERIFY(focus != nullptr);
         QTest::keyClicks(focus, QString::fromLatin1(kEidam));
@@ -110,19 +113,19 @@ class CalculatorWindowTest : public QObject {
         QFETCH(QString, shown);
         QFETCH(QString, message);
         QVERIFY(f_->start({1024, 768}));
-        QTest::mouseClick(p()->KalkulackaBut, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QPushButton>(p(), "KalkulackaBut"), Qt::LeftButton);
         tap(keys);
         QCOMPARE(f_->op.log, std::vector<std::string>{message.toStdString()});
         QCOMPARE(calc()->displayText(), shown);
-        const QString before = p()->ProdejKusu->text();
+        const QString before = WidgetNamed<QLineEdit>(p(), "ProdejKusu")->text();
         tap(QStringLiteral("C"));
         QCOMPARE(calc()->displayText(), QStringLiteral("0"));
-        QCOMPARE(p()->ProdejKusu->text(), before);
+        QCOMPARE(WidgetNamed<QLineEdit>(p(), "ProdejKusu")->text(), before);
     }
 
     void aKeyboardWorksToo() {
         QVERIFY(f_->start({1024, 768}));
-        QTest::mouseClick(p()->KalkulackaBut, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QPushButton>(p(), "KalkulackaBut"), Qt::LeftButton);
         QVERIFY(QTest::qWaitForWindowExposed(calc()));
         QTest::keyClicks(calc(), QStringLiteral("2.5*4"));
         QTest::keyClick(calc(), Qt::Key_Return);
@@ -135,7 +138,7 @@ class CalculatorWindowTest : public QObject {
 
     void everyKeyIsLargeNamedAndFitsTheScreen() {
         QVERIFY(f_->start({1024, 768}));
-        QTest::mouseClick(p()->KalkulackaBut, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QPushButton>(p(), "KalkulackaBut"), Qt::LeftButton);
         QVERIFY(QTest::qWaitForWindowExposed(calc()));
         tap(QStringLiteral("C1234,5×2="));
         QVERIFY2(calc()->width() <= 1024 && calc()->height() <= 768,
@@ -148,8 +151,9 @@ class CalculatorWindowTest : public QObject {
                      qPrintable(b->objectName()));
             QVERIFY2(!b->accessibleName().isEmpty() || !b->text().isEmpty(), qPrintable(b->objectName()));
         }
-        QCOMPARE(calc()->Displej->text(), QStringLiteral("2469"));
-        QVERIFY(calc()->Displej->sizeHint().width() <= calc()->Displej->width());
+        const QLabel* display = WidgetNamed<QLabel>(calc(), "Displej");
+        QCOMPARE(display->text(), QStringLiteral("2469"));
+        QVERIFY(display->sizeHint().width() <= display->width());
         const QString folder = qEnvironmentVariable("VENDARO_SCREENSHOTS");
         if (!folder.isEmpty()) {
             calc()->grab().save(folder + QStringLiteral("/calculator.png"));

@@ -58,7 +58,7 @@ class CustomerDisplayScreensTest : public QObject {
         s.ZakaznickyDisplejSirkaOkna = stored.width();
         s.ZakaznickyDisplejVyskaOkna = stored.height();
         f_->shell->show(Screen::CustomerDisplay);
-        TForm15* d = f_->shell->screens().Form15.get();
+        CustomerDisplay* d = f_->shell->screens().customerDisplay.get();
         QVERIFY(d != nullptr);
         QVERIFY(QTest::qWaitForWindowExposed(d));
         const QRect customer = QGuiApplication::screens().at(1)->availableGeometry();

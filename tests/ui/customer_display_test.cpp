@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -27,15 +29,18 @@
 #include "core/display/qr_png.h"
 #include "core/register/sales_session.h"
 #include "support/https_file_server.h"
+#include "support/widget_lookup.h"
 #include "ui/base/navigator.h"
 #include "ui/base/touch_style.h"
 #include "ui/display/customer_display.h"
 #include "ui/display/slide_show.h"
+#include "ui/register/receipt_list.h"
 
 using namespace vendaro;
 using namespace vendaro::ui;
 using vendaro::testing::HttpsFileServer;
 using vendaro::testing::SalesFixture;
+using vendaro::testing::WidgetNamed;
 
 namespace {
 
@@ -85,13 +90,13 @@ class CustomerDisplayTest : public QObject {
     QTemporaryDir userSettings_;
     std::unique_ptr<SalesFixture> f_;
 
-    TForm15* display() const { return f_->shell->screens().Form15.get(); }
+    CustomerDisplay* display() const { return f_->shell->screens().customerDisplay.get(); }
     till::SalesSession& session() const { return f_->shell->cashRegister().session(); }
     std::filesystem::path qrFile() const { return f_->dir / "QRKod.png"; }
 
-    TForm15* open() {
+    CustomerDisplay* open() {
         f_->shell->show(Screen::CustomerDisplay);
-        TForm15* d = display();
+        CustomerDisplay* d = display();
         if (d != nullptr)
             (void)QTest::qWaitForWindowExposed(d);
         return d;
@@ -124,33 +129,34 @@ class CustomerDisplayTest : public QObject {
     void cleanup() { f_.reset(); }
 
     void mirrorsTheAccountTheLastItemAndTheCodeForTheTotal() {
-        TForm15* d = open();
+        CustomerDisplay* d = open();
         QVERIFY(d != nullptr);
         QVERIFY(d->isVisible());
         QCOMPARE(d->windowTitle(), QStringLiteral("Zákaznický display"));
-        QCOMPARE(d->PosledniPolozka->accessibleName(), QStringLiteral("0x žádné zboží"));
-        QVERIFY(!d->QRKod->isVisible());  // nothing to pay yet
-        QVERIFY(!d->QRNapoveda->isVisible());
+        QCOMPARE(WidgetNamed<QLabel>(d, "PosledniPolozka")->accessibleName(),
+                 QStringLiteral("0x žádné zboží"));
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRKod")->isVisible());  // nothing to pay yet
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRNapoveda")->isVisible());
 
         sell("111", "2");
         sell("222");
-        QCOMPARE(d->CelkovaCena->text(), QStringLiteral("112,4Kč"));
-        QCOMPARE(d->UctenkaViditelna->count(), 2);
-        QVERIFY(d->UctenkaViditelna->notes(1).contains(QStringLiteral("Káva")));
-        QCOMPARE(d->PosledniPolozka->accessibleName(), QStringLiteral("1 x Káva"));
-        QVERIFY(d->QRKod->isVisible());
-        QCOMPARE(d->QRKod->width(), 150);  // QRVelikostKodu
+        QCOMPARE(WidgetNamed<QLabel>(d, "CelkovaCena")->text(), QStringLiteral("112,4Kč"));
+        QCOMPARE(WidgetNamed<ReceiptList>(d, "UctenkaViditelna")->count(), 2);
+        QVERIFY(WidgetNamed<ReceiptList>(d, "UctenkaViditelna")->notes(1).contains(QStringLiteral("Káva")));
+        QCOMPARE(WidgetNamed<QLabel>(d, "PosledniPolozka")->accessibleName(), QStringLiteral("1 x Káva"));
+        QVERIFY(WidgetNamed<QLabel>(d, "QRKod")->isVisible());
+        QCOMPARE(WidgetNamed<QLabel>(d, "QRKod")->width(), 150);  // QRVelikostKodu
         QCOMPARE(
-            d->Label1->text(),
+            WidgetNamed<QLabel>(d, "Label1")->text(),
             QString::fromStdString(ComposeSpayd({kIban, Money::fromRaw(1124000), "Vendaro", false}).value()));
         QVERIFY(std::filesystem::exists(qrFile()));
 
         // Another account: its lines and total; the last item stays the one added last.
         session().selectAccount(2);
-        QCOMPARE(d->UctenkaViditelna->count(), 0);
-        QCOMPARE(d->CelkovaCena->text(), QStringLiteral("0Kč"));
-        QCOMPARE(d->PosledniPolozka->accessibleName(), QStringLiteral("1 x Káva"));
-        QVERIFY(!d->QRKod->isVisible());
+        QCOMPARE(WidgetNamed<ReceiptList>(d, "UctenkaViditelna")->count(), 0);
+        QCOMPARE(WidgetNamed<QLabel>(d, "CelkovaCena")->text(), QStringLiteral("0Kč"));
+        QCOMPARE(WidgetNamed<QLabel>(d, "PosledniPolozka")->accessibleName(), QStringLiteral("1 x Káva"));
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRKod")->isVisible());
         QVERIFY(!std::filesystem::exists(qrFile()));
     }
 
@@ -162,45 +168,46 @@ class CustomerDisplayTest : public QObject {
         Settings& s = f_->settings();
         s.ZakaznickyDisplejSirkaOkna = 1024;
         s.ZakaznickyDisplejVyskaOkna = 768;
-        TForm15* d = open();
+        CustomerDisplay* d = open();
         QVERIFY(d != nullptr);
         const QSize before = d->size();
-        const int full = d->CelkovaCena->font().pixelSize();
+        const int full = WidgetNamed<QLabel>(d, "CelkovaCena")->font().pixelSize();
         sell("333", "9999");
         QCoreApplication::processEvents();
-        QCOMPARE(d->CelkovaCena->text(), QStringLiteral("9998999999900,01Kč"));
+        QCOMPARE(WidgetNamed<QLabel>(d, "CelkovaCena")->text(), QStringLiteral("9998999999900,01Kč"));
         QCOMPARE(d->size(), before);
         QVERIFY(d->screen()->availableGeometry().contains(d->frameGeometry()));
-        QVERIFY(d->CelkovaCena->font().pixelSize() < full);
-        QVERIFY(QFontMetrics(d->CelkovaCena->font()).horizontalAdvance(d->CelkovaCena->text()) <=
-                d->CelkovaCena->contentsRect().width());
+        QVERIFY(WidgetNamed<QLabel>(d, "CelkovaCena")->font().pixelSize() < full);
+        QVERIFY(QFontMetrics(WidgetNamed<QLabel>(d, "CelkovaCena")->font())
+                    .horizontalAdvance(WidgetNamed<QLabel>(d, "CelkovaCena")->text()) <=
+                WidgetNamed<QLabel>(d, "CelkovaCena")->contentsRect().width());
         session().selectAccount(2);
-        QCOMPARE(d->CelkovaCena->font().pixelSize(), full);
+        QCOMPARE(WidgetNamed<QLabel>(d, "CelkovaCena")->font().pixelSize(), full);
     }
 
     void qrPaymentOffOrABadAccountShowsNoCode() {
-        TForm15* d = open();
+        CustomerDisplay* d = open();
         sell("111");
-        QVERIFY(d->QRKod->isVisible());
+        QVERIFY(WidgetNamed<QLabel>(d, "QRKod")->isVisible());
 
         f_->settings().QRUcet = "123456789";
-        session().NacistUcet();
-        QVERIFY(!d->QRKod->isVisible());
-        QVERIFY(d->QRNapoveda->isVisible());
-        QVERIFY(d->QRNapoveda->text().contains(QStringLiteral("není platný IBAN")));
+        session().showSelectedAccount();
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRKod")->isVisible());
+        QVERIFY(WidgetNamed<QLabel>(d, "QRNapoveda")->isVisible());
+        QVERIFY(WidgetNamed<QLabel>(d, "QRNapoveda")->text().contains(QStringLiteral("není platný IBAN")));
         QVERIFY(!std::filesystem::exists(qrFile()));
 
         f_->settings().QRUcet = kIban;
         f_->settings().QRPlatba = false;
-        session().NacistUcet();
-        QVERIFY(!d->QRKod->isVisible());
-        QVERIFY(!d->QRNapoveda->isVisible());
+        session().showSelectedAccount();
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRKod")->isVisible());
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRNapoveda")->isVisible());
         // The display off: the list is emptied, the total left alone.
         f_->settings().PouzitZakaznickyDisplej = false;
         sell("222");
-        QCOMPARE(d->UctenkaViditelna->count(), 0);
-        QCOMPARE(d->CelkovaCena->text(), QStringLiteral("12,5Kč"));
-        QCOMPARE(d->PosledniPolozka->accessibleName(), QStringLiteral("1 x Káva"));
+        QCOMPARE(WidgetNamed<ReceiptList>(d, "UctenkaViditelna")->count(), 0);
+        QCOMPARE(WidgetNamed<QLabel>(d, "CelkovaCena")->text(), QStringLiteral("12,5Kč"));
+        QCOMPARE(WidgetNamed<QLabel>(d, "PosledniPolozka")->accessibleName(), QStringLiteral("1 x Káva"));
     }
 
     void aFetchedCodeShowsOnlyWithItsTotal() {
@@ -211,7 +218,7 @@ class CustomerDisplayTest : public QObject {
         HttpsFileServer failing;
         failing.answer(500, "");
 
-        TForm15* d = open();
+        CustomerDisplay* d = open();
         d->qrServiceCaFile = HttpsFileServer::caFile();
         f_->settings().QRText = "Děkujeme & nashledanou";
         // The first request hangs; the second (a newer total) must win without waiting for it.
@@ -222,29 +229,30 @@ class CustomerDisplayTest : public QObject {
         sell("222");
         QVERIFY(d->qrFetching());
         // Nothing for the customer to scan while the code for the new total is on its way.
-        QVERIFY(!d->QRKod->isVisible());
-        QCOMPARE(d->QRNapoveda->text(), TForm15::qrPreparingText());
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRKod")->isVisible());
+        QCOMPARE(WidgetNamed<QLabel>(d, "QRNapoveda")->text(), CustomerDisplay::qrPreparingText());
         QTRY_VERIFY_WITH_TIMEOUT(!d->qrFetching(), 10000);
-        QVERIFY(!d->QRNapoveda->isVisible());
-        QVERIFY(d->QRKod->isVisible());
-        const QImage first = d->QRKod->pixmap().toImage();
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRNapoveda")->isVisible());
+        QVERIFY(WidgetNamed<QLabel>(d, "QRKod")->isVisible());
+        const QImage first = WidgetNamed<QLabel>(d, "QRKod")->pixmap().toImage();
         QVERIFY(!first.isNull());
         QCOMPARE(
             QString::fromStdString(good.lastTarget()),
             QStringLiteral("/?ucet=%1&cena=99.9&mena=CZK&okamzita=1&msg=D%C4%9Bkujeme%20%26%20nashledanou")
                 .arg(QLatin1String(kIban)));
-        QCOMPARE(d->Label1->text(), QString::fromStdString(good.baseUrl() + good.lastTarget()));
+        QCOMPARE(WidgetNamed<QLabel>(d, "Label1")->text(),
+                 QString::fromStdString(good.baseUrl() + good.lastTarget()));
 
         // A failing service: no message box and no code (the one on the screen was for the total
         // before), a line saying so instead; no stale file stays.
         f_->settings().AdresaQRSluzby = failing.baseUrl();
         sell("111");
-        QVERIFY(!d->QRKod->isVisible());
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRKod")->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(failing.requestsAnswered() == 1 && !d->qrFetching(), 10000);
-        QVERIFY(!d->QRKod->isVisible());
-        QVERIFY(d->QRKod->pixmap().isNull());
-        QVERIFY(d->QRNapoveda->isVisible());
-        QCOMPARE(d->QRNapoveda->text(), TForm15::qrUnavailableText());
+        QVERIFY(!WidgetNamed<QLabel>(d, "QRKod")->isVisible());
+        QVERIFY(WidgetNamed<QLabel>(d, "QRKod")->pixmap().isNull());
+        QVERIFY(WidgetNamed<QLabel>(d, "QRNapoveda")->isVisible());
+        QCOMPARE(WidgetNamed<QLabel>(d, "QRNapoveda")->text(), CustomerDisplay::qrUnavailableText());
         QVERIFY(!std::filesystem::exists(qrFile()));
         QVERIFY(f_->op.log.empty());
     }
@@ -272,8 +280,8 @@ class CustomerDisplayTest : public QObject {
         f_->settings().ZakaznickyDisplejSlozka = folder.string();
         f_->settings().ZakaznickyDisplejObrazky = true;
 
-        TForm15* d = open();
-        SlideShow* show = d->SlideShow;
+        CustomerDisplay* d = open();
+        SlideShow* show = WidgetNamed<SlideShow>(d, "SlideShow");
         QCOMPARE(show->pictures().size(), qsizetype(2));
         // Decoded off the user interface thread: each step shows once its picture is in.
         QTRY_COMPARE(show->current(), 0);
@@ -298,7 +306,7 @@ class CustomerDisplayTest : public QObject {
         f_->shell->show(Screen::CustomerDisplay);
         QVERIFY(!show->picturesShown());
         QVERIFY(show->isVisible());
-        QVERIFY(d->QRKod->isVisible());
+        QVERIFY(WidgetNamed<QLabel>(d, "QRKod")->isVisible());
 
         // Decoded to fit the area with the aspect kept; a small picture is not blown up when read.
         QImage wide(4000, 1000, QImage::Format_RGB32);
@@ -321,7 +329,7 @@ class CustomerDisplayTest : public QObject {
         Settings& s = f_->settings();
         s.ZakaznickyDisplejVyskaOkna = 600;
         s.ZakaznickyDisplejSirkaOkna = 800;
-        TForm15* d = open();
+        CustomerDisplay* d = open();
         QCOMPARE(d->size(), QSize(800, 600));
         d->resize(900, 700);
         QTRY_COMPARE(s.ZakaznickyDisplejSirkaOkna, 900);
@@ -356,7 +364,7 @@ class CustomerDisplayTest : public QObject {
         s.ZakaznickyDisplejShora = stored.y();
         s.ZakaznickyDisplejSirkaOkna = stored.width();
         s.ZakaznickyDisplejVyskaOkna = stored.height();
-        TForm15* d = open();
+        CustomerDisplay* d = open();
         QVERIFY(d != nullptr);
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY2(screen.contains(d->frameGeometry()),
@@ -376,12 +384,14 @@ class CustomerDisplayTest : public QObject {
         s.ZakaznickyDisplejSirkaOkna = 800;
         s.ZakaznickyDisplejVyskaOkna = 600;
         s.QRVelikostKodu = 180;
-        TForm15* d = open();
+        CustomerDisplay* d = open();
         sell("111");
-        QVERIFY(d->QRKod->isVisible());
-        QCOMPARE(d->QRKod->size(), QSize(180, 180));
+        QVERIFY(WidgetNamed<QLabel>(d, "QRKod")->isVisible());
+        QCOMPARE(WidgetNamed<QLabel>(d, "QRKod")->size(), QSize(180, 180));
         const QImage window = d->grab().toImage();
-        for (QLabel* caption : {d->CelkovaNadpis, d->UctenkaNadpis, d->PosledniNadpis, d->CelkovaCena}) {
+        for (QLabel* caption :
+             {WidgetNamed<QLabel>(d, "CelkovaNadpis"), WidgetNamed<QLabel>(d, "UctenkaNadpis"),
+              WidgetNamed<QLabel>(d, "PosledniNadpis"), WidgetNamed<QLabel>(d, "CelkovaCena")}) {
             const QRect box(caption->mapTo(d, QPoint(0, 0)), caption->size());
             const double ratio = TextContrast(window.copy(box));
             QVERIFY2(ratio >= 4.5,
@@ -409,8 +419,8 @@ class CustomerDisplayTest : public QObject {
         QVERIFY(picture.save(QString::fromStdString((pictures / "shop.jpg").string())));
         s.ZakaznickyDisplejSlozka = pictures.string();
         s.ZakaznickyDisplejObrazky = true;
-        TForm15* d = open();
-        QTRY_COMPARE(d->SlideShow->current(), 0);
+        CustomerDisplay* d = open();
+        QTRY_COMPARE(WidgetNamed<SlideShow>(d, "SlideShow")->current(), 0);
         sell("111", "3");
         sell("222");
         // The size asked for, unless the window and its frame would then leave the screen.
@@ -418,17 +428,21 @@ class CustomerDisplayTest : public QObject {
         QVERIFY(area.contains(d->frameGeometry()));
         QCOMPARE(d->size(), size.boundedTo(area.size() - (d->frameGeometry().size() - d->size())));
         // Large type: the total at least 60 pixels, every other text at least 20.
-        QVERIFY(d->CelkovaCena->font().pixelSize() >= 60);
-        for (QLabel* label : {d->CelkovaNadpis, d->UctenkaNadpis, d->PosledniNadpis, d->PosledniPolozka})
+        QVERIFY(WidgetNamed<QLabel>(d, "CelkovaCena")->font().pixelSize() >= 60);
+        for (QLabel* label :
+             {WidgetNamed<QLabel>(d, "CelkovaNadpis"), WidgetNamed<QLabel>(d, "UctenkaNadpis"),
+              WidgetNamed<QLabel>(d, "PosledniNadpis"), WidgetNamed<QLabel>(d, "PosledniPolozka")})
             QVERIFY2(label->font().pixelSize() >= 20, qPrintable(label->objectName()));
-        QVERIFY(d->UctenkaViditelna->font().pixelSize() >= 20);
+        QVERIFY(WidgetNamed<ReceiptList>(d, "UctenkaViditelna")->font().pixelSize() >= 20);
         // Nothing cut off: each caption fits its place.
-        for (QLabel* label : {d->CelkovaNadpis, d->CelkovaCena, d->UctenkaNadpis, d->PosledniNadpis}) {
+        for (QLabel* label :
+             {WidgetNamed<QLabel>(d, "CelkovaNadpis"), WidgetNamed<QLabel>(d, "CelkovaCena"),
+              WidgetNamed<QLabel>(d, "UctenkaNadpis"), WidgetNamed<QLabel>(d, "PosledniNadpis")}) {
             QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));
             QVERIFY2(label->sizeHint().height() <= label->height(), qPrintable(label->objectName()));
         }
-        const QRect qr = d->QRKod->geometry();
-        QVERIFY(d->SlideShow->rect().contains(qr));
+        const QRect qr = WidgetNamed<QLabel>(d, "QRKod")->geometry();
+        QVERIFY(WidgetNamed<SlideShow>(d, "SlideShow")->rect().contains(qr));
         const QString folder = qEnvironmentVariable("VENDARO_SCREENSHOTS");
         if (!folder.isEmpty())
             d->grab().save(QStringLiteral("%1/customer_display_%2x%3.png")

@@ -2,6 +2,7 @@
 // into the selected account, bad input is refused and changes nothing, the rate list follows the
 // configuration, and closing the dialog returns to the sales screen.
 #include "sales_fixture.h"
+#include "support/widget_lookup.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -22,6 +23,7 @@
 using namespace vendaro;
 using namespace vendaro::ui;
 using vendaro::testing::SalesFixture;
+using vendaro::testing::WidgetNamed;
 using vendaro::testing::WriteAll;
 
 class DirectSaleDialogTest : public QObject {
@@ -30,19 +32,26 @@ class DirectSaleDialogTest : public QObject {
     QTemporaryDir userSettings_;
     std::unique_ptr<SalesFixture> f_;
 
-    TForm4* dialog() const { return f_->shell->screens().Form4.get(); }
+    DirectSaleDialog* dialog() const { return f_->shell->screens().directSaleDialog.get(); }
+    QComboBox* nameField() const { return WidgetNamed<QComboBox>(dialog(), "JmenoPolozky"); }
+    QLineEdit* priceField() const { return WidgetNamed<QLineEdit>(dialog(), "CenaPolozky"); }
+    QLineEdit* quantityField() const { return WidgetNamed<QLineEdit>(dialog(), "ProdejKusu"); }
+    QComboBox* rateField() const { return WidgetNamed<QComboBox>(dialog(), "DPHSazbaPolozky"); }
+    QPushButton* addButton() const { return WidgetNamed<QPushButton>(dialog(), "PridatPolozku"); }
+    QPushButton* closeButton() const { return WidgetNamed<QPushButton>(dialog(), "Zavrit"); }
+    Keypad* keypad() const { return WidgetNamed<Keypad>(dialog(), "Klavesnice"); }
     SalesPanel* sales() const { return f_->panel(); }
 
     void open() {
-        QTest::mouseClick(sales()->PrimeZadaniBut, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QPushButton>(sales(), "PrimeZadaniBut"), Qt::LeftButton);
         QVERIFY(dialog()->isVisible());
         QVERIFY(!f_->form()->isVisible());
     }
     void fill(const QString& name, const QString& price, const QString& quantity, int rate) {
-        dialog()->JmenoPolozky->setEditText(name);
-        dialog()->CenaPolozky->setText(price);
-        dialog()->ProdejKusu->setText(quantity);
-        dialog()->DPHSazbaPolozky->setCurrentIndex(rate);
+        nameField()->setEditText(name);
+        priceField()->setText(price);
+        quantityField()->setText(quantity);
+        rateField()->setCurrentIndex(rate);
     }
 
   private slots:
@@ -63,7 +72,7 @@ class DirectSaleDialogTest : public QObject {
         open();
         QCOMPARE(dialog()->windowTitle(), QStringLiteral("Přímé zadání prodeje"));
         fill(QStringLiteral("Káva <velká>"), QStringLiteral("45,5"), QStringLiteral("2"), 1);
-        QTest::mouseClick(dialog()->PridatPolozku, Qt::LeftButton);
+        QTest::mouseClick(addButton(), Qt::LeftButton);
 
         QCOMPARE(f_->op.log, std::vector<std::string>{});
         QVERIFY(!dialog()->isVisible());
@@ -76,17 +85,19 @@ class DirectSaleDialogTest : public QObject {
         QCOMPARE(f_->lineKey(2, 1, "DateTime"), vendaro::testing::kSaleSeconds);
         QVERIFY(!std::filesystem::exists(f_->account(1)));
         QVERIFY(std::filesystem::is_empty(f_->dir / "SkladoveKarty"));
-        QCOMPARE(sales()->UctenkaViditelna->count(), 1);
-        QVERIFY(sales()->UctenkaViditelna->notes(0).contains(QStringLiteral("Káva &lt;velká&gt;")));
-        QCOMPARE(sales()->CelkovaCena->text(), QStringLiteral("91Kč"));
+        QCOMPARE(WidgetNamed<ReceiptList>(sales(), "UctenkaViditelna")->count(), 1);
+        QVERIFY(WidgetNamed<ReceiptList>(sales(), "UctenkaViditelna")
+                    ->notes(0)
+                    .contains(QStringLiteral("Káva &lt;velká&gt;")));
+        QCOMPARE(WidgetNamed<QLabel>(sales(), "CelkovaCena")->text(), QStringLiteral("91Kč"));
 
         // The fields keep their texts for the next direct sale; the name is remembered.
         open();
-        QCOMPARE(dialog()->JmenoPolozky->currentText(), QStringLiteral("Káva <velká>"));
-        QCOMPARE(dialog()->CenaPolozky->text(), QStringLiteral("45,5"));
-        QCOMPARE(dialog()->ProdejKusu->text(), QStringLiteral("2"));
-        QCOMPARE(dialog()->DPHSazbaPolozky->currentIndex(), 1);
-        QCOMPARE(dialog()->JmenoPolozky->itemText(0), QStringLiteral("Káva <velká>"));
+        QCOMPARE(nameField()->currentText(), QStringLiteral("Káva <velká>"));
+        QCOMPARE(priceField()->text(), QStringLiteral("45,5"));
+        QCOMPARE(quantityField()->text(), QStringLiteral("2"));
+        QCOMPARE(rateField()->currentIndex(), 1);
+        QCOMPARE(nameField()->itemText(0), QStringLiteral("Káva <velká>"));
     }
 
     void badInputKeepsTheDialogAndChangesNothing_data() {
@@ -109,27 +120,27 @@ class DirectSaleDialogTest : public QObject {
         QFETCH(QString, message);
         open();
         fill(QStringLiteral("Káva"), price, quantity, 0);
-        QTest::mouseClick(dialog()->PridatPolozku, Qt::LeftButton);
+        QTest::mouseClick(addButton(), Qt::LeftButton);
 
         QCOMPARE(f_->op.log.size(), std::size_t{1});
         QVERIFY2(QString::fromStdString(f_->op.log[0]).startsWith(message), f_->op.log[0].c_str());
         QVERIFY(dialog()->isVisible());
         QVERIFY(!f_->form()->isVisible());
         QVERIFY(!std::filesystem::exists(f_->account(1)));
-        QCOMPARE(dialog()->CenaPolozky->text(), price);
-        QCOMPARE(dialog()->ProdejKusu->text(), quantity);
+        QCOMPARE(priceField()->text(), price);
+        QCOMPARE(quantityField()->text(), quantity);
     }
 
     void keypadTypesIntoThePriceAndEnterAdds() {
         open();
         dialog()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(dialog()));
-        dialog()->JmenoPolozky->setEditText(QStringLiteral("Sáček"));
-        dialog()->CenaPolozky->setFocus();
+        nameField()->setEditText(QStringLiteral("Sáček"));
+        priceField()->setFocus();
         for (const char* key : {"C", "1", "2", ",", "5", "0", "⌫"})
-            QTest::mouseClick(dialog()->Klavesnice->key(QString::fromUtf8(key)), Qt::LeftButton);
-        QCOMPARE(dialog()->CenaPolozky->text(), QStringLiteral("12,5"));
-        QTest::mouseClick(dialog()->Klavesnice->key(QStringLiteral("Enter")), Qt::LeftButton);
+            QTest::mouseClick(keypad()->key(QString::fromUtf8(key)), Qt::LeftButton);
+        QCOMPARE(priceField()->text(), QStringLiteral("12,5"));
+        QTest::mouseClick(keypad()->key(QStringLiteral("Enter")), Qt::LeftButton);
         QCOMPARE(f_->lineKey(1, 1, "Cena"), "12,5");
         QCOMPARE(f_->lineKey(1, 1, "Jmeno"), "Sáček");
         QVERIFY(!dialog()->isVisible());
@@ -137,27 +148,26 @@ class DirectSaleDialogTest : public QObject {
     }
 
     void rateListFollowsTheConfiguration() {
-        QCOMPARE(dialog()->DPHSazbaPolozky->count(), 5);
-        QCOMPARE(dialog()->DPHSazbaPolozky->itemText(1), QStringLiteral("21"));
-        dialog()->DPHSazbaPolozky->setCurrentIndex(3);
+        QCOMPARE(rateField()->count(), 5);
+        QCOMPARE(rateField()->itemText(1), QStringLiteral("21"));
+        rateField()->setCurrentIndex(3);
 
         WriteAll(
             f_->dir / "Kasomat.cfg",
             "[Global]\r\nSMTPServer=mail.example.cz\r\nDPHSazba1=21\r\nDPHSazba2=12\r\nDPHSazba3=10\r\n");
-        NacistKonfiguraci(f_->settings(), f_->shell->cashRegister().mail(), f_->dir.path(), LoadMoment::Later,
-                          f_->trace, &f_->shell->cashRegister().changes());
+        LoadConfig(f_->settings(), f_->shell->cashRegister().mail(), f_->dir.path(), LoadMoment::Later,
+                   f_->trace, &f_->shell->cashRegister().changes());
 
         QStringList rates;
-        for (int i = 0; i < dialog()->DPHSazbaPolozky->count(); ++i)
-            rates << dialog()->DPHSazbaPolozky->itemText(i);
+        for (int i = 0; i < rateField()->count(); ++i) rates << rateField()->itemText(i);
         QCOMPARE(rates, (QStringList{"21", "12", "10", "0", "0"}));
-        QCOMPARE(dialog()->DPHSazbaPolozky->currentIndex(), 0);
+        QCOMPARE(rateField()->currentIndex(), 0);
     }
 
     void closingReturnsToTheSalesScreenWithoutALine() {
         open();
         fill(QStringLiteral("Káva"), QStringLiteral("10"), QStringLiteral("1"), 0);
-        QTest::mouseClick(dialog()->Zavrit, Qt::LeftButton);
+        QTest::mouseClick(closeButton(), Qt::LeftButton);
         QVERIFY(!dialog()->isVisible());
         QVERIFY(f_->form()->isVisible());
         QVERIFY(!std::filesystem::exists(f_->account(1)));

@@ -10,9 +10,11 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include "support/widget_lookup.h"
 #include "ui/app/help_window.h"
 
 using namespace vendaro::ui;
+using vendaro::testing::WidgetNamed;
 
 namespace {
 
@@ -79,20 +81,24 @@ class HelpWindowTest : public QObject {
         HelpWindow window(ReadManual({}, kBuiltIn));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* chapters = WidgetNamed<QListWidget>(&window, "Kapitoly");
+        auto* previous = WidgetNamed<QPushButton>(&window, "PredchoziBut");
+        auto* next = WidgetNamed<QPushButton>(&window, "DalsiBut");
         QCOMPARE(window.chapter(), 0);
-        QVERIFY(!window.PredchoziBut->isEnabled());
-        QTest::mouseClick(window.DalsiBut, Qt::LeftButton);
+        QVERIFY(!previous->isEnabled());
+        QTest::mouseClick(next, Qt::LeftButton);
         QCOMPARE(window.chapter(), 1);
-        QVERIFY(window.Text->toPlainText().startsWith(window.Kapitoly->item(1)->text()));
-        const int last = window.Kapitoly->count() - 1;
-        window.Kapitoly->setCurrentRow(last);
+        QVERIFY(
+            WidgetNamed<QTextBrowser>(&window, "Text")->toPlainText().startsWith(chapters->item(1)->text()));
+        const int last = chapters->count() - 1;
+        chapters->setCurrentRow(last);
         QCOMPARE(window.chapter(), last);
-        QVERIFY(!window.DalsiBut->isEnabled());
-        QTest::mouseClick(window.PredchoziBut, Qt::LeftButton);
+        QVERIFY(!next->isEnabled());
+        QTest::mouseClick(previous, Qt::LeftButton);
         QCOMPARE(window.chapter(), last - 1);
         // Rows and buttons take a finger.
-        QVERIFY(window.Kapitoly->visualItemRect(window.Kapitoly->item(0)).height() >= 44);
-        QVERIFY(window.ZavritBut->height() >= 44);
+        QVERIFY(chapters->visualItemRect(chapters->item(0)).height() >= 44);
+        QVERIFY(WidgetNamed<QPushButton>(&window, "ZavritBut")->height() >= 44);
     }
 };
 

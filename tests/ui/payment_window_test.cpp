@@ -6,11 +6,13 @@
 // customer display. The window's look at 1024x768 (VENDARO_SCREENSHOTS=<folder> saves it).
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "sales_fixture.h"
+#include "support/widget_lookup.h"
 
 #include "core/config/receipt_numbers.h"
 #include "ui/display/customer_display.h"
@@ -21,6 +23,7 @@
 using namespace vendaro;
 using namespace vendaro::ui;
 using vendaro::testing::SalesFixture;
+using vendaro::testing::WidgetNamed;
 using vendaro::testing::WriteAll;
 
 namespace {
@@ -68,37 +71,39 @@ class PaymentWindowTest : public QObject {
         PaymentWindow w(k2190, "Kč");
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(w.Hotove->isChecked());
-        QCOMPARE(w.KUhrade->text(), QStringLiteral("22,00 Kč"));
-        QCOMPARE(w.Zaokrouhleni->text(), QStringLiteral("Celkem 21,90 Kč, zaokrouhlení +0,10 Kč"));
+        QVERIFY(WidgetNamed<QPushButton>(&w, "Hotove")->isChecked());
+        QCOMPARE(WidgetNamed<QLabel>(&w, "KUhrade")->text(), QStringLiteral("22,00 Kč"));
+        QCOMPARE(WidgetNamed<QLabel>(&w, "Zaokrouhleni")->text(),
+                 QStringLiteral("Celkem 21,90 Kč, zaokrouhlení +0,10 Kč"));
 
         for (const QString& key : {QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("0")})
-            Tap(w.Klavesnice->key(key));
-        QCOMPARE(w.Prijato->text(), QStringLiteral("500"));
-        QCOMPARE(w.Vratit->text(), QStringLiteral("478,00 Kč"));
-        QVERIFY(w.Zaplatit->isEnabled());
+            Tap(WidgetNamed<Keypad>(&w, "TouchKeyboard1")->key(key));
+        QCOMPARE(WidgetNamed<QLineEdit>(&w, "Prijato")->text(), QStringLiteral("500"));
+        QCOMPARE(WidgetNamed<QLabel>(&w, "Vratit")->text(), QStringLiteral("478,00 Kč"));
+        QVERIFY(WidgetNamed<QPushButton>(&w, "Zaplatit")->isEnabled());
 
         // Too little: told, and neither the button nor Enter pays.
-        Tap(w.Klavesnice->key(QStringLiteral("C")));
+        Tap(WidgetNamed<Keypad>(&w, "TouchKeyboard1")->key(QStringLiteral("C")));
         for (const QString& key :
              {QStringLiteral("2"), QStringLiteral("1"), QStringLiteral(","), QStringLiteral("9")})
-            Tap(w.Klavesnice->key(key));
-        QCOMPARE(w.Problem->text(), QStringLiteral("Přijato je méně, než je k úhradě (22,00 Kč)."));
-        QVERIFY(!w.Zaplatit->isEnabled());
-        Tap(w.Klavesnice->key(QStringLiteral("Enter")));
+            Tap(WidgetNamed<Keypad>(&w, "TouchKeyboard1")->key(key));
+        QCOMPARE(WidgetNamed<QLabel>(&w, "Problem")->text(),
+                 QStringLiteral("Přijato je méně, než je k úhradě (22,00 Kč)."));
+        QVERIFY(!WidgetNamed<QPushButton>(&w, "Zaplatit")->isEnabled());
+        Tap(WidgetNamed<Keypad>(&w, "TouchKeyboard1")->key(QStringLiteral("Enter")));
         QVERIFY(w.isVisible());
         QVERIFY(!w.payment());
 
         // The banknotes and "Přesně" put their amount in place of what was typed.
         Tap(w.quickAmount(1000));
-        QCOMPARE(w.Vratit->text(), QStringLiteral("978,00 Kč"));
-        Tap(w.Presne);
-        QCOMPARE(w.Prijato->text(), QStringLiteral("22"));
-        QCOMPARE(w.Vratit->text(), QStringLiteral("0,00 Kč"));
+        QCOMPARE(WidgetNamed<QLabel>(&w, "Vratit")->text(), QStringLiteral("978,00 Kč"));
+        Tap(WidgetNamed<QPushButton>(&w, "Presne"));
+        QCOMPARE(WidgetNamed<QLineEdit>(&w, "Prijato")->text(), QStringLiteral("22"));
+        QCOMPARE(WidgetNamed<QLabel>(&w, "Vratit")->text(), QStringLiteral("0,00 Kč"));
         Tap(w.quickAmount(500));
-        QVERIFY(w.Problem->text().isEmpty());
+        QVERIFY(WidgetNamed<QLabel>(&w, "Problem")->text().isEmpty());
 
-        QTest::keyClick(w.Prijato, Qt::Key_Return);
+        QTest::keyClick(WidgetNamed<QLineEdit>(&w, "Prijato"), Qt::Key_Return);
         QVERIFY(!w.isVisible());
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QVERIFY(w.payment());
@@ -120,15 +125,16 @@ class PaymentWindowTest : public QObject {
             w.show();
             QVERIFY(QTest::qWaitForWindowActive(&w));
             // A short amount typed in cash does not hold a card payment back.
-            QTest::keyClicks(w.Prijato, QStringLiteral("5"));
+            QTest::keyClicks(WidgetNamed<QLineEdit>(&w, "Prijato"), QStringLiteral("5"));
             QTest::keySequence(&w, QKeySequence(QString::fromLatin1(c.key)));
             QCOMPARE(w.kind(), c.kind);
             QCOMPARE(told, std::vector<PaymentKind>{c.kind});
             const bool cash = c.kind == PaymentKind::Cash;
-            QCOMPARE(w.KUhrade->text(), cash ? QStringLiteral("22,00 Kč") : QStringLiteral("21,90 Kč"));
-            QCOMPARE(w.Zaokrouhleni->isVisible(), cash);
-            QCOMPARE(w.Hotovost->isVisible(), cash);
-            QCOMPARE(w.Zaplatit->isEnabled(), !cash);
+            QCOMPARE(WidgetNamed<QLabel>(&w, "KUhrade")->text(),
+                     cash ? QStringLiteral("22,00 Kč") : QStringLiteral("21,90 Kč"));
+            QCOMPARE(WidgetNamed<QLabel>(&w, "Zaokrouhleni")->isVisible(), cash);
+            QCOMPARE(WidgetNamed<QWidget>(&w, "Hotovost")->isVisible(), cash);
+            QCOMPARE(WidgetNamed<QPushButton>(&w, "Zaplatit")->isEnabled(), !cash);
             if (cash)
                 continue;
             QTest::keyClick(&w, Qt::Key_Return);
@@ -148,13 +154,13 @@ class PaymentWindowTest : public QObject {
         w.kindChosen = [&told](const Payment& p) { told.push_back(p.kind); };
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.Kartou->toggle();
-        QVERIFY(w.Kartou->isChecked());
-        QVERIFY(!w.Hotove->isChecked());
+        WidgetNamed<QPushButton>(&w, "Kartou")->toggle();
+        QVERIFY(WidgetNamed<QPushButton>(&w, "Kartou")->isChecked());
+        QVERIFY(!WidgetNamed<QPushButton>(&w, "Hotove")->isChecked());
         QCOMPARE(w.kind(), PaymentKind::Card);
         QCOMPARE(told, std::vector<PaymentKind>{PaymentKind::Card});
-        QCOMPARE(w.KUhrade->text(), QStringLiteral("21,90 Kč"));
-        QVERIFY(!w.Hotovost->isVisible());
+        QCOMPARE(WidgetNamed<QLabel>(&w, "KUhrade")->text(), QStringLiteral("21,90 Kč"));
+        QVERIFY(!WidgetNamed<QWidget>(&w, "Hotovost")->isVisible());
         QTest::keyClick(&w, Qt::Key_Return);
         QVERIFY(w.payment());
         QCOMPARE(w.payment()->kind, PaymentKind::Card);
@@ -165,8 +171,8 @@ class PaymentWindowTest : public QObject {
         PaymentWindow w(k2190, "Kč");
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTest::keyClicks(w.Prijato, QStringLiteral("500"));
-        QTest::keyClick(w.Prijato, Qt::Key_Escape);
+        QTest::keyClicks(WidgetNamed<QLineEdit>(&w, "Prijato"), QStringLiteral("500"));
+        QTest::keyClick(WidgetNamed<QLineEdit>(&w, "Prijato"), Qt::Key_Escape);
         QCOMPARE(w.result(), int(QDialog::Rejected));
         QVERIFY(!w.payment());
 
@@ -174,13 +180,13 @@ class PaymentWindowTest : public QObject {
         storno.show();
         QVERIFY(QTest::qWaitForWindowActive(&storno));
         QCOMPARE(storno.windowTitle(), QStringLiteral("Storno - vrácení peněz"));
-        QCOMPARE(storno.KUhrade->text(), QStringLiteral("22,00 Kč"));
-        QVERIFY(!storno.Hotovost->isVisible());
-        QVERIFY(!storno.Klavesnice->isVisible());
-        QCOMPARE(storno.Zaplatit->text(), QStringLiteral("Vrátit peníze"));
-        Tap(storno.Kartou);
-        QCOMPARE(storno.KUhrade->text(), QStringLiteral("21,90 Kč"));
-        Tap(storno.Zaplatit);
+        QCOMPARE(WidgetNamed<QLabel>(&storno, "KUhrade")->text(), QStringLiteral("22,00 Kč"));
+        QVERIFY(!WidgetNamed<QWidget>(&storno, "Hotovost")->isVisible());
+        QVERIFY(!WidgetNamed<Keypad>(&storno, "TouchKeyboard1")->isVisible());
+        QCOMPARE(WidgetNamed<QPushButton>(&storno, "Zaplatit")->text(), QStringLiteral("Vrátit peníze"));
+        Tap(WidgetNamed<QPushButton>(&storno, "Kartou"));
+        QCOMPARE(WidgetNamed<QLabel>(&storno, "KUhrade")->text(), QStringLiteral("21,90 Kč"));
+        Tap(WidgetNamed<QPushButton>(&storno, "Zaplatit"));
         QVERIFY(storno.payment());
         QCOMPARE(storno.payment()->kind, PaymentKind::Card);
         QCOMPARE(storno.payment()->due.raw(), (-k2190).raw());
@@ -202,26 +208,27 @@ class PaymentWindowTest : public QObject {
         f.settings().ZadavatPrijatouCastku = true;
         f.settings().QRUcet = "19-2000145399/0800";
         f.settings().PouzitZakaznickyDisplej = true;
-        f.form()->Zkaznickdisplej1->trigger();
-        QVERIFY(f.shell->screens().Form15 != nullptr);
+        WidgetNamed<QAction>(f.form(), "Zkaznickdisplej1")->trigger();
+        QVERIFY(f.shell->screens().customerDisplay != nullptr);
 
         bool checked = false;
         WhenPaymentWindowShows([&](PaymentWindow& w) {
-            QCOMPARE(w.KUhrade->text(), QStringLiteral("22,00 Kč"));
-            Tap(w.QRPlatba);
-            QVERIFY(w.QRKod->isVisible());
-            TForm15* display = f.shell->screens().Form15.get();
+            QCOMPARE(WidgetNamed<QLabel>(&w, "KUhrade")->text(), QStringLiteral("22,00 Kč"));
+            Tap(WidgetNamed<QPushButton>(&w, "QRPlatba"));
+            QVERIFY(WidgetNamed<QLabel>(&w, "QRKod")->isVisible());
+            CustomerDisplay* display = f.shell->screens().customerDisplay.get();
             QVERIFY(display != nullptr);
-            QVERIFY(display->PlatbaQR->isVisible());
-            QCOMPARE(display->PlatbaQRText->text(), QStringLiteral("QR platba: 21,90 Kč"));
+            QVERIFY(WidgetNamed<QFrame>(display, "PlatbaQR")->isVisible());
+            QCOMPARE(WidgetNamed<QLabel>(display, "PlatbaQRText")->text(),
+                     QStringLiteral("QR platba: 21,90 Kč"));
             const QString folder = qEnvironmentVariable("VENDARO_SCREENSHOTS");
             if (!folder.isEmpty())
                 w.grab().save(folder + QStringLiteral("/payment_qr.png"));
-            Tap(w.Hotove);
-            QVERIFY(!display->PlatbaQR->isVisible());
+            Tap(WidgetNamed<QPushButton>(&w, "Hotove"));
+            QVERIFY(!WidgetNamed<QFrame>(display, "PlatbaQR")->isVisible());
             if (!folder.isEmpty())
                 w.window()->grab().save(folder + QStringLiteral("/payment_cash.png"));
-            Tap(w.Zpet);
+            Tap(WidgetNamed<QPushButton>(&w, "Zpet"));
             checked = true;
         });
         f.form()->activateWindow();
@@ -230,7 +237,7 @@ class PaymentWindowTest : public QObject {
         QVERIFY(checked);
         QCOMPARE(f.bytes(f.account(1)), account);
         QCOMPARE(ReadReceiptNumber(f.dir.path()), 57);
-        QVERIFY(!f.shell->screens().Form15->PlatbaQR->isVisible());
+        QVERIFY(!WidgetNamed<QFrame>(f.shell->screens().customerDisplay.get(), "PlatbaQR")->isVisible());
     }
 };
 

@@ -13,13 +13,20 @@
 #include <memory>
 
 #include "support/https_file_server.h"
+#include "support/widget_lookup.h"
 #include "ui/register/quick_choices_window.h"
 
 using namespace vendaro;
 using namespace vendaro::ui;
 using vendaro::testing::HttpsFileServer;
+using vendaro::testing::WidgetNamed;
 
 namespace {
+
+// The picture, or the notice while there is none.
+QLabel* Picture(const QWidget* window) {
+    return WidgetNamed<QLabel>(window, "Obrazek");
+}
 
 std::string PngOf(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -39,10 +46,10 @@ class QuickChoicesWindowTest : public QObject {
   private slots:
     void withoutServerTheWindowSaysSo() {
         Settings settings;
-        TForm3 window(settings);
+        QuickChoicesWindow window(settings);
         window.show();
-        QVERIFY(window.Obrazek->text().contains(QStringLiteral("není v této pokladně nastaven")));
-        QVERIFY(window.Obrazek->pixmap().isNull());
+        QVERIFY(Picture(&window)->text().contains(QStringLiteral("není v této pokladně nastaven")));
+        QVERIFY(Picture(&window)->pixmap().isNull());
     }
 
     void showingDownloadsThePicture_data() {
@@ -65,33 +72,33 @@ class QuickChoicesWindowTest : public QObject {
         server.answer(status, body.toStdString());
         Settings settings;
         settings.AdresaAktualizaci = server.baseUrl() + "/";
-        TForm3 window(settings);
-        window.caFile = HttpsFileServer::caFile();
-        QSignalSpy loaded(&window, &TForm3::loaded);
+        QuickChoicesWindow window(settings);
+        window.setCaFile(HttpsFileServer::caFile());
+        QSignalSpy loaded(&window, &QuickChoicesWindow::loaded);
         window.show();
         QVERIFY(loaded.wait(10000));
         QCOMPARE(server.lastPath(), std::string("/kasomat/rychlevolby.jpg"));
         QCOMPARE(loaded.at(0).at(0).toBool(), shown);
-        QCOMPARE(!window.Obrazek->pixmap().isNull(), shown);
+        QCOMPARE(!Picture(&window)->pixmap().isNull(), shown);
         if (shown) {
             // Aspect kept inside the window.
-            const QSize size = window.Obrazek->pixmap().size();
-            QVERIFY(size.width() <= window.Obrazek->width() && size.height() <= window.Obrazek->height());
+            const QSize size = Picture(&window)->pixmap().size();
+            QVERIFY(size.width() <= Picture(&window)->width() && size.height() <= Picture(&window)->height());
             QVERIFY(qAbs(size.width() - 2 * size.height()) <= 2);
         } else {
-            QVERIFY2(window.Obrazek->text().contains(notice), qPrintable(window.Obrazek->text()));
+            QVERIFY2(Picture(&window)->text().contains(notice), qPrintable(Picture(&window)->text()));
         }
     }
 
     void anUnencryptedAddressIsRefused() {
         Settings settings;
         settings.AdresaAktualizaci = "http://127.0.0.1:9/";
-        TForm3 window(settings);
-        QSignalSpy loaded(&window, &TForm3::loaded);
+        QuickChoicesWindow window(settings);
+        QSignalSpy loaded(&window, &QuickChoicesWindow::loaded);
         window.show();
         QVERIFY(loaded.wait(10000));
-        QVERIFY2(window.Obrazek->text().contains(QStringLiteral("https://")),
-                 qPrintable(window.Obrazek->text()));
+        QVERIFY2(Picture(&window)->text().contains(QStringLiteral("https://")),
+                 qPrintable(Picture(&window)->text()));
     }
 
     // The window goes while the server keeps the request waiting: the download is stopped and its
@@ -101,10 +108,10 @@ class QuickChoicesWindowTest : public QObject {
         server.beSilent();
         Settings settings;
         settings.AdresaAktualizaci = server.baseUrl();
-        auto window = std::make_unique<TForm3>(settings);
-        window->caFile = HttpsFileServer::caFile();
+        auto window = std::make_unique<QuickChoicesWindow>(settings);
+        window->setCaFile(HttpsFileServer::caFile());
         window->show();
-        QVERIFY(window->Obrazek->text().contains(QStringLiteral("Načítám")));
+        QVERIFY(Picture(window.get())->text().contains(QStringLiteral("Načítám")));
         QVERIFY(server.waitForRequest(10000));
         window.reset();
         QVERIFY(server.requestsAnswered() == 0);

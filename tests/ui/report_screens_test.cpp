@@ -29,6 +29,7 @@
 #include <filesystem>
 
 #include "sales_fixture.h"
+#include "support/widget_lookup.h"
 
 #include "core/ledger/archive.h"
 #include "core/reports/closing.h"
@@ -44,6 +45,7 @@ using namespace vendaro;
 using namespace vendaro::ui;
 using vendaro::testing::ReadAll;
 using vendaro::testing::SalesFixture;
+using vendaro::testing::WidgetNamed;
 using vendaro::testing::WriteAll;
 namespace fs = std::filesystem;
 
@@ -122,6 +124,11 @@ QStringList SmallText(QWidget* root) {
     return bad;
 }
 
+// The report panel that shows the grid of that name.
+ReportPanel* Panel(const QWidget* screen, const char* grid) {
+    return qobject_cast<ReportPanel*>(WidgetNamed<QTableView>(screen, grid)->parentWidget());
+}
+
 }  // namespace
 
 class ReportScreensTest : public QObject {
@@ -129,13 +136,13 @@ class ReportScreensTest : public QObject {
 
     std::unique_ptr<SalesFixture> f;
 
-    TForm12* closing() {
+    ClosingScreen* closing() {
         f->shell->show(Screen::Closing);
-        return f->shell->screens().Form12.get();
+        return f->shell->screens().closingScreen.get();
     }
-    TForm13* goodsReport() {
+    GoodsReportScreen* goodsReport() {
         f->shell->show(Screen::GoodsReport);
-        return f->shell->screens().Form13.get();
+        return f->shell->screens().goodsReportScreen.get();
     }
 
   private slots:
@@ -154,45 +161,53 @@ class ReportScreensTest : public QObject {
     void cleanup() { f.reset(); }
 
     void generationFillsGridsAndResetEmptiesThem() {
-        TForm12* s = closing();
-        QCOMPARE(s->PageControl->currentWidget(), s->ReportZboziTab);
-        QVERIFY(!s->ReportZbozi->PrintBut->isEnabled());
+        ClosingScreen* s = closing();
+        QCOMPARE(WidgetNamed<QTabWidget>(s, "PageControl")->currentWidget(),
+                 WidgetNamed<QWidget>(s, "ReportZboziTab"));
+        QVERIFY(!WidgetNamed<QPushButton>(s, "PrintReportZboziBut")->isEnabled());
         s->VygenerovatButClick();
 
-        QCOMPARE(s->Uctenky->text(), QString("Účtenek: 1"));
-        QCOMPARE(s->Polozky->text(), QString("Položek: 3"));
-        QCOMPARE(s->CelkovaCena->text(), QString("141,9Kč"));
-        QCOMPARE(s->DPHLabel[0]->text(), QString("DPH 15%: 14,5952Kč"));
-        QCOMPARE(Column(s->PohybZbozi->View, 1), QStringList({"A1", "B2", "DIRECT", ""}));
-        QCOMPARE(s->PohybZbozi->View->model()->headerData(4, Qt::Horizontal).toString(), QString("Kusů:"));
-        for (ReportPanel* p : {s->PohybZbozi, s->ReportZbozi, s->ReportTrzeb})
-            for (QPushButton* b :
-                 {p->PrintBut, p->ExportExcelBut, p->ExportCSVBut, p->WordExportBut, p->OdeslatEmailemBut})
-                QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+        QCOMPARE(WidgetNamed<QLabel>(s, "Uctenky")->text(), QString("Účtenek: 1"));
+        QCOMPARE(WidgetNamed<QLabel>(s, "Polozky")->text(), QString("Položek: 3"));
+        QCOMPARE(WidgetNamed<QLabel>(s, "CelkovaCena")->text(), QString("141,9Kč"));
+        QCOMPARE(WidgetNamed<QLabel>(s, "DPH1Label")->text(), QString("DPH 15%: 14,5952Kč"));
+        QCOMPARE(Column(WidgetNamed<QTableView>(s, "PohybZboziGrid"), 1),
+                 QStringList({"A1", "B2", "DIRECT", ""}));
+        QCOMPARE(
+            WidgetNamed<QTableView>(s, "PohybZboziGrid")->model()->headerData(4, Qt::Horizontal).toString(),
+            QString("Kusů:"));
+        for (const char* name :
+             {"PrintPohybZboziBut", "PohybZboziExportExcelBut", "PohybZboziExportCSVBut",
+              "PohybZboziWordExportBut", "OdeslatEmailemPohybZboziBut", "PrintReportZboziBut",
+              "ZboziExportExcelBut", "ZboziExportCSVBut", "ReportZboziWordExportBut",
+              "OdeslatEmailemReportZboziBut", "PrintReportTrzebBut", "TrzbyExportExcelBut",
+              "TrzbyExportCSVBut", "ReportTrzebWordExportBut", "OdeslatEmailemReportTrzebBut"})
+            QVERIFY2(WidgetNamed<QPushButton>(s, name)->isEnabled(), name);
 
         // Quantities sort as numbers (9 < 12), not as text; the row numbers go with their rows.
-        s->ReportTrzeb->View->sortByColumn(3, Qt::AscendingOrder);
-        QCOMPARE(Column(s->ReportTrzeb->View, 3), QStringList({"1", "9", "12"}));
-        QCOMPARE(Column(s->ReportTrzeb->View, 0), QStringList({"3", "1", "2"}));
-        s->ReportTrzeb->View->sortByColumn(2, Qt::DescendingOrder);
-        QCOMPARE(Column(s->ReportTrzeb->View, 2), QStringList({"Mléko", "Beta", "Alfa"}));
+        WidgetNamed<QTableView>(s, "ReportTrzebGrid")->sortByColumn(3, Qt::AscendingOrder);
+        QCOMPARE(Column(WidgetNamed<QTableView>(s, "ReportTrzebGrid"), 3), QStringList({"1", "9", "12"}));
+        QCOMPARE(Column(WidgetNamed<QTableView>(s, "ReportTrzebGrid"), 0), QStringList({"3", "1", "2"}));
+        WidgetNamed<QTableView>(s, "ReportTrzebGrid")->sortByColumn(2, Qt::DescendingOrder);
+        QCOMPARE(Column(WidgetNamed<QTableView>(s, "ReportTrzebGrid"), 2),
+                 QStringList({"Mléko", "Beta", "Alfa"}));
 
         const std::string journal = ReadAll(JournalPath(f->dir.path()));
         QVERIFY(fs::exists(SummaryPath(f->dir.path())));
         s->ResetButClick();
-        QCOMPARE(s->PohybZbozi->View->model()->rowCount(), 0);
-        QVERIFY(!s->ReportTrzeb->ExportCSVBut->isEnabled());
+        QCOMPARE(WidgetNamed<QTableView>(s, "PohybZboziGrid")->model()->rowCount(), 0);
+        QVERIFY(!WidgetNamed<QPushButton>(s, "TrzbyExportCSVBut")->isEnabled());
         QVERIFY(!fs::exists(SummaryPath(f->dir.path())));
         QCOMPARE(ReadAll(JournalPath(f->dir.path())), journal);
         // "Načti GRID" shows the file generation left behind.
-        s->ReportZbozi->NactiGridButClick();
-        QCOMPARE(Column(s->ReportZbozi->View, 2).size(), 2);
+        Panel(s, "ReportZboziGrid")->NactiGridButClick();
+        QCOMPARE(Column(WidgetNamed<QTableView>(s, "ReportZboziGrid"), 2).size(), 2);
     }
 
     void exportsWriteTheChosenFiles() {
-        TForm12* s = closing();
+        ClosingScreen* s = closing();
         s->VygenerovatButClick();
-        ReportPanel* p = s->ReportTrzeb;
+        ReportPanel* p = Panel(s, "ReportTrzebGrid");
         QString asked;
         QString answer;
         p->chooseSaveFile = [&](const QString& title, const QString&, const QString&) {
@@ -248,7 +263,7 @@ class ReportScreensTest : public QObject {
     }
 
     void closingThatCannotPrintChangesNothingAndCanRunAgain() {
-        TForm12* s = closing();
+        ClosingScreen* s = closing();
         const std::string journal = ReadAll(JournalPath(f->dir.path()));
         for (int run = 0; run < 2; ++run) {
             f->op.log.clear();
@@ -258,20 +273,22 @@ class ReportScreensTest : public QObject {
             QVERIFY2(f->op.log.back().rfind("error: Tisk se nezdařil.", 0) == 0, f->op.log.back().c_str());
             QCOMPARE(ReadAll(JournalPath(f->dir.path())), journal);
             QVERIFY(!fs::exists(f->dir / kClosingRecordFile));
-            QVERIFY(s->UzavritBut->isEnabled());
-            QVERIFY(!s->TiskMalyReportBut->isEnabled());
-            QVERIFY(s->MalyReport->toPlainText().contains("Počet účtenek: 1ks"));
-            QCOMPARE(s->Uctenky->text(), QString("Účtenek: 1"));
+            QVERIFY(WidgetNamed<QPushButton>(s, "UzavritBut")->isEnabled());
+            QVERIFY(!WidgetNamed<QPushButton>(s, "TiskMalyReportBut")->isEnabled());
+            QVERIFY(
+                WidgetNamed<QPlainTextEdit>(s, "MalyReport")->toPlainText().contains("Počet účtenek: 1ks"));
+            QCOMPARE(WidgetNamed<QLabel>(s, "Uctenky")->text(), QString("Účtenek: 1"));
         }
         // While a closing runs its button is off and a second press does nothing (the progress
         // bar moves during the closing's generation).
         int pressedDuring = 0;
         bool enabledDuring = true;
-        const auto connection = connect(s->Prubeh, &QProgressBar::valueChanged, s, [&] {
-            enabledDuring = enabledDuring && s->UzavritBut->isEnabled();
-            ++pressedDuring;
-            s->UzavritButClick();
-        });
+        const auto connection =
+            connect(WidgetNamed<QProgressBar>(s, "Prubeh"), &QProgressBar::valueChanged, s, [&] {
+                enabledDuring = enabledDuring && WidgetNamed<QPushButton>(s, "UzavritBut")->isEnabled();
+                ++pressedDuring;
+                s->UzavritButClick();
+            });
         f->op.log.clear();
         s->UzavritButClick();
         disconnect(connection);
@@ -280,7 +297,7 @@ class ReportScreensTest : public QObject {
         QCOMPARE(std::count_if(f->op.log.begin(), f->op.log.end(),
                                [](const std::string& l) { return l.rfind("confirm:", 0) == 0; }),
                  1);
-        QVERIFY(s->UzavritBut->isEnabled());
+        QVERIFY(WidgetNamed<QPushButton>(s, "UzavritBut")->isEnabled());
 
         // No: nothing at all.
         f->op.log.clear();
@@ -288,51 +305,51 @@ class ReportScreensTest : public QObject {
         s->ResetButClick();
         s->UzavritButClick();
         QCOMPARE(f->op.log.size(), std::size_t(1));
-        QCOMPARE(s->ReportZbozi->View->model()->rowCount(), 0);
+        QCOMPARE(WidgetNamed<QTableView>(s, "ReportZboziGrid")->model()->rowCount(), 0);
 
         // Nor on the screen: generated reports, their exports and the figures stay as they were.
         s->VygenerovatButClick();
-        const int rows = s->ReportZbozi->View->model()->rowCount();
-        const QString takings = s->CelkovaCena->text();
+        const int rows = WidgetNamed<QTableView>(s, "ReportZboziGrid")->model()->rowCount();
+        const QString takings = WidgetNamed<QLabel>(s, "CelkovaCena")->text();
         QVERIFY(rows > 0);
-        QVERIFY(s->ReportZbozi->PrintBut->isEnabled());
+        QVERIFY(WidgetNamed<QPushButton>(s, "PrintReportZboziBut")->isEnabled());
         f->op.confirmAnswers = {false};
         s->UzavritButClick();
-        QCOMPARE(s->ReportZbozi->View->model()->rowCount(), rows);
-        QVERIFY(s->ReportZbozi->PrintBut->isEnabled());
-        QCOMPARE(s->CelkovaCena->text(), takings);
+        QCOMPARE(WidgetNamed<QTableView>(s, "ReportZboziGrid")->model()->rowCount(), rows);
+        QVERIFY(WidgetNamed<QPushButton>(s, "PrintReportZboziBut")->isEnabled());
+        QCOMPARE(WidgetNamed<QLabel>(s, "CelkovaCena")->text(), takings);
     }
 
     void unusableRateStopsGenerationWithItsName() {
         f->settings().DPHSazba2 = "21,5";
-        TForm12* s = closing();
+        ClosingScreen* s = closing();
         s->VygenerovatButClick();
         QCOMPARE(f->op.log.size(), std::size_t(1));
         QVERIFY2(f->op.log[0].find("21,5") != std::string::npos, f->op.log[0].c_str());
-        QCOMPARE(s->PohybZbozi->View->model()->rowCount(), 0);
-        QVERIFY(!s->PohybZbozi->PrintBut->isEnabled());
+        QCOMPARE(WidgetNamed<QTableView>(s, "PohybZboziGrid")->model()->rowCount(), 0);
+        QVERIFY(!WidgetNamed<QPushButton>(s, "PrintPohybZboziBut")->isEnabled());
     }
 
     void categoryReportListsEveryCodeAndDeletedCards() {
-        TForm13* s = goodsReport();
-        QCOMPARE(s->Kategorie->currentText(), QString("Nápoje"));
+        GoodsReportScreen* s = goodsReport();
+        QCOMPARE(WidgetNamed<QComboBox>(s, "Kategorie")->currentText(), QString("Nápoje"));
         s->VygenerovatButClick();
-        const QTableView* view = s->ReportZbozi->View;
+        const QTableView* view = WidgetNamed<QTableView>(s, "ReportZboziGrid");
         QCOMPARE(Column(view, 1),
                  QStringList({"B2",
                               QString::fromStdString("Smazaná položka: " +
                                                      (f->dir / "SkladoveKarty" / "SMAZANY.dat").string()),
                               "B2"}));
         QCOMPARE(Column(view, 5), QStringList({"250", "", "250"}));
-        QVERIFY(s->ReportZbozi->OdeslatEmailemBut->isEnabled());
-        QVERIFY(s->ReportZbozi->NactiGridBut == nullptr);
+        QVERIFY(WidgetNamed<QPushButton>(s, "OdeslatEmailemReportZboziBut")->isEnabled());
+        QVERIFY(s->findChild<QPushButton*>(QStringLiteral("NactiGrid1But")) == nullptr);
         // A category without codes: an empty grid and nothing to export.
         f->category("Prázdná", {});
         s->NactiKategorieButClick();
-        s->Kategorie->setCurrentText("Prázdná");
+        WidgetNamed<QComboBox>(s, "Kategorie")->setCurrentText("Prázdná");
         s->VygenerovatButClick();
         QCOMPARE(view->model()->rowCount(), 0);
-        QVERIFY(!s->ReportZbozi->PrintBut->isEnabled());
+        QVERIFY(!WidgetNamed<QPushButton>(s, "PrintReportZboziBut")->isEnabled());
         s->ZavritOknoButClick();
         QVERIFY(!s->isVisible());
         QVERIFY(f->form()->isVisible());
@@ -384,7 +401,7 @@ class ReportScreensTest : public QObject {
     }
 
     void screensFitTheirWindowWithLargeButtons() {
-        TForm12* s = closing();
+        ClosingScreen* s = closing();
         // At 1024 x 768 whatever the test platform's screen.
         s->setWindowState(Qt::WindowNoState);
         s->resize(1024, 768);
@@ -396,24 +413,24 @@ class ReportScreensTest : public QObject {
         QCoreApplication::processEvents();
         const char* names[] = {"closing_movement.png", "closing_goods.png", "closing_sales.png"};
         for (int i = 0; i < 3; ++i) {
-            s->PageControl->setCurrentIndex(i);
+            WidgetNamed<QTabWidget>(s, "PageControl")->setCurrentIndex(i);
             QCoreApplication::processEvents();
             QVERIFY2(BadButtons(s).isEmpty(), qPrintable(BadButtons(s).join(", ")));
             QVERIFY2(SmallText(s).isEmpty(), qPrintable(SmallText(s).join(", ")));
             SaveShot(s, names[i]);
         }
-        QVERIFY(s->PageControl->tabBar()->tabRect(0).height() >= kTouchTarget);
-        QVERIFY(s->MalyReport->isVisible());
+        QVERIFY(WidgetNamed<QTabWidget>(s, "PageControl")->tabBar()->tabRect(0).height() >= kTouchTarget);
+        QVERIFY(WidgetNamed<QPlainTextEdit>(s, "MalyReport")->isVisible());
         // The whole screen, small report included, fits 1024 x 768 with a window manager's frame.
         QVERIFY2(
             s->minimumSizeHint().height() <= kRoom.height() && s->minimumSizeHint().width() <= kRoom.width(),
             qPrintable(QStringLiteral("%1 x %2")
                            .arg(s->minimumSizeHint().width())
                            .arg(s->minimumSizeHint().height())));
-        QVERIFY(!s->MalyReport->verticalScrollBar()->isVisible());
+        QVERIFY(!WidgetNamed<QPlainTextEdit>(s, "MalyReport")->verticalScrollBar()->isVisible());
         // Its longest lines are whole, with no sideways scrolling, in a font read at arm's length.
-        QCOMPARE(s->MalyReport->horizontalScrollBar()->maximum(), 0);
-        QVERIFY(s->MalyReport->font().pointSizeF() >= 11);
+        QCOMPARE(WidgetNamed<QPlainTextEdit>(s, "MalyReport")->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(WidgetNamed<QPlainTextEdit>(s, "MalyReport")->font().pointSizeF() >= 11);
         for (QLabel* l : s->findChildren<QLabel*>())
             QVERIFY2(!l->isVisible() || l->width() >= l->sizeHint().width(), qPrintable(l->objectName()));
 
@@ -437,20 +454,21 @@ class ReportScreensTest : public QObject {
             else
                 preview->close();
         });
-        s->PageControl->setCurrentWidget(s->ReportZboziTab);
-        s->ReportZbozi->PrintButClick();
+        WidgetNamed<QTabWidget>(s, "PageControl")
+            ->setCurrentWidget(WidgetNamed<QWidget>(s, "ReportZboziTab"));
+        Panel(s, "ReportZboziGrid")->PrintButClick();
         QCOMPARE(previewTitle, QString("Náhled"));
         QCOMPARE(previewButtons, QStringList({"Předchozí", "Další", "TISK", "Tiskárna...", "Zavřít"}));
         QVERIFY2(previewProblems.isEmpty(), qPrintable(previewProblems.join(", ")));
 
-        TForm13* r = goodsReport();
+        GoodsReportScreen* r = goodsReport();
         r->setWindowState(Qt::WindowNoState);
         r->resize(1024, 768);
         r->VygenerovatButClick();
         QVERIFY(QTest::qWaitForWindowExposed(r));
         QVERIFY2(BadButtons(r).isEmpty(), qPrintable(BadButtons(r).join(", ")));
         QVERIFY2(SmallText(r).isEmpty(), qPrintable(SmallText(r).join(", ")));
-        QVERIFY(r->Kategorie->font().pointSizeF() >= 15);
+        QVERIFY(WidgetNamed<QComboBox>(r, "Kategorie")->font().pointSizeF() >= 15);
         QVERIFY2(
             r->minimumSizeHint().height() <= kRoom.height() && r->minimumSizeHint().width() <= kRoom.width(),
             qPrintable(QStringLiteral("%1 x %2")

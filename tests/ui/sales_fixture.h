@@ -14,6 +14,7 @@
 #include "core/base/profile_file.h"
 #include "core/base/trace_log.h"
 #include "support/test_support.h"
+#include "support/widget_lookup.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -22,6 +23,7 @@
 
 #include "ui/app/shell.h"
 #include "ui/base/touch_style.h"
+#include "ui/register/goods_button.h"
 #include "ui/register/sales_panel.h"
 #include "ui/register/sales_screen.h"
 
@@ -33,6 +35,27 @@ inline Clock::TimePoint SaleTime() {
     return sys_days{year{2024} / March / 15} + hours{9} + minutes{30};
 }
 inline constexpr const char* kSaleSeconds = "1710498600";
+
+// Goods button k and category button j of the sales panel (both from 0), found by their object
+// names Zbozi1.. and Kat1...
+inline vendaro::ui::GoodsButton* GoodsButtonAt(const QObject* panel, std::size_t k) {
+    return WidgetNamed<vendaro::ui::GoodsButton>(panel,
+                                                 QStringLiteral("Zbozi%1").arg(k + 1).toLatin1().constData());
+}
+inline std::vector<vendaro::ui::GoodsButton*> GoodsButtons(const QObject* panel) {
+    std::vector<vendaro::ui::GoodsButton*> all;
+    for (std::size_t k = 0; k < 50; ++k) all.push_back(GoodsButtonAt(panel, k));
+    return all;
+}
+inline vendaro::ui::GoodsButton* CategoryButtonAt(const QObject* panel, std::size_t j) {
+    return WidgetNamed<vendaro::ui::GoodsButton>(panel,
+                                                 QStringLiteral("Kat%1").arg(j + 1).toLatin1().constData());
+}
+inline std::vector<vendaro::ui::GoodsButton*> CategoryButtons(const QObject* panel) {
+    std::vector<vendaro::ui::GoodsButton*> all;
+    for (std::size_t j = 0; j < 10; ++j) all.push_back(CategoryButtonAt(panel, j));
+    return all;
+}
 
 // Keeps the user's settings of the whole test program in a temporary folder.
 inline void UseTemporaryUserSettings(QTemporaryDir& folder) {
@@ -65,11 +88,11 @@ struct SalesFixture {
         if (!QTest::qWaitForWindowExposed(form()))
             return false;
         form()->Ucet1ButClick();
-        form()->Kat1Click();
+        form()->clickFirstCategory();
         return true;
     }
 
-    vendaro::ui::TForm2* form() const { return shell->screens().Form2.get(); }
+    vendaro::ui::SalesScreen* form() const { return shell->screens().salesScreen.get(); }
     vendaro::ui::SalesPanel* panel() const { return form()->panel(); }
     // The live settings, set by a test as a load of Kasomat.cfg would set them.
     Settings& settings() const { return const_cast<Settings&>(shell->cashRegister().settings()); }

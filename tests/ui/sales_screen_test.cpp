@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,8 +30,13 @@
 
 using namespace vendaro;
 using namespace vendaro::ui;
+using vendaro::testing::CategoryButtonAt;
+using vendaro::testing::CategoryButtons;
+using vendaro::testing::GoodsButtonAt;
+using vendaro::testing::GoodsButtons;
 using vendaro::testing::ReadAll;
 using vendaro::testing::SalesFixture;
+using vendaro::testing::WidgetNamed;
 using vendaro::testing::WriteAll;
 
 namespace {
@@ -42,8 +48,7 @@ std::string Fixture(const std::string& rel) {
     return ReadAll(std::filesystem::path(VENDARO_TEST_FIXTURES) / rel);
 }
 
-template <std::size_t N>
-int VisibleCount(const std::array<GoodsButton*, N>& buttons) {
+int VisibleCount(const std::vector<GoodsButton*>& buttons) {
     return static_cast<int>(
         std::count_if(buttons.begin(), buttons.end(), [](GoodsButton* b) { return b->isVisible(); }));
 }
@@ -70,18 +75,18 @@ class SalesScreenTest : public QObject {
     // The keys go where a keyboard's go: to the widget Qt holds as the focus widget.
     void typeCode(const std::string& code) {
         QVERIFY(activate());
-        p()->EAN->setFocus();
+        WidgetNamed<QComboBox>(p(), "EAN")->setFocus();
         QWidget* focus = QApplication::focusWidget();
         QVERIFY(focus != nullptr);
         QTest::keyClicks(focus, QString::fromStdString(code));
         QTest::keyClick(focus, Qt::Key_Return);
     }
     void setQuantity(const QString& text) {
-        p()->ProdejKusu->clear();
-        QTest::keyClicks(p()->ProdejKusu, text);
+        WidgetNamed<QLineEdit>(p(), "ProdejKusu")->clear();
+        QTest::keyClicks(WidgetNamed<QLineEdit>(p(), "ProdejKusu"), text);
     }
     void selectRow(int row) {
-        ReceiptList* list = p()->UctenkaViditelna;
+        ReceiptList* list = WidgetNamed<ReceiptList>(p(), "UctenkaViditelna");
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(row)).center());
     }
@@ -119,28 +124,29 @@ class SalesScreenTest : public QObject {
 
         if (byKeypad) {
             QVERIFY(activate());
-            Tap(p()->TouchBut);
-            QVERIFY(p()->TouchKeyboard1->isVisible());
-            p()->ProdejKusu->setFocus();
-            TapKeys(p()->TouchKeyboard1, QStringLiteral("C1,5"));
-            QCOMPARE(p()->ProdejKusu->text(), QStringLiteral("1,5"));
-            Tap(p()->TouchKeyboard1->key(QStringLiteral("Enter")));  // Enter in the quantity: on to the code
-            QVERIFY(p()->EAN->lineEdit()->hasFocus());
-            TapKeys(p()->TouchKeyboard1, QString::fromStdString(kEidam));
-            QCOMPARE(p()->EAN->currentText(), QString::fromStdString(kEidam));
-            Tap(p()->TouchKeyboard1->key(QStringLiteral("Enter")));
+            Tap(WidgetNamed<QPushButton>(p(), "TouchBut"));
+            QVERIFY(WidgetNamed<Keypad>(p(), "TouchKeyboard1")->isVisible());
+            WidgetNamed<QLineEdit>(p(), "ProdejKusu")->setFocus();
+            TapKeys(WidgetNamed<Keypad>(p(), "TouchKeyboard1"), QStringLiteral("C1,5"));
+            QCOMPARE(WidgetNamed<QLineEdit>(p(), "ProdejKusu")->text(), QStringLiteral("1,5"));
+            Tap(WidgetNamed<Keypad>(p(), "TouchKeyboard1")
+                    ->key(QStringLiteral("Enter")));  // Enter in the quantity: on to the code
+            QVERIFY(WidgetNamed<QComboBox>(p(), "EAN")->lineEdit()->hasFocus());
+            TapKeys(WidgetNamed<Keypad>(p(), "TouchKeyboard1"), QString::fromStdString(kEidam));
+            QCOMPARE(WidgetNamed<QComboBox>(p(), "EAN")->currentText(), QString::fromStdString(kEidam));
+            Tap(WidgetNamed<Keypad>(p(), "TouchKeyboard1")->key(QStringLiteral("Enter")));
         } else {
             setQuantity(QStringLiteral("1,5"));
             typeCode(kEidam);
         }
 
         QCOMPARE(log(), std::vector<std::string>{});
-        QCOMPARE(p()->UctenkaViditelna->count(), 1);
-        QCOMPARE(p()->UctenkaViditelna->item(0)->text(), QString());
-        QCOMPARE(p()->UctenkaViditelna->notes(0),
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->count(), 1);
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->item(0)->text(), QString());
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->notes(0),
                  QStringLiteral("<Font face=\"Courier\"><b>1,5x</b> <font color=\"#3300CC\">Eidam 30%</font> "
                                 "(1,5x 12,9Kč)= <b>19,35Kč</b> <i>[15%]</i></font>"));
-        QCOMPARE(p()->CelkovaCena->text(), QStringLiteral("19,35Kč"));
+        QCOMPARE(WidgetNamed<QLabel>(p(), "CelkovaCena")->text(), QStringLiteral("19,35Kč"));
         QCOMPARE(ProfileFile(f_->account(1)).readString("Data", "Polozek", ""), "1");
         QCOMPARE(f_->lineKey(1, 1, "Kusu"), "1,5");
         QCOMPARE(f_->lineKey(1, 1, "EAN"), kEidam);
@@ -149,10 +155,10 @@ class SalesScreenTest : public QObject {
         QCOMPARE(f_->lineKey(1, 1, "DPH"), "1");
         QCOMPARE(f_->lineKey(1, 1, "DateTime"), vendaro::testing::kSaleSeconds);
         QCOMPARE(f_->stock(kEidam), "8,5");
-        QCOMPARE(p()->EAN->currentText(), QString());
-        QCOMPARE(p()->ProdejKusu->text(), quantityAfter);
+        QCOMPARE(WidgetNamed<QComboBox>(p(), "EAN")->currentText(), QString());
+        QCOMPARE(WidgetNamed<QLineEdit>(p(), "ProdejKusu")->text(), quantityAfter);
         // The code went into the field's history, newest first.
-        QCOMPARE(p()->EAN->itemText(0), QString::fromStdString(kEidam));
+        QCOMPARE(WidgetNamed<QComboBox>(p(), "EAN")->itemText(0), QString::fromStdString(kEidam));
     }
 
     // Every refusal leaves the account, the card and the fields as they were; at the code field it
@@ -192,7 +198,7 @@ class SalesScreenTest : public QObject {
         QVERIFY(f_->start());
         const std::string cardBefore = f_->bytes(f_->dir / ("SkladoveKarty/" + kEidam + ".dat"));
         const std::string accountBefore = f_->bytes(f_->account(1));
-        const QString totalBefore = p()->CelkovaCena->text();
+        const QString totalBefore = WidgetNamed<QLabel>(p(), "CelkovaCena")->text();
 
         setQuantity(quantity);
         typeCode(code.toStdString());
@@ -201,18 +207,18 @@ class SalesScreenTest : public QObject {
         QVERIFY2(QString::fromStdString(log()[0]).startsWith(message), log()[0].c_str());
         QCOMPARE(f_->bytes(f_->dir / ("SkladoveKarty/" + kEidam + ".dat")), cardBefore);
         QCOMPARE(f_->bytes(f_->account(1)), accountBefore);
-        QCOMPARE(p()->UctenkaViditelna->count(), 2);
-        QCOMPARE(p()->CelkovaCena->text(), totalBefore);
-        QCOMPARE(p()->EAN->currentText(), code);  // the code stays for a correction
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->count(), 2);
+        QCOMPARE(WidgetNamed<QLabel>(p(), "CelkovaCena")->text(), totalBefore);
+        QCOMPARE(WidgetNamed<QComboBox>(p(), "EAN")->currentText(), code);  // the code stays for a correction
         // ... selected, so that the next scan replaces it instead of being appended to it.
         if (!code.isEmpty()) {
-            QCOMPARE(p()->EAN->lineEdit()->selectedText(), code);
-            QTest::keyClicks(p()->EAN->lineEdit(), QStringLiteral("77"));
-            QCOMPARE(p()->EAN->currentText(), QStringLiteral("77"));
-            p()->EAN->setEditText(code);
+            QCOMPARE(WidgetNamed<QComboBox>(p(), "EAN")->lineEdit()->selectedText(), code);
+            QTest::keyClicks(WidgetNamed<QComboBox>(p(), "EAN")->lineEdit(), QStringLiteral("77"));
+            QCOMPARE(WidgetNamed<QComboBox>(p(), "EAN")->currentText(), QStringLiteral("77"));
+            WidgetNamed<QComboBox>(p(), "EAN")->setEditText(code);
         }
-        QCOMPARE(p()->ProdejKusu->text(), quantity);
-        QCOMPARE(p()->EAN->count(), 0);  // nothing sold, nothing remembered
+        QCOMPARE(WidgetNamed<QLineEdit>(p(), "ProdejKusu")->text(), quantity);
+        QCOMPARE(WidgetNamed<QComboBox>(p(), "EAN")->count(), 0);  // nothing sold, nothing remembered
     }
 
     // "Přidat do účtu" sells by the quantity field without the stock check and keeps the code.
@@ -221,14 +227,14 @@ class SalesScreenTest : public QObject {
         QVERIFY(f_->start());
         f_->settings().ProdejMinus = false;
         setQuantity(QStringLiteral("2"));
-        QTest::keyClicks(p()->EAN->lineEdit(), QStringLiteral("12"));
-        Tap(p()->PridatDoUctuBut);
+        QTest::keyClicks(WidgetNamed<QComboBox>(p(), "EAN")->lineEdit(), QStringLiteral("12"));
+        Tap(WidgetNamed<QPushButton>(p(), "PridatDoUctuBut"));
         QCOMPARE(log(), std::vector<std::string>{});
         QCOMPARE(f_->stock("12"), "-2");
         QCOMPARE(f_->lineKey(1, 1, "Kusu"), "2");
-        QCOMPARE(p()->EAN->currentText(), QStringLiteral("12"));
-        QCOMPARE(p()->ProdejKusu->text(), QStringLiteral("1,00"));
-        QCOMPARE(p()->CelkovaCena->text(), QStringLiteral("69,8Kč"));
+        QCOMPARE(WidgetNamed<QComboBox>(p(), "EAN")->currentText(), QStringLiteral("12"));
+        QCOMPARE(WidgetNamed<QLineEdit>(p(), "ProdejKusu")->text(), QStringLiteral("1,00"));
+        QCOMPARE(WidgetNamed<QLabel>(p(), "CelkovaCena")->text(), QStringLiteral("69,8Kč"));
     }
 
     // A code typed or scanned is sold exactly as read: the history never widens it to an older code.
@@ -236,10 +242,10 @@ class SalesScreenTest : public QObject {
         f_->card("12345", {{"Jmeno", "A"}, {"Skladem", "9"}});
         QVERIFY(f_->start());
         typeCode("12345");
-        QCOMPARE(p()->EAN->itemText(0), QStringLiteral("12345"));
+        QCOMPARE(WidgetNamed<QComboBox>(p(), "EAN")->itemText(0), QStringLiteral("12345"));
         typeCode("12");
         QCOMPARE(log(), std::vector<std::string>{"notice: " + till::GoodsNotFoundMessage("12")});
-        QCOMPARE(p()->UctenkaViditelna->count(), 1);
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->count(), 1);
         QCOMPARE(f_->stock("12345"), "8");
     }
 
@@ -251,15 +257,15 @@ class SalesScreenTest : public QObject {
         f_->settings().ZobrazitStavSkladu = true;
         p()->KatClick(1);
 
-        GoodsButton* rohlik = p()->Zbozi[0];
-        QCOMPARE(VisibleCount(p()->Zbozi), 2);
+        GoodsButton* rohlik = GoodsButtonAt(p(), 0);
+        QCOMPARE(VisibleCount(GoodsButtons(p())), 2);
         QCOMPARE(rohlik->text(), QStringLiteral("Rohlík [2]"));
         QCOMPARE(rohlik->badge(), QStringLiteral("2,50Kč"));  // the stored text, unformatted
         QCOMPARE(rohlik->toolTip(), QStringLiteral("R1"));
         QCOMPARE(rohlik->buttonColour(), QColor(0, 0, 255));  // no Barva: blue on the first button
         QCOMPARE(rohlik->textColour(), QColor(0, 0, 0));
-        QCOMPARE(p()->Zbozi[1]->buttonColour(), QColor(0, 0xFF, 0));
-        QCOMPARE(p()->Zbozi[1]->textColour(), QColor(0xFF, 0xFF, 0xFF));
+        QCOMPARE(GoodsButtonAt(p(), 1)->buttonColour(), QColor(0, 0xFF, 0));
+        QCOMPARE(GoodsButtonAt(p(), 1)->textColour(), QColor(0xFF, 0xFF, 0xFF));
 
         Tap(rohlik);
 
@@ -267,44 +273,45 @@ class SalesScreenTest : public QObject {
         QCOMPARE(f_->lineKey(1, 1, "Kusu"), "0,5");
         QCOMPARE(f_->lineKey(1, 1, "EAN"), "R1");
         QCOMPARE(f_->stock("R1"), "1,5");
-        QCOMPARE(p()->UctenkaViditelna->count(), 1);
-        QCOMPARE(p()->CelkovaCena->text(), QStringLiteral("1,25Kč"));
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->count(), 1);
+        QCOMPARE(WidgetNamed<QLabel>(p(), "CelkovaCena")->text(), QStringLiteral("1,25Kč"));
         QCOMPARE(rohlik->text(), QStringLiteral("Rohlík [1,5]"));  // the page was rebuilt after the sale
 
         // A sale by code leaves the captions as they were.
         typeCode("R1");
         QCOMPARE(f_->stock("R1"), "0,5");
         QCOMPARE(rohlik->text(), QStringLiteral("Rohlík [1,5]"));
-        QCOMPARE(p()->UctenkaViditelna->count(), 2);
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->count(), 2);
     }
 
     void odebratRemovesTheSelectedLine() {
         WriteAll(f_->account(1), Fixture("register/three_lines.dat"));
         f_->card(kSunka, {{"Jmeno", "Šunka"}, {"Cena", "189,9"}, {"Skladem", "5"}});
         QVERIFY(f_->start());
-        QCOMPARE(p()->UctenkaViditelna->count(), 3);
-        QCOMPARE(p()->CelkovaCena->text(), QStringLiteral("361,1Kč"));
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->count(), 3);
+        QCOMPARE(WidgetNamed<QLabel>(p(), "CelkovaCena")->text(), QStringLiteral("361,1Kč"));
 
         selectRow(1);
-        QCOMPARE(p()->UctenkaViditelna->selectedRow(), 1);
-        Tap(p()->OdebratButListek);
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->selectedRow(), 1);
+        Tap(WidgetNamed<QPushButton>(p(), "OdebratButListek"));
 
         QCOMPARE(log(), std::vector<std::string>{});
         QCOMPARE(ReadAll(f_->account(1)), Fixture("register/three_lines_without_2.dat"));
         QCOMPARE(f_->stock(kSunka), "6,5");
-        QCOMPARE(p()->UctenkaViditelna->count(), 2);
-        QVERIFY(p()->UctenkaViditelna->notes(1).contains(QStringLiteral("Banány")));
-        QCOMPARE(p()->CelkovaCena->text(), QStringLiteral("76,25Kč"));
-        QCOMPARE(p()->UctenkaViditelna->selectedRow(), -1);
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->count(), 2);
+        QVERIFY(
+            WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->notes(1).contains(QStringLiteral("Banány")));
+        QCOMPARE(WidgetNamed<QLabel>(p(), "CelkovaCena")->text(), QStringLiteral("76,25Kč"));
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->selectedRow(), -1);
     }
 
     void odebratWithoutASelectedLineChangesNothing() {
         WriteAll(f_->account(1), Fixture("register/three_lines.dat"));
         QVERIFY(f_->start());
-        Tap(p()->OdebratButListek);
+        Tap(WidgetNamed<QPushButton>(p(), "OdebratButListek"));
         QCOMPARE(log(), std::vector<std::string>{std::string("error: ") + till::kNothingSelectedToRemove});
         QCOMPARE(ReadAll(f_->account(1)), Fixture("register/three_lines.dat"));
-        QCOMPARE(p()->UctenkaViditelna->count(), 3);
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->count(), 3);
     }
 
     void switchingAccountsTouchesNoFile() {
@@ -314,7 +321,9 @@ class SalesScreenTest : public QObject {
         QVERIFY(f_->start());
         const std::string one = f_->bytes(f_->account(1));
         const std::string two = f_->bytes(f_->account(2));
-        QPushButton* buttons[] = {p()->Ucet1But, p()->Ucet2But, p()->Ucet3But};
+        QPushButton* buttons[] = {WidgetNamed<QPushButton>(p(), "Ucet1But"),
+                                  WidgetNamed<QPushButton>(p(), "Ucet2But"),
+                                  WidgetNamed<QPushButton>(p(), "Ucet3But")};
         auto selected = [&] {
             QString marks;
             for (QPushButton* b : buttons)
@@ -322,7 +331,7 @@ class SalesScreenTest : public QObject {
             return marks;
         };
         QCOMPARE(selected(), QStringLiteral("*--"));
-        QCOMPARE(p()->UctenkaViditelna->count(), 2);
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->count(), 2);
         // Each button shows whether its account holds goods.
         auto holding = [&] {
             QString marks;
@@ -330,31 +339,33 @@ class SalesScreenTest : public QObject {
             return marks;
         };
         QCOMPARE(holding(), QStringLiteral("oo-"));
-        QCOMPARE(p()->Ucet3But->accessibleDescription(), QStringLiteral("Účet je prázdný"));
-        QCOMPARE(p()->Ucet2But->accessibleDescription(), QStringLiteral("Účet obsahuje zboží"));
+        QCOMPARE(WidgetNamed<QPushButton>(p(), "Ucet3But")->accessibleDescription(),
+                 QStringLiteral("Účet je prázdný"));
+        QCOMPARE(WidgetNamed<QPushButton>(p(), "Ucet2But")->accessibleDescription(),
+                 QStringLiteral("Účet obsahuje zboží"));
 
-        Tap(p()->Ucet2But);
+        Tap(WidgetNamed<QPushButton>(p(), "Ucet2But"));
         QCOMPARE(selected(), QStringLiteral("-*-"));
-        QCOMPARE(p()->UctenkaViditelna->count(), 3);
-        QCOMPARE(p()->CelkovaCena->text(), QStringLiteral("361,1Kč"));
-        Tap(p()->Ucet3But);
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->count(), 3);
+        QCOMPARE(WidgetNamed<QLabel>(p(), "CelkovaCena")->text(), QStringLiteral("361,1Kč"));
+        Tap(WidgetNamed<QPushButton>(p(), "Ucet3But"));
         QCOMPARE(selected(), QStringLiteral("--*"));
-        QCOMPARE(p()->UctenkaViditelna->count(), 0);
-        QCOMPARE(p()->CelkovaCena->text(), QStringLiteral("0Kč"));
-        Tap(p()->Ucet2But);
-        QCOMPARE(p()->UctenkaViditelna->count(), 3);
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->count(), 0);
+        QCOMPARE(WidgetNamed<QLabel>(p(), "CelkovaCena")->text(), QStringLiteral("0Kč"));
+        Tap(WidgetNamed<QPushButton>(p(), "Ucet2But"));
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->count(), 3);
         QCOMPARE(f_->bytes(f_->account(1)), one);
         QCOMPARE(f_->bytes(f_->account(2)), two);
         QCOMPARE(f_->bytes(f_->account(3)), std::string("(missing)"));
 
         // A sale goes into the selected account only.
-        Tap(p()->Ucet3But);
+        Tap(WidgetNamed<QPushButton>(p(), "Ucet3But"));
         typeCode("12");
         QCOMPARE(holding(), QStringLiteral("ooo"));
-        QCOMPARE(p()->UctenkaViditelna->count(), 1);
-        Tap(p()->Ucet2But);
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->count(), 1);
+        Tap(WidgetNamed<QPushButton>(p(), "Ucet2But"));
         typeCode("12");
-        QCOMPARE(p()->UctenkaViditelna->count(), 4);
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->count(), 4);
         QCOMPARE(f_->lineKey(2, 4, "EAN"), "12");
         QCOMPARE(f_->bytes(f_->account(1)), one);
     }
@@ -364,26 +375,27 @@ class SalesScreenTest : public QObject {
         for (int i = 1; i <= 51; ++i) codes.push_back("C" + std::to_string(i));
         f_->category("Vse", codes);
         QVERIFY(f_->start());
-        QCOMPARE(p()->ZboziNadpis->text(), QStringLiteral("Vse"));
-        QCOMPARE(VisibleCount(p()->Zbozi), 50);
-        QCOMPARE(p()->Zbozi[49]->toolTip(), QStringLiteral("C50"));
-        QCOMPARE(p()->Zbozi[49]->text(), QStringLiteral("?"));  // a code without a card still gets a button
-        QCOMPARE(p()->Zbozi[49]->badge(), QStringLiteral("0Kč"));
-        QVERIFY(p()->ZboziRIGHT->isEnabled());
-        QVERIFY(!p()->ZboziLEFT->isEnabled());
-        QCOMPARE(p()->ZboziInfo->text(), QStringLiteral("1 / 2"));
+        QCOMPARE(WidgetNamed<QLabel>(p(), "ZboziNadpis")->text(), QStringLiteral("Vse"));
+        QCOMPARE(VisibleCount(GoodsButtons(p())), 50);
+        QCOMPARE(GoodsButtonAt(p(), 49)->toolTip(), QStringLiteral("C50"));
+        QCOMPARE(GoodsButtonAt(p(), 49)->text(),
+                 QStringLiteral("?"));  // a code without a card still gets a button
+        QCOMPARE(GoodsButtonAt(p(), 49)->badge(), QStringLiteral("0Kč"));
+        QVERIFY(WidgetNamed<QPushButton>(p(), "ZboziRIGHT")->isEnabled());
+        QVERIFY(!WidgetNamed<QPushButton>(p(), "ZboziLEFT")->isEnabled());
+        QCOMPARE(WidgetNamed<QLabel>(p(), "ZboziInfo")->text(), QStringLiteral("1 / 2"));
 
-        Tap(p()->ZboziRIGHT);
-        QCOMPARE(VisibleCount(p()->Zbozi), 1);
-        QVERIFY(p()->Zbozi[0]->isVisible());
-        QCOMPARE(p()->Zbozi[0]->toolTip(), QStringLiteral("C51"));
-        QVERIFY(!p()->ZboziRIGHT->isEnabled());
-        QVERIFY(p()->ZboziLEFT->isEnabled());
-        QCOMPARE(p()->ZboziInfo->text(), QStringLiteral("2 / 2"));
+        Tap(WidgetNamed<QPushButton>(p(), "ZboziRIGHT"));
+        QCOMPARE(VisibleCount(GoodsButtons(p())), 1);
+        QVERIFY(GoodsButtonAt(p(), 0)->isVisible());
+        QCOMPARE(GoodsButtonAt(p(), 0)->toolTip(), QStringLiteral("C51"));
+        QVERIFY(!WidgetNamed<QPushButton>(p(), "ZboziRIGHT")->isEnabled());
+        QVERIFY(WidgetNamed<QPushButton>(p(), "ZboziLEFT")->isEnabled());
+        QCOMPARE(WidgetNamed<QLabel>(p(), "ZboziInfo")->text(), QStringLiteral("2 / 2"));
 
-        Tap(p()->ZboziLEFT);
-        QCOMPARE(VisibleCount(p()->Zbozi), 50);
-        QVERIFY(!p()->ZboziLEFT->isEnabled());
+        Tap(WidgetNamed<QPushButton>(p(), "ZboziLEFT"));
+        QCOMPARE(VisibleCount(GoodsButtons(p())), 50);
+        QVERIFY(!WidgetNamed<QPushButton>(p(), "ZboziLEFT")->isEnabled());
     }
 
     void elevenCategoriesPageKeepingTheSelectedPosition() {
@@ -393,32 +405,33 @@ class SalesScreenTest : public QObject {
             f_->category(names.last().toStdString(), {"G" + std::to_string(i)});
         }
         QVERIFY(f_->start());
-        QVERIFY(p()->KatRIGHT->isEnabled());
-        QVERIFY(!p()->KatLEFT->isEnabled());
+        QVERIFY(WidgetNamed<QPushButton>(p(), "KatRIGHT")->isEnabled());
+        QVERIFY(!WidgetNamed<QPushButton>(p(), "KatLEFT")->isEnabled());
         QStringList shown;
-        for (GoodsButton* b : p()->Kat) {
+        for (GoodsButton* b : CategoryButtons(p())) {
             QVERIFY(b->isVisible());
             shown << b->text();
         }
-        Tap(p()->Kat[0]);
-        QCOMPARE(p()->Kat[0]->buttonColour(), QColor(0xFF, 0xFF, 0));
-        QCOMPARE(p()->Kat[0]->textColour(), QColor(0, 0, 0));
-        QCOMPARE(p()->Kat[1]->buttonColour(), QColor(0, 0, 0xFF));
-        QCOMPARE(p()->Kat[1]->textColour(), QColor(0xFF, 0xFF, 0xFF));
+        Tap(CategoryButtonAt(p(), 0));
+        QCOMPARE(CategoryButtonAt(p(), 0)->buttonColour(), QColor(0xFF, 0xFF, 0));
+        QCOMPARE(CategoryButtonAt(p(), 0)->textColour(), QColor(0, 0, 0));
+        QCOMPARE(CategoryButtonAt(p(), 1)->buttonColour(), QColor(0, 0, 0xFF));
+        QCOMPARE(CategoryButtonAt(p(), 1)->textColour(), QColor(0xFF, 0xFF, 0xFF));
 
-        Tap(p()->KatRIGHT);
-        QCOMPARE(p()->Kat[0]->isVisible(), true);
-        for (int j = 1; j < 10; ++j) QVERIFY(!p()->Kat[static_cast<std::size_t>(j)]->isVisible());
-        QVERIFY(!p()->KatRIGHT->isEnabled());
-        QVERIFY(p()->KatLEFT->isEnabled());
+        Tap(WidgetNamed<QPushButton>(p(), "KatRIGHT"));
+        QCOMPARE(CategoryButtonAt(p(), 0)->isVisible(), true);
+        for (int j = 1; j < 10; ++j) QVERIFY(!CategoryButtonAt(p(), j)->isVisible());
+        QVERIFY(!WidgetNamed<QPushButton>(p(), "KatRIGHT")->isEnabled());
+        QVERIFY(WidgetNamed<QPushButton>(p(), "KatLEFT")->isEnabled());
         // The first position stays selected: the one category of this page is the selected one.
-        shown << p()->Kat[0]->text();
+        shown << CategoryButtonAt(p(), 0)->text();
         shown.sort();
         QCOMPARE(shown, names);
-        QCOMPARE(p()->Kat[0]->buttonColour(), QColor(0xFF, 0xFF, 0));
-        QCOMPARE(p()->ZboziNadpis->text(), p()->Kat[0]->text());
-        QCOMPARE(VisibleCount(p()->Zbozi), 1);
-        QCOMPARE(p()->Zbozi[0]->toolTip(), QStringLiteral("G%1").arg(p()->Kat[0]->text().mid(1).toInt()));
+        QCOMPARE(CategoryButtonAt(p(), 0)->buttonColour(), QColor(0xFF, 0xFF, 0));
+        QCOMPARE(WidgetNamed<QLabel>(p(), "ZboziNadpis")->text(), CategoryButtonAt(p(), 0)->text());
+        QCOMPARE(VisibleCount(GoodsButtons(p())), 1);
+        QCOMPARE(GoodsButtonAt(p(), 0)->toolTip(),
+                 QStringLiteral("G%1").arg(CategoryButtonAt(p(), 0)->text().mid(1).toInt()));
     }
 
     // A goods caption wraps between words, shrinks its font before a word is split or the text cut,
@@ -498,14 +511,16 @@ class SalesScreenTest : public QObject {
         f_->category("A", codes);
         for (int i = 2; i <= categories; ++i) f_->category("K" + std::to_string(i), {"C1"});
         QVERIFY(f_->start());
-        p()->KatPanel->resize(p()->KatPanel->width(), goodsArea.height());
-        p()->ZboziPanel->resize(goodsArea);
-        const auto selected = std::find_if(p()->Kat.begin(), p()->Kat.end(),
+        WidgetNamed<QFrame>(p(), "KatPanel")
+            ->resize(WidgetNamed<QFrame>(p(), "KatPanel")->width(), goodsArea.height());
+        WidgetNamed<QFrame>(p(), "ZboziPanel")->resize(goodsArea);
+        const std::vector<GoodsButton*> categoryButtons = CategoryButtons(p());
+        const auto selected = std::find_if(categoryButtons.begin(), categoryButtons.end(),
                                            [](GoodsButton* b) { return b->text() == QStringLiteral("A"); });
-        QVERIFY(selected != p()->Kat.end());
+        QVERIFY(selected != categoryButtons.end());
         Tap(*selected);
-        QCOMPARE(VisibleCount(p()->Zbozi), goods);
-        QCOMPARE(VisibleCount(p()->Kat), categories);
+        QCOMPARE(VisibleCount(GoodsButtons(p())), goods);
+        QCOMPARE(VisibleCount(CategoryButtons(p())), categories);
 
         const int w = goodsButton.width();
         const int h = goodsButton.height();
@@ -513,14 +528,14 @@ class SalesScreenTest : public QObject {
             return QRect(6 + column * (size.width() + 3), 34 + row * (size.height() + 3), size.width(),
                          size.height());
         };
-        QCOMPARE(p()->Zbozi[0]->geometry(), at(0, 0, goodsButton));
-        QCOMPARE(p()->Zbozi[1]->geometry(), at(1, 0, goodsButton));
-        QCOMPARE(p()->Zbozi[static_cast<std::size_t>(goodsColumns)]->geometry(), at(0, 1, goodsButton));
+        QCOMPARE(GoodsButtonAt(p(), 0)->geometry(), at(0, 0, goodsButton));
+        QCOMPARE(GoodsButtonAt(p(), 1)->geometry(), at(1, 0, goodsButton));
+        QCOMPARE(GoodsButtonAt(p(), goodsColumns)->geometry(), at(0, 1, goodsButton));
         const int last = goods - 1;
-        QCOMPARE(p()->Zbozi[static_cast<std::size_t>(last)]->geometry(),
+        QCOMPARE(GoodsButtonAt(p(), last)->geometry(),
                  at(last % goodsColumns, last / goodsColumns, goodsButton));
-        QCOMPARE(p()->Kat[0]->geometry(), at(0, 0, categoryButton));
-        for (GoodsButton* b : p()->Zbozi) {
+        QCOMPARE(CategoryButtonAt(p(), 0)->geometry(), at(0, 0, categoryButton));
+        for (GoodsButton* b : GoodsButtons(p())) {
             if (b->isHidden())
                 continue;
             QVERIFY2(b->height() >= 44, qPrintable(b->objectName()));
@@ -528,7 +543,7 @@ class SalesScreenTest : public QObject {
             QVERIFY(b->grab().width() > 0);  // painted: the caption is laid out
             QVERIFY2(b->captionLayout().pixels >= 14, qPrintable(b->text()));
         }
-        for (GoodsButton* b : p()->Kat) {
+        for (GoodsButton* b : CategoryButtons(p())) {
             if (b->isHidden())
                 continue;
             QVERIFY2(b->height() >= 44, qPrintable(b->objectName()));
@@ -540,44 +555,58 @@ class SalesScreenTest : public QObject {
         Q_UNUSED(h);
 
         const int pagingTop = goodsArea.height() - SalesPanel::kPagingHeight - SalesPanel::kPagingMargin;
-        for (QWidget* b : {p()->KatLEFT, p()->KatRIGHT, p()->ZboziLEFT, p()->ZboziRIGHT}) {
+        for (QWidget* b :
+             {WidgetNamed<QPushButton>(p(), "KatLEFT"), WidgetNamed<QPushButton>(p(), "KatRIGHT"),
+              WidgetNamed<QPushButton>(p(), "ZboziLEFT"), WidgetNamed<QPushButton>(p(), "ZboziRIGHT")}) {
             QCOMPARE(b->y(), pagingTop);
             QVERIFY(b->height() >= 44);  // a finger's
         }
-        QCOMPARE(p()->ZboziRIGHT->x(), goodsArea.width() - p()->ZboziRIGHT->width() - 15);
-        QCOMPARE(p()->ZboziLEFT->x(), p()->ZboziRIGHT->x() - p()->ZboziRIGHT->width() - 3);
-        QCOMPARE(p()->ZboziInfo->y(), pagingTop);
+        QCOMPARE(WidgetNamed<QPushButton>(p(), "ZboziRIGHT")->x(),
+                 goodsArea.width() - WidgetNamed<QPushButton>(p(), "ZboziRIGHT")->width() - 15);
+        QCOMPARE(WidgetNamed<QPushButton>(p(), "ZboziLEFT")->x(),
+                 WidgetNamed<QPushButton>(p(), "ZboziRIGHT")->x() -
+                     WidgetNamed<QPushButton>(p(), "ZboziRIGHT")->width() - 3);
+        QCOMPARE(WidgetNamed<QLabel>(p(), "ZboziInfo")->y(), pagingTop);
         // "Vrácení zboží" between "Hledat" and the page information, which keeps room for "10 / 12".
-        QCOMPARE(p()->VraceniBut->y(), pagingTop);
-        QVERIFY(p()->VraceniBut->x() > p()->HledatBut->geometry().right());
-        QVERIFY(p()->ZboziInfo->x() > p()->VraceniBut->geometry().right());
-        QVERIFY(p()->ZboziInfo->width() >= 60);
-        QVERIFY(p()->ZboziInfo->geometry().right() < p()->ZboziLEFT->x());
+        QCOMPARE(WidgetNamed<QPushButton>(p(), "VraceniBut")->y(), pagingTop);
+        QVERIFY(WidgetNamed<QPushButton>(p(), "VraceniBut")->x() >
+                WidgetNamed<QPushButton>(p(), "HledatBut")->geometry().right());
+        QVERIFY(WidgetNamed<QLabel>(p(), "ZboziInfo")->x() >
+                WidgetNamed<QPushButton>(p(), "VraceniBut")->geometry().right());
+        QVERIFY(WidgetNamed<QLabel>(p(), "ZboziInfo")->width() >= 60);
+        QVERIFY(WidgetNamed<QLabel>(p(), "ZboziInfo")->geometry().right() <
+                WidgetNamed<QPushButton>(p(), "ZboziLEFT")->x());
         // The paging row stays clear of the last rows of buttons.
-        QVERIFY(p()->Zbozi[static_cast<std::size_t>(last)]->geometry().bottom() < pagingTop);
-        QVERIFY(p()->Kat[static_cast<std::size_t>(categories - 1)]->geometry().bottom() < pagingTop);
+        QVERIFY(GoodsButtonAt(p(), last)->geometry().bottom() < pagingTop);
+        QVERIFY(CategoryButtonAt(p(), static_cast<std::size_t>(categories - 1))->geometry().bottom() <
+                pagingTop);
     }
 
     void layoutRuleOfTheTotalAndTheReceiptPanel() {
         QVERIFY(f_->start(QSize(1280, 800)));
-        QTRY_COMPARE(p()->CelkovaPanel->width(), p()->HorniPanel->width() / 3 + 50);
-        QCOMPARE(p()->CelkovaCena->width(), p()->CelkovaPanel->width() - p()->CelkovaCena->x() - 15);
+        QTRY_COMPARE(WidgetNamed<QFrame>(p(), "CelkovaPanel")->width(),
+                     WidgetNamed<QFrame>(p(), "HorniPanel")->width() / 3 + 50);
+        QCOMPARE(WidgetNamed<QLabel>(p(), "CelkovaCena")->width(),
+                 WidgetNamed<QFrame>(p(), "CelkovaPanel")->width() -
+                     WidgetNamed<QLabel>(p(), "CelkovaCena")->x() - 15);
 
-        p()->UctenkaPanel->resize(360, 600);
-        for (QWidget* b : {p()->Ucet1But, p()->Ucet2But, p()->Ucet3But, p()->OdebratButListek})
-            QCOMPARE(b->y(), 600 - p()->Ucet1But->height() - 13);
-        QVERIFY(p()->Ucet1But->height() >= kTouchTarget);
-        ReceiptList* list = p()->UctenkaViditelna;
+        WidgetNamed<QFrame>(p(), "UctenkaPanel")->resize(360, 600);
+        for (QWidget* b :
+             {WidgetNamed<QPushButton>(p(), "Ucet1But"), WidgetNamed<QPushButton>(p(), "Ucet2But"),
+              WidgetNamed<QPushButton>(p(), "Ucet3But"), WidgetNamed<QPushButton>(p(), "OdebratButListek")})
+            QCOMPARE(b->y(), 600 - WidgetNamed<QPushButton>(p(), "Ucet1But")->height() - 13);
+        QVERIFY(WidgetNamed<QPushButton>(p(), "Ucet1But")->height() >= kTouchTarget);
+        ReceiptList* list = WidgetNamed<ReceiptList>(p(), "UctenkaViditelna");
         QCOMPARE(list->height(), 600 - 225);
 
-        Tap(p()->TouchBut);
-        Keypad* keypad = p()->TouchKeyboard1;
+        Tap(WidgetNamed<QPushButton>(p(), "TouchBut"));
+        Keypad* keypad = WidgetNamed<Keypad>(p(), "TouchKeyboard1");
         QVERIFY(keypad->isVisible());
         QCOMPARE(list->height(), 600 - 225 - keypad->height());
         QCOMPARE(keypad->geometry(),
                  QRect(list->x() + 2, list->y() + list->height() + 5, list->width() - 5, keypad->height()));
-        QVERIFY(keypad->geometry().bottom() < p()->ZaplacenoBut->y());
-        Tap(p()->TouchBut);
+        QVERIFY(keypad->geometry().bottom() < WidgetNamed<QPushButton>(p(), "ZaplacenoBut")->y());
+        Tap(WidgetNamed<QPushButton>(p(), "TouchBut"));
         QVERIFY(!keypad->isVisible());
         QCOMPARE(list->height(), 600 - 225);
     }
@@ -587,8 +616,8 @@ class SalesScreenTest : public QObject {
     void clockReturnsTheFocusToTheCodeField() {
         QVERIFY(f_->start());
         QVERIFY(activate());
-        QLineEdit* code = p()->EAN->lineEdit();
-        QWidget* other = f_->form()->TiskUctenky;
+        QLineEdit* code = WidgetNamed<QComboBox>(p(), "EAN")->lineEdit();
+        QWidget* other = WidgetNamed<ToggleSwitch>(f_->form(), "TiskUctenky");
         other->setFocusPolicy(Qt::StrongFocus);
 
         other->setFocus();
@@ -596,16 +625,16 @@ class SalesScreenTest : public QObject {
         f_->form()->BudicekTimer();
         QVERIFY(code->hasFocus());
 
-        p()->ProdejKusu->setFocus();
+        WidgetNamed<QLineEdit>(p(), "ProdejKusu")->setFocus();
         f_->form()->BudicekTimer();
-        QVERIFY(p()->ProdejKusu->hasFocus());
+        QVERIFY(WidgetNamed<QLineEdit>(p(), "ProdejKusu")->hasFocus());
 
         // Enter in the quantity field hands over to the code field at once.
-        QTest::keyClick(p()->ProdejKusu, Qt::Key_Return);
+        QTest::keyClick(WidgetNamed<QLineEdit>(p(), "ProdejKusu"), Qt::Key_Return);
         QVERIFY(code->hasFocus());
 
         other->setFocus();
-        TForm4* dialog = f_->shell->screens().Form4.get();
+        DirectSaleDialog* dialog = f_->shell->screens().directSaleDialog.get();
         dialog->show();
         dialog->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(dialog));
@@ -656,24 +685,26 @@ class SalesScreenTest : public QObject {
         QVERIFY(f_->start());
         QVERIFY(activate());
         f_->settings().NejvyssiMnozstvi = 9999999;
-        p()->ProdejKusu->setFocus();
-        Tap(p()->TouchBut);
-        TapKeys(p()->TouchKeyboard1, QStringLiteral("C3"));
-        QCOMPARE(p()->ProdejKusu->text(), QStringLiteral("3"));
+        WidgetNamed<QLineEdit>(p(), "ProdejKusu")->setFocus();
+        Tap(WidgetNamed<QPushButton>(p(), "TouchBut"));
+        TapKeys(WidgetNamed<Keypad>(p(), "TouchKeyboard1"), QStringLiteral("C3"));
+        QCOMPARE(WidgetNamed<QLineEdit>(p(), "ProdejKusu")->text(), QStringLiteral("3"));
         QStringList seen;
-        connect(p()->ProdejKusu, &QLineEdit::textChanged, this, [&seen](const QString& t) { seen << t; });
-        keysAt(p()->ProdejKusu, keys, 500000, static_cast<unsigned long>(gap), true);
+        connect(WidgetNamed<QLineEdit>(p(), "ProdejKusu"), &QLineEdit::textChanged, this,
+                [&seen](const QString& t) { seen << t; });
+        keysAt(WidgetNamed<QLineEdit>(p(), "ProdejKusu"), keys, 500000, static_cast<unsigned long>(gap),
+               true);
         if (kusu.isEmpty()) {
             QVERIFY(!std::filesystem::exists(f_->account(1)));
-            QCOMPARE(p()->ProdejKusu->text(), fieldAfter);
-            QVERIFY(p()->EAN->lineEdit()->hasFocus());
+            QCOMPARE(WidgetNamed<QLineEdit>(p(), "ProdejKusu")->text(), fieldAfter);
+            QVERIFY(WidgetNamed<QComboBox>(p(), "EAN")->lineEdit()->hasFocus());
             return;
         }
         QCOMPARE(f_->lineKey(1, 1, "Kusu"), kusu.toStdString());
         QCOMPARE(f_->stock(kEidam), "7");
-        QCOMPARE(p()->ProdejKusu->text(), fieldAfter);
-        QCOMPARE(p()->EAN->currentText(), QString());
-        QVERIFY(p()->EAN->lineEdit()->hasFocus());
+        QCOMPARE(WidgetNamed<QLineEdit>(p(), "ProdejKusu")->text(), fieldAfter);
+        QCOMPARE(WidgetNamed<QComboBox>(p(), "EAN")->currentText(), QString());
+        QVERIFY(WidgetNamed<QComboBox>(p(), "EAN")->lineEdit()->hasFocus());
         QVERIFY(log().empty());
     }
 
@@ -685,10 +716,10 @@ class SalesScreenTest : public QObject {
         QVERIFY(f_->start());
         p()->KatClick(1);
         setQuantity(QStringLiteral("3"));
-        Tap(p()->Zbozi[0]);
+        Tap(GoodsButtonAt(p(), 0));
         QCOMPARE(f_->lineKey(1, 1, "Kusu"), "3");
-        QCOMPARE(p()->ProdejKusu->text(), QStringLiteral("1,00"));
-        Tap(p()->Zbozi[0]);
+        QCOMPARE(WidgetNamed<QLineEdit>(p(), "ProdejKusu")->text(), QStringLiteral("1,00"));
+        Tap(GoodsButtonAt(p(), 0));
         QCOMPARE(f_->lineKey(1, 2, "Kusu"), "0,5");
     }
 
@@ -698,7 +729,7 @@ class SalesScreenTest : public QObject {
         till::SalesSession& session = f_->shell->cashRegister().session();
         QVERIFY(session.addDirectSale({"Zlato", "999999999,99", "9999", 0}));
         p()->showAccount();
-        QLabel* total = p()->CelkovaCena;
+        QLabel* total = WidgetNamed<QLabel>(p(), "CelkovaCena");
         QCOMPARE(total->text(), QString::fromStdString(session.account().CelkovaCena));
         QVERIFY2(total->text().size() >= 16, qPrintable(total->text()));
         total->ensurePolished();
@@ -723,15 +754,17 @@ class SalesScreenTest : public QObject {
         QFETCH(bool, valid);
         QVERIFY(f_->start());
         f_->settings().EANCheck = check;
-        p()->EAN->lineEdit()->insert(text);  // as a keyboard would type it (keyClicks knows only ASCII)
-        QCOMPARE(p()->EAN->property("codeValid").toBool(), valid);
-        const QImage shot = p()->EAN->grab().toImage();
+        WidgetNamed<QComboBox>(p(), "EAN")
+            ->lineEdit()
+            ->insert(text);  // as a keyboard would type it (keyClicks knows only ASCII)
+        QCOMPARE(WidgetNamed<QComboBox>(p(), "EAN")->property("codeValid").toBool(), valid);
+        const QImage shot = WidgetNamed<QComboBox>(p(), "EAN")->grab().toImage();
         const QColor background = shot.pixelColor(shot.width() - 70, 8);
         QCOMPARE(background == SalesPanel::invalidCodeColour(), !valid);
         // The colour only warns: the field is emptied again by the keypad's clear key.
-        p()->TouchKeyboard1->press(QStringLiteral("C"));
-        QCOMPARE(p()->EAN->currentText(), QString());
-        QCOMPARE(p()->EAN->property("codeValid").toBool(), true);
+        WidgetNamed<Keypad>(p(), "TouchKeyboard1")->press(QStringLiteral("C"));
+        QCOMPARE(WidgetNamed<QComboBox>(p(), "EAN")->currentText(), QString());
+        QCOMPARE(WidgetNamed<QComboBox>(p(), "EAN")->property("codeValid").toBool(), true);
     }
 
     // The demo shop of the repository opens cleanly: every code of its categories has a card, and
@@ -747,7 +780,7 @@ class SalesScreenTest : public QObject {
         QVERIFY(f_->start(QSize(1024, 768)));
         QCOMPARE(f_->form()->width(), 1024);  // the smallest screen a register is sold with
         // A whole EAN-13 fits the code field.
-        const QLineEdit* codeEdit = p()->EAN->lineEdit();
+        const QLineEdit* codeEdit = WidgetNamed<QComboBox>(p(), "EAN")->lineEdit();
         QVERIFY2(
             codeEdit->fontMetrics().horizontalAdvance(QStringLiteral("8594004310026")) <
                 codeEdit->width() - codeEdit->textMargins().left() - codeEdit->textMargins().right(),
@@ -755,45 +788,47 @@ class SalesScreenTest : public QObject {
                            .arg(codeEdit->fontMetrics().horizontalAdvance(QStringLiteral("8594004310026")))
                            .arg(codeEdit->width())
                            .arg(codeEdit->font().pointSize())));
-        QCOMPARE(p()->Kat[0]->buttonColour(), QColor(0xFF, 0xFF, 0));
-        for (std::size_t j = 0; j < p()->Kat.size(); ++j) {
-            if (!p()->Kat[j]->isVisible())
+        QCOMPARE(CategoryButtonAt(p(), 0)->buttonColour(), QColor(0xFF, 0xFF, 0));
+        for (std::size_t j = 0; j < CategoryButtons(p()).size(); ++j) {
+            if (!CategoryButtonAt(p(), j)->isVisible())
                 continue;
             p()->KatClick(static_cast<int>(j) + 1);
-            QVERIFY(VisibleCount(p()->Zbozi) > 0);
-            for (GoodsButton* b : p()->Zbozi)
+            QVERIFY(VisibleCount(GoodsButtons(p())) > 0);
+            for (GoodsButton* b : GoodsButtons(p()))
                 if (b->isVisible())
                     QVERIFY2(b->text() != QStringLiteral("?"), qPrintable(b->toolTip()));
         }
         p()->KatClick(1);
-        for (int k = 1; k <= 3; ++k) Tap(p()->Zbozi[static_cast<std::size_t>(k)]);
-        Tap(p()->Zbozi[0]);
-        QCOMPARE(p()->UctenkaViditelna->count(), 4);
+        for (int k = 1; k <= 3; ++k) Tap(GoodsButtonAt(p(), k));
+        Tap(GoodsButtonAt(p(), 0));
+        QCOMPARE(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->count(), 4);
 
         for (QPushButton* b : p()->findChildren<QPushButton*>()) {
-            const bool paging =
-                b == p()->KatLEFT || b == p()->KatRIGHT || b == p()->ZboziLEFT || b == p()->ZboziRIGHT;
-            if (b->isVisible() && !paging && b->parentWidget() != p()->TouchKeyboard1)
+            const bool paging = b == WidgetNamed<QPushButton>(p(), "KatLEFT") ||
+                                b == WidgetNamed<QPushButton>(p(), "KatRIGHT") ||
+                                b == WidgetNamed<QPushButton>(p(), "ZboziLEFT") ||
+                                b == WidgetNamed<QPushButton>(p(), "ZboziRIGHT");
+            if (b->isVisible() && !paging && b->parentWidget() != WidgetNamed<Keypad>(p(), "TouchKeyboard1"))
                 QVERIFY2(b->height() >= kTouchTarget, qPrintable(b->objectName()));
         }
-        QVERIFY(p()->EAN->height() >= kTouchTarget);
-        QVERIFY(p()->ProdejKusu->height() >= kTouchTarget);
+        QVERIFY(WidgetNamed<QComboBox>(p(), "EAN")->height() >= kTouchTarget);
+        QVERIFY(WidgetNamed<QLineEdit>(p(), "ProdejKusu")->height() >= kTouchTarget);
         if (shots.isEmpty())
             return;
 
         f_->form()->grab().save(shots + QStringLiteral("/sales-1024.png"));
-        Tap(p()->TouchBut);
+        Tap(WidgetNamed<QPushButton>(p(), "TouchBut"));
         selectRow(1);
         f_->form()->grab().save(shots + QStringLiteral("/sales-1024-keypad.png"));
-        Tap(p()->TouchBut);
+        Tap(WidgetNamed<QPushButton>(p(), "TouchBut"));
         f_->form()->resize(1920, 1080);
         QCoreApplication::processEvents();
         f_->form()->grab().save(shots + QStringLiteral("/sales-1920.png"));
         f_->form()->resize(1366, 768);
         QCoreApplication::processEvents();
         f_->form()->grab().save(shots + QStringLiteral("/sales-1366.png"));
-        Tap(p()->PrimeZadaniBut);
-        f_->shell->screens().Form4.get()->grab().save(shots + QStringLiteral("/direct-sale.png"));
+        Tap(WidgetNamed<QPushButton>(p(), "PrimeZadaniBut"));
+        f_->shell->screens().directSaleDialog.get()->grab().save(shots + QStringLiteral("/direct-sale.png"));
     }
 
     void historyOutlivesTheScreen() {
@@ -808,10 +843,10 @@ class SalesScreenTest : public QObject {
         f_->shell.reset();
 
         QVERIFY(f_->start());
-        QCOMPARE(p()->EAN->count(), 2);
-        QCOMPARE(p()->EAN->itemText(0), QStringLiteral("111"));
-        QCOMPARE(p()->EAN->itemText(1), QStringLiteral("222"));
-        QCOMPARE(p()->EAN->currentText(), QString());  // the field starts empty
+        QCOMPARE(WidgetNamed<QComboBox>(p(), "EAN")->count(), 2);
+        QCOMPARE(WidgetNamed<QComboBox>(p(), "EAN")->itemText(0), QStringLiteral("111"));
+        QCOMPARE(WidgetNamed<QComboBox>(p(), "EAN")->itemText(1), QStringLiteral("222"));
+        QCOMPARE(WidgetNamed<QComboBox>(p(), "EAN")->currentText(), QString());  // the field starts empty
     }
 };
 

@@ -29,6 +29,7 @@
 #include "core/receipt/receipt_text.h"
 #include "core/register/account_receipt.h"
 #include "core/register/sales_session.h"
+#include "support/widget_lookup.h"
 #include "ui/app/splash_screen.h"
 #include "ui/app/waiting_window.h"
 #include "ui/config/settings_screen.h"
@@ -42,7 +43,9 @@
 
 using namespace vendaro;
 using namespace vendaro::ui;
+using vendaro::testing::GoodsButtonAt;
 using vendaro::testing::SalesFixture;
+using vendaro::testing::WidgetNamed;
 
 namespace {
 
@@ -114,7 +117,8 @@ void ExpectNoProblems(const QStringList& problems) {
 }
 
 bool PagingOrKeypad(const SalesPanel* p, const QWidget* w) {
-    if (w == p->KatLEFT || w == p->KatRIGHT || w == p->ZboziLEFT || w == p->ZboziRIGHT)
+    if (w->parentWidget() != nullptr && p->isAncestorOf(w) &&
+        QStringList({"KatLEFT", "KatRIGHT", "ZboziLEFT", "ZboziRIGHT"}).contains(w->objectName()))
         return true;
     if (qobject_cast<const GoodsButton*>(w) != nullptr)
         return true;  // the goods and category grid keeps its own sizes
@@ -145,13 +149,12 @@ class ScreenshotsTest : public QObject {
             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
         QVERIFY(f_->start(size));
         // The shop's own settings, as start-up reads them (header lines, VAT rates, stock badges).
-        NacistKonfiguraci(f_->settings(), f_->shell->cashRegister().mail(), f_->dir.path(),
-                          LoadMoment::Startup, f_->trace);
+        LoadConfig(f_->settings(), f_->shell->cashRegister().mail(), f_->dir.path(), LoadMoment::Startup,
+                   f_->trace);
         p()->KatClick(1);
-        for (int k = 0; k < 4; ++k)
-            QTest::mouseClick(p()->Zbozi[static_cast<std::size_t>(k)], Qt::LeftButton);
-        QTest::mouseClick(p()->Zbozi[1], Qt::LeftButton);
-        QVERIFY(p()->UctenkaViditelna->count() >= 4);
+        for (int k = 0; k < 4; ++k) QTest::mouseClick(GoodsButtonAt(p(), k), Qt::LeftButton);
+        QTest::mouseClick(GoodsButtonAt(p(), 1), Qt::LeftButton);
+        QVERIFY(WidgetNamed<ReceiptList>(p(), "UctenkaViditelna")->count() >= 4);
     }
 
     // Runs show() while a modal dialog comes up, then checks, grabs and closes it.
@@ -194,7 +197,7 @@ class ScreenshotsTest : public QObject {
         ExpectNoProblems(
             TouchProblems(f_->form(), [this](const QWidget* w) { return PagingOrKeypad(p(), w); }));
         SaveShot(f_->form(), QStringLiteral("sales-%1x%2.png").arg(size.width()).arg(size.height()));
-        QTest::mouseClick(p()->TouchBut, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QPushButton>(p(), "TouchBut"), Qt::LeftButton);
         QCoreApplication::processEvents();
         ExpectNoProblems(
             TouchProblems(f_->form(), [this](const QWidget* w) { return PagingOrKeypad(p(), w); }));
@@ -210,35 +213,35 @@ class ScreenshotsTest : public QObject {
                                   f_->settings(), f_->shell->cashRegister().eetStep(), f_->clock, f_->op);
         QVERIFY(receipt.has_value());
         QVERIFY(receipt->lines.size() > 8);
-        TForm9* window = screens().Form9.get();
+        ReceiptTextWindow* window = screens().receiptTextWindow.get();
         window->setLines(receipt->lines);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         SaveShot(window, QStringLiteral("receipt.png"));
+        const QPlainTextEdit* memo = WidgetNamed<QPlainTextEdit>(window, "Ucet");
         int widest = 0;
         for (const std::string& line : receipt->lines)
-            widest =
-                std::max(widest, window->Ucet->fontMetrics().horizontalAdvance(QString::fromStdString(line)));
-        QVERIFY2(widest <= window->Ucet->viewport()->width(),
-                 qPrintable(QStringLiteral("%1 in %2").arg(widest).arg(window->Ucet->viewport()->width())));
-        QVERIFY(!window->Ucet->horizontalScrollBar()->isVisible() ||
-                window->Ucet->horizontalScrollBar()->maximum() == 0);
+            widest = std::max(widest, memo->fontMetrics().horizontalAdvance(QString::fromStdString(line)));
+        QVERIFY2(widest <= memo->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 in %2").arg(widest).arg(memo->viewport()->width())));
+        QVERIFY(!memo->horizontalScrollBar()->isVisible() || memo->horizontalScrollBar()->maximum() == 0);
         // Legible at arm's length: at least 14 px letters.
-        QVERIFY(QFontInfo(window->Ucet->font()).pixelSize() >= 14);
+        QVERIFY(QFontInfo(memo->font()).pixelSize() >= 14);
     }
 
     void waitingWindow() {
         QVERIFY(f_->start({1024, 768}));
-        TForm10* window = screens().Form10.get();
+        WaitingPopup* window = screens().waitingPopup.get();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QCOMPARE(window->size(), QSize(TForm10::kWidth, TForm10::kHeight));
+        QCOMPARE(window->size(), QSize(WaitingPopup::kWidth, WaitingPopup::kHeight));
         ExpectNoProblems(TouchProblems(window));
         SaveShot(window, QStringLiteral("waiting.png"));
         // Its text stands out from its background.
         const QImage shot = window->grab().toImage();
         const QColor back = shot.pixelColor(10, shot.height() / 2);
-        const QColor text = window->Titulek->palette().color(window->Titulek->foregroundRole());
+        const QLabel* title = WidgetNamed<QLabel>(window, "Titulek");
+        const QColor text = title->palette().color(title->foregroundRole());
         QVERIFY2(qAbs(qGray(back.rgb()) - qGray(text.rgb())) > 128,
                  qPrintable(QStringLiteral("%1 on %2").arg(text.name(), back.name())));
     }
@@ -253,15 +256,17 @@ class ScreenshotsTest : public QObject {
     void settingsPages() {
         QFETCH(QString, page);
         QVERIFY(f_->start({1024, 768}));
-        TForm6* form = screens().Form6.get();
+        SettingsScreen* form = screens().settingsScreen.get();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
-        form->TABPager->setCurrentWidget(form->TABPager->findChild<QWidget*>(page));
+        WidgetNamed<QTabWidget>(form, "TABPager")
+            ->setCurrentWidget(WidgetNamed<QTabWidget>(form, "TABPager")->findChild<QWidget*>(page));
         QCoreApplication::processEvents();
-        QCOMPARE(form->TABPager->currentWidget()->objectName(), page);
+        QCOMPARE(WidgetNamed<QTabWidget>(form, "TABPager")->currentWidget()->objectName(), page);
         SaveShot(form, QStringLiteral("settings-%1.png").arg(page));
         // A page taller than the window scrolls: its end as well.
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(form->TABPager->currentWidget());
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(
+                WidgetNamed<QTabWidget>(form, "TABPager")->currentWidget());
             area != nullptr && area->verticalScrollBar()->maximum() > 0) {
             area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
             SaveShot(form, QStringLiteral("settings-%1-end.png").arg(page));
@@ -274,8 +279,8 @@ class ScreenshotsTest : public QObject {
 
     void directSale() {
         startDemo({1024, 768});
-        QTest::mouseClick(p()->PrimeZadaniBut, Qt::LeftButton);
-        TForm4* form = screens().Form4.get();
+        QTest::mouseClick(WidgetNamed<QPushButton>(p(), "PrimeZadaniBut"), Qt::LeftButton);
+        DirectSaleDialog* form = screens().directSaleDialog.get();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         ExpectNoProblems(TouchProblems(form));
         SaveShot(form, QStringLiteral("direct-sale.png"));
@@ -289,8 +294,8 @@ class ScreenshotsTest : public QObject {
     void warehouse() {
         QFETCH(int, tab);
         startDemo({1024, 768});
-        QTest::mouseClick(p()->SkladBut, Qt::LeftButton);
-        TForm5* form = screens().Form5.get();
+        QTest::mouseClick(WidgetNamed<QPushButton>(p(), "SkladBut"), Qt::LeftButton);
+        WarehouseScreen* form = screens().warehouseScreen.get();
         QVERIFY(form != nullptr && QTest::qWaitForWindowExposed(form));
         form->Zalozky->setCurrentIndex(tab);
         if (tab == 0) {
@@ -311,8 +316,8 @@ class ScreenshotsTest : public QObject {
     // What an import would do, before anything is written: a file with one bad line.
     void cardImport() {
         startDemo({1024, 768});
-        QTest::mouseClick(p()->SkladBut, Qt::LeftButton);
-        TForm5* form = screens().Form5.get();
+        QTest::mouseClick(WidgetNamed<QPushButton>(p(), "SkladBut"), Qt::LeftButton);
+        WarehouseScreen* form = screens().warehouseScreen.get();
         QVERIFY(form != nullptr && QTest::qWaitForWindowExposed(form));
         vendaro::testing::WriteAll(f_->dir / "karty.csv",
                                    "Kód;Název;Cena;Sazba DPH\n8590001;Zelený čaj sypaný 100 g;89,90;1\n"
@@ -345,7 +350,7 @@ class ScreenshotsTest : public QObject {
 
     void splash() {
         QVERIFY(f_->start({1024, 768}));
-        TForm1* splash = screens().Form1.get();
+        SplashScreen* splash = screens().splashScreen.get();
         splash->show();
         QVERIFY(QTest::qWaitForWindowExposed(splash));
         ExpectNoProblems(TouchProblems(splash));

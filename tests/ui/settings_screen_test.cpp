@@ -27,13 +27,16 @@
 #include "core/register/account_receipt.h"
 #include "core/shopdb/shop_link.h"
 #include "support/cups_fixture.h"
+#include "support/widget_lookup.h"
 #include "ui/config/settings_screen.h"
 
 using namespace vendaro;
 using namespace vendaro::ui;
 using vendaro::testing::CupsFixture;
+using vendaro::testing::NumberedWidget;
 using vendaro::testing::ReadAll;
 using vendaro::testing::SalesFixture;
+using vendaro::testing::WidgetNamed;
 using vendaro::testing::WriteAll;
 
 namespace {
@@ -83,7 +86,7 @@ class SettingsScreenTest : public QObject {
     std::unique_ptr<SalesFixture> f_;
     std::unique_ptr<CupsFixture> cups_;
 
-    TForm6* form() const { return f_->shell->screens().Form6.get(); }
+    SettingsScreen* form() const { return f_->shell->screens().settingsScreen.get(); }
     std::filesystem::path cfg() const { return f_->dir / "Kasomat.cfg"; }
     // A scheduler with the receipt printer "Bon" (the default) and "Laser".
     bool startCups() {
@@ -98,7 +101,7 @@ class SettingsScreenTest : public QObject {
         form()->show();
         QVERIFY(QTest::qWaitForWindowExposed(form()));
     }
-    void save() { QTest::mouseClick(form()->UlozitKonfiguraci, Qt::LeftButton); }
+    void save() { QTest::mouseClick(WidgetNamed<QPushButton>(form(), "UlozitKonfiguraci"), Qt::LeftButton); }
     std::string messages() const {
         std::string all;
         for (const std::string& line : f_->op.log) all += line + "\n";
@@ -125,9 +128,10 @@ class SettingsScreenTest : public QObject {
                 QVERIFY2(form()->controlFor(key.name) != nullptr, key.name);
         }
         showForm();
-        QCOMPARE(form()->tiskarny->currentText(), QStringLiteral("Laser"));
-        QCOMPARE(form()->SMTPPortUser->text(), QStringLiteral("81"));
-        QCOMPARE(form()->UcetHlavickaRadek[0]->text(), QStringLiteral("UcetHlavickaRadek1 Žluťoučký kůň"));
+        QCOMPARE(WidgetNamed<QComboBox>(form(), "tiskarny")->currentText(), QStringLiteral("Laser"));
+        QCOMPARE(WidgetNamed<QLineEdit>(form(), "SMTPPortUser")->text(), QStringLiteral("81"));
+        QCOMPARE(NumberedWidget<QLineEdit>(form(), "UcetHlavickaRadek", 0)->text(),
+                 QStringLiteral("UcetHlavickaRadek1 Žluťoučký kůň"));
         save();
         QVERIFY(!form()->isVisible());
         QCOMPARE(ReadAll(cfg()), full);
@@ -171,10 +175,10 @@ class SettingsScreenTest : public QObject {
         QVERIFY(f_->start({1024, 768}));
         showForm();
         const std::string before = f_->bytes(cfg());
-        form()->Mena->setFocus();
-        form()->Mena->selectAll();
-        QTest::keyClicks(form()->Mena, QStringLiteral("EUR"));
-        QTest::mouseClick(form()->ProdejMinus, Qt::LeftButton);
+        WidgetNamed<QLineEdit>(form(), "Mena")->setFocus();
+        WidgetNamed<QLineEdit>(form(), "Mena")->selectAll();
+        QTest::keyClicks(WidgetNamed<QLineEdit>(form(), "Mena"), QStringLiteral("EUR"));
+        QTest::mouseClick(WidgetNamed<QCheckBox>(form(), "ProdejMinus"), Qt::LeftButton);
         QCOMPARE(form()->edited().Mena, std::string("EUR"));
         QVERIFY(form()->edited().ProdejMinus);
         QCOMPARE(f_->settings().Mena, std::string("Kč"));
@@ -184,10 +188,11 @@ class SettingsScreenTest : public QObject {
         QCOMPARE(f_->settings().Mena, std::string("Kč"));
         QCOMPARE(f_->bytes(cfg()), before);
         showForm();
-        QCOMPARE(form()->Mena->text(), QStringLiteral("Kč"));
+        QCOMPARE(WidgetNamed<QLineEdit>(form(), "Mena")->text(), QStringLiteral("Kč"));
         QCOMPARE(f_->settings().Mena, std::string("Kč"));
-        QVERIFY(!form()->ProdejMinus->isChecked());
-        QCOMPARE(form()->TABPager->currentWidget(), form()->TiskTAB);
+        QVERIFY(!WidgetNamed<QCheckBox>(form(), "ProdejMinus")->isChecked());
+        QCOMPARE(WidgetNamed<QTabWidget>(form(), "TABPager")->currentWidget(),
+                 WidgetNamed<QWidget>(form(), "TiskTAB"));
     }
 
     // What changes in the live settings while the screen is open (the customer display moved)
@@ -244,7 +249,8 @@ class SettingsScreenTest : public QObject {
         const std::string before = ReadAll(cfg());
         auto* edit = form()->findChild<QLineEdit*>(field);
         QVERIFY(edit != nullptr);
-        form()->Mena->setText(QStringLiteral("EUR"));  // an edit that must not reach the file
+        WidgetNamed<QLineEdit>(form(), "Mena")
+            ->setText(QStringLiteral("EUR"));  // an edit that must not reach the file
         edit->setFocus();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
@@ -344,21 +350,21 @@ class SettingsScreenTest : public QObject {
         };
         QCOMPARE(sale(), 7);
         showForm();
-        QCOMPARE(form()->ePor->text(), QStringLiteral("8"));
+        QCOMPARE(WidgetNamed<QLineEdit>(form(), "ePor")->text(), QStringLiteral("8"));
         save();
         QCOMPARE(ReadReceiptNumber(f_->dir.path()), 8);
 
         showForm();
         QCOMPARE(sale(), 8);  // a sale while the screen is open redraws the number just issued
-        QCOMPARE(form()->ePor->text(), QStringLiteral("8"));
+        QCOMPARE(WidgetNamed<QLineEdit>(form(), "ePor")->text(), QStringLiteral("8"));
         save();
         QCOMPARE(ReadReceiptNumber(f_->dir.path()), 9);
         QCOMPARE(sale(), 9);
 
         // A number typed above the next one is taken.
         showForm();
-        form()->ePor->setText(QString());
-        QTest::keyClicks(form()->ePor, QStringLiteral("100"));
+        WidgetNamed<QLineEdit>(form(), "ePor")->setText(QString());
+        QTest::keyClicks(WidgetNamed<QLineEdit>(form(), "ePor"), QStringLiteral("100"));
         save();
         QCOMPARE(ReadReceiptNumber(f_->dir.path()), 100);
         QVERIFY(f_->op.log.empty());
@@ -372,15 +378,16 @@ class SettingsScreenTest : public QObject {
         QVERIFY(f_->start({1024, 768}));
         showForm();
         for (int i = 0; i < 5; ++i) {
-            QVERIFY(!form()->K[i]->isEnabled());
-            QVERIFY(!form()->Koef[i]->isEnabled());
+            QVERIFY(!NumberedWidget<QCheckBox>(form(), "K", i)->isEnabled());
+            QVERIFY(!NumberedWidget<QLineEdit>(form(), "Koef", i)->isEnabled());
         }
-        QTest::mouseClick(form()->MatematickyOdpocet, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QCheckBox>(form(), "MatematickyOdpocet"), Qt::LeftButton);
         QVERIFY(!form()->edited().MatematickyOdpocet);
-        QVERIFY(form()->K[2]->isEnabled() && form()->Koef[4]->isEnabled());
+        QVERIFY(NumberedWidget<QCheckBox>(form(), "K", 2)->isEnabled() &&
+                NumberedWidget<QLineEdit>(form(), "Koef", 4)->isEnabled());
 
         const std::string before = ReadAll(cfg());
-        QTest::mouseClick(form()->DefaultniKoeficienty, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QPushButton>(form(), "DefaultniKoeficienty"), Qt::LeftButton);
         const Settings& s = form()->edited();
         QCOMPARE(s.DPHSazba1 + "/" + s.DPHSazba2 + "/" + s.DPHSazba3 + "/" + s.DPHSazba4 + "/" + s.DPHSazba5,
                  std::string("15/21/10/0/0"));
@@ -389,7 +396,7 @@ class SettingsScreenTest : public QObject {
         QVERIFY(s.UseD1 && s.UseD2 && !s.UseD3 && !s.UseD4 && !s.UseD5);  // rate 3 "10" but not in use
         QVERIFY(!s.K1 && !s.K2 && !s.K3);
         QCOMPARE(s.DPHDruh1 * 100 + s.DPHDruh2 * 10 + s.DPHDruh3, 213);  // 21 basic, 15 and 10 reduced
-        QCOMPARE(form()->DPHDruh[2]->currentIndex(), 3);
+        QCOMPARE(NumberedWidget<QComboBox>(form(), "DPHDruh", 2)->currentIndex(), 3);
         QCOMPARE(ReadAll(cfg()), before);  // not saved
     }
 
@@ -399,13 +406,15 @@ class SettingsScreenTest : public QObject {
         WriteAll(cfg(), "[Global]\r\nSMTPServer=mail.example.cz\r\nDPHSazba1=12\r\nDPHSazba2=21\r\n");
         QVERIFY(f_->start({1024, 768}));
         showForm();
-        QCOMPARE(form()->DPHDruh[0]->currentText(), QStringLiteral("první snížená"));
-        QCOMPARE(form()->DPHDruh[1]->currentText(), QStringLiteral("základní"));
-        QCOMPARE(form()->DPHDruh[2]->currentText(), QStringLiteral("bez druhu"));
-        QCOMPARE(form()->DPHDruh[0]->accessibleName(), QStringLiteral("Druh sazby 1"));
+        QCOMPARE(NumberedWidget<QComboBox>(form(), "DPHDruh", 0)->currentText(),
+                 QStringLiteral("první snížená"));
+        QCOMPARE(NumberedWidget<QComboBox>(form(), "DPHDruh", 1)->currentText(), QStringLiteral("základní"));
+        QCOMPARE(NumberedWidget<QComboBox>(form(), "DPHDruh", 2)->currentText(), QStringLiteral("bez druhu"));
+        QCOMPARE(NumberedWidget<QComboBox>(form(), "DPHDruh", 0)->accessibleName(),
+                 QStringLiteral("Druh sazby 1"));
 
         const std::string before = ReadAll(cfg());
-        form()->DPHDruh[0]->setCurrentIndex(1);  // 12 % as a second basic rate
+        NumberedWidget<QComboBox>(form(), "DPHDruh", 0)->setCurrentIndex(1);  // 12 % as a second basic rate
         save();
         QCOMPARE(f_->op.log.size(), std::size_t(1));
         QVERIFY2(QString::fromStdString(f_->op.log[0])
@@ -415,7 +424,7 @@ class SettingsScreenTest : public QObject {
         QCOMPARE(ReadAll(cfg()), before);
         QVERIFY(form()->isVisible());
 
-        form()->DPHDruh[0]->setCurrentIndex(2);
+        NumberedWidget<QComboBox>(form(), "DPHDruh", 0)->setCurrentIndex(2);
         save();
         QCOMPARE(f_->op.log.size(), std::size_t(1));
         QVERIFY(!form()->isVisible());
@@ -427,9 +436,9 @@ class SettingsScreenTest : public QObject {
     void receiptAddressIsEditableOnlyWhileReceiptsAreMailed() {
         QVERIFY(f_->start({1024, 768}));
         showForm();
-        QVERIFY(!form()->AdresaEmailemUctenky->isEnabled());
-        QTest::mouseClick(form()->PosilatUctenkyEmailem, Qt::LeftButton);
-        QVERIFY(form()->AdresaEmailemUctenky->isEnabled());
+        QVERIFY(!WidgetNamed<QLineEdit>(form(), "AdresaEmailemUctenky")->isEnabled());
+        QTest::mouseClick(WidgetNamed<QCheckBox>(form(), "PosilatUctenkyEmailem"), Qt::LeftButton);
+        QVERIFY(WidgetNamed<QLineEdit>(form(), "AdresaEmailemUctenky")->isEnabled());
         QVERIFY(form()->edited().PosilatUctenkyEmailem);
     }
 
@@ -437,30 +446,31 @@ class SettingsScreenTest : public QObject {
         QVERIFY(startCups());
         QVERIFY(f_->start({1024, 768}));
         showForm();
-        QCOMPARE(form()->tiskarny->count(), 2);
-        QCOMPARE(form()->tiskarny->itemText(0), QStringLiteral("Bon"));
-        QCOMPARE(form()->tiskarny->itemText(1), QStringLiteral("Laser"));
-        QCOMPARE(form()->tiskarny->currentText(), QStringLiteral("Bon"));  // the default printer
-        QCOMPARE(form()->VychoziTiskarna->currentText(), QStringLiteral("Bon"));
+        QCOMPARE(WidgetNamed<QComboBox>(form(), "tiskarny")->count(), 2);
+        QCOMPARE(WidgetNamed<QComboBox>(form(), "tiskarny")->itemText(0), QStringLiteral("Bon"));
+        QCOMPARE(WidgetNamed<QComboBox>(form(), "tiskarny")->itemText(1), QStringLiteral("Laser"));
+        QCOMPARE(WidgetNamed<QComboBox>(form(), "tiskarny")->currentText(),
+                 QStringLiteral("Bon"));  // the default printer
+        QCOMPARE(WidgetNamed<QComboBox>(form(), "VychoziTiskarna")->currentText(), QStringLiteral("Bon"));
 
-        form()->tiskarny->setCurrentIndex(1);
+        WidgetNamed<QComboBox>(form(), "tiskarny")->setCurrentIndex(1);
         save();
         QCOMPARE(ProfileFile(cfg()).readString("Global", "Tiskarna", "?"), std::string("1"));
         QCOMPARE(ProfileFile(cfg()).readString("Global", "VychoziTiskarna", "?"), std::string("0"));
 
         CashRegister& r = f_->shell->cashRegister();
-        QVERIFY(TiskUctenky(r.session(), r.printer(), r.op(), {"Účtenka na laser"}, r.settings()));
+        QVERIFY(PrintReceipt(r.session(), r.printer(), r.op(), {"Účtenka na laser"}, r.settings()));
         const std::vector<std::string> laser = cups_->waitForJobs("Laser", 1);
         QCOMPARE(laser.front(), std::string("Účtenka na laser\n"));
 
         // The test page goes there too; "Nastavit" makes it the default printer, "Vrátit" undoes it.
         showForm();
-        QTest::mouseClick(form()->SpeedButton3, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QPushButton>(form(), "SpeedButton3"), Qt::LeftButton);
         QVERIFY(cups_->waitForJobs("Laser", 2)[1].find("Test počtu znaků") != std::string::npos);
         QVERIFY(cups_->jobs("Bon").empty());
-        QTest::mouseClick(form()->NastavTiskarnu, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QPushButton>(form(), "NastavTiskarnu"), Qt::LeftButton);
         QCOMPARE(cups_->userDefault(), std::string("Laser"));
-        QTest::mouseClick(form()->VratTiskarnu, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QPushButton>(form(), "VratTiskarnu"), Qt::LeftButton);
         QCOMPARE(cups_->userDefault(), std::string("Bon"));
         QVERIFY2(f_->op.log.empty(), messages().c_str());
     }

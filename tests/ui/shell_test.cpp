@@ -27,6 +27,7 @@
 #include "core/base/text_file.h"
 #include "core/config/config_file.h"
 #include "support/test_support.h"
+#include "support/widget_lookup.h"
 #include "ui/app/auxiliary_window.h"
 #include "ui/app/shell.h"
 #include "ui/app/splash_screen.h"
@@ -48,6 +49,7 @@ using namespace vendaro::ui;
 using vendaro::testing::ReadAll;
 using vendaro::testing::ScriptedOperator;
 using vendaro::testing::TempDir;
+using vendaro::testing::WidgetNamed;
 using vendaro::testing::WriteAll;
 
 // Receives the addresses QDesktopServices is asked to open.
@@ -77,9 +79,11 @@ class ShellTest : public QObject {
         shell_ = std::make_unique<Shell>(dir_->path(), *op_, *trace_, *clock_);
         QVERIFY(shell_->CreateScreens());
     }
-    TForm1* splash() { return shell_->screens().Form1.get(); }
-    TForm2* sales() { return shell_->screens().Form2.get(); }
-    TForm6* settingsScreen() { return shell_->screens().Form6.get(); }
+    SplashScreen* splash() { return shell_->screens().splashScreen.get(); }
+    QTimer* machineTimer() { return WidgetNamed<QTimer>(splash(), "SystemovyTimer"); }
+    QPushButton* continueButton() { return WidgetNamed<QPushButton>(splash(), "SpeedButton1"); }
+    SalesScreen* sales() { return shell_->screens().salesScreen.get(); }
+    SettingsScreen* settingsScreen() { return shell_->screens().settingsScreen.get(); }
     // One tick of the state machine, without waiting for its timer.
     void tick() { splash()->SystemovyTimerTimer(); }
     // The set-up of a new shop that the next tick shows on a folder without configuration is
@@ -128,11 +132,16 @@ class ShellTest : public QObject {
         makeShell();
         const Screens& s = shell_->screens();
         const std::vector<std::pair<QWidget*, QString>> windows = {
-            {s.Form1.get(), "Talvora - Vendaro"}, {s.Form2.get(), "Talvora - Vendaro - EET"},
-            {s.Form3.get(), "Rychlé volby"},      {s.Form4.get(), "Přímé zadání prodeje"},
-            {s.Form6.get(), "Nastavení systému"}, {s.Form7.get(), "Kalkulátor"},
-            {s.Form8.get(), "Systémové prvky"},   {s.Form9.get(), "Účtenka"},
-            {s.Form10.get(), "Čekáme na EET..."}, {s.Form14.get(), "Form14"}};
+            {s.splashScreen.get(), "Talvora - Vendaro"},
+            {s.salesScreen.get(), "Talvora - Vendaro - EET"},
+            {s.quickChoicesWindow.get(), "Rychlé volby"},
+            {s.directSaleDialog.get(), "Přímé zadání prodeje"},
+            {s.settingsScreen.get(), "Nastavení systému"},
+            {s.calculatorWindow.get(), "Kalkulátor"},
+            {s.systemComponentsWindow.get(), "Systémové prvky"},
+            {s.receiptTextWindow.get(), "Účtenka"},
+            {s.waitingPopup.get(), "Čekáme na EET..."},
+            {s.auxiliaryWindow.get(), "Form14"}};
         const QStringList names = {"Form1", "Form2", "Form3", "Form4",  "Form6",
                                    "Form7", "Form8", "Form9", "Form10", "Form14"};
         for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -141,15 +150,16 @@ class ShellTest : public QObject {
             QCOMPARE(windows[i].first->windowTitle(), windows[i].second);
             QVERIFY(!windows[i].first->isVisible());
         }
-        QVERIFY(s.Form5 == nullptr && s.Form12 == nullptr && s.Form13 == nullptr && s.Form15 == nullptr);
+        QVERIFY(s.warehouseScreen == nullptr && s.closingScreen == nullptr &&
+                s.goodsReportScreen == nullptr && s.customerDisplay == nullptr);
 
         const std::vector<std::string> expected =
             vendaro::testing::ReadFixtureLines("startup/screen_creation_trace.txt");
         QCOMPARE(traceLines(), expected);
 
-        QCOMPARE(splash()->StavSystemu(), std::string("START"));
-        QVERIFY(!splash()->SystemovyTimer->isActive());
-        QCOMPARE(splash()->SystemDir, dir_->path().generic_string() + "/");
+        QCOMPARE(splash()->systemState(), std::string("START"));
+        QVERIFY(!machineTimer()->isActive());
+        QCOMPARE(splash()->systemDir(), dir_->path().generic_string() + "/");
         QCOMPARE(std::filesystem::current_path(), dir_->path());
         QCOMPARE(shell_->cashRegister().finishing().eetStep(),
                  static_cast<EetStep*>(&shell_->cashRegister().eetStep()));
@@ -158,17 +168,17 @@ class ShellTest : public QObject {
     void startTickShowsTheSalesScreenAndSwitchesToRun() {
         makeShell();
         splash()->EnableTimer();
-        QCOMPARE(splash()->SystemovyTimer->interval(), 1);
+        QCOMPARE(machineTimer()->interval(), 1);
 
         tick();
 
-        QCOMPARE(splash()->StavSystemu(), std::string("RUN"));
+        QCOMPARE(splash()->systemState(), std::string("RUN"));
         QVERIFY(sales()->isVisible());
         QVERIFY(!splash()->isVisible());
         QVERIFY(!settingsScreen()->isVisible());
-        QVERIFY(splash()->SystemovyTimer->isActive());
-        QCOMPARE(splash()->SystemovyTimer->interval(), 1000);
-        QVERIFY(sales()->Budicek->isActive());
+        QVERIFY(machineTimer()->isActive());
+        QCOMPARE(machineTimer()->interval(), 1000);
+        QVERIFY(WidgetNamed<QTimer>(sales(), "Budicek")->isActive());
         QCOMPARE(shell_->cashRegister().session().selectedAccount(), std::string("1"));
         for (const char* folder : {"SkladoveKarty", "Kategorie", "Archiv", "SlideShow"})
             QVERIFY(std::filesystem::is_directory(dir_->path() / folder));
@@ -206,13 +216,15 @@ class ShellTest : public QObject {
                  std::vector<std::string>{"confirm: Není nastaven SMTP server. Chcete jej nyní nastavit?"});
         QCOMPARE(settingsScreen()->isVisible(), answer);
         if (answer)
-            QCOMPARE(settingsScreen()->TABPager->currentWidget(), settingsScreen()->EmailTAB);
-        QCOMPARE(settingsScreen()->SMTPServerUser->text(), QString("localhost"));
-        QCOMPARE(settingsScreen()->SMTPPortUser->text(), QString("25"));
-        QCOMPARE(settingsScreen()->SMTPPasswordUser->text(), QString());
-        QCOMPARE(settingsScreen()->SMTPPasswordUser->echoMode(), QLineEdit::Password);
+            QCOMPARE(WidgetNamed<QTabWidget>(settingsScreen(), "TABPager")->currentWidget(),
+                     WidgetNamed<QWidget>(settingsScreen(), "EmailTAB"));
+        QCOMPARE(WidgetNamed<QLineEdit>(settingsScreen(), "SMTPServerUser")->text(), QString("localhost"));
+        QCOMPARE(WidgetNamed<QLineEdit>(settingsScreen(), "SMTPPortUser")->text(), QString("25"));
+        QCOMPARE(WidgetNamed<QLineEdit>(settingsScreen(), "SMTPPasswordUser")->text(), QString());
+        QCOMPARE(WidgetNamed<QLineEdit>(settingsScreen(), "SMTPPasswordUser")->echoMode(),
+                 QLineEdit::Password);
         QVERIFY(!std::filesystem::exists(dir_->path() / "Kasomat.cfg"));
-        QCOMPARE(splash()->StavSystemu(), std::string("RUN"));
+        QCOMPARE(splash()->systemState(), std::string("RUN"));
 
         // Closing the settings screen leads back to the sales screen.
         if (answer) {
@@ -226,35 +238,35 @@ class ShellTest : public QObject {
         makeShell();
         tick();
         shell_->cashRegister().session().setLastReceiptLines({"Firma, s.r.o.", "CELKEM K ÚHRADĚ: 12,5Kč"});
-        QSignalSpy halted(splash(), &TForm1::halted);
+        QSignalSpy halted(splash(), &SplashScreen::halted);
 
-        sales()->Konec1->trigger();
-        QCOMPARE(splash()->StavSystemu(), std::string("KONEC"));
+        WidgetNamed<QAction>(sales(), "Konec1")->trigger();
+        QCOMPARE(splash()->systemState(), std::string("KONEC"));
         QVERIFY(!sales()->isVisible());
-        QVERIFY(!sales()->Budicek->isActive());
+        QVERIFY(!WidgetNamed<QTimer>(sales(), "Budicek")->isActive());
 
         tick();
         QVERIFY(splash()->isVisible());
-        QCOMPARE(splash()->SystemovyTimer->interval(), 3000);
+        QCOMPARE(machineTimer()->interval(), 3000);
         QCOMPARE(ReadAll(dir_->path() / "LastReceipt.txt"),
                  std::string("Firma, s.r.o.\r\nCELKEM K ÚHRADĚ: 12,5Kč\r\n"));
         QVERIFY(shell_->cashRegister().session().lastReceiptLines().empty());
-        QCOMPARE(splash()->StavSystemu(), std::string("HALT"));
+        QCOMPARE(splash()->systemState(), std::string("HALT"));
         QCOMPARE(halted.count(), 0);
 
         tick();
         QCOMPARE(halted.count(), 1);
         QVERIFY(!splash()->isVisible());
-        QVERIFY(!splash()->SystemovyTimer->isActive());
+        QVERIFY(!machineTimer()->isActive());
     }
 
     void closingTheSalesScreenEndsAsKonecDoes() {
         makeShell();
         tick();
         sales()->close();
-        QCOMPARE(splash()->StavSystemu(), std::string("KONEC"));
+        QCOMPARE(splash()->systemState(), std::string("KONEC"));
         QVERIFY(!sales()->isVisible());
-        QVERIFY(!sales()->Budicek->isActive());
+        QVERIFY(!WidgetNamed<QTimer>(sales(), "Budicek")->isActive());
     }
 
     // Alt+F4 on the splash screen must not end the program without saving the last receipt.
@@ -262,11 +274,11 @@ class ShellTest : public QObject {
         makeShell();
         tick();
         splash()->show();
-        QSignalSpy halted(splash(), &TForm1::halted);
+        QSignalSpy halted(splash(), &SplashScreen::halted);
         splash()->close();
         QVERIFY(splash()->isVisible());
         QCOMPARE(halted.count(), 0);
-        QCOMPARE(splash()->StavSystemu(), std::string("KONEC"));
+        QCOMPARE(splash()->systemState(), std::string("KONEC"));
     }
 
     void aboutWindowReturnsWithOrWithoutAccountOne() {
@@ -274,7 +286,7 @@ class ShellTest : public QObject {
         tick();
         shell_->cashRegister().session().selectAccount(2);
 
-        sales()->Oaplikaci1->trigger();
+        WidgetNamed<QAction>(sales(), "Oaplikaci1")->trigger();
         QVERIFY(splash()->isVisible());
         QVERIFY(!sales()->isVisible());
 
@@ -283,13 +295,13 @@ class ShellTest : public QObject {
         QVERIFY(splash()->isVisible());
 
         // A click on the version label counts as a click on the window.
-        QTest::mouseClick(splash()->Verze, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QLabel>(splash(), "Verze"), Qt::LeftButton);
         QVERIFY(!splash()->isVisible());
         QVERIFY(sales()->isVisible());
         QCOMPARE(shell_->cashRegister().session().selectedAccount(), std::string("2"));
 
-        sales()->Oaplikaci1->trigger();
-        QTest::mouseClick(splash()->SpeedButton1, Qt::LeftButton);
+        WidgetNamed<QAction>(sales(), "Oaplikaci1")->trigger();
+        QTest::mouseClick(continueButton(), Qt::LeftButton);
         QVERIFY(!splash()->isVisible());
         QVERIFY(sales()->isVisible());
         QCOMPARE(shell_->cashRegister().session().selectedAccount(), std::string("1"));
@@ -301,7 +313,7 @@ class ShellTest : public QObject {
     void splashScreenIgnoresClicksWhileStartingOrEnding() {
         makeShell();
         splash()->show();
-        QTest::mouseClick(splash()->SpeedButton1, Qt::LeftButton);
+        QTest::mouseClick(continueButton(), Qt::LeftButton);
         QVERIFY(splash()->isVisible());
         QVERIFY(!sales()->isVisible());
     }
@@ -360,21 +372,21 @@ class ShellTest : public QObject {
         QCOMPARE(menus.size(), 2);
         QCOMPARE(menus[0]->text(), QString("Program"));
         QCOMPARE(menus[1]->text(), QString("Nápověda"));
-        check(sales()->Program1, program);
-        check(sales()->Npovda1, help);
-        QVERIFY(!sales()->Rychlvolby1->isVisible());
+        check(WidgetNamed<QMenu>(sales(), "Program1"), program);
+        check(WidgetNamed<QMenu>(sales(), "Npovda1"), help);
+        QVERIFY(!WidgetNamed<QAction>(sales(), "Rychlvolby1")->isVisible());
     }
 
     void slidersLoadOnShowAndWriteAtOnce() {
         makeShell("[Global]\r\nSMTPServer=mail.example.cz\r\nKopieUctenky=1\r\nTiskUctenky=0\r\n");
         tick();
-        QVERIFY(sales()->KopieUctenky->isChecked());
-        QVERIFY(!sales()->TiskUctenky->isChecked());
+        QVERIFY(WidgetNamed<ToggleSwitch>(sales(), "KopieUctenky")->isChecked());
+        QVERIFY(!WidgetNamed<ToggleSwitch>(sales(), "TiskUctenky")->isChecked());
 
-        QTest::mouseClick(sales()->TiskUctenky, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<ToggleSwitch>(sales(), "TiskUctenky"), Qt::LeftButton);
         QVERIFY(shell_->cashRegister().settings().TiskUctenky);
         QVERIFY(ReadPrintingSliders(dir_->path()).TiskUctenky);
-        QTest::mouseClick(sales()->KopieUctenky, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<ToggleSwitch>(sales(), "KopieUctenky"), Qt::LeftButton);
         QVERIFY(!shell_->cashRegister().settings().KopieUctenky);
         QVERIFY(!ReadPrintingSliders(dir_->path()).KopieUctenky);
 
@@ -382,7 +394,7 @@ class ShellTest : public QObject {
         WriteKopieUctenky(dir_->path(), true);
         sales()->hide();
         sales()->show();
-        QVERIFY(sales()->KopieUctenky->isChecked());
+        QVERIFY(WidgetNamed<ToggleSwitch>(sales(), "KopieUctenky")->isChecked());
     }
 
     void receiptNumberIsReadOnShowOnlyWithoutEet_data() {
@@ -406,16 +418,16 @@ class ShellTest : public QObject {
 
     void clockBlinksItsColon() {
         makeShell();
-        QCOMPARE(sales()->hodinky->text(), QString("--:--"));
+        QCOMPARE(WidgetNamed<QLabel>(sales(), "hodinky")->text(), QString("--:--"));
         const QRegularExpression shape("^\\d\\d[ :]\\d\\d$");
         sales()->BudicekTimer();
-        const QString first = sales()->hodinky->text();
+        const QString first = WidgetNamed<QLabel>(sales(), "hodinky")->text();
         QVERIFY2(shape.match(first).hasMatch(), qPrintable(first));
         QCOMPARE(first.at(2), QChar(' '));
         sales()->BudicekTimer();
-        QCOMPARE(sales()->hodinky->text().at(2), QChar(':'));
+        QCOMPARE(WidgetNamed<QLabel>(sales(), "hodinky")->text().at(2), QChar(':'));
         sales()->BudicekTimer();
-        QCOMPARE(sales()->hodinky->text().at(2), QChar(' '));
+        QCOMPARE(WidgetNamed<QLabel>(sales(), "hodinky")->text().at(2), QChar(' '));
     }
 
     // Asked for before the first tick on a folder without configuration: start-up runs to its end
@@ -423,16 +435,16 @@ class ShellTest : public QObject {
     void orderlyEndWaitsUntilStartIsDone() {
         makeShell(nullptr);
         splash()->requestOrderlyEnd();
-        QCOMPARE(splash()->StavSystemu(), std::string("START"));
+        QCOMPARE(splash()->systemState(), std::string("START"));
         tick();  // nor the set-up of a new shop: it comes at the next start
         QVERIFY(!std::filesystem::exists(dir_->path() / "Kasomat.cfg"));
         QVERIFY(op_->log.empty());
-        QCOMPARE(splash()->StavSystemu(), std::string("KONEC"));
+        QCOMPARE(splash()->systemState(), std::string("KONEC"));
         QVERIFY(!sales()->isVisible());
         tick();
-        QCOMPARE(splash()->StavSystemu(), std::string("HALT"));
+        QCOMPARE(splash()->systemState(), std::string("HALT"));
         splash()->requestOrderlyEnd();
-        QCOMPARE(splash()->StavSystemu(), std::string("HALT"));
+        QCOMPARE(splash()->systemState(), std::string("HALT"));
     }
 
     // A message box that is open when the end is asked for is answered No and the end goes on.
@@ -442,7 +454,7 @@ class ShellTest : public QObject {
         QtOperator op;
         QTimer::singleShot(0, splash(), [this] { splash()->requestOrderlyEnd(); });
         QVERIFY(!op.confirm("Opravdu?"));
-        QCOMPARE(splash()->StavSystemu(), std::string("KONEC"));
+        QCOMPARE(splash()->systemState(), std::string("KONEC"));
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
@@ -453,7 +465,7 @@ class ShellTest : public QObject {
         UrlSink sink;
         QDesktopServices::setUrlHandler("file", &sink, "open");
         WriteAll(dir_->path() / "Manual.pdf", "%PDF-1.4\n");
-        sales()->Npovda2->trigger();
+        WidgetNamed<QAction>(sales(), "Npovda2")->trigger();
         QDesktopServices::unsetUrlHandler("file");
         QVERIFY(sink.opened.isEmpty());
         QVERIFY(op_->log.empty());
@@ -468,36 +480,39 @@ class ShellTest : public QObject {
         tick();
         QMenuBar* bar = sales()->menuBar();
         for (QAction* menu : bar->actions()) QVERIFY(bar->actionGeometry(menu).height() >= kTouchTarget);
-        for (QMenu* menu : {sales()->Program1, sales()->Npovda1}) {
+        for (QMenu* menu :
+             {WidgetNamed<QMenu>(sales(), "Program1"), WidgetNamed<QMenu>(sales(), "Npovda1")}) {
             for (QAction* a : menu->actions()) {
                 if (a->isSeparator() || !a->isVisible())
                     continue;
                 QVERIFY2(menu->actionGeometry(a).height() >= kTouchTarget, qPrintable(a->text()));
             }
         }
-        QVERIFY(sales()->KopieUctenky->height() >= kTouchTarget);
-        QVERIFY(sales()->TiskUctenky->height() >= kTouchTarget);
+        QVERIFY(WidgetNamed<ToggleSwitch>(sales(), "KopieUctenky")->height() >= kTouchTarget);
+        QVERIFY(WidgetNamed<ToggleSwitch>(sales(), "TiskUctenky")->height() >= kTouchTarget);
         splash()->show();
-        QVERIFY(splash()->SpeedButton1->height() >= kTouchTarget);
-        QVERIFY(splash()->SpeedButton1->width() >= 2 * kTouchTarget);
-        for (QLineEdit* field : settingsScreen()->EmailTAB->findChildren<QLineEdit*>())
+        QVERIFY(continueButton()->height() >= kTouchTarget);
+        QVERIFY(continueButton()->width() >= 2 * kTouchTarget);
+        for (QLineEdit* field :
+             WidgetNamed<QWidget>(settingsScreen(), "EmailTAB")->findChildren<QLineEdit*>())
             QVERIFY(field->minimumHeight() >= kTouchTarget);
 
         saveShot(sales(), "sales_screen.png");
-        sales()->Program1->popup(QPoint(0, 0));
-        saveShot(sales()->Program1, "sales_menu.png");
-        sales()->Program1->hide();
+        WidgetNamed<QMenu>(sales(), "Program1")->popup(QPoint(0, 0));
+        saveShot(WidgetNamed<QMenu>(sales(), "Program1"), "sales_menu.png");
+        WidgetNamed<QMenu>(sales(), "Program1")->hide();
         settingsScreen()->show();
-        settingsScreen()->TABPager->setCurrentWidget(settingsScreen()->EmailTAB);
+        WidgetNamed<QTabWidget>(settingsScreen(), "TABPager")
+            ->setCurrentWidget(WidgetNamed<QWidget>(settingsScreen(), "EmailTAB"));
         saveShot(settingsScreen(), "settings_mail.png");
     }
 
     void splashIsBlackWithRoundedCorners() {
         makeShell();
         splash()->show();
-        QCOMPARE(splash()->size(), QSize(TForm1::kWidth, TForm1::kHeight));
-        QCOMPARE(splash()->Verze->text(), QString("1.35"));
-        QCOMPARE(splash()->SpeedButton1->text(), QString("Pokračovat"));
+        QCOMPARE(splash()->size(), QSize(SplashScreen::kWidth, SplashScreen::kHeight));
+        QCOMPARE(WidgetNamed<QLabel>(splash(), "Verze")->text(), QString("1.35"));
+        QCOMPARE(continueButton()->text(), QString("Pokračovat"));
         QVERIFY(splash()->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(splash()->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(qAbs(splash()->windowOpacity() - 200.0 / 255.0) < 0.01);

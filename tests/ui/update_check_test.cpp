@@ -15,6 +15,7 @@
 #include "core/app/update_flow.h"
 #include "support/https_file_server.h"
 #include "support/test_support.h"
+#include "support/widget_lookup.h"
 #include "ui/app/shell.h"
 #include "ui/register/sales_screen.h"
 
@@ -24,6 +25,7 @@ using vendaro::testing::HttpsFileServer;
 using vendaro::testing::ReadAll;
 using vendaro::testing::ScriptedOperator;
 using vendaro::testing::TempDir;
+using vendaro::testing::WidgetNamed;
 using vendaro::testing::WriteAll;
 
 class UpdateCheckTest : public QObject {
@@ -38,7 +40,7 @@ class UpdateCheckTest : public QObject {
     std::unique_ptr<Shell> shell_;
 
     CashRegister& reg() { return shell_->cashRegister(); }
-    TForm2* sales() { return shell_->screens().Form2.get(); }
+    SalesScreen* sales() { return shell_->screens().salesScreen.get(); }
     std::filesystem::path marker() const { return dir_->path() / "marker"; }
 
     // The register on a data folder whose configuration names the test server.
@@ -53,7 +55,7 @@ class UpdateCheckTest : public QObject {
     // The START tick: start-up ends with the background check.
     void startUp() {
         reg().machine().tick();
-        QCOMPARE(reg().machine().StavSystemu(), std::string("RUN"));
+        QCOMPARE(reg().machine().systemState(), std::string("RUN"));
     }
     // The worker posts what it brings up before it stops running, so once it has stopped,
     // delivering the posted events brings up whatever it would.
@@ -117,7 +119,7 @@ class UpdateCheckTest : public QObject {
             QVERIFY(op_->log.empty());
         }
         // No: the register goes on.
-        QCOMPARE(reg().machine().StavSystemu(), std::string("RUN"));
+        QCOMPARE(reg().machine().systemState(), std::string("RUN"));
         QVERIFY(sales()->isVisible());
         QCOMPARE(ReadAll(dir_->path() / "UpDate.dat"), "[UPDATE]\r\nVer=" + published.toStdString() + "\r\n");
     }
@@ -131,7 +133,7 @@ class UpdateCheckTest : public QObject {
         QVERIFY(reg().updates().running());
         waitForBackground();
         QVERIFY(op_->log.empty());
-        QCOMPARE(reg().machine().StavSystemu(), std::string("RUN"));
+        QCOMPARE(reg().machine().systemState(), std::string("RUN"));
         QVERIFY(!std::filesystem::exists(dir_->path() / "UpDate.dat"));
     }
 
@@ -140,8 +142,8 @@ class UpdateCheckTest : public QObject {
         makeShell(60000, 60000);
         startUp();
         QVERIFY(server_->waitForRequest(10000));
-        sales()->Konec1Click();
-        QCOMPARE(reg().machine().StavSystemu(), std::string("KONEC"));
+        sales()->quit();
+        QCOMPARE(reg().machine().systemState(), std::string("KONEC"));
         // Far below the minute the server would be waited for.
         QTRY_VERIFY_WITH_TIMEOUT(!reg().updates().running(), 10000);
         QVERIFY(op_->log.empty());
@@ -154,7 +156,7 @@ class UpdateCheckTest : public QObject {
         op_->confirmAnswers = {true};
         startUp();
         waitForBackground();
-        QTRY_COMPARE(reg().machine().StavSystemu(), std::string("KONEC"));
+        QTRY_COMPARE(reg().machine().systemState(), std::string("KONEC"));
         QVERIFY(!sales()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(marker()), 10000);
         const std::string folder = std::filesystem::canonical(dir_->path()).string() + "\n";
@@ -170,7 +172,7 @@ class UpdateCheckTest : public QObject {
         QTRY_COMPARE(op_->log.size(), std::size_t{2});
         QCOMPARE(op_->log[1], "error: Program pro aktualizaci " + (dir_->path() / "UpDate").string() +
                                   " nebyl nalezen.\rAktualizace neproběhla, pokladna pracuje dál.");
-        QCOMPARE(reg().machine().StavSystemu(), std::string("RUN"));
+        QCOMPARE(reg().machine().systemState(), std::string("RUN"));
         QVERIFY(sales()->isVisible());
     }
 
@@ -180,11 +182,11 @@ class UpdateCheckTest : public QObject {
         waitForBackground();  // an empty description offers nothing
         QVERIFY(op_->log.empty());
         server_->answer(500, "");
-        QVERIFY(sales()->Zkontrolovataktualizace1->isEnabled());
-        sales()->Zkontrolovataktualizace1->trigger();
+        QVERIFY(WidgetNamed<QAction>(sales(), "Zkontrolovataktualizace1")->isEnabled());
+        WidgetNamed<QAction>(sales(), "Zkontrolovataktualizace1")->trigger();
         QCOMPARE(op_->log.size(), std::size_t{1});
         QCOMPARE(op_->log[0], std::string("error: Server aktualizací odpověděl chybou HTTP 500."));
-        QCOMPARE(reg().machine().StavSystemu(), std::string("RUN"));
+        QCOMPARE(reg().machine().systemState(), std::string("RUN"));
     }
 
     void theUpdaterItemStartsTheUpdater() {
@@ -192,9 +194,9 @@ class UpdateCheckTest : public QObject {
         makeShell();
         startUp();
         waitForBackground();
-        QVERIFY(sales()->AktualizaceUpDate1->isEnabled());
-        sales()->AktualizaceUpDate1->trigger();
-        QCOMPARE(reg().machine().StavSystemu(), std::string("KONEC"));
+        QVERIFY(WidgetNamed<QAction>(sales(), "AktualizaceUpDate1")->isEnabled());
+        WidgetNamed<QAction>(sales(), "AktualizaceUpDate1")->trigger();
+        QCOMPARE(reg().machine().systemState(), std::string("KONEC"));
         QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(marker()), 10000);
     }
 };

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "sales_fixture.h"
+#include "support/widget_lookup.h"
 
 #include "core/config/config_file.h"
 #include "core/stock/stock_card.h"
@@ -32,7 +33,9 @@
 #include "ui/stock/warehouse_screen.h"
 
 using namespace vendaro::ui;
+using vendaro::testing::GoodsButtonAt;
 using vendaro::testing::SalesFixture;
+using vendaro::testing::WidgetNamed;
 
 namespace {
 
@@ -50,16 +53,16 @@ class WarehouseScreenTest : public QObject {
     QTemporaryDir userSettings_;
     std::unique_ptr<SalesFixture> f_;
 
-    TForm5* open() {
+    WarehouseScreen* open() {
         f_->form()->SkladButClick();
-        TForm5* form = f_->shell->screens().Form5.get();
+        WarehouseScreen* form = f_->shell->screens().warehouseScreen.get();
         if (form == nullptr || !QTest::qWaitForWindowExposed(form))
             return nullptr;
         return form;
     }
 
     // Enter in the code field; the card loads once the event that carried the key is over.
-    static void enterCode(TForm5* form, const QString& code) {
+    static void enterCode(WarehouseScreen* form, const QString& code) {
         form->EAN->setEditText(code);
         emit form->EAN->lineEdit()->returnPressed();
         QCoreApplication::processEvents();
@@ -73,7 +76,7 @@ class WarehouseScreenTest : public QObject {
     // Both tabs fit a 1024 x 768 screen inside a window manager's frame (title bar and edges).
     void fitsTheSmallestScreen() {
         QVERIFY(f_->start());
-        TForm5* form = open();
+        WarehouseScreen* form = open();
         QVERIFY(form != nullptr);
         const QSize hint = form->minimumSizeHint();
         QVERIFY2(hint.width() <= 1020 && hint.height() <= 720,
@@ -83,7 +86,7 @@ class WarehouseScreenTest : public QObject {
     void previewIsTheGoodsButtonAndFollowsTheEditor() {
         f_->card("85", {{"Jmeno", "Čaj"}, {"Cena", "12,5"}, {"Barva", "00FF00"}, {"Pismo", "000000"}});
         QVERIFY(f_->start());
-        TForm5* form = open();
+        WarehouseScreen* form = open();
         QVERIFY(form != nullptr);
         QVERIFY(qobject_cast<GoodsButton*>(form->NahledBut) != nullptr);
         enterCode(form, QStringLiteral("85"));
@@ -114,7 +117,7 @@ class WarehouseScreenTest : public QObject {
         QFETCH(bool, valid);
         QVERIFY(f_->start());
         f_->settings().EANCheck = check;
-        TForm5* form = open();
+        WarehouseScreen* form = open();
         QVERIFY(form != nullptr);
         form->EAN->setEditText(code);
         QCOMPARE(form->EAN->property("codeValid").toBool(), valid);
@@ -127,13 +130,14 @@ class WarehouseScreenTest : public QObject {
         QVERIFY(f_->start());
         vendaro::testing::WriteAll(f_->dir / "Kasomat.cfg",
                                    "[Global]\r\nSMTPServer=mail.example.cz\r\nDPHSazba2=12\r\n");
-        vendaro::NacistKonfiguraci(f_->settings(), f_->shell->cashRegister().mail(), f_->dir.path(),
-                                   vendaro::LoadMoment::Later, f_->trace,
-                                   &f_->shell->cashRegister().changes());
+        vendaro::LoadConfig(f_->settings(), f_->shell->cashRegister().mail(), f_->dir.path(),
+                            vendaro::LoadMoment::Later, f_->trace, &f_->shell->cashRegister().changes());
         f_->settings().DPHSazba2 = "99";  // typed, not saved
-        TForm5* form = open();
+        WarehouseScreen* form = open();
         QVERIFY(form != nullptr);
-        QCOMPARE(Items(form->DPHSazbaPolozky), Items(f_->shell->screens().Form4->DPHSazbaPolozky));
+        QCOMPARE(
+            Items(form->DPHSazbaPolozky),
+            Items(WidgetNamed<QComboBox>(f_->shell->screens().directSaleDialog.get(), "DPHSazbaPolozky")));
         QCOMPARE(form->DPHSazbaPolozky->itemText(1), QStringLiteral("12"));
         QCOMPARE(Items(form->KategorieVyber),
                  (QStringList{QStringLiteral("-"), QStringLiteral("cukr"), QStringLiteral("Čaj"),
@@ -143,7 +147,7 @@ class WarehouseScreenTest : public QObject {
     void codeHistoryLastsBetweenRuns() {
         f_->card("4711", {{"Jmeno", "Kolínská"}});
         QVERIFY(f_->start());
-        TForm5* form = open();
+        WarehouseScreen* form = open();
         QVERIFY(form != nullptr);
         enterCode(form, QStringLiteral("4711"));
         QCOMPARE(form->Jmeno->text(), QStringLiteral("Kolínská"));
@@ -167,7 +171,7 @@ class WarehouseScreenTest : public QObject {
     void touchTraps() {
         f_->card("7", {{"Jmeno", "Pivo"}, {"Cena", "25"}});
         QVERIFY(f_->start());
-        TForm5* form = open();
+        WarehouseScreen* form = open();
         QVERIFY(form != nullptr);
         form->Zalozky->setCurrentIndex(0);
         enterCode(form, QStringLiteral("7"));
@@ -208,7 +212,7 @@ class WarehouseScreenTest : public QObject {
     // without a card asks once whether to make one.
     void enterOnACodeOfTheHistoryAsksOnce() {
         QVERIFY(f_->start());
-        TForm5* form = open();
+        WarehouseScreen* form = open();
         QVERIFY(form != nullptr);
         f_->op.confirmAnswers = {false, false, false};
         for (int i = 0; i < 2; ++i) {  // the second time the code is in the history
@@ -244,7 +248,7 @@ class WarehouseScreenTest : public QObject {
         QFETCH(QString, shown);
         QFETCH(int, written);
         QVERIFY(f_->start());
-        TForm5* form = open();
+        WarehouseScreen* form = open();
         QVERIFY(form != nullptr);
         vendaro::testing::WriteAll(f_->dir / "karty.csv", csv.toStdString());
 
@@ -272,7 +276,7 @@ class WarehouseScreenTest : public QObject {
     void importKeepsTheStockUnlessTheOperatorOverwritesIt() {
         f_->card("7001", {{"Jmeno", "Káva"}, {"Cena", "99"}, {"Skladem", "4"}});
         QVERIFY(f_->start());
-        TForm5* form = open();
+        WarehouseScreen* form = open();
         QVERIFY(form != nullptr);
         vendaro::testing::WriteAll(f_->dir / "karty.csv", "7001;Káva;105;1;1;10\n");
         QString kept, overwritten;
@@ -306,7 +310,7 @@ class WarehouseScreenTest : public QObject {
         f_->card("1", {{"Jmeno", "Rohlík"}});
         f_->category("Pečivo", {"1"});
         QVERIFY(f_->start());
-        TForm5* form = open();
+        WarehouseScreen* form = open();
         QVERIFY(form != nullptr);
         QVERIFY(!f_->form()->isVisible());
         form->EAN->setEditText(QStringLiteral("2"));
@@ -316,12 +320,12 @@ class WarehouseScreenTest : public QObject {
         form->KategorieVyber->setEditText(QStringLiteral("Pečivo"));
         form->ZaplacenoButClick();
         QCOMPARE(f_->bytes(f_->dir / "Kategorie/Pečivo.dat"), std::string("1\r\n2\r\n"));
-        QVERIFY(f_->panel()->Zbozi[1]->isHidden());
+        QVERIFY(GoodsButtonAt(f_->panel(), 1)->isHidden());
 
         form->close();
         QTRY_VERIFY(f_->form()->isVisible());
-        QVERIFY(!f_->panel()->Zbozi[1]->isHidden());
-        QCOMPARE(f_->panel()->Zbozi[1]->text(), QStringLiteral("Chléb"));
+        QVERIFY(!GoodsButtonAt(f_->panel(), 1)->isHidden());
+        QCOMPARE(GoodsButtonAt(f_->panel(), 1)->text(), QStringLiteral("Chléb"));
     }
 
     // Opening the warehouse again refills the rate list; the card in the editor keeps its rate,
@@ -330,8 +334,8 @@ class WarehouseScreenTest : public QObject {
         f_->card("7", {{"Jmeno", "Pivo"}, {"Cena", "25"}, {"SazbaDPH", "2"}});
         QVERIFY(f_->start());
         f_->settings().DPHSazba2 = "21";
-        f_->shell->screens().Form4->fillRates(f_->settings());
-        TForm5* form = open();
+        f_->shell->screens().directSaleDialog->fillRates(f_->settings());
+        WarehouseScreen* form = open();
         QVERIFY(form != nullptr);
         enterCode(form, QStringLiteral("7"));
         QCOMPARE(form->DPHSazbaPolozky->currentIndex(), 1);
@@ -347,7 +351,7 @@ class WarehouseScreenTest : public QObject {
     // "Uložit změny" without a card in the editor says why nothing is saved.
     void savingWithoutACardSaysWhy() {
         QVERIFY(f_->start());
-        TForm5* form = open();
+        WarehouseScreen* form = open();
         QVERIFY(form != nullptr);
         form->EAN->setEditText(QString());
         form->ZaplacenoButClick();
@@ -379,7 +383,7 @@ class WarehouseScreenTest : public QObject {
         f_->card("8590001", {{"Jmeno", "chléb"}});
         f_->card("8591", {{"Jmeno", "Šunka"}});
         QVERIFY(f_->start());
-        TForm5* form = open();
+        WarehouseScreen* form = open();
         QVERIFY(form != nullptr);
         form->HledatKartu->setText(search);
         QStringList shown;
@@ -402,7 +406,7 @@ class WarehouseScreenTest : public QObject {
     // once met the palette's white text).
     void highlightedRowOfADropDownIsLegible() {
         QVERIFY(f_->start());
-        TForm5* form = open();
+        WarehouseScreen* form = open();
         QVERIFY(form != nullptr);
         QComboBox* rates = form->DPHSazbaPolozky;
         rates->setCurrentIndex(1);

@@ -310,7 +310,7 @@ bool LineAmountFits(const ProfileFile& account, Money kusu, Money cena) {
     return !__builtin_add_overflow(total.raw(), amount.raw(), &sum);
 }
 
-AccountView NacistUctenku(const ProfileFile& account, bool exists, const Settings& settings) {
+AccountView ReadAccountView(const ProfileFile& account, bool exists, const Settings& settings) {
     AccountView view;
     view.CelkovaCena = "0" + settings.Mena;
     if (!exists) {
@@ -358,9 +358,9 @@ AccountView NacistUctenku(const ProfileFile& account, bool exists, const Setting
     return view;
 }
 
-AccountView NacistUctenku(const std::filesystem::path& soubor, const Settings& settings) {
+AccountView ReadAccountView(const std::filesystem::path& soubor, const Settings& settings) {
     const bool exists = FileExists(soubor);
-    return NacistUctenku(ProfileFile(soubor), exists, settings);
+    return ReadAccountView(ProfileFile(soubor), exists, settings);
 }
 
 void AppendAccountLine(ProfileFile& account, const NewAccountLine& line) {

@@ -75,10 +75,10 @@ struct AccountView {
     std::string receiptDiscountText;
 };
 
-// NacistUctenku of a parsed file; exists = whether the file was there (a missing file shows
+// ReadAccountView of a parsed file; exists = whether the file was there (a missing file shows
 // "0" and the currency).
-AccountView NacistUctenku(const ProfileFile& account, bool exists, const Settings& settings);
-AccountView NacistUctenku(const std::filesystem::path& soubor, const Settings& settings);
+AccountView ReadAccountView(const ProfileFile& account, bool exists, const Settings& settings);
+AccountView ReadAccountView(const std::filesystem::path& soubor, const Settings& settings);
 
 // One item of the receipt list: the quantity (with its unit for weighed goods), the price, the
 // line's amount in whole hellers. Texts are escaped for the markup (&, <, >).
@@ -98,14 +98,14 @@ inline constexpr const char* kLineAmountTooLarge =
     "Částka položky (množství × cena) je příliš velká, pokladna ji nedokáže sečíst.\r"
     "Položka nebyla přidána; zadejte menší množství nebo cenu.";
 
-// A new line for PridatZbozi.
+// A new line for addGoods.
 struct NewAccountLine {
     std::string ean;
     std::string jmeno;
     Money cena;
     Money kusu;
     std::int64_t sazbaDPH = 0;
-    std::int64_t dateTime = 0;  // DatumNaUnix of the local time the line is added
+    std::int64_t dateTime = 0;  // DateTimeToUnix of the local time the line is added
     std::string unit = {};      // the card's unit; written only for weighed goods
 };
 // Raises Polozek and writes section Data<n> in key order; not saved.

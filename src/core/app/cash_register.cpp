@@ -74,7 +74,7 @@ void CashRegister::end() {
     resender_.stop();
     if (shop_)
         shop_->stop();
-    machine_.setStavSystemu(kStateEnd);
+    machine_.setSystemState(kStateEnd);
 }
 
 PrinterChoice CashRegister::Changes::enumeratePrinters() {
@@ -155,7 +155,7 @@ bool CashRegister::retryRepair() {
         // Receipts the repair left waiting for the archive go there now.
         ArchivePendingReceipts(dataDir_);
     }
-    session_.NacistUcet();
+    session_.showSelectedAccount();
     changes_.accountChanged();
     return settled;
 }
@@ -268,7 +268,7 @@ bool CashRegister::applyShopUpdate() {
     const bool changed = shopdb::ApplyShopUpdate(dataDir_, *u).any();
     shop_->applied();
     if (changed) {
-        session_.NacistKategorii();
+        session_.loadCategory();
         changes_.goodsChanged();
     }
     return changed;
@@ -330,21 +330,21 @@ till::FinishOutcome CashRegister::issueRefund(const till::RefundChoice& choice,
 }
 
 std::optional<GeneratedReports> CashRegister::generateReports(const GenerationProgress& progress) {
-    return Vygenerovat(dataDir_, settings_, operator_, progress);
+    return GenerateReportsOrTell(dataDir_, settings_, operator_, progress);
 }
 
 ClosingResult CashRegister::closeDay(const GenerationProgress& progress) {
-    return Uzavrit(
+    return CloseDay(
         ClosingContext{dataDir_, settings_, clock_, operator_, waiting_, printer_, email_, progress});
 }
 
 bool CashRegister::printSmallReport(const std::vector<std::string>& smallReport) {
-    return TiskMalyReport(printer_, operator_, waiting_, settings_, smallReport);
+    return PrintSmallReport(printer_, operator_, waiting_, settings_, smallReport);
 }
 
 bool CashRegister::emailSmallReport(const GeneratedReports& reports,
                                     const std::vector<std::string>& smallReport) {
-    return EMailMalyReport(email_, operator_, waiting_, dataDir_, settings_, reports, smallReport, clock_);
+    return EmailSmallReport(email_, operator_, waiting_, dataDir_, settings_, reports, smallReport, clock_);
 }
 
 bool CashRegister::emailClosing(const MailJob& closingMail) {

@@ -76,7 +76,7 @@ void StartMachine::runStart() {
     host_.hide(StartWindow::CustomerDisplay);
 
     trace_.write("START: before configuration loader");
-    NacistKonfiguraci(settings_, email_.settings, dataDir_, LoadMoment::Startup, trace_, &changes_);
+    LoadConfig(settings_, email_.settings, dataDir_, LoadMoment::Startup, trace_, &changes_);
     trace_.write("START: config loaded");
     // The start-up load leaves the printer lists to the settings screen; receipts and reports
     // need the chosen printer before that screen is ever shown.

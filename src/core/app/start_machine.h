@@ -1,5 +1,5 @@
 #pragma once
-// The start state machine of the splash screen (`TForm1`): a text state `StavSystemu` driven by
+// The start state machine of the splash screen (`SplashScreen`): a text state `StavSystemu` driven by
 // one timer, `SystemovyTimer`. START brings the register up, RUN idles, KONEC shows the splash
 // screen, saves the last receipt and releases what the screens hold, HALT closes the splash screen,
 // which ends the program. Every tick writes "timer: enter state=<state>" to the start-up trace.
@@ -85,14 +85,14 @@ class StartMachine {
     // screen is being destroyed. Exceptions of a branch go to the caller.
     void tick();
 
-    const std::string& StavSystemu() const { return state_; }
-    // FormClose and Konec1Click of the sales screen set "KONEC"; the next tick acts on it.
-    void setStavSystemu(std::string state) { state_ = std::move(state); }
+    const std::string& systemState() const { return state_; }
+    // FormClose and quit of the sales screen set "KONEC"; the next tick acts on it.
+    void setSystemState(std::string state) { state_ = std::move(state); }
     // The interval the timer is re-armed with.
     int intervalMs() const { return intervalMs_; }
 
     // Open account 1 is selected and shown (Ucet1ButClick), then the first category button of
-    // the page (Kat1Click).
+    // the page (clickFirstCategory).
     void selectFirstAccount();
 
     // Runs in START right after the repair of the data folder, before anything is shown.

@@ -59,7 +59,7 @@ class UpdateFlow {
     // The check on demand, in the foreground behind the waiting window: a failure or a missing
     // server address is told in Czech, an equal version too; a different one asks the question.
     void checkNow();
-    // AktualizaceUpDate1Click: starts UpDate of the data folder and ends the register. A missing
+    // runUpdater: starts UpDate of the data folder and ends the register. A missing
     // updater or one that does not start is told in Czech and the register keeps running.
     // True when the updater was started.
     bool startUpdater();

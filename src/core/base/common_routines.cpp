@@ -15,7 +15,7 @@ const std::string_view kEanAllowedChars =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
     "+-_., */|\\$^()[]\u00A7;\u00B0`:?\"!{}@#%&=";
 
-bool ObsahujeJenZnaky(std::string_view text, std::string_view allowed) {
+bool ContainsOnly(std::string_view text, std::string_view allowed) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::uint32_t cp = NextCodePoint(text, pos);
@@ -30,7 +30,7 @@ bool ObsahujeJenZnaky(std::string_view text, std::string_view allowed) {
     return true;
 }
 
-std::string BarvaNaHex(Color color) {
+std::string ColorToHex(Color color) {
     if (color < 0) {
         throw RangeError("Range check error");
     }
@@ -64,7 +64,7 @@ int HexDigit(char c) {
 
 }  // namespace
 
-Color HexNaBarvu(std::string_view text) {
+Color HexToColor(std::string_view text) {
     Color color = 0;
     for (std::size_t i = 0; i < 3; ++i) {
         const std::size_t at = i * 2;
@@ -79,7 +79,7 @@ Color HexNaBarvu(std::string_view text) {
     return color;
 }
 
-Money TextNaCastku(std::string_view text) {
+Money ParseAmountText(std::string_view text) {
     std::string kept;
     for (const char c : text) {
         if ((c >= '0' && c <= '9') || c == ',') {
@@ -126,7 +126,7 @@ Money TextNaCastku(std::string_view text) {
     return Money::fromRaw(static_cast<std::int64_t>(raw));
 }
 
-std::string NahradText(std::string text, std::string_view pattern, std::string_view replacement) {
+std::string ReplaceAll(std::string text, std::string_view pattern, std::string_view replacement) {
     if (pattern.empty()) {
         return text;
     }
@@ -141,7 +141,7 @@ std::string NahradText(std::string text, std::string_view pattern, std::string_v
     return text;
 }
 
-std::int64_t DatumNaUnix(DateTime dateTime) {
+std::int64_t DateTimeToUnix(DateTime dateTime) {
     const double seconds = std::nearbyint((dateTime - 25569.0) * 86400.0);  // ties to even
     // 2^63 is exactly representable; everything from it upwards is out of range.
     constexpr double kLimit = 9223372036854775808.0;
@@ -151,11 +151,11 @@ std::int64_t DatumNaUnix(DateTime dateTime) {
     return static_cast<std::int64_t>(seconds);
 }
 
-DateTime UnixNaDatum(std::int64_t seconds) {
+DateTime UnixToDateTime(std::int64_t seconds) {
     return static_cast<double>(seconds) / 86400.0 + 25569.0;
 }
 
-bool VytvorCestu(const std::string& path) {
+bool MakePath(const std::string& path) {
     if (path.empty()) {
         return false;
     }
@@ -164,7 +164,7 @@ bool VytvorCestu(const std::string& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
-std::string PridejLomitko(std::string path) {
+std::string WithTrailingSlash(std::string path) {
     if (path.empty() || path.back() != '/') {
         path.push_back('/');
     }

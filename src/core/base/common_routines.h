@@ -18,23 +18,23 @@ using Color = std::int32_t;
 extern const std::string_view kEanAllowedChars;
 
 // True when every character (UTF-8 code point) of text occurs among allowed; empty text passes.
-bool ObsahujeJenZnaky(std::string_view text, std::string_view allowed);
+bool ContainsOnly(std::string_view text, std::string_view allowed);
 // "RRGGBB" upper-case; RangeError for a negative colour.
-std::string BarvaNaHex(Color color);
+std::string ColorToHex(Color color);
 // Reads "RRGGBB" (either case, characters after the sixth ignored); ConversionError otherwise.
-Color HexNaBarvu(std::string_view text);
+Color HexToColor(std::string_view text);
 // Keeps digits and commas, converts exactly, rounds half-even to ten-thousandths. ConversionError
 // when nothing is kept, there are two commas or the amount is beyond the money range.
-Money TextNaCastku(std::string_view text);
+Money ParseAmountText(std::string_view text);
 // Every occurrence of pattern replaced, searching from the start each round.
-std::string NahradText(std::string text, std::string_view pattern, std::string_view replacement);
+std::string ReplaceAll(std::string text, std::string_view pattern, std::string_view replacement);
 // Seconds since 1970 from a local date-time, 64-bit (no 2038 limit); RangeError when not finite
 // or beyond the 64-bit range.
-std::int64_t DatumNaUnix(DateTime dateTime);
-DateTime UnixNaDatum(std::int64_t seconds);
+std::int64_t DateTimeToUnix(DateTime dateTime);
+DateTime UnixToDateTime(std::int64_t seconds);
 // Creates the folder with its parents; true when it exists afterwards.
-bool VytvorCestu(const std::string& path);
+bool MakePath(const std::string& path);
 // Appends "/" unless the path already ends in one.
-std::string PridejLomitko(std::string path);
+std::string WithTrailingSlash(std::string path);
 
 }  // namespace vendaro

@@ -224,7 +224,7 @@ Outcome<Money> ParseMoneyInput(std::string_view text, MoneyField field) {
     const std::string quoted = std::string(whatShort) + " „" + std::string(text) + "“";
     // A keyboard without the Czech layout types a full stop on its decimal key: a full stop with a
     // digit after it stands for the comma, so that "12.5" is 12,5 and never 125. Everything else
-    // keeps the TextNaCastku rule (other characters are dropped).
+    // keeps the ParseAmountText rule (other characters are dropped).
     std::string number(text);
     for (std::size_t i = 0; i + 1 < number.size(); ++i) {
         if (number[i] == '.' && IsDigit(number[i + 1])) {
@@ -239,7 +239,7 @@ Outcome<Money> ParseMoneyInput(std::string_view text, MoneyField field) {
         return Refusal{quoted + " neobsahuje žádnou číslici. Zadejte " + what + " číslem, např. 1,5."};
     }
     try {
-        return TextNaCastku(number);
+        return ParseAmountText(number);
     } catch (const Error&) {
         const bool twoCommas = number.find(',') != number.rfind(',');
         return Refusal{quoted + " není platné číslo. " +
@@ -250,7 +250,7 @@ Outcome<Money> ParseMoneyInput(std::string_view text, MoneyField field) {
 
 Money StoredMoneyText(std::string_view text) {
     try {
-        return TextNaCastku(text);
+        return ParseAmountText(text);
     } catch (const Error&) {
         return Money{};
     }

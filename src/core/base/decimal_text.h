@@ -45,11 +45,11 @@ enum class MoneyField { Quantity, Price, Stock };
 
 // A typed price, quantity or stock level, or refused with the Czech reason why it cannot be
 // converted: a full stop with a digit after it is the decimal comma ("12.5" is 12,5), then
-// TextNaCastku (other characters dropped, the sign too: the stock field applies it itself).
+// ParseAmountText (other characters dropped, the sign too: the stock field applies it itself).
 // Refused: no digit at all, two decimal signs, a value beyond the money range.
 Outcome<Money> ParseMoneyInput(std::string_view text, MoneyField field);
 
-// TextNaCastku of a stored text, 0 when it cannot be converted (a damaged file is still shown).
+// ParseAmountText of a stored text, 0 when it cannot be converted (a damaged file is still shown).
 Money StoredMoneyText(std::string_view text);
 
 }  // namespace vendaro

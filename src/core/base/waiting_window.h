@@ -1,6 +1,6 @@
 #pragma once
 // The waiting window of long operations (EET sending, e-mail, printing a report): the program
-// shows TForm10 with a title; tests record the calls.
+// shows WaitingPopup with a title; tests record the calls.
 #include <string>
 
 namespace vendaro {

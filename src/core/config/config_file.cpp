@@ -123,8 +123,8 @@ void SaveKey(ProfileFile& f, const ConfigKey& key, const Settings& s) {
 
 }  // namespace
 
-void NacistKonfiguraci(Settings& s, MailSettings& mail, const std::filesystem::path& dataDir,
-                       LoadMoment moment, TraceLog& trace, ConfigLoadObserver* observer) {
+void LoadConfig(Settings& s, MailSettings& mail, const std::filesystem::path& dataDir, LoadMoment moment,
+                TraceLog& trace, ConfigLoadObserver* observer) {
     ConfigLoadObserver quiet;
     ConfigLoadObserver& obs = observer != nullptr ? *observer : quiet;
     const Settings d = DefaultSettings(dataDir);
@@ -193,7 +193,7 @@ void NacistKonfiguraci(Settings& s, MailSettings& mail, const std::filesystem::p
     obs.loaded(s);
 }
 
-void UlozitKonfiguraci(const Settings& s, MailSettings& mail, const std::filesystem::path& dataDir) {
+void SaveConfig(const Settings& s, MailSettings& mail, const std::filesystem::path& dataDir) {
     ProfileFile f(ConfigFilePath(dataDir));
     for (const ConfigKey& key : ConfigKeys()) SaveKey(f, key, s);
     Commit(f);

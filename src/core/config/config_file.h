@@ -54,14 +54,14 @@ enum class LoadMoment { Startup, Later };
 // defaults, ranged integers are brought into range) and the SMTP keys and EMail into mail, writing
 // its progress to trace. At start-up the printer lists and Tiskarna/VychoziTiskarna are left alone.
 // Never fails on the file's content; a missing file gives the defaults.
-void NacistKonfiguraci(Settings& settings, MailSettings& mail, const std::filesystem::path& dataDir,
-                       LoadMoment moment, TraceLog& trace, ConfigLoadObserver* observer = nullptr);
+void LoadConfig(Settings& settings, MailSettings& mail, const std::filesystem::path& dataDir,
+                LoadMoment moment, TraceLog& trace, ConfigLoadObserver* observer = nullptr);
 
 // UlozitKonfiguraciClick: writes every setting to its key in the save order, copies the SMTP
 // fields into mail, and commits the file as one atomic replace readable by its owner only (0600).
 // Keys and sections it does not know stay as they are. Throws WriteError when the file cannot be
 // written (nothing is changed then). The settings screen runs the load afterwards.
-void UlozitKonfiguraci(const Settings& settings, MailSettings& mail, const std::filesystem::path& dataDir);
+void SaveConfig(const Settings& settings, MailSettings& mail, const std::filesystem::path& dataDir);
 
 // The printer lists and the stored choices of a load outside start-up, on their own: start-up
 // leaves them to the load of the settings screen, and the register fills them right after its

@@ -241,7 +241,7 @@ void FinishFirstRun(Settings& settings, MailSettings& mail, const std::filesyste
     Settings answered = ApplyFirstRunAnswers(settings, answers, printers);
     // The live number may be one a sale has just used; the stored one is the next to issue.
     ReceiptNumbers(dataDir, answered).showStored();
-    UlozitKonfiguraci(answered, mail, dataDir);
+    SaveConfig(answered, mail, dataDir);
     settings = std::move(answered);
 }
 
@@ -254,7 +254,7 @@ void SkipFirstRun(Settings& settings, MailSettings& mail, const std::filesystem:
     defaults.tiskarny = printers.names;
     defaults.Tiskarna = SelectIn(printers.names, printers.defaultIndex);
     defaults.VychoziTiskarna = defaults.Tiskarna;
-    UlozitKonfiguraci(defaults, mail, dataDir);
+    SaveConfig(defaults, mail, dataDir);
     settings = std::move(defaults);
 }
 

@@ -173,20 +173,20 @@ void TEET_Comp::FillTrzba(Trzba& m, bool overeni) const {
     m.Hlavicka.prvni_zaslani = t.Prvni_zaslani;
     d.porad_cis = t.Porad_cislo;
     d.dat_trzby = t.Datum_trzby;
-    d.celk_trzba = FormatCastka(t.Celk_trzba);
-    d.zakl_nepodl_dph = FormatCastka(t.Zakl_nepodl_dph);
-    d.zakl_dan1 = FormatCastka(t.Zakl_dan1);
-    d.dan1 = FormatCastka(t.Dan1);
-    d.zakl_dan2 = FormatCastka(t.Zakl_dan2);
-    d.dan2 = FormatCastka(t.Dan2);
-    d.zakl_dan3 = FormatCastka(t.Zakl_dan3);
-    d.dan3 = FormatCastka(t.Dan3);
-    d.cest_sluz = FormatCastka(t.Cest_sluz);
-    d.pouzit_zboz1 = FormatCastka(t.Pouzit_zboz1);
-    d.pouzit_zboz2 = FormatCastka(t.Pouzit_zboz2);
-    d.pouzit_zboz3 = FormatCastka(t.Pouzit_zboz3);
-    d.urceno_cerp_zuct = FormatCastka(t.Urceno_cerp_zuct);
-    d.cerp_zuct = FormatCastka(t.Cerp_zuct);
+    d.celk_trzba = FormatEetAmount(t.Celk_trzba);
+    d.zakl_nepodl_dph = FormatEetAmount(t.Zakl_nepodl_dph);
+    d.zakl_dan1 = FormatEetAmount(t.Zakl_dan1);
+    d.dan1 = FormatEetAmount(t.Dan1);
+    d.zakl_dan2 = FormatEetAmount(t.Zakl_dan2);
+    d.dan2 = FormatEetAmount(t.Dan2);
+    d.zakl_dan3 = FormatEetAmount(t.Zakl_dan3);
+    d.dan3 = FormatEetAmount(t.Dan3);
+    d.cest_sluz = FormatEetAmount(t.Cest_sluz);
+    d.pouzit_zboz1 = FormatEetAmount(t.Pouzit_zboz1);
+    d.pouzit_zboz2 = FormatEetAmount(t.Pouzit_zboz2);
+    d.pouzit_zboz3 = FormatEetAmount(t.Pouzit_zboz3);
+    d.urceno_cerp_zuct = FormatEetAmount(t.Urceno_cerp_zuct);
+    d.cerp_zuct = FormatEetAmount(t.Cerp_zuct);
     d.rezim = t.Rezim == 1 ? "1" : "0";
 }
 

@@ -27,7 +27,7 @@ using DocPtr = XmlDocOwner;
 
 }  // namespace
 
-std::string FormatCastka(double value) {
+std::string FormatEetAmount(double value) {
     if (!std::isfinite(value)) {
         throw RangeError("Částka není číslo.");
     }

@@ -33,7 +33,7 @@ class EetSoapFault : public EetAnswerError {
 // Amount text "0.00": optional minus, a point, exactly two decimals, rounded half away from zero
 // on the double's exact value (0.125 -> "0.13", 2.675 which is stored as 2.67499.. -> "2.67").
 // A value that rounds to zero is "0.00" without a sign. RangeError for NaN or infinity.
-std::string FormatCastka(double value);
+std::string FormatEetAmount(double value);
 
 // yyyy-mm-ddThh:mm:ss plus the local offset in effect at that instant, e.g. +01:00 in a Prague
 // winter and +02:00 in its summer. A zero offset is written "+00:00".

@@ -55,7 +55,7 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// -?digits.dd, as FormatCastka writes it.
+// -?digits.dd, as FormatEetAmount writes it.
 bool IsAmountText(std::string_view s) {
     if (!s.empty() && s.front() == '-')
         s.remove_prefix(1);

@@ -189,9 +189,9 @@ void ReplaceByEmptyAccount(const fs::path& accountFile) {
     account.save();
 }
 
-std::optional<ArchivedAccount> UzavritUcet(const fs::path& dataDir, const fs::path& accountFile,
-                                           const std::vector<std::string>& receiptLines, const Clock& clock,
-                                           Operator& op) {
+std::optional<ArchivedAccount> ArchiveAccount(const fs::path& dataDir, const fs::path& accountFile,
+                                              const std::vector<std::string>& receiptLines,
+                                              const Clock& clock, Operator& op) {
     // One moment names everything.
     const LocalTime now = clock.localNow();
     const std::optional<std::string> accountBytes = AccountBytesForArchive(accountFile);

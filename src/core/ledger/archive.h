@@ -79,9 +79,9 @@ void ReplaceByEmptyAccount(const std::filesystem::path& accountFile);
 // text and the journal line are on disk: any step that fails is told to the operator, undoes
 // what this call wrote, keeps the account as it was and returns nothing. A missing account file
 // is archived as an empty account, so the journal always names a file that exists.
-std::optional<ArchivedAccount> UzavritUcet(const std::filesystem::path& dataDir,
-                                           const std::filesystem::path& accountFile,
-                                           const std::vector<std::string>& receiptLines, const Clock& clock,
-                                           Operator& op);
+std::optional<ArchivedAccount> ArchiveAccount(const std::filesystem::path& dataDir,
+                                              const std::filesystem::path& accountFile,
+                                              const std::vector<std::string>& receiptLines,
+                                              const Clock& clock, Operator& op);
 
 }  // namespace vendaro

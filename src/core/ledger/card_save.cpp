@@ -10,7 +10,7 @@ namespace vendaro {
 Outcome<> SaveCardFromWarehouse(const std::filesystem::path& dataDir, std::string_view code,
                                 const CardEditorFields& fields) {
     if (!ShopOutboxEnabled(dataDir)) {
-        return UlozKartu(dataDir, code, fields);
+        return SaveCard(dataDir, code, fields);
     }
     Outcome<ProfileFile> card = ComposeCard(dataDir, code, fields);
     if (!card) {

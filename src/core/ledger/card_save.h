@@ -1,7 +1,7 @@
 #pragma once
 // The warehouse's save of a card. With the shop database in use the card is saved under the
 // transaction record, so that the card and its outbox entry (its new keys, its level as counted)
-// land together; without it this is UlozKartu as it always was.
+// land together; without it this is SaveCard as it always was.
 #include <filesystem>
 #include <string_view>
 
@@ -11,7 +11,7 @@
 
 namespace vendaro {
 
-// UlozKartu's refusals; a write that fails throws WriteError with nothing changed.
+// SaveCard's refusals; a write that fails throws WriteError with nothing changed.
 Outcome<> SaveCardFromWarehouse(const std::filesystem::path& dataDir, std::string_view code,
                                 const CardEditorFields& fields);
 

@@ -380,9 +380,9 @@ const Clock& EmailModule::DefaultClock() {
 EmailModule::EmailModule(std::filesystem::path dataDir, const Clock& clock)
     : dataDir_(std::move(dataDir)), clock_(&clock) {}
 
-bool EmailModule::PosliEmail(const std::string& odesilatel, const std::string& adresaOdesilatele,
-                             const std::string& predmet, const std::string& prostyText,
-                             const std::string& htmlText, bool jeHtml) {
+bool EmailModule::send(const std::string& odesilatel, const std::string& adresaOdesilatele,
+                       const std::string& predmet, const std::string& prostyText, const std::string& htmlText,
+                       bool jeHtml) {
     const auto fail = [this](std::string text) {
         EmailStav = WithoutSecret(std::move(text), settings.password);
         return false;

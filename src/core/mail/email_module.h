@@ -1,11 +1,11 @@
 #pragma once
 // The register's one mail routine and its state. The program makes one EmailModule at start-up
-// and drops it at the end; callers fill the three lists, call PosliEmail and show EmailStav.
+// and drops it at the end; callers fill the three lists, call send and show EmailStav.
 //
 //   mail.EmailAdresy = {"shop@example.cz"};
 //   mail.EmailJmena = {"Vendaro"};
 //   mail.EmailPrilohy = {dataDir / "LastReceipt.txt"};
-//   if (!mail.PosliEmail("Vendaro", sender, subject, plain, html, true)) show(mail.EmailStav);
+//   if (!mail.send("Vendaro", sender, subject, plain, html, true)) show(mail.EmailStav);
 //
 // The screens normally go through SendMailJob (mail_job.h), which does all of that.
 #include <filesystem>
@@ -50,9 +50,8 @@ class EmailModule {
     // else plain text; the existing files of EmailPrilohy attached) and sends it to every
     // address of EmailAdresy. True only when the server accepted the message for every
     // recipient. Never throws for a network, server or file problem.
-    bool PosliEmail(const std::string& odesilatel, const std::string& adresaOdesilatele,
-                    const std::string& predmet, const std::string& prostyText, const std::string& htmlText,
-                    bool jeHtml);
+    bool send(const std::string& odesilatel, const std::string& adresaOdesilatele, const std::string& predmet,
+              const std::string& prostyText, const std::string& htmlText, bool jeHtml);
 
     const std::filesystem::path& dataDir() const { return dataDir_; }
 

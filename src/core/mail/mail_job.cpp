@@ -56,8 +56,8 @@ bool SendMailJob(EmailModule& mail, Operator& op, WaitingWindow& waiting, const 
     bool sent = false;
     {
         WaitingShown shown(waiting, kMailWaitingTitle);
-        sent = mail.PosliEmail(kMailSenderName, MailSenderAddress(mail.settings), job.subject, job.plainText,
-                               job.htmlText, true);
+        sent = mail.send(kMailSenderName, MailSenderAddress(mail.settings), job.subject, job.plainText,
+                         job.htmlText, true);
     }
     // The outcome once the waiting window has gone: nothing covers it.
     if (report != MailReport::None) {

@@ -52,7 +52,7 @@ Money VatOfGross(const Settings& settings, int n, Money gross) {
         const std::string& text = settings.vatCoefficient(n);
         Money k;
         try {
-            k = TextNaCastku(text);
+            k = ParseAmountText(text);
         } catch (const ConversionError&) {
             throw ReceiptMoneyError("Koeficient DPH " + std::to_string(n) + " " + Quoted(text) +
                                     " není číslo." + kCannotCompose);

@@ -66,11 +66,11 @@ bool MakeDefaultPrinter(TextPrinter& printer, Operator& op, const std::vector<st
     }
 }
 
-bool NastavTiskarnu(TextPrinter& printer, Operator& op, const Settings& settings) {
+bool SelectReceiptPrinter(TextPrinter& printer, Operator& op, const Settings& settings) {
     return MakeDefaultPrinter(printer, op, settings.tiskarny, settings.Tiskarna);
 }
 
-bool VratTiskarnu(TextPrinter& printer, Operator& op, const Settings& settings) {
+bool RestoreDefaultPrinter(TextPrinter& printer, Operator& op, const Settings& settings) {
     return MakeDefaultPrinter(printer, op, settings.tiskarny, settings.VychoziTiskarna);
 }
 

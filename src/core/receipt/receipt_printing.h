@@ -32,9 +32,9 @@ std::vector<std::string> TestPageLines(const Settings& settings);
 bool MakeDefaultPrinter(TextPrinter& printer, Operator& op, const std::vector<std::string>& names,
                         int selected);
 // NastavTiskarnuClick: the receipt printer (Tiskarna of tiskarny) becomes the default.
-bool NastavTiskarnu(TextPrinter& printer, Operator& op, const Settings& settings);
+bool SelectReceiptPrinter(TextPrinter& printer, Operator& op, const Settings& settings);
 // VratTiskarnuClick: the system printer (VychoziTiskarna of tiskarny) becomes the default again.
-bool VratTiskarnu(TextPrinter& printer, Operator& op, const Settings& settings);
+bool RestoreDefaultPrinter(TextPrinter& printer, Operator& op, const Settings& settings);
 
 // The printer lists' content: the system's printers and the index of the default one.
 PrinterChoice EnumeratePrinters(TextPrinter& printer);

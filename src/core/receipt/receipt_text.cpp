@@ -63,7 +63,7 @@ std::string Repeated(const std::string& text, int count) {
 
 Money PriceOf(const ReceiptItem& item, std::size_t lineNumber) {
     try {
-        return TextNaCastku(item.Cena);
+        return ParseAmountText(item.Cena);
     } catch (const ConversionError&) {
         throw ReceiptDataError("Cena " + Quoted(item.Cena) + " položky " + std::to_string(lineNumber) +
                                " účtu není číslo." + kCannotCompose);

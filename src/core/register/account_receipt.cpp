@@ -91,7 +91,7 @@ std::optional<Receipt> ComposeRefundReceipt(const till::RefundPlan& plan, std::o
     input.number = number;
     input.cashier = cashier;
     // The refunded amount as an account of these lines would show it.
-    const till::AccountView view = till::NacistUctenku(refund, true, settings);
+    const till::AccountView view = till::ReadAccountView(refund, true, settings);
     input.CelkovaCena = view.CelkovaCena;
     if (payment) {
         // How the money went back, made for the refund's own total should the window have been
@@ -107,25 +107,26 @@ std::optional<Receipt> ComposeRefundReceipt(const till::RefundPlan& plan, std::o
     return ComposeReceipt(input, shown, settings, eet, clock, op);
 }
 
-bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
-                 const std::vector<std::string>& lines, const Settings& settings, const PrintExtras& extras) {
+bool PrintReceipt(till::SalesSession& session, TextPrinter& printer, Operator& op,
+                  const std::vector<std::string>& lines, const Settings& settings,
+                  const PrintExtras& extras) {
     session.setLastReceiptLines(lines);
     return PrintOnReceiptPrinter(printer, op, settings, lines, extras);
 }
 
-bool TiskPosledniUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
-                         const Settings& settings) {
+bool PrintLastReceipt(till::SalesSession& session, TextPrinter& printer, Operator& op,
+                      const Settings& settings) {
     const std::vector<std::string> lines = session.lastReceiptLines();
     PrintExtras extras;
     extras.logoFolder = session.dataDir();
-    return TiskUctenky(session, printer, op, lines, settings, extras);
+    return PrintReceipt(session, printer, op, lines, settings, extras);
 }
 
 std::optional<ArchivedAccount> CloseSelectedAccount(till::SalesSession& session,
                                                     const std::vector<std::string>& receiptLines,
                                                     const Clock& clock, Operator& op) {
-    auto archived = UzavritUcet(session.dataDir(), session.accountPath(), receiptLines, clock, op);
-    session.NacistUcet();
+    auto archived = ArchiveAccount(session.dataDir(), session.accountPath(), receiptLines, clock, op);
+    session.showSelectedAccount();
     return archived;
 }
 

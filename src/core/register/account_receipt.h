@@ -50,15 +50,15 @@ std::optional<Receipt> ComposeRefundReceipt(const till::RefundPlan& plan, std::o
 // TiskButClick: the lines become the session's last printed text (lastReceiptLines), whatever the
 // outcome, and are printed by PrintOnReceiptPrinter (for a text printer PrintReceipt at
 // settings.CharsPerLine) on the chosen receipt printer (the default printer while none is chosen).
-bool TiskUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
-                 const std::vector<std::string>& lines, const Settings& settings,
-                 const PrintExtras& extras = {});
+bool PrintReceipt(till::SalesSession& session, TextPrinter& printer, Operator& op,
+                  const std::vector<std::string>& lines, const Settings& settings,
+                  const PrintExtras& extras = {});
 // TiskPosledniUctenkyButClick: prints the session's last printed text again (with the logo, no
 // drawer pulse: no money moves).
-bool TiskPosledniUctenky(till::SalesSession& session, TextPrinter& printer, Operator& op,
-                         const Settings& settings);
+bool PrintLastReceipt(till::SalesSession& session, TextPrinter& printer, Operator& op,
+                      const Settings& settings);
 
-// UzavritUcet of the session's selected account, then the account is shown again (NacistUcet)
+// UzavritUcet of the session's selected account, then the account is shown again (showSelectedAccount)
 // whatever the outcome.
 std::optional<ArchivedAccount> CloseSelectedAccount(till::SalesSession& session,
                                                     const std::vector<std::string>& receiptLines,

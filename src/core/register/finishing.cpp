@@ -145,7 +145,7 @@ bool SaleFinishing::settleEarlier(bool forSelectedAccount) {
     }
     if (selectedClosedNow) {
         op_.information(kLockedAccountClosed);
-        session_.NacistUcet();
+        session_.showSelectedAccount();
         return false;
     }
     return true;
@@ -395,11 +395,11 @@ int SaleFinishing::printByTheSliders(const Receipt& receipt) {
     }
     extras.logoFolder = session_.dataDir();
     int printed = 0;
-    if (settings_.TiskUctenky && TiskUctenky(session_, printer_, op_, receipt.lines, settings_, extras)) {
+    if (settings_.TiskUctenky && PrintReceipt(session_, printer_, op_, receipt.lines, settings_, extras)) {
         ++printed;
         extras.settlement = Settlement::NotCash;
         if (settings_.KopieUctenky &&
-            TiskUctenky(session_, printer_, op_, receipt.lines, settings_, extras)) {
+            PrintReceipt(session_, printer_, op_, receipt.lines, settings_, extras)) {
             ++printed;
         }
     } else if (!settings_.TiskUctenky && DrawerOpens(settings_, settlement)) {
@@ -544,7 +544,7 @@ std::optional<ReceiptNumberStep> SaleFinishing::endIssue(const Issue& issue) {
 }
 
 // Each line's quantity goes back to its card `times` over. A line without a card is told by
-// PriSkladnit2 and skipped; a card that cannot be saved is told with what to return by hand, and
+// restock and skipped; a card that cannot be saved is told with what to return by hand, and
 // the other lines go on, so that no line is ever returned twice.
 void SaleFinishing::restock(const std::filesystem::path& account, int times, bool allOrNothing) {
     restock(ReadRestockLines(ProfileFile(account)), times, allOrNothing);
@@ -557,7 +557,7 @@ void SaleFinishing::restock(const std::vector<RestockLine>& lines, int times, bo
             quantity += line.Kusu;
         }
         try {
-            session_.PriSkladnit2(line.EAN, quantity);
+            session_.restock(line.EAN, quantity);
         } catch (const WriteError& e) {
             if (allOrNothing) {
                 throw;
@@ -622,7 +622,7 @@ FinishOutcome SaleFinishing::issue(const RefundChoice& refund, const std::option
         return {};
     }
     // Checked against the archive as it is now: a line refunded meanwhile is never refunded twice.
-    Outcome<RefundPlan> plan = PlanRefund(session_.dataDir(), refund, DatumNaUnix(clock_.nowDateTime()));
+    Outcome<RefundPlan> plan = PlanRefund(session_.dataDir(), refund, DateTimeToUnix(clock_.nowDateTime()));
     if (!plan) {
         op_.error(plan.message());
         return {};
@@ -679,9 +679,9 @@ FinishOutcome SaleFinishing::issue(Issue& issue) {
         TieQueuedSaleToReceipt(session_.dataDir(), receipt->eet->BKP,
                                RelativeToDataDir(session_.dataDir(), *issue.archiveName));
     }
-    session_.NacistUcet();
+    session_.showSelectedAccount();
     if (kind != ReceiptKind::Paid) {
-        session_.NacistKategorii();
+        session_.loadCategory();
         out.goodsPageRebuilt = true;
     }
     out.number = endIssue(issue);
@@ -708,7 +708,7 @@ bool SaleFinishing::emptyAccount() {
     const bool hadLines = lineCount > 0;
     if (hadLines) {
         ProfileFile emptied(path);
-        const AccountView shown = NacistUctenku(emptied, true, settings_);
+        const AccountView shown = ReadAccountView(emptied, true, settings_);
         if (settings_.PotvrzovatZruseni &&
             !op_.confirm(CancelQuestion(session_.selectedAccount(), lineCount, shown.CelkovaCena))) {
             return false;
@@ -737,11 +737,11 @@ bool SaleFinishing::emptyAccount() {
             WriteFileAtomic(cancelled, cancelledBytes);
         } catch (const WriteError& e) {
             op_.error(WriteFailureText(e, "Zrušení účtu"));
-            session_.NacistUcet();
+            session_.showSelectedAccount();
             return false;
         }
     }
-    session_.NacistUcet();
+    session_.showSelectedAccount();
     return hadLines;
 }
 
@@ -756,7 +756,7 @@ bool SaleFinishing::reprintLastReceipt() {
         return false;
     }
     receiptWindow_.showReceipt(lines);
-    const bool printed = TiskPosledniUctenky(session_, printer_, op_, settings_);
+    const bool printed = PrintLastReceipt(session_, printer_, op_, settings_);
     receiptWindow_.hideReceipt();
     return printed;
 }

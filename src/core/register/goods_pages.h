@@ -68,7 +68,7 @@ GoodsPage BuildGoodsPage(const std::filesystem::path& dataDir,
                          const std::vector<std::string>& KategorieSoubory, int ZboziOd,
                          const Settings& settings);
 
-// NacistUcet's colours of the account buttons 1..3: the selected one yellow with black text, the
+// showSelectedAccount's colours of the account buttons 1..3: the selected one yellow with black text, the
 // others blue with white text; all blue when vybranyucet is none of "1", "2", "3".
 std::array<ButtonColours, 3> AccountButtonColours(std::string_view vybranyucet);
 

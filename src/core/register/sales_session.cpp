@@ -76,27 +76,27 @@ std::array<bool, 3> SalesSession::accountsHoldingGoods() const {
 
 void SalesSession::selectAccount(int n) {
     selectedAccount_ = std::to_string(n);
-    NacistUcet();
+    showSelectedAccount();
 }
 
-void SalesSession::NacistUcet() {
-    NacistUctenku(accountPath());
+void SalesSession::showSelectedAccount() {
+    showAccountFile(accountPath());
 }
 
-void SalesSession::NacistUctenku(const std::filesystem::path& soubor) {
+void SalesSession::showAccountFile(const std::filesystem::path& soubor) {
     const bool exists = FileExists(soubor);
     showAccount(ProfileFile(soubor), exists);
 }
 
 void SalesSession::showAccount(const ProfileFile& account, bool exists) {
-    account_ = till::NacistUctenku(account, exists, settings_);
+    account_ = till::ReadAccountView(account, exists, settings_);
     if (accountShown) {
         accountShown(account_);
     }
 }
 
-void SalesSession::PridatZbozi(const std::string& ean, const std::string& jmeno, Money cena, Money kusu,
-                               std::int64_t sazbaDPH) {
+void SalesSession::addGoods(const std::string& ean, const std::string& jmeno, Money cena, Money kusu,
+                            std::int64_t sazbaDPH) {
     if (!writable()) {
         return;
     }
@@ -117,7 +117,7 @@ bool SalesSession::amountFits(const ProfileFile& account, Money kusu, Money cena
 bool SalesSession::addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena,
                            Money kusu, std::int64_t sazbaDPH) {
     const ProfileFile before = account;
-    AppendAccountLine(account, {ean, jmeno, cena, kusu, sazbaDPH, DatumNaUnix(clock_.nowDateTime())});
+    AppendAccountLine(account, {ean, jmeno, cena, kusu, sazbaDPH, DateTimeToUnix(clock_.nowDateTime())});
     if (!saveOrTell(account, "Položku účtu")) {
         account = before;
         return false;
@@ -285,7 +285,7 @@ bool SalesSession::commitSale(ProfileFile& card, ProfileFile& account, const std
     const ProfileFile cardBefore = card;
     const std::string unit = ReadCardForSale(card).Jednotka;
     MoveStock(card, -kusu, op_);
-    const NewAccountLine line{ean, jmeno, cena, kusu, sazbaDPH, DatumNaUnix(clock_.nowDateTime()), unit};
+    const NewAccountLine line{ean, jmeno, cena, kusu, sazbaDPH, DateTimeToUnix(clock_.nowDateTime()), unit};
     ProfileFile after = account;
     AppendAccountLine(after, line);
     TransactionRecord record;
@@ -329,7 +329,7 @@ void SalesSession::sellGoods(const std::string& ean) {
     }
     auto read = readableCardOf(ean);
     if (!read) {
-        NacistKategorii();
+        loadCategory();
         return;
     }
     ProfileFile& card = *read;
@@ -352,7 +352,7 @@ void SalesSession::sellGoods(const std::string& ean) {
     }
     ProfileFile account = ProfileFile::ReadKeepingBytes(accountPath());
     if (!CheckReadable(card, folderOp()) || !CheckReadable(account, folderOp())) {
-        NacistKategorii();
+        loadCategory();
         return;
     }
     if (!amountFits(account, quantity, c.Cena)) {
@@ -363,7 +363,7 @@ void SalesSession::sellGoods(const std::string& ean) {
         settings_.PoProdejiVracetMnozstvi) {
         quantityField_ = "1,00";
     }
-    NacistKategorii();
+    loadCategory();
 }
 
 CodeSale SalesSession::sellCode(const std::string& code, const std::string& quantityText) {
@@ -436,7 +436,7 @@ SalesSession::CardSale SalesSession::sellByCode(const std::string& ean, Money ku
     return sellFromCard(ean, *card, kusu);
 }
 
-bool SalesSession::PriSkladnit2(const std::string& ean, Money kusu) {
+bool SalesSession::restock(const std::string& ean, Money kusu) {
     // A code that cannot name a file has no card, like a direct sale line.
     const auto path = IsPortableFileName(ean) ? StockCardPath(dataDir_, ean) : std::filesystem::path();
     if (path.empty() || !FileExists(path)) {
@@ -478,16 +478,16 @@ void SalesSession::removeLine(int selectedIndex) {
     try {
         const TransactionScope transaction(dataDir_, record, record.writes.size() > 1, {&account});
         if (removed) {
-            PriSkladnit2(removed->EAN, removed->Kusu);
+            restock(removed->EAN, removed->Kusu);
         }
         account.save();
     } catch (const WriteError& e) {
         folderOp().error(WriteFailureText(e, "Odebrání položky"));
-        NacistUcet();
+        showSelectedAccount();
         return;
     }
     showAccount(account, true);
-    NacistKategorii();
+    loadCategory();
 }
 
 bool SalesSession::addDirectSale(const DirectSaleFields& dialog) {
@@ -519,7 +519,7 @@ std::optional<bool> SalesSession::codeValidity(const std::string& code) const {
     if (!settings_.EANCheck) {
         return std::nullopt;
     }
-    return ObsahujeJenZnaky(code, kEanAllowedChars);
+    return ContainsOnly(code, kEanAllowedChars);
 }
 
 // ---- Goods and category pages ----
@@ -530,7 +530,7 @@ void SalesSession::rescanCategories() {
         selectCategoryButton(selectedKat_);
     } else {
         categoryPage_ = BuildCategoryPage(kategorie_, categoryStart_, 0);
-        NacistKategorii();
+        loadCategory();
     }
 }
 
@@ -544,11 +544,11 @@ void SalesSession::selectCategoryButton(int j) {
         selectedCategory_.clear();
         selectedKat_ = 0;
     }
-    NacistKategorii();
+    loadCategory();
     categoryPage_ = BuildCategoryPage(kategorie_, categoryStart_, selectedKat_);
 }
 
-void SalesSession::NacistKategorii() {
+void SalesSession::loadCategory() {
     kategorieSoubory_.clear();
     // A category whose file has gone shows an empty page rather than the goods of another one.
     if (!selectedCategory_.empty() && IsPortableFileName(selectedCategory_)) {

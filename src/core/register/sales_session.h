@@ -33,7 +33,7 @@ struct Settings;
 
 namespace vendaro::till {
 
-// The fields of the direct sale dialog (TForm4); they keep their texts between sales.
+// The fields of the direct sale dialog (DirectSaleDialog); they keep their texts between sales.
 struct DirectSaleFields {
     std::string JmenoPolozky;
     std::string CenaPolozky = "0,00";
@@ -94,8 +94,8 @@ class SalesSession {
     const CategoryPage& categoryPage() const { return categoryPage_; }
     const GoodsPage& goodsPage() const { return goodsPage_; }
     // The hidden lists: all category names, and the codes of the selected category.
-    const std::vector<std::string>& Kategorie() const { return kategorie_; }
-    const std::vector<std::string>& KategorieSoubory() const { return kategorieSoubory_; }
+    const std::vector<std::string>& categories() const { return kategorie_; }
+    const std::vector<std::string>& categoryFiles() const { return kategorieSoubory_; }
     // The category button shown yellow (1..10), 0 when none.
     int selectedCategoryButton() const { return selectedKat_; }
     std::filesystem::path accountPath() const;
@@ -122,13 +122,13 @@ class SalesSession {
     // Account n (1..3) is selected and shown.
     void selectAccount(int n);
     // Shows the selected account.
-    void NacistUcet();
+    void showSelectedAccount();
     // Fills the receipt list and the total from a file; Celk_trzba follows the total.
-    void NacistUctenku(const std::filesystem::path& soubor);
+    void showAccountFile(const std::filesystem::path& soubor);
     // Appends a line to the selected account, sets the last-item text and shows the account. A line
     // whose amount the account cannot hold is refused with a message.
-    void PridatZbozi(const std::string& ean, const std::string& jmeno, Money cena, Money kusu,
-                     std::int64_t sazbaDPH);
+    void addGoods(const std::string& ean, const std::string& jmeno, Money cena, Money kusu,
+                  std::int64_t sazbaDPH);
 
     // ---- Adding and removing items ----
     // The text of the quantity field ("Množství:"), which the screen keeps here as the cashier
@@ -150,7 +150,7 @@ class SalesSession {
     // Sale of code by the quantity text without question or stock check ("Přidat do účtu").
     CodeSale addCode(const std::string& code, const std::string& quantity);
     // Raises the stock of the card. True when the card was found.
-    bool PriSkladnit2(const std::string& ean, Money kusu);
+    bool restock(const std::string& ean, Money kusu);
     // Removes the line at index of the receipt list (-1: none selected) and restocks its goods.
     void removeLine(int selectedIndex);
     // The direct sale dialog's line. True when the line was added (the dialog then closes); a
@@ -181,7 +181,7 @@ class SalesSession {
     // Category button j (1..10) of the page is selected.
     void selectCategoryButton(int j);
     // Builds the goods page of the selected category from its page start.
-    void NacistKategorii();
+    void loadCategory();
     // Paging; each rescans the categories afterwards. A step that its button's state would not
     // allow does nothing.
     void previousCategories();
@@ -199,7 +199,7 @@ class SalesSession {
     CardSale sellFromCard(const std::string& ean, ProfileFile& card, Money kusu);
     // The same for the card of ean, read here (a code without a card is told).
     CardSale sellByCode(const std::string& ean, Money kusu);
-    // PridatZbozi on an account already read and found readable; false, after a message, when it
+    // addGoods on an account already read and found readable; false, after a message, when it
     // cannot be written.
     bool addLine(ProfileFile& account, const std::string& ean, const std::string& jmeno, Money cena,
                  Money kusu, std::int64_t sazbaDPH);

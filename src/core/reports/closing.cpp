@@ -59,8 +59,8 @@ fs::path WithSuffix(const fs::path& stem, const char* suffix) {
 
 }  // namespace
 
-std::vector<std::string> MalyReport(const GeneratedReports& reports, const LocalTime& now,
-                                    const LocalTime& predchozi) {
+std::vector<std::string> SmallReportLines(const GeneratedReports& reports, const LocalTime& now,
+                                          const LocalTime& predchozi) {
     std::vector<std::string> lines = {
         "Malý report - UZÁVĚRKA",
         kRule,
@@ -82,8 +82,8 @@ std::vector<std::string> MalyReport(const GeneratedReports& reports, const Local
     return lines;
 }
 
-bool TiskMalyReport(TextPrinter& printer, Operator& op, WaitingWindow& waiting, const Settings& settings,
-                    const std::vector<std::string>& smallReport, std::string_view closingNotDone) {
+bool PrintSmallReport(TextPrinter& printer, Operator& op, WaitingWindow& waiting, const Settings& settings,
+                      const std::vector<std::string>& smallReport, std::string_view closingNotDone) {
     std::string problem;
     {
         WaitingShown shown(waiting, kPrintWaitingTitle);
@@ -149,9 +149,9 @@ MailJob ClosingMailJob(const fs::path& stem, const Settings& settings, const Gen
     return job;
 }
 
-bool EMailMalyReport(EmailModule& mail, Operator& op, WaitingWindow& waiting, const fs::path& dataDir,
-                     const Settings& settings, const GeneratedReports& reports,
-                     const std::vector<std::string>& smallReport, const Clock& clock) {
+bool EmailSmallReport(EmailModule& mail, Operator& op, WaitingWindow& waiting, const fs::path& dataDir,
+                      const Settings& settings, const GeneratedReports& reports,
+                      const std::vector<std::string>& smallReport, const Clock& clock) {
     const MailJob job =
         ClosingMailJob(ClosingFilesStem(dataDir, clock.localNow()), settings, reports, smallReport);
     return SendMailJob(mail, op, waiting, job, MailReport::MessageBoxes);
@@ -220,7 +220,7 @@ std::optional<Money> AskCountedCash(Operator& op) {
     }
 }
 
-ClosingResult Uzavrit(const ClosingContext& c) {
+ClosingResult CloseDay(const ClosingContext& c) {
     ClosingResult result;
     // A receipt an interrupted operation has not yet archived belongs to this closing.
     if (!SettleDataFolder(c.dataDir)) {
@@ -231,13 +231,13 @@ ClosingResult Uzavrit(const ClosingContext& c) {
     if (!c.op.confirm(kClosingQuestion)) {
         return result;
     }
-    result.reports = Vygenerovat(c.dataDir, c.settings, c.op, c.progress);
+    result.reports = GenerateReportsOrTell(c.dataDir, c.settings, c.op, c.progress);
     if (!result.reports) {
         result.outcome = ClosingOutcome::NotGenerated;
         return result;
     }
     const LocalTime predchozi = ReadPredchozi(c.dataDir, c.clock);
-    result.smallReport = MalyReport(*result.reports, c.clock.localNow(), predchozi);
+    result.smallReport = SmallReportLines(*result.reports, c.clock.localNow(), predchozi);
     // Sales the EET service has not confirmed yet: the closing must not look as if all were.
     if (const std::size_t unsent = UnsentSaleCount(c.dataDir); unsent > 0) {
         result.smallReport.insert(result.smallReport.end() - 1,
@@ -271,7 +271,7 @@ ClosingResult Uzavrit(const ClosingContext& c) {
         result.smallReport.insert(result.smallReport.end(), rows.begin(), rows.end());
     }
 
-    if (!TiskMalyReport(c.printer, c.op, c.waiting, c.settings, result.smallReport, kClosingNotDone)) {
+    if (!PrintSmallReport(c.printer, c.op, c.waiting, c.settings, result.smallReport, kClosingNotDone)) {
         result.outcome = ClosingOutcome::NotPrinted;
         return result;
     }
@@ -295,7 +295,7 @@ ClosingResult Uzavrit(const ClosingContext& c) {
         c.op.error(problem);
     }
 
-    result.reports = Vygenerovat(c.dataDir, c.settings, c.op, c.progress);
+    result.reports = GenerateReportsOrTell(c.dataDir, c.settings, c.op, c.progress);
     result.outcome = ClosingOutcome::Closed;
     return result;
 }

@@ -29,8 +29,8 @@ inline constexpr const char* kClosingQuestion =
     "reporty!";
 
 // The small report, rows 1 to 13.
-std::vector<std::string> MalyReport(const GeneratedReports& reports, const LocalTime& now,
-                                    const LocalTime& predchozi);
+std::vector<std::string> SmallReportLines(const GeneratedReports& reports, const LocalTime& now,
+                                          const LocalTime& predchozi);
 
 // Added to the print failure's message when the closing's own print fails.
 inline constexpr const char* kClosingNotDone =
@@ -41,8 +41,8 @@ inline constexpr const char* kClosingNotDone =
 // CharsPerLine as receipt lines are, go as one job to the receipt printer (the default printer
 // when none is chosen). False after "Tisk se nezdařil." with the reason (and closingNotDone after
 // it), told once the waiting window has closed, when the printer refuses.
-bool TiskMalyReport(TextPrinter& printer, Operator& op, WaitingWindow& waiting, const Settings& settings,
-                    const std::vector<std::string>& smallReport, std::string_view closingNotDone = {});
+bool PrintSmallReport(TextPrinter& printer, Operator& op, WaitingWindow& waiting, const Settings& settings,
+                      const std::vector<std::string>& smallReport, std::string_view closingNotDone = {});
 
 // Reports/yyyy/mm/dd/hh-nn-ss for the moment: the stem of the closing's files.
 std::filesystem::path ClosingFilesStem(const std::filesystem::path& dataDir, const LocalTime& moment);
@@ -56,10 +56,10 @@ MailJob ClosingMailJob(const std::filesystem::path& stem, const Settings& settin
 
 // EMailMalyReportButClick: ClosingMailJob for the present moment, sent by SendMailJob; the
 // outcome is shown. True when sent.
-bool EMailMalyReport(EmailModule& mail, Operator& op, WaitingWindow& waiting,
-                     const std::filesystem::path& dataDir, const Settings& settings,
-                     const GeneratedReports& reports, const std::vector<std::string>& smallReport,
-                     const Clock& clock);
+bool EmailSmallReport(EmailModule& mail, Operator& op, WaitingWindow& waiting,
+                      const std::filesystem::path& dataDir, const Settings& settings,
+                      const GeneratedReports& reports, const std::vector<std::string>& smallReport,
+                      const Clock& clock);
 
 // The mail of one report tab ("E-Mailem"): the report is exported to the data folder as
 // <stem>.xlsx and <stem>.rtf (Grid, Grid2, Grid3 or Report) and its CSV, workbook and RTF files are
@@ -105,6 +105,6 @@ std::optional<Money> AskCountedCash(Operator& op);
 
 // UzavritButClick. The time of the closing and the emptied journal are one transaction (the
 // data folder's record): a crash between them is finished at the next start.
-ClosingResult Uzavrit(const ClosingContext& context);
+ClosingResult CloseDay(const ClosingContext& context);
 
 }  // namespace vendaro

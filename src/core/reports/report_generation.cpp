@@ -254,7 +254,7 @@ Money Generator::unitVat(int n, Money price) {
         const std::string& text = settings_.vatCoefficient(n);
         Money k;
         try {
-            k = TextNaCastku(text);
+            k = ParseAmountText(text);
         } catch (const ConversionError&) {
             throw GenerationError("Koeficient DPH " + std::to_string(n) + " " + Quoted(text) +
                                   " není číslo." + kCannotGenerate);
@@ -562,8 +562,8 @@ GenerationResult GenerateReports(const fs::path& dataDir, const Settings& settin
     return result;
 }
 
-std::optional<GeneratedReports> Vygenerovat(const fs::path& dataDir, const Settings& settings, Operator& op,
-                                            const GenerationProgress& progress) {
+std::optional<GeneratedReports> GenerateReportsOrTell(const fs::path& dataDir, const Settings& settings,
+                                                      Operator& op, const GenerationProgress& progress) {
     GenerationResult result = GenerateReports(dataDir, settings, progress);
     if (!result.reports) {
         op.error(result.problem);

@@ -93,8 +93,9 @@ GenerationResult GenerateReports(const std::filesystem::path& dataDir, const Set
                                  const GenerationProgress& progress = {});
 
 // VygenerovatButClick: the same, the problem shown as an error.
-std::optional<GeneratedReports> Vygenerovat(const std::filesystem::path& dataDir, const Settings& settings,
-                                            Operator& op, const GenerationProgress& progress = {});
+std::optional<GeneratedReports> GenerateReportsOrTell(const std::filesystem::path& dataDir,
+                                                      const Settings& settings, Operator& op,
+                                                      const GenerationProgress& progress = {});
 
 // ResetButClick's file part: Reports/Datka.dat is deleted when it exists. The journal and the
 // archive are not touched.

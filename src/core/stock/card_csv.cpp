@@ -373,7 +373,7 @@ std::optional<std::string> ParseColour(std::string text, const char* what, std::
         reason = std::string(what) + " „" + original + "“ není ve tvaru RRGGBB (šest šestnáctkových číslic).";
         return std::nullopt;
     }
-    return BarvaNaHex(HexNaBarvu(text));
+    return ColorToHex(HexToColor(text));
 }
 
 std::optional<std::string> ParseFlag(const std::string& text, std::string& reason) {
@@ -822,8 +822,8 @@ std::string CsvOfCards(const std::filesystem::path& dataDir, std::size_t& count)
         AppendCsvRecord(
             out, {code, f.Jmeno, f.CenaPolozky,
                   f.DPHSazbaPolozky >= 0 ? std::to_string(f.DPHSazbaPolozky + 1) : std::string(),
-                  f.DefaultKusu, f.Skladem, f.JednotkaProdej, f.KategorieVyber, BarvaNaHex(f.BarvaTlacitka),
-                  BarvaNaHex(f.BarvaTextu), f.PozadovatMnozstvi ? "1" : "0"});
+                  f.DefaultKusu, f.Skladem, f.JednotkaProdej, f.KategorieVyber, ColorToHex(f.BarvaTlacitka),
+                  ColorToHex(f.BarvaTextu), f.PozadovatMnozstvi ? "1" : "0"});
     }
     return out;
 }

@@ -22,7 +22,7 @@ Color ReadColor(const ProfileFile& card, std::string_view key, Color def) {
         return def;
     }
     try {
-        return HexNaBarvu(*text);
+        return HexToColor(*text);
     } catch (const Error&) {
         return def;  // a damaged colour draws as the default instead of stopping the screen
     }
@@ -208,7 +208,7 @@ std::vector<std::string> ListStockCards(const std::filesystem::path& dataDir) {
     return ListDatStems(dataDir / kStockCardFolder);
 }
 
-Outcome<CardLoad> NactiKartu(const std::filesystem::path& dataDir, std::string_view code, Operator& op) {
+Outcome<CardLoad> LoadCard(const std::filesystem::path& dataDir, std::string_view code, Operator& op) {
     CardLoad load;
     if (code.empty()) {
         return load;
@@ -223,7 +223,7 @@ Outcome<CardLoad> NactiKartu(const std::filesystem::path& dataDir, std::string_v
             return usable.refusal();
         }
         if (op.confirm("Zboží nebylo nalezeno!\rPřejete si založit novou skladovou kartu?")) {
-            if (Outcome<> created = PridatNovyEAN(dataDir, code); !created) {
+            if (Outcome<> created = CreateCard(dataDir, code); !created) {
                 return created.refusal();
             }
             load.kind = CardLoad::Kind::Created;
@@ -235,8 +235,8 @@ Outcome<CardLoad> NactiKartu(const std::filesystem::path& dataDir, std::string_v
     return load;
 }
 
-Outcome<> UlozKartu(const std::filesystem::path& dataDir, std::string_view code,
-                    const CardEditorFields& fields) {
+Outcome<> SaveCard(const std::filesystem::path& dataDir, std::string_view code,
+                   const CardEditorFields& fields) {
     Outcome<ProfileFile> card = ComposeCard(dataDir, code, fields);
     if (!card) {
         return card.refusal();
@@ -285,8 +285,8 @@ Outcome<ProfileFile> ComposeCard(const std::filesystem::path& dataDir, std::stri
         minimum = *parsed;
     }
     // Everything that can fail is converted before the card is touched.
-    const std::string pismo = BarvaNaHex(fields.BarvaTextu);
-    const std::string barva = BarvaNaHex(fields.BarvaTlacitka);
+    const std::string pismo = ColorToHex(fields.BarvaTextu);
+    const std::string barva = ColorToHex(fields.BarvaTlacitka);
 
     card.writeString(S, "Jmeno", fields.Jmeno);
     card.writeString(S, "Cena", MoneyText(*cena));
@@ -305,7 +305,7 @@ Outcome<ProfileFile> ComposeCard(const std::filesystem::path& dataDir, std::stri
     return card;
 }
 
-Outcome<> PridatNovyEAN(const std::filesystem::path& dataDir, std::string_view code) {
+Outcome<> CreateCard(const std::filesystem::path& dataDir, std::string_view code) {
     if (Outcome<> usable = CheckNewGoodsCode(code); !usable) {
         return usable;
     }
@@ -320,7 +320,7 @@ Outcome<> PridatNovyEAN(const std::filesystem::path& dataDir, std::string_view c
     return {};
 }
 
-Outcome<bool> SmazatEAN(const std::filesystem::path& dataDir, std::string_view code, Operator& op) {
+Outcome<bool> DeleteCard(const std::filesystem::path& dataDir, std::string_view code, Operator& op) {
     if (code.empty()) {
         return false;
     }

@@ -101,7 +101,7 @@ std::string StockClampMessage(const ProfileFile& card);
 // The codes of all card files, in file system order.
 std::vector<std::string> ListStockCards(const std::filesystem::path& dataDir);
 
-// NactiKartu: the card of the code for the editor. Does nothing for an empty code; refuses a code
+// LoadCard: the card of the code for the editor. Does nothing for an empty code; refuses a code
 // that cannot be a file name. For a missing card it asks the operator "Zboží nebylo nalezeno!" /
 // "Přejete si založit novou skladovou kartu?" and creates the card on Yes.
 struct CardLoad {
@@ -109,27 +109,27 @@ struct CardLoad {
     Kind kind = Kind::Nothing;
     CardEditorFields fields;  // when Loaded
 };
-Outcome<CardLoad> NactiKartu(const std::filesystem::path& dataDir, std::string_view code, Operator& op);
+Outcome<CardLoad> LoadCard(const std::filesystem::path& dataDir, std::string_view code, Operator& op);
 
-// UlozKartu: writes all ten keys of the card in one replace and files the code in its preferred
+// SaveCard: writes all ten keys of the card in one replace and files the code in its preferred
 // category. MinimalniStav is written after them when the field holds a value or the card already
 // has the key (an emptied field then removes the minimum). An empty code, a code or category that
 // cannot be a file name, and a price, quantity or stock text that cannot be converted are refused
 // and nothing is written. The stock keeps a leading minus sign.
-Outcome<> UlozKartu(const std::filesystem::path& dataDir, std::string_view code,
-                    const CardEditorFields& fields);
-// The card UlozKartu saves, composed in memory with the same refusals; nothing is written (the
+Outcome<> SaveCard(const std::filesystem::path& dataDir, std::string_view code,
+                   const CardEditorFields& fields);
+// The card SaveCard saves, composed in memory with the same refusals; nothing is written (the
 // category filing is the caller's).
 Outcome<ProfileFile> ComposeCard(const std::filesystem::path& dataDir, std::string_view code,
                                  const CardEditorFields& fields);
 
 // Creates the card holding Jmeno = code; refused with "Skladová karta již existuje!" when it
 // exists.
-Outcome<> PridatNovyEAN(const std::filesystem::path& dataDir, std::string_view code);
+Outcome<> CreateCard(const std::filesystem::path& dataDir, std::string_view code);
 // Asks the operator "Opravdu chcete smazat vybranou skladovou kartu?" and deletes the card on Yes;
 // then, when categories list its code, offers to take it out of them (or their buttons would stand
 // for goods without a card). True when deleted; false for an empty code or a No. A code that
 // cannot name a file is refused.
-Outcome<bool> SmazatEAN(const std::filesystem::path& dataDir, std::string_view code, Operator& op);
+Outcome<bool> DeleteCard(const std::filesystem::path& dataDir, std::string_view code, Operator& op);
 
 }  // namespace vendaro

@@ -2,7 +2,7 @@
 
 namespace vendaro::ui {
 
-TForm14::TForm14(QWidget* parent) : QWidget(parent, Qt::Window) {
+AuxiliaryWindow::AuxiliaryWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("Form14"));
     setWindowTitle(QStringLiteral("Form14"));
 }

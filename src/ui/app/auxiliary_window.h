@@ -4,10 +4,10 @@
 
 namespace vendaro::ui {
 
-class TForm14 : public QWidget {
+class AuxiliaryWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit TForm14(QWidget* parent = nullptr);
+    explicit AuxiliaryWindow(QWidget* parent = nullptr);
 };
 
 }  // namespace vendaro::ui

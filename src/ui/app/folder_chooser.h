@@ -28,6 +28,7 @@ class FolderChooser : public QDialog {
     // The file chosen (file mode) or the folder shown (folder mode).
     QString chosen() const;
 
+  private:
     QLabel* Cesta = nullptr;
     QListWidget* Polozky = nullptr;
     QPushButton* NahoruBut = nullptr;
@@ -36,7 +37,6 @@ class FolderChooser : public QDialog {
     QPushButton* VybratBut = nullptr;
     QPushButton* ZrusitBut = nullptr;
 
-  private:
     void tapped(QListWidgetItem* item);
     void updateButtons();
 

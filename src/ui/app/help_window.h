@@ -42,6 +42,10 @@ class HelpWindow : public QWidget {
     void showChapter(int index);
     int chapter() const { return current_; }
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
     QListWidget* Kapitoly = nullptr;
     QTextBrowser* Text = nullptr;
     QLabel* Obrazky = nullptr;  // says that the pictures are missing, when they are
@@ -49,10 +53,6 @@ class HelpWindow : public QWidget {
     QPushButton* DalsiBut = nullptr;
     QPushButton* ZavritBut = nullptr;
 
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-  private:
     Manual manual_;
     int current_ = -1;
 };

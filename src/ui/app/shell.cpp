@@ -65,15 +65,15 @@ class ReturnToSales final : public QObject {
 // in front. A move or a resize by the operator lands in the settings screen's fields at once
 // (the register tells it).
 void OpenCustomerDisplay(Screens& s, CashRegister& r) {
-    if (!s.Form15) {
-        s.Form15 = std::make_unique<TForm15>(r);
+    if (!s.customerDisplay) {
+        s.customerDisplay = std::make_unique<CustomerDisplay>(r);
         // The QR picture service is trusted as the other HTTPS services are (SSL_CERT_FILE).
-        s.Form15->qrServiceCaFile = UpdateServerTrustFile();
+        s.customerDisplay->qrServiceCaFile = UpdateServerTrustFile();
     }
-    s.Form15->cashierWindow = s.Form2.get();
-    s.Form15->applySettings();
-    s.Form15->showAccount();
-    s.Form15->show();
+    s.customerDisplay->cashierWindow = s.salesScreen.get();
+    s.customerDisplay->applySettings();
+    s.customerDisplay->showAccount();
+    s.customerDisplay->show();
 }
 
 }  // namespace
@@ -93,32 +93,34 @@ class Shell::Seams final : public StartHost,
 
     // ---- StartHost ----
     void stopTimer() override {
-        if (s_.Form1)
-            s_.Form1->stopMachineTimer();
+        if (s_.splashScreen)
+            s_.splashScreen->stopMachineTimer();
     }
     void startTimer(int intervalMs) noexcept override {
-        if (s_.Form1)
-            s_.Form1->runMachineTimer(intervalMs);
+        if (s_.splashScreen)
+            s_.splashScreen->runMachineTimer(intervalMs);
     }
-    bool splashBeingDestroyed() const noexcept override { return !s_.Form1 || s_.Form1->beingDestroyed(); }
+    bool splashBeingDestroyed() const noexcept override {
+        return !s_.splashScreen || s_.splashScreen->beingDestroyed();
+    }
     // show() leaves a window that is already up where it is, so a settings screen opened on top
     // of the sales screen stays in front.
     void show(StartWindow window) override {
         switch (window) {
             case StartWindow::Splash:
-                s_.Form1->show();
+                s_.splashScreen->show();
                 break;
             case StartWindow::Sales:
-                s_.Form2->show();
+                s_.salesScreen->show();
                 break;
             case StartWindow::CustomerDisplay:
-                if (s_.Form15)
-                    s_.Form15->show();
+                if (s_.customerDisplay)
+                    s_.customerDisplay->show();
                 break;
             case StartWindow::Settings:
-                s_.Form6->show();
-                s_.Form6->raise();
-                s_.Form6->activateWindow();
+                s_.settingsScreen->show();
+                s_.settingsScreen->raise();
+                s_.settingsScreen->activateWindow();
                 break;
         }
     }
@@ -126,26 +128,26 @@ class Shell::Seams final : public StartHost,
         QWidget* w = nullptr;
         switch (window) {
             case StartWindow::Splash:
-                w = s_.Form1.get();
+                w = s_.splashScreen.get();
                 break;
             case StartWindow::Sales:
-                w = s_.Form2.get();
+                w = s_.salesScreen.get();
                 break;
             case StartWindow::CustomerDisplay:
-                w = s_.Form15.get();
+                w = s_.customerDisplay.get();
                 break;
             case StartWindow::Settings:
-                w = s_.Form6.get();
+                w = s_.settingsScreen.get();
                 break;
         }
         if (w != nullptr)
             w->hide();
     }
-    void closeSplash() override { s_.Form1->closeByMachine(); }
-    void selectSettingsEmailPage() override { s_.Form6->showEmailPage(); }
+    void closeSplash() override { s_.splashScreen->closeByMachine(); }
+    void selectSettingsEmailPage() override { s_.settingsScreen->showEmailPage(); }
     void startUpdateCheck() override {
-        if (s_.Form2)
-            s_.Form2->StartAutomaticUpdateCheck();
+        if (s_.salesScreen)
+            s_.salesScreen->StartAutomaticUpdateCheck();
     }
     // The owner's answers are saved by the window itself; start-up loads them next. A register
     // asked to end (SIGTERM) asks nothing: the set-up comes at the next start.
@@ -156,9 +158,9 @@ class Shell::Seams final : public StartHost,
         setUp.exec();
     }
 
-    // ---- WaitingWindow (TForm10) ----
+    // ---- WaitingWindow (WaitingPopup) ----
     void show(const std::string& title) override {
-        TForm10* w = s_.Form10.get();
+        WaitingPopup* w = s_.waitingPopup.get();
         if (w == nullptr)
             return;
         w->setTitle(QString::fromStdString(title));
@@ -166,21 +168,21 @@ class Shell::Seams final : public StartHost,
         ShowAtOnce(*w);
     }
     void close() override {
-        if (s_.Form10)
-            s_.Form10->hide();
+        if (s_.waitingPopup)
+            s_.waitingPopup->hide();
     }
 
-    // ---- ReceiptWindow (TForm9) ----
+    // ---- ReceiptWindow (ReceiptTextWindow) ----
     void showReceipt(const std::vector<std::string>& lines) override {
-        TForm9* w = s_.Form9.get();
+        ReceiptTextWindow* w = s_.receiptTextWindow.get();
         if (w == nullptr)
             return;
         w->setLines(lines);
         ShowAtOnce(*w);
     }
     void hideReceipt() override {
-        if (s_.Form9)
-            s_.Form9->hide();
+        if (s_.receiptTextWindow)
+            s_.receiptTextWindow->hide();
     }
 
     // ---- RegisterChanges ----
@@ -194,8 +196,8 @@ class Shell::Seams final : public StartHost,
             OpenCustomerDisplay(s_, *cashRegister);
     }
     void runEnded() override {
-        if (s_.Form9)
-            s_.Form9->clear();
+        if (s_.receiptTextWindow)
+            s_.receiptTextWindow->clear();
     }
 
     // The register, for the customer display; set once the register exists.
@@ -213,8 +215,8 @@ class Shell::Seams final : public StartHost,
                                        QString::fromStdString(program.parent_path().string()));
     }
     void endProgram() override {
-        if (s_.Form2)
-            s_.Form2->Konec1Click();
+        if (s_.salesScreen)
+            s_.salesScreen->quit();
     }
 
   private:
@@ -258,20 +260,20 @@ Shell::~Shell() {
     Screens& s = screens_;
     s.Vraceni.reset();
     s.Hledat.reset();
-    s.Form15.reset();
-    s.Form14.reset();
-    s.Form13.reset();
-    s.Form12.reset();
-    s.Form10.reset();
-    s.Form9.reset();
-    s.Form8.reset();
-    s.Form7.reset();
-    s.Form6.reset();
-    s.Form5.reset();
-    s.Form4.reset();
-    s.Form3.reset();
-    s.Form2.reset();
-    s.Form1.reset();
+    s.customerDisplay.reset();
+    s.auxiliaryWindow.reset();
+    s.goodsReportScreen.reset();
+    s.closingScreen.reset();
+    s.waitingPopup.reset();
+    s.receiptTextWindow.reset();
+    s.systemComponentsWindow.reset();
+    s.calculatorWindow.reset();
+    s.settingsScreen.reset();
+    s.warehouseScreen.reset();
+    s.directSaleDialog.reset();
+    s.quickChoicesWindow.reset();
+    s.salesScreen.reset();
+    s.splashScreen.reset();
 }
 
 // A window counts as failed when the logger counted an exception while it was made (one that an
@@ -288,48 +290,49 @@ bool Shell::CreateScreens() {
     auto before = [this](int number) { trace_.write("DPR: before create Form" + std::to_string(number)); };
     try {
         before(1);
-        s.Form1 = std::make_unique<TForm1>(r, *this);
+        s.splashScreen = std::make_unique<SplashScreen>(r, *this);
         if (!created(1))
             return false;
         before(2);
-        s.Form2 = std::make_unique<TForm2>(r, *this);
+        s.salesScreen = std::make_unique<SalesScreen>(r, *this);
         if (!created(2))
             return false;
         before(3);
-        s.Form3 = std::make_unique<TForm3>(r.settings());
+        s.quickChoicesWindow = std::make_unique<QuickChoicesWindow>(r.settings());
         if (!created(3))
             return false;
         before(4);
-        s.Form4 = std::make_unique<TForm4>(r, *this);
+        s.directSaleDialog = std::make_unique<DirectSaleDialog>(r, *this);
         if (!created(4))
             return false;
         trace_.write("DPR: skip eager Form5 creation; warehouse form is lazy");
         before(6);
-        s.Form6 = std::make_unique<TForm6>(r, *this);
+        s.settingsScreen = std::make_unique<SettingsScreen>(r, *this);
         if (!created(6))
             return false;
         before(7);
-        s.Form7 = std::make_unique<TForm7>(&r.op());
+        s.calculatorWindow = std::make_unique<CalculatorWindow>(&r.op());
         // The calculator's result goes into the quantity field; the next scan sells that many.
-        QObject::connect(s.Form7.get(), &TForm7::resultTaken, s.Form2.get(), &TForm2::takeQuantity);
+        QObject::connect(s.calculatorWindow.get(), &CalculatorWindow::resultTaken, s.salesScreen.get(),
+                         &SalesScreen::takeQuantity);
         if (!created(7))
             return false;
         before(8);
-        s.Form8 = std::make_unique<TForm8>();
+        s.systemComponentsWindow = std::make_unique<SystemComponentsWindow>();
         if (!created(8))
             return false;
         before(9);
-        s.Form9 = std::make_unique<TForm9>();
+        s.receiptTextWindow = std::make_unique<ReceiptTextWindow>();
         if (!created(9))
             return false;
         before(10);
-        s.Form10 = std::make_unique<TForm10>();
+        s.waitingPopup = std::make_unique<WaitingPopup>();
         if (!created(10))
             return false;
         trace_.write("DPR: skip eager Form12 creation; report form is lazy");
         trace_.write("DPR: skip eager Form13 creation; report form is lazy");
         before(14);
-        s.Form14 = std::make_unique<TForm14>();
+        s.auxiliaryWindow = std::make_unique<AuxiliaryWindow>();
         if (!created(14))
             return false;
         trace_.write("DPR: skip eager Form15 creation; customer display is lazy");
@@ -342,7 +345,7 @@ bool Shell::CreateScreens() {
 }
 
 void Shell::returnToSalesWhenClosed(QWidget* window) {
-    window->installEventFilter(new ReturnToSales(window, screens_.Form2.get()));
+    window->installEventFilter(new ReturnToSales(window, screens_.salesScreen.get()));
 }
 
 bool Shell::show(Screen screen) {
@@ -355,17 +358,17 @@ bool Shell::show(Screen screen) {
     };
     switch (screen) {
         case Screen::Splash:
-            return shown(s.Form1.get());
+            return shown(s.splashScreen.get());
         case Screen::Sales:
-            return shown(s.Form2.get());
+            return shown(s.salesScreen.get());
         case Screen::DirectSale:
-            return shown(s.Form4.get());
+            return shown(s.directSaleDialog.get());
         case Screen::Settings:
-            return shown(s.Form6.get());
+            return shown(s.settingsScreen.get());
         case Screen::Calculator:
-            if (!shown(s.Form7.get()))
+            if (!shown(s.calculatorWindow.get()))
                 return false;
-            s.Form7->raise();
+            s.calculatorWindow->raise();
             return true;
         case Screen::Warehouse:
             return showWarehouse();
@@ -393,11 +396,11 @@ bool Shell::show(Screen screen) {
             return showHelp();
         case Screen::Backup:
             FlushDataFolder(register_->dataDir());
-            BackupByTouch(s.Form2.get(), register_->dataDir(), register_->op(), register_->clock());
+            BackupByTouch(s.salesScreen.get(), register_->dataDir(), register_->op(), register_->clock());
             return true;
         case Screen::Restore:
             FlushDataFolder(register_->dataDir());
-            if (RestoreByTouch(s.Form2.get(), register_->dataDir(), register_->op()))
+            if (RestoreByTouch(s.salesScreen.get(), register_->dataDir(), register_->op()))
                 endRegister();
             return true;
     }
@@ -433,28 +436,28 @@ bool Shell::showReportScreen(Screen screen) {
         window->activateWindow();
         return true;
     };
-    return screen == Screen::Closing ? lazy(screens_.Form12) : lazy(screens_.Form13);
+    return screen == Screen::Closing ? lazy(screens_.closingScreen) : lazy(screens_.goodsReportScreen);
 }
 
 // The warehouse, made on first use, takes the rate texts of the last configuration load at each
 // opening (the direct sale dialog lists the same).
 bool Shell::showWarehouse() {
     Screens& s = screens_;
-    if (!s.Form5) {
-        s.Form5 = std::make_unique<TForm5>(*register_, *this);
-        returnToSalesWhenClosed(s.Form5.get());
+    if (!s.warehouseScreen) {
+        s.warehouseScreen = std::make_unique<WarehouseScreen>(*register_, *this);
+        returnToSalesWhenClosed(s.warehouseScreen.get());
     }
     QStringList rates;
     for (const std::string& rate : register_->vatRateTexts()) rates << QString::fromStdString(rate);
-    s.Form5->setRates(rates);
-    s.Form5->show();
-    s.Form5->raise();
-    s.Form5->activateWindow();
+    s.warehouseScreen->setRates(rates);
+    s.warehouseScreen->show();
+    s.warehouseScreen->raise();
+    s.warehouseScreen->activateWindow();
     return true;
 }
 
 void Shell::endRegister() {
-    screens_.Form2->Konec1Click();
+    screens_.salesScreen->quit();
 }
 
 }  // namespace vendaro::ui

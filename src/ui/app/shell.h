@@ -17,20 +17,20 @@ class QWidget;
 
 namespace vendaro::ui {
 
-class TForm1;
-class TForm2;
-class TForm3;
-class TForm4;
-class TForm5;
-class TForm6;
-class TForm7;
-class TForm8;
-class TForm9;
-class TForm10;
-class TForm12;
-class TForm13;
-class TForm14;
-class TForm15;
+class SplashScreen;
+class SalesScreen;
+class QuickChoicesWindow;
+class DirectSaleDialog;
+class WarehouseScreen;
+class SettingsScreen;
+class CalculatorWindow;
+class SystemComponentsWindow;
+class ReceiptTextWindow;
+class WaitingPopup;
+class ClosingScreen;
+class GoodsReportScreen;
+class AuxiliaryWindow;
+class CustomerDisplay;
 class GoodsSearchWindow;
 class RefundWindow;
 class ScreenKeyboard;
@@ -41,20 +41,20 @@ class HelpWindow;
 struct Screens {
     Screens();
     ~Screens();
-    std::unique_ptr<TForm1> Form1;    // splash screen, timer of the start machine, about window
-    std::unique_ptr<TForm2> Form2;    // sales screen
-    std::unique_ptr<TForm3> Form3;    // quick choices
-    std::unique_ptr<TForm4> Form4;    // direct sale
-    std::unique_ptr<TForm5> Form5;    // warehouse (lazy)
-    std::unique_ptr<TForm6> Form6;    // settings
-    std::unique_ptr<TForm7> Form7;    // calculator
-    std::unique_ptr<TForm8> Form8;    // network components, never shown
-    std::unique_ptr<TForm9> Form9;    // receipt window
-    std::unique_ptr<TForm10> Form10;  // waiting window
-    std::unique_ptr<TForm12> Form12;  // closing (lazy)
-    std::unique_ptr<TForm13> Form13;  // goods report (lazy)
-    std::unique_ptr<TForm14> Form14;  // empty, never shown
-    std::unique_ptr<TForm15> Form15;  // customer display (lazy)
+    std::unique_ptr<SplashScreen> splashScreen;  // splash screen, timer of the start machine, about window
+    std::unique_ptr<SalesScreen> salesScreen;    // sales screen
+    std::unique_ptr<QuickChoicesWindow> quickChoicesWindow;          // quick choices
+    std::unique_ptr<DirectSaleDialog> directSaleDialog;              // direct sale
+    std::unique_ptr<WarehouseScreen> warehouseScreen;                // warehouse (lazy)
+    std::unique_ptr<SettingsScreen> settingsScreen;                  // settings
+    std::unique_ptr<CalculatorWindow> calculatorWindow;              // calculator
+    std::unique_ptr<SystemComponentsWindow> systemComponentsWindow;  // network components, never shown
+    std::unique_ptr<ReceiptTextWindow> receiptTextWindow;            // receipt window
+    std::unique_ptr<WaitingPopup> waitingPopup;                      // waiting window
+    std::unique_ptr<ClosingScreen> closingScreen;                    // closing (lazy)
+    std::unique_ptr<GoodsReportScreen> goodsReportScreen;            // goods report (lazy)
+    std::unique_ptr<AuxiliaryWindow> auxiliaryWindow;                // empty, never shown
+    std::unique_ptr<CustomerDisplay> customerDisplay;                // customer display (lazy)
     // goods search (lazy)
     std::unique_ptr<GoodsSearchWindow> Hledat;
     // "Vrácení zboží" (lazy)

@@ -71,7 +71,7 @@ QString SupportAddress() {
 
 }  // namespace
 
-TForm1::TForm1(CashRegister& cashRegister, Navigator& navigator)
+SplashScreen::SplashScreen(CashRegister& cashRegister, Navigator& navigator)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       register_(cashRegister),
       navigator_(navigator),
@@ -88,7 +88,7 @@ TForm1::TForm1(CashRegister& cashRegister, Navigator& navigator)
 
     // Exceptions that escape a handler reach the logger through the application's notify().
 
-    SystemDir = PridejLomitko(register_.dataDir().generic_string());
+    SystemDir = WithTrailingSlash(register_.dataDir().generic_string());
     std::filesystem::current_path(register_.dataDir());
 
     // The start-up trace keeps its steps: the register made the EET client and the start machine
@@ -100,7 +100,7 @@ TForm1::TForm1(CashRegister& cashRegister, Navigator& navigator)
     SystemovyTimer = new QTimer(this);
     SystemovyTimer->setObjectName(QStringLiteral("SystemovyTimer"));
     SystemovyTimer->setInterval(StartMachine::kFirstTickMs);
-    connect(SystemovyTimer, &QTimer::timeout, this, &TForm1::SystemovyTimerTimer);
+    connect(SystemovyTimer, &QTimer::timeout, this, &SplashScreen::SystemovyTimerTimer);
     trace.write("Form1.FormCreate: timer kept disabled until forms are ready");
 
     EmailModule& email = register_.email();
@@ -113,13 +113,13 @@ TForm1::TForm1(CashRegister& cashRegister, Navigator& navigator)
     buildContent();
 }
 
-TForm1::~TForm1() {
+SplashScreen::~SplashScreen() {
     destroying_ = true;
     if (SystemovyTimer != nullptr)
         SystemovyTimer->stop();
 }
 
-void TForm1::buildContent() {
+void SplashScreen::buildContent() {
     const QColor muted(0xB0, 0xB8, 0xC0);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(28, 24, 28, 22);
@@ -190,20 +190,20 @@ void TForm1::buildContent() {
     }
     bottom->addWidget(contact, 1, Qt::AlignBottom);
 
-    SpeedButton1 = new QPushButton(QStringLiteral("Pokračovat"), this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setCursor(Qt::PointingHandCursor);
-    SpeedButton1->setMinimumSize(200, 60);
-    SpeedButton1->setStyleSheet(
+    continueButton = new QPushButton(QStringLiteral("Pokračovat"), this);
+    continueButton->setObjectName(QStringLiteral("SpeedButton1"));
+    continueButton->setCursor(Qt::PointingHandCursor);
+    continueButton->setMinimumSize(200, 60);
+    continueButton->setStyleSheet(
         QStringLiteral("QPushButton { background: #1EA06E; color: white; border: none; border-radius: 10px;"
                        " font-size: 17pt; font-weight: bold; padding: 6px 24px; }"
                        "QPushButton:pressed { background: #157A53; }"));
-    connect(SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
-    bottom->addWidget(SpeedButton1, 0, Qt::AlignBottom);
+    connect(continueButton, &QPushButton::clicked, this, &SplashScreen::continueClick);
+    bottom->addWidget(continueButton, 0, Qt::AlignBottom);
     outer->addLayout(bottom);
 }
 
-void TForm1::paintEvent(QPaintEvent*) {
+void SplashScreen::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect());
@@ -216,7 +216,7 @@ void TForm1::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(28, r.height() - 92), QPointF(r.width() - 28, r.height() - 92));
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void SplashScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
@@ -224,36 +224,36 @@ void TForm1::showEvent(QShowEvent* event) {
     activateWindow();
 }
 
-void TForm1::mouseReleaseEvent(QMouseEvent* event) {
+void SplashScreen::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         FormClick();
     event->accept();
 }
 
-void TForm1::EnableTimer() {
+void SplashScreen::EnableTimer() {
     SystemovyTimer->setInterval(StartMachine::kFirstTickMs);
     SystemovyTimer->start();
 }
 
-void TForm1::SystemovyTimerTimer() {
+void SplashScreen::SystemovyTimerTimer() {
     machine_.tick();
     // An end asked for by a signal during start-up begins once the register runs.
-    if (endAfterStart_ && StavSystemu() == kStateRun) {
+    if (endAfterStart_ && systemState() == kStateRun) {
         endAfterStart_ = false;
         navigator_.endRegister();
     }
 }
 
 // Only while the register runs: during start-up and while ending the splash screen must stay.
-void TForm1::FormClick() {
-    if (StavSystemu() != kStateRun)
+void SplashScreen::FormClick() {
+    if (systemState() != kStateRun)
         return;
     hide();
     navigator_.show(Screen::Sales);
 }
 
-void TForm1::SpeedButton1Click() {
-    if (StavSystemu() != kStateRun)
+void SplashScreen::continueClick() {
+    if (systemState() != kStateRun)
         return;
     TraceLog& trace = register_.trace();
     navigator_.show(Screen::Sales);
@@ -265,8 +265,8 @@ void TForm1::SpeedButton1Click() {
     hide();
 }
 
-void TForm1::requestOrderlyEnd() {
-    const std::string& state = StavSystemu();
+void SplashScreen::requestOrderlyEnd() {
+    const std::string& state = systemState();
     if (state == kStateStart) {
         endAfterStart_ = true;
         register_.beginOrderlyEnd();
@@ -279,12 +279,12 @@ void TForm1::requestOrderlyEnd() {
     // KONEC and HALT are already on their way.
 }
 
-void TForm1::closeByMachine() {
+void SplashScreen::closeByMachine() {
     closingByMachine_ = true;
     close();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void SplashScreen::closeEvent(QCloseEvent* event) {
     if (closingByMachine_) {
         event->accept();
         emit halted();
@@ -295,17 +295,17 @@ void TForm1::closeEvent(QCloseEvent* event) {
     requestOrderlyEnd();
 }
 
-void TForm1::openSupportPage() {
+void SplashScreen::openSupportPage() {
     const QString address = SupportAddress();
     if (!address.isEmpty())
         QDesktopServices::openUrl(QUrl(address));
 }
 
-void TForm1::runMachineTimer(int intervalMs) {
+void SplashScreen::runMachineTimer(int intervalMs) {
     SystemovyTimer->start(intervalMs);
 }
 
-void TForm1::stopMachineTimer() {
+void SplashScreen::stopMachineTimer() {
     SystemovyTimer->stop();
 }
 

@@ -20,7 +20,7 @@ namespace vendaro::ui {
 
 class Navigator;
 
-class TForm1 : public QWidget {
+class SplashScreen : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kWidth = 586;
@@ -28,16 +28,12 @@ class TForm1 : public QWidget {
 
     // FormCreate: the fields and the timer, kept disabled until every window exists. The
     // register (and with it the start machine in the state START) is made before.
-    TForm1(CashRegister& cashRegister, Navigator& navigator);
-    ~TForm1() override;
+    SplashScreen(CashRegister& cashRegister, Navigator& navigator);
+    ~SplashScreen() override;
 
-    std::string SystemDir;  // the data folder, ending with "/"; also the current folder
-
-    QTimer* SystemovyTimer = nullptr;
-    QLabel* Verze = nullptr;
-    QPushButton* SpeedButton1 = nullptr;
-
-    const std::string& StavSystemu() const { return machine_.StavSystemu(); }
+    // The data folder, ending with "/"; also the current folder.
+    const std::string& systemDir() const { return SystemDir; }
+    const std::string& systemState() const { return machine_.systemState(); }
 
     // Program entry, last step: the first tick comes as the first event of the running program.
     void EnableTimer();
@@ -45,7 +41,7 @@ class TForm1 : public QWidget {
     // A click on the window, the product name, the version or the picture: back to the sales screen.
     void FormClick();
     // "Pokračovat": back to the sales screen with open account 1 and the first category.
-    void SpeedButton1Click();
+    void continueClick();
     // The end that the menu item "Konec" starts, for SIGTERM and SIGINT. Open message boxes are
     // dismissed (as No or Cancel); during start-up the end waits until START is done.
     void requestOrderlyEnd();
@@ -68,6 +64,11 @@ class TForm1 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    std::string SystemDir;  // the data folder, ending with "/"; also the current folder
+    QTimer* SystemovyTimer = nullptr;
+    QLabel* Verze = nullptr;
+    QPushButton* continueButton = nullptr;
+
     void buildContent();
     void openSupportPage();
 

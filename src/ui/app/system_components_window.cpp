@@ -2,7 +2,7 @@
 
 namespace vendaro::ui {
 
-TForm8::TForm8(QWidget* parent) : QWidget(parent, Qt::Window) {
+SystemComponentsWindow::SystemComponentsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("Form8"));
     setWindowTitle(QStringLiteral("Systémové prvky"));
 }

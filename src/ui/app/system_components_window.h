@@ -4,10 +4,10 @@
 
 namespace vendaro::ui {
 
-class TForm8 : public QWidget {
+class SystemComponentsWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit TForm8(QWidget* parent = nullptr);
+    explicit SystemComponentsWindow(QWidget* parent = nullptr);
 };
 
 }  // namespace vendaro::ui

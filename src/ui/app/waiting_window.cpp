@@ -10,7 +10,7 @@
 
 namespace vendaro::ui {
 
-TForm10::TForm10(QWidget* parent)
+WaitingPopup::WaitingPopup(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("Form10"));
     setWindowTitle(QStringLiteral("Čekáme na EET..."));
@@ -39,7 +39,7 @@ TForm10::TForm10(QWidget* parent)
     layout->addWidget(Titulek);
 }
 
-void TForm10::showEvent(QShowEvent* event) {
+void WaitingPopup::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(0, 0), size());
@@ -48,7 +48,7 @@ void TForm10::showEvent(QShowEvent* event) {
     }
 }
 
-void TForm10::setTitle(const QString& title) {
+void WaitingPopup::setTitle(const QString& title) {
     Titulek->setText(title);
     setWindowTitle(title);
 }

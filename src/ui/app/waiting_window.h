@@ -8,21 +8,22 @@ class QLabel;
 
 namespace vendaro::ui {
 
-class TForm10 : public QWidget {
+class WaitingPopup : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kWidth = 484;
     static constexpr int kHeight = 95;
 
-    explicit TForm10(QWidget* parent = nullptr);
-
-    QLabel* Titulek = nullptr;
+    explicit WaitingPopup(QWidget* parent = nullptr);
 
     // The title in the window and in its frame.
     void setTitle(const QString& title);
 
   protected:
     void showEvent(QShowEvent* event) override;
+
+  private:
+    QLabel* Titulek = nullptr;
 };
 
 }  // namespace vendaro::ui

@@ -34,6 +34,13 @@ class FirstRunWindow : public QDialog {
     // The answers as the pages hold them now.
     FirstRunAnswers answers() const;
 
+    void DokoncitClick();
+    void PreskocitClick();
+    void ZkusebniTiskClick();
+
+  private:
+    QCheckBox* PouzitSazbu[3] = {};
+    QLineEdit* Sazba[3] = {};
     QLabel* Nadpis = nullptr;  // the page's number and title
     QStackedWidget* Stranky = nullptr;
     QLineEdit* Nazev = nullptr;
@@ -42,8 +49,6 @@ class FirstRunWindow : public QDialog {
     QLineEdit* Ico = nullptr;
     QLineEdit* Dic = nullptr;
     QCheckBox* PlatceDph = nullptr;
-    QCheckBox* PouzitSazbu[3] = {};
-    QLineEdit* Sazba[3] = {};
     QCheckBox* PouzivatEet = nullptr;
     QListWidget* Tiskarny = nullptr;
     QPushButton* ZkusebniTisk = nullptr;
@@ -59,11 +64,6 @@ class FirstRunWindow : public QDialog {
     QPushButton* Dokoncit = nullptr;
     TextKeyboard* Klavesnice = nullptr;
 
-    void DokoncitClick();
-    void PreskocitClick();
-    void ZkusebniTiskClick();
-
-  private:
     QWidget* buildShopPage();
     QWidget* buildVatPage();
     QWidget* buildPrinterPage();

@@ -44,7 +44,7 @@ QFrame* Bevel(QWidget* parent) {
 
 }  // namespace
 
-QWidget* TForm6::buildEmailPage() {
+QWidget* SettingsScreen::buildEmailPage() {
     auto* page = new QWidget;
     EMail = SettingsEdit("EMail", page);
     SMTPServerUser = SettingsEdit("SMTPServerUser", page);
@@ -58,9 +58,9 @@ QWidget* TForm6::buildEmailPage() {
     TestEmailuBut = SettingsButton("TestEmailuBut", QStringLiteral("Test"), page);
     TestEmailuBut->setMinimumWidth(160);
     TestEmailuBut->setAccessibleName(QStringLiteral("Test odeslání e-mailu"));
-    connect(TestEmailuBut, &QPushButton::clicked, this, &TForm6::TestEmailuButClick);
-    SpeedButton2 = SettingsButton("SpeedButton2", QStringLiteral("Talvora server"), page);
-    connect(SpeedButton2, &QPushButton::clicked, this, &TForm6::SpeedButton2Click);
+    connect(TestEmailuBut, &QPushButton::clicked, this, &SettingsScreen::TestEmailuButClick);
+    makerMailButton = SettingsButton("SpeedButton2", QStringLiteral("Talvora server"), page);
+    connect(makerMailButton, &QPushButton::clicked, this, &SettingsScreen::fillMakerMailAccount);
 
     LayOutFieldPage(page,
                     {
@@ -71,7 +71,7 @@ QWidget* TForm6::buildEmailPage() {
                         {"SMTP heslo:", SMTPPasswordUser},
                         {"Certifikát CA serveru:", SMTPCertifikatCA},
                     },
-                    {TestEmailuBut, SpeedButton2});
+                    {TestEmailuBut, makerMailButton});
 
     bind("EMail", EMail);
     bind("SMTPServer", SMTPServerUser);
@@ -82,7 +82,7 @@ QWidget* TForm6::buildEmailPage() {
     return page;
 }
 
-QWidget* TForm6::buildBehaviourPage() {
+QWidget* SettingsScreen::buildBehaviourPage() {
     auto* page = new QWidget;
 
     EANCheck = SettingsCheck("EANCheck", QStringLiteral("Kontrolovat platnost EAN"), page);
@@ -133,8 +133,8 @@ QWidget* TForm6::buildBehaviourPage() {
     OdeslatUcetEmailemBut = SettingsButton("OdeslatUcetEmailemBut", QStringLiteral("Test KO!!"), page);
     OdeslatUcetEmailemBut->setText(QStringLiteral("Test"));
     OdeslatUcetEmailemBut->setAccessibleName(QStringLiteral("Test odeslání účtenky e-mailem"));
-    connect(OdeslatUcetEmailemBut, &QPushButton::clicked, this, &TForm6::OdeslatUcetEmailemButClick);
-    connect(PosilatUctenkyEmailem, &QCheckBox::toggled, this, &TForm6::PosilatUctenkyEmailemClick);
+    connect(OdeslatUcetEmailemBut, &QPushButton::clicked, this, &SettingsScreen::OdeslatUcetEmailemButClick);
+    connect(PosilatUctenkyEmailem, &QCheckBox::toggled, this, &SettingsScreen::PosilatUctenkyEmailemClick);
 
     QRPlatba = SettingsCheck("QRPlatba", QStringLiteral("QR Platba:"), page);
     QRUcet = SettingsEdit("QRUcet", page);
@@ -161,7 +161,7 @@ QWidget* TForm6::buildBehaviourPage() {
     ZakaznickyDisplejSlozkaBrowse->setMinimumWidth(kTouchTarget);
     ZakaznickyDisplejSlozkaBrowse->setAccessibleName(QStringLiteral("Vybrat složku obrázků"));
     connect(ZakaznickyDisplejSlozkaBrowse, &QPushButton::clicked, this,
-            &TForm6::ZakaznickyDisplejSlozkaBrowseClick);
+            &SettingsScreen::ZakaznickyDisplejSlozkaBrowseClick);
 
     AdresaAktualizaci = SettingsEdit("AdresaAktualizaci", page);
     AdresaAktualizaci->setPlaceholderText(QStringLiteral("prázdné: aktualizace se nehledají"));
@@ -331,11 +331,11 @@ QWidget* TForm6::buildBehaviourPage() {
     return page;
 }
 
-void TForm6::TestEmailuButClick() {
+void SettingsScreen::TestEmailuButClick() {
     SendTestMail(register_.email(), draft_, register_.op(), register_.waiting());
 }
 
-void TForm6::SpeedButton2Click() {
+void SettingsScreen::fillMakerMailAccount() {
     // The maker's account is made of settings: the fields take them as if typed.
     SMTPServerUser->setText(QString::fromUtf8(kMakerSmtpHost));
     SMTPUserNameUser->setText(QString::fromUtf8(kMakerNoReplyAddress));
@@ -344,17 +344,17 @@ void TForm6::SpeedButton2Click() {
     draft_.SMTPPort = 25;
 }
 
-void TForm6::OdeslatUcetEmailemButClick() {
+void SettingsScreen::OdeslatUcetEmailemButClick() {
     const bool sent = SendReceiptMailTest(register_.email(), draft_, register_.op(), register_.waiting(),
                                           register_.dataDir());
     OdeslatUcetEmailemBut->setText(QString::fromStdString(ReceiptMailCaption(sent)));
 }
 
-void TForm6::PosilatUctenkyEmailemClick() {
+void SettingsScreen::PosilatUctenkyEmailemClick() {
     AdresaEmailemUctenky->setEnabled(PosilatUctenkyEmailem->isChecked());
 }
 
-void TForm6::ZakaznickyDisplejSlozkaBrowseClick() {
+void SettingsScreen::ZakaznickyDisplejSlozkaBrowseClick() {
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Directory"),
                                                              ZakaznickyDisplejSlozka->text());
     if (!folder.isEmpty())

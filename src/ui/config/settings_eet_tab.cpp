@@ -43,16 +43,16 @@ QPushButton* HiddenButton(const char* name, const QString& caption, QWidget* par
 
 }  // namespace
 
-TForm6::~TForm6() = default;
+SettingsScreen::~SettingsScreen() = default;
 
-QWidget* TForm6::buildEetPage() {
+QWidget* SettingsScreen::buildEetPage() {
     auto* page = new QWidget;
 
     EETCertUser = SettingsEdit("EETCertUser", page);
     EETCertUserBrowse = new QPushButton(QStringLiteral("…"), page);
     EETCertUserBrowse->setObjectName(QStringLiteral("EETCertUserBrowse"));
     EETCertUserBrowse->setMinimumSize(kTouchTarget, kTouchTarget);
-    connect(EETCertUserBrowse, &QPushButton::clicked, this, &TForm6::EETCertUserBrowseClick);
+    connect(EETCertUserBrowse, &QPushButton::clicked, this, &SettingsScreen::EETCertUserBrowseClick);
     EETCertUserPass = SettingsEdit("EETCertUserPass", page);
     // The password is a secret: never shown in clear.
     EETCertUserPass->setEchoMode(QLineEdit::Password);
@@ -94,9 +94,9 @@ QWidget* TForm6::buildEetPage() {
     OFFLine = SettingsCheck("OFFLine", QStringLiteral("OFFLine"), page);
     OFFLine->hide();
     InitPoplatnika = HiddenButton("InitPoplatnika", QStringLiteral("Init Poplatníka"), page);
-    connect(InitPoplatnika, &QPushButton::clicked, this, &TForm6::InitPoplatnikaClick);
+    connect(InitPoplatnika, &QPushButton::clicked, this, &SettingsScreen::InitPoplatnikaClick);
     OdeslatPrimo = HiddenButton("OdeslatPrimo", QStringLiteral("Odeslat přímo"), page);
-    connect(OdeslatPrimo, &QPushButton::clicked, this, &TForm6::OdeslatPrimoClick);
+    connect(OdeslatPrimo, &QPushButton::clicked, this, &SettingsScreen::OdeslatPrimoClick);
     lRes = Hidden("lRes", page);
     FIK = Hidden("FIK", page);
     BKP = Hidden("BKP", page);
@@ -175,12 +175,12 @@ QWidget* TForm6::buildEetPage() {
 }
 
 // The working fields of the EET step that are no settings.
-void TForm6::bindEetWorkingFields() {
+void SettingsScreen::bindEetWorkingFields() {
     connect(Overeni, &QCheckBox::clicked, this, [this](bool on) { register_.eetStep().Overeni = on; });
     connect(OFFLine, &QCheckBox::clicked, this, [this](bool on) { register_.eetStep().OFFLine = on; });
 }
 
-void TForm6::EETCertUserBrowseClick() {
+void SettingsScreen::EETCertUserBrowseClick() {
     const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Uživatelský certifikát"),
                                                       EETCertUser->text(), QStringLiteral("*.p12"));
     if (file.isEmpty())
@@ -188,16 +188,16 @@ void TForm6::EETCertUserBrowseClick() {
     EETCertUser->setText(file);
 }
 
-void TForm6::InitPoplatnikaClick() {
+void SettingsScreen::InitPoplatnikaClick() {
     // Asked for: the certificate's notice is told again.
     register_.eetStep().initialiseTaxpayer(draft_, true);
 }
 
-void TForm6::OdeslatPrimoClick() {
+void SettingsScreen::OdeslatPrimoClick() {
     register_.sendLastSaleAgain();
 }
 
-void TForm6::showEetStep(const RegisterEetStep& step) {
+void SettingsScreen::showEetStep(const RegisterEetStep& step) {
     lRes->setText(QString::fromStdString(step.resultText));
     FIK->setText(QString::fromStdString(step.FIK));
     BKP->setText(QString::fromStdString(step.BKP));

@@ -32,7 +32,7 @@ QString Numbered(const char* stem, int n) {
 
 }  // namespace
 
-QWidget* TForm6::buildPrintPage() {
+QWidget* SettingsScreen::buildPrintPage() {
     auto* page = new QWidget;
 
     // Header and footer side by side.
@@ -106,9 +106,9 @@ QWidget* TForm6::buildPrintPage() {
     layoutGrid->setVerticalSpacing(4);
     Mena = SettingsEdit(QStringLiteral("Mena"), layoutBox);
     CharsPerLine = SettingsSpin(QStringLiteral("CharsPerLineEdit"), layoutBox);
-    SpeedButton3 = SettingsButton(QStringLiteral("SpeedButton3"), QStringLiteral("Test"), layoutBox);
-    SpeedButton3->setAccessibleName(QStringLiteral("Test počtu znaků na řádek"));
-    connect(SpeedButton3, &QPushButton::clicked, this, &TForm6::SpeedButton3Click);
+    lineWidthTestButton = SettingsButton(QStringLiteral("SpeedButton3"), QStringLiteral("Test"), layoutBox);
+    lineWidthTestButton->setAccessibleName(QStringLiteral("Test počtu znaků na řádek"));
+    connect(lineWidthTestButton, &QPushButton::clicked, this, &SettingsScreen::lineWidthTestClick);
     OddelujiciZnak = SettingsEdit(QStringLiteral("OddelujiciZnak"), layoutBox);
     OddelujiciZnak->setToolTip(
         QStringLiteral("Tento znak je použit při tisku jako oddělující sada znaků, "
@@ -121,7 +121,7 @@ QWidget* TForm6::buildPrintPage() {
     layoutGrid->addWidget(ePor, 0, 3, 1, 2);
     layoutGrid->addWidget(SettingsCaption(QStringLiteral("Znaků na řádek:"), CharsPerLine, layoutBox), 1, 0);
     layoutGrid->addWidget(CharsPerLine, 1, 1);
-    layoutGrid->addWidget(SpeedButton3, 1, 2);
+    layoutGrid->addWidget(lineWidthTestButton, 1, 2);
     layoutGrid->addWidget(SettingsCaption(QStringLiteral("Oddělující znak:"), OddelujiciZnak, layoutBox), 2,
                           0);
     layoutGrid->addWidget(OddelujiciZnak, 2, 1);
@@ -140,7 +140,7 @@ QWidget* TForm6::buildPrintPage() {
                                        QStringLiteral("Používat matematický odpočet DPH sazeb"), page);
     Zaokrouhlovat = SettingsCheck(QStringLiteral("Zaokrouhlovat"),
                                   QStringLiteral("Přidat zaokrouhlenou celkovou cenu"), page);
-    connect(MatematickyOdpocet, &QCheckBox::toggled, this, &TForm6::MatematickyOdpocetClick);
+    connect(MatematickyOdpocet, &QCheckBox::toggled, this, &SettingsScreen::MatematickyOdpocetClick);
     bind("PouzitDPH", PouzitDPH);
     bind("MatematickyOdpocet", MatematickyOdpocet);
     bind("Zaokrouhlovat", Zaokrouhlovat);
@@ -151,7 +151,7 @@ QWidget* TForm6::buildPrintPage() {
                                           QStringLiteral("Defaultní koeficienty CZ"), page);
     DefaultniKoeficienty->setToolTip(
         QStringLiteral("Kliknutím nastavíte platné odpočtové koeficienty pro ČR pro rok 2017"));
-    connect(DefaultniKoeficienty, &QPushButton::clicked, this, &TForm6::DefaultniKoeficientyClick);
+    connect(DefaultniKoeficienty, &QPushButton::clicked, this, &SettingsScreen::DefaultniKoeficientyClick);
 
     // The VAT switches below the rates: beside them the page would be wider than the screen.
     auto* vatChecks = new QGridLayout;
@@ -178,8 +178,8 @@ QWidget* TForm6::buildPrintPage() {
     NastavTiskarnu->setAccessibleName(QStringLiteral("Nastavit tiskárnu účtenek jako výchozí"));
     VratTiskarnu = SettingsButton(QStringLiteral("VratTiskarnu"), QStringLiteral("Vrátit"), printers);
     VratTiskarnu->setAccessibleName(QStringLiteral("Vrátit výchozí tiskárnu systému"));
-    connect(NastavTiskarnu, &QPushButton::clicked, this, &TForm6::NastavTiskarnuClick);
-    connect(VratTiskarnu, &QPushButton::clicked, this, &TForm6::VratTiskarnuClick);
+    connect(NastavTiskarnu, &QPushButton::clicked, this, &SettingsScreen::NastavTiskarnuClick);
+    connect(VratTiskarnu, &QPushButton::clicked, this, &SettingsScreen::VratTiskarnuClick);
     printerGrid->addWidget(SettingsCaption(QStringLiteral("Tiskárna účtenek a reportu:"), tiskarny, printers),
                            0, 0);
     printerGrid->addWidget(tiskarny, 0, 1);
@@ -207,7 +207,7 @@ QWidget* TForm6::buildPrintPage() {
     return page;
 }
 
-QGroupBox* TForm6::buildEscPosBox(QWidget* page) {
+QGroupBox* SettingsScreen::buildEscPosBox(QWidget* page) {
     auto* box = new QGroupBox(QStringLiteral("Tiskárna účtenek ESC/POS:"), page);
     auto* grid = new QGridLayout(box);
     grid->setVerticalSpacing(4);
@@ -238,11 +238,11 @@ QGroupBox* TForm6::buildEscPosBox(QWidget* page) {
     ZkusebniTiskBut->setAccessibleName(QStringLiteral("Zkušební tisk kódové stránky"));
     OtevritZasuvkuBut =
         SettingsButton(QStringLiteral("OtevritZasuvkuBut"), QStringLiteral("Otevřít zásuvku"), box);
-    connect(TypTiskarny, &QComboBox::currentIndexChanged, this, &TForm6::TypTiskarnyChange);
-    connect(EscPosKodovani, &QComboBox::activated, this, &TForm6::EscPosKodovaniChange);
-    connect(EscPosKodovani, &QComboBox::currentIndexChanged, this, &TForm6::TypTiskarnyChange);
-    connect(ZkusebniTiskBut, &QPushButton::clicked, this, &TForm6::ZkusebniTiskButClick);
-    connect(OtevritZasuvkuBut, &QPushButton::clicked, this, &TForm6::OtevritZasuvkuButClick);
+    connect(TypTiskarny, &QComboBox::currentIndexChanged, this, &SettingsScreen::TypTiskarnyChange);
+    connect(EscPosKodovani, &QComboBox::activated, this, &SettingsScreen::EscPosKodovaniChange);
+    connect(EscPosKodovani, &QComboBox::currentIndexChanged, this, &SettingsScreen::TypTiskarnyChange);
+    connect(ZkusebniTiskBut, &QPushButton::clicked, this, &SettingsScreen::ZkusebniTiskButClick);
+    connect(OtevritZasuvkuBut, &QPushButton::clicked, this, &SettingsScreen::OtevritZasuvkuButClick);
 
     // Two pairs of caption and field a row: the page must not grow wider than the window.
     grid->addWidget(SettingsCaption(QStringLiteral("Typ tiskárny:"), TypTiskarny, box), 0, 0);
@@ -277,7 +277,7 @@ QGroupBox* TForm6::buildEscPosBox(QWidget* page) {
     return box;
 }
 
-void TForm6::TypTiskarnyChange() {
+void SettingsScreen::TypTiskarnyChange() {
     const bool escPos = TypTiskarny->currentIndex() == static_cast<int>(PrinterType::EscPos);
     for (QWidget* control :
          std::initializer_list<QWidget*>{EscPosKodovani, EscPosOrez, EscPosZasuvka, EscPosQRPlatba,
@@ -288,22 +288,22 @@ void TForm6::TypTiskarnyChange() {
     EscPosCisloStranky->setEnabled(escPos && numbered);
 }
 
-void TForm6::EscPosKodovaniChange() {
+void SettingsScreen::EscPosKodovaniChange() {
     const int number = UsualPageNumber(static_cast<CodePage>(EscPosKodovani->currentIndex()));
     if (number >= 0)
         EscPosCisloStranky->setValue(number);
     TypTiskarnyChange();
 }
 
-void TForm6::ZkusebniTiskButClick() {
+void SettingsScreen::ZkusebniTiskButClick() {
     PrintEscPosTest(register_.printer(), register_.op(), draft_, register_.dataDir());
 }
 
-void TForm6::OtevritZasuvkuButClick() {
+void SettingsScreen::OtevritZasuvkuButClick() {
     OpenCashDrawer(register_.printer(), register_.op(), draft_);
 }
 
-void TForm6::MatematickyOdpocetClick() {
+void SettingsScreen::MatematickyOdpocetClick() {
     const bool editable = !MatematickyOdpocet->isChecked();
     for (int i = 0; i < 5; ++i) {
         K[i]->setEnabled(editable);
@@ -311,7 +311,7 @@ void TForm6::MatematickyOdpocetClick() {
     }
 }
 
-void TForm6::DefaultniKoeficientyClick() {
+void SettingsScreen::DefaultniKoeficientyClick() {
     struct Row {
         const char* rate;
         bool use;
@@ -334,17 +334,17 @@ void TForm6::DefaultniKoeficientyClick() {
     for (int i = 0; i < 5; ++i) DPHDruh[i]->setCurrentIndex(s.vatKind(i + 1));
 }
 
-void TForm6::SpeedButton3Click() {
+void SettingsScreen::lineWidthTestClick() {
     const Settings& s = draft_;
-    TiskUctenky(register_.session(), register_.printer(), register_.op(), TestPageLines(s), s);
+    PrintReceipt(register_.session(), register_.printer(), register_.op(), TestPageLines(s), s);
 }
 
-void TForm6::NastavTiskarnuClick() {
-    vendaro::NastavTiskarnu(register_.printer(), register_.op(), draft_);
+void SettingsScreen::NastavTiskarnuClick() {
+    vendaro::SelectReceiptPrinter(register_.printer(), register_.op(), draft_);
 }
 
-void TForm6::VratTiskarnuClick() {
-    vendaro::VratTiskarnu(register_.printer(), register_.op(), draft_);
+void SettingsScreen::VratTiskarnuClick() {
+    vendaro::RestoreDefaultPrinter(register_.printer(), register_.op(), draft_);
 }
 
 }  // namespace vendaro::ui

@@ -53,7 +53,7 @@ QString Caption(const QWidget* field) {
 
 }  // namespace
 
-TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
+SettingsScreen::SettingsScreen(CashRegister& cashRegister, Navigator& navigator)
     : QWidget(nullptr, Qt::Window),
       register_(cashRegister),
       navigator_(navigator),
@@ -105,13 +105,13 @@ TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
     EETTab = scrolling("EETTab", buildEetPage());
     TiskTAB = scrolling("TiskTAB", buildPrintPage());
     EmailTAB = scrolling("EmailTAB", buildEmailPage());
-    AdvSmoothTabPage1 = scrolling("AdvSmoothTabPage1", buildBehaviourPage());
+    behaviourPage = scrolling("AdvSmoothTabPage1", buildBehaviourPage());
     QScrollArea* shopTab = scrolling("ObchodTAB", buildShopPage());
     TABPager->addTab(ZakladniNastaveniTab, QStringLiteral("Základní nastavení"));
     TABPager->addTab(EETTab, QStringLiteral("Elektronická Evidence Tržeb"));
     TABPager->addTab(TiskTAB, QStringLiteral("Tiskárna a Účtenky"));
     TABPager->addTab(EmailTAB, QStringLiteral("E-Mail"));
-    TABPager->addTab(AdvSmoothTabPage1, QStringLiteral("Chování"));
+    TABPager->addTab(behaviourPage, QStringLiteral("Chování"));
     TABPager->addTab(shopTab, QStringLiteral("Obchod"));
     auto* cashiersPage = new CashiersPage(register_);
     TABPager->addTab(scrolling("PokladniTAB", cashiersPage), QStringLiteral("Pokladní"));
@@ -127,23 +127,23 @@ TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
     bottom->setObjectName(QStringLiteral("BottomPanel"));
     bottom->setFixedHeight(71);
     auto* bottomRow = new QHBoxLayout(bottom);
-    HTMLabel1 = new QLabel(QStringLiteral("Talvora \u00B7 podpora a servis pokladen"), bottom);
-    HTMLabel1->setObjectName(QStringLiteral("HTMLabel1"));
-    HTMLabel1->setAlignment(Qt::AlignCenter);
+    supportLabel = new QLabel(QStringLiteral("Talvora \u00B7 podpora a servis pokladen"), bottom);
+    supportLabel->setObjectName(QStringLiteral("HTMLabel1"));
+    supportLabel->setAlignment(Qt::AlignCenter);
     UlozitKonfiguraci = new QPushButton(QStringLiteral("Uložit a zavřít"), bottom);
     UlozitKonfiguraci->setObjectName(QStringLiteral("UlozitKonfiguraci"));
     UlozitKonfiguraci->setMinimumSize(220, kTouchTarget + 4);
     QFont bold = UlozitKonfiguraci->font();
     bold.setBold(true);
     UlozitKonfiguraci->setFont(bold);
-    connect(UlozitKonfiguraci, &QPushButton::clicked, this, &TForm6::UlozitKonfiguraciClick);
+    connect(UlozitKonfiguraci, &QPushButton::clicked, this, &SettingsScreen::UlozitKonfiguraciClick);
     NovaProdejna = new QPushButton(QStringLiteral("Nová prodejna…"), bottom);
     NovaProdejna->setObjectName(QStringLiteral("NovaProdejna"));
     NovaProdejna->setAccessibleName(QStringLiteral("Nová prodejna"));
     NovaProdejna->setMinimumSize(200, kTouchTarget + 4);
-    connect(NovaProdejna, &QPushButton::clicked, this, &TForm6::NovaProdejnaClick);
+    connect(NovaProdejna, &QPushButton::clicked, this, &SettingsScreen::NovaProdejnaClick);
     bottomRow->addWidget(NovaProdejna);
-    bottomRow->addWidget(HTMLabel1, 1);
+    bottomRow->addWidget(supportLabel, 1);
     bottomRow->addWidget(UlozitKonfiguraci);
 
     auto* column = new QVBoxLayout(this);
@@ -160,20 +160,20 @@ TForm6::TForm6(CashRegister& cashRegister, Navigator& navigator)
     subscription_.emplace(register_.changes(), static_cast<RegisterChanges&>(*this));
 }
 
-void TForm6::showEmailPage() {
+void SettingsScreen::showEmailPage() {
     TABPager->setCurrentWidget(EmailTAB);
 }
 
-void TForm6::receiptMailed(bool sent) {
+void SettingsScreen::receiptMailed(bool sent) {
     OdeslatUcetEmailemBut->setText(QString::fromStdString(ReceiptMailCaption(sent)));
 }
 
 // The working memo holds only this run's EET texts.
-void TForm6::runEnded() {
+void SettingsScreen::runEnded() {
     mInfo->clear();
 }
 
-QScrollArea* TForm6::scrolling(const char* name, QWidget* content) {
+QScrollArea* SettingsScreen::scrolling(const char* name, QWidget* content) {
     auto* area = new QScrollArea(TABPager);
     area->setObjectName(QString::fromLatin1(name));
     content->setObjectName(QString::fromLatin1(name) + QStringLiteral("Obsah"));
@@ -186,7 +186,7 @@ QScrollArea* TForm6::scrolling(const char* name, QWidget* content) {
     return area;
 }
 
-void TForm6::bind(const char* keyName, QWidget* control) {
+void SettingsScreen::bind(const char* keyName, QWidget* control) {
     const ConfigKey* key = FindConfigKey(keyName);
     if (key == nullptr)
         throw std::logic_error(std::string("no configuration key ") + keyName);
@@ -238,7 +238,7 @@ void TForm6::bind(const char* keyName, QWidget* control) {
         key->field);
 }
 
-void TForm6::drawBinding(const Binding& b) {
+void SettingsScreen::drawBinding(const Binding& b) {
     const Settings& s = draft_;
     std::visit(
         [&](auto field) {
@@ -258,7 +258,7 @@ void TForm6::drawBinding(const Binding& b) {
         b.key->field);
 }
 
-QWidget* TForm6::controlFor(const char* keyName) const {
+QWidget* SettingsScreen::controlFor(const char* keyName) const {
     const ConfigKey* key = FindConfigKey(keyName);
     for (const Binding& b : bindings_)
         if (b.key == key)
@@ -266,7 +266,7 @@ QWidget* TForm6::controlFor(const char* keyName) const {
     return nullptr;
 }
 
-void TForm6::showSettings() {
+void SettingsScreen::showSettings() {
     drawing_ = true;
     fillPrinterLists();
     // A file may have neither EET mode (or both): show exactly what the settings hold.
@@ -279,7 +279,7 @@ void TForm6::showSettings() {
     TypTiskarnyChange();
 }
 
-void TForm6::fillPrinterLists() {
+void SettingsScreen::fillPrinterLists() {
     const std::vector<std::string>& names = draft_.tiskarny;
     for (QComboBox* list : {tiskarny, VychoziTiskarna}) {
         list->clear();
@@ -287,7 +287,7 @@ void TForm6::fillPrinterLists() {
     }
 }
 
-void TForm6::followLive() {
+void SettingsScreen::followLive() {
     const Settings& live = register_.settings();
     TakeChangedKeys(draftBase_, live, draft_);
     draft_.tiskarny = live.tiskarny;
@@ -295,13 +295,13 @@ void TForm6::followLive() {
     showSettings();
 }
 
-void TForm6::startEditing() {
+void SettingsScreen::startEditing() {
     draft_ = register_.settings();
     draftBase_ = draft_;
     showSettings();
 }
 
-void TForm6::FormShow() {
+void SettingsScreen::FormShow() {
     ePorEdited_ = false;
     register_.reloadSettings();
     startEditing();
@@ -310,7 +310,7 @@ void TForm6::FormShow() {
     PouzivatEET->setEnabled(true);
 }
 
-std::string TForm6::integerFieldProblem() const {
+std::string SettingsScreen::integerFieldProblem() const {
     // The receipt number has a rule of its own (ReceiptNumberToSave).
     for (QLineEdit* field : {SMTPPortUser}) {
         try {
@@ -326,7 +326,7 @@ std::string TForm6::integerFieldProblem() const {
     return {};
 }
 
-void TForm6::UlozitKonfiguraciClick() {
+void SettingsScreen::UlozitKonfiguraciClick() {
     if (const std::string problem = integerFieldProblem(); !problem.empty()) {
         register_.op().error(problem);
         return;
@@ -348,13 +348,13 @@ void TForm6::UlozitKonfiguraciClick() {
     navigator_.show(Screen::Sales);
 }
 
-void TForm6::NovaProdejnaClick() {
+void SettingsScreen::NovaProdejnaClick() {
     FirstRunWindow setUp(register_, this);
     if (setUp.exec() == QDialog::Accepted)
         FormShow();
 }
 
-void TForm6::showEvent(QShowEvent* event) {
+void SettingsScreen::showEvent(QShowEvent* event) {
     // Centred on its screen, as a dialog would be.
     if (!event->spontaneous())
         if (const QScreen* where = screen())
@@ -365,7 +365,7 @@ void TForm6::showEvent(QShowEvent* event) {
         FormShow();
 }
 
-void TForm6::closeEvent(QCloseEvent* event) {
+void SettingsScreen::closeEvent(QCloseEvent* event) {
     event->accept();
     navigator_.show(Screen::Sales);
 }

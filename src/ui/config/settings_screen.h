@@ -35,20 +35,85 @@ namespace vendaro::ui {
 
 class Navigator;
 
-class TForm6 : public QWidget, private RegisterChanges {
+class SettingsScreen : public QWidget, private RegisterChanges {
     Q_OBJECT
   public:
-    TForm6(CashRegister& cashRegister, Navigator& navigator);
-    ~TForm6() override;
+    SettingsScreen(CashRegister& cashRegister, Navigator& navigator);
+    ~SettingsScreen() override;
 
+    // Every control redrawn from the edited copy.
+    void showSettings();
+    // The settings as the operator has edited them (unsaved); the screen's tests and buttons use them.
+    const Settings& edited() const { return draft_; }
+    // The control that holds the key of this name; null for the keys that live elsewhere (the
+    // sales screen's printing sliders).
+    QWidget* controlFor(const char* keyName) const;
+
+    // FormShow: the load runs again and the page "Tiskárna a Účtenky" is selected.
+    void FormShow();
+    // "Uložit a zavřít": a field that is not a whole number, or a receipt number that was already
+    // used, is refused with a message and nothing is written; otherwise the settings are saved,
+    // loaded again, and the sales screen comes back.
+    void UlozitKonfiguraciClick();
+    // "Nová prodejna": the set-up of a new shop over this screen; once it saved, the screen shows
+    // the saved settings (edits not saved before are dropped, as at every showing).
+    void NovaProdejnaClick();
+
+    // lRes, mInfo and the code labels from the register's EET step.
+    void showEetStep(const RegisterEetStep& step);
+    // The e-mail page is chosen (the start on a folder whose mail is not set up yet).
+    void showEmailPage();
+    // The two EET handlers on the live settings and the sales session's receipt sums.
+    void InitPoplatnikaClick();
+    void OdeslatPrimoClick();
+    // The browse button of EETCertUser: a *.p12 file.
+    void EETCertUserBrowseClick();
+
+    // Coefficient boxes and values are editable only without the mathematical method.
+    void MatematickyOdpocetClick();
+    // The Czech rates and coefficients, not saved yet.
+    void DefaultniKoeficientyClick();
+    // The characters-per-line test page on the receipt printer.
+    void lineWidthTestClick();
+    // The chosen receipt printer / system printer becomes the default printer.
+    void NastavTiskarnuClick();
+    void VratTiskarnuClick();
+    // The ESC/POS controls are editable only for an ESC/POS printer.
+    void TypTiskarnyChange();
+    // A code page chosen by the operator brings the number most printers know it by.
+    void EscPosKodovaniChange();
+    // The code-page test: the Czech alphabet, the page and a cut, on the receipt printer.
+    void ZkusebniTiskButClick();
+    // "Otevřít zásuvku": a pulse to the cash drawer through the receipt printer.
+    void OtevritZasuvkuButClick();
+
+    // "Test" of the e-mail page: a test message with the SMTP fields as typed.
+    void TestEmailuButClick();
+    // "Talvora server": the maker's mail account into the four SMTP fields.
+    void fillMakerMailAccount();
+    // "Test" of the receipt e-mail: LastReceipt.txt to AdresaEmailemUctenky; the outcome becomes
+    // the button's caption.
+    void OdeslatUcetEmailemButClick();
+    // The receipt address is editable only while receipts are e-mailed.
+    void PosilatUctenkyEmailemClick();
+    // The folder of the slide-show pictures.
+    void ZakaznickyDisplejSlozkaBrowseClick();
+    // "Vyzkoušet spojení": the shop database with the fields as typed (the schema is applied).
+    void VyzkousetSpojeniButClick();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    // FormClose: back to the sales screen; the edits are dropped.
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
     QTabWidget* TABPager = nullptr;
     // The pages (each scrolls its content when taller than the window).
     QWidget* ZakladniNastaveniTab = nullptr;
     QWidget* EETTab = nullptr;
     QWidget* TiskTAB = nullptr;
     QWidget* EmailTAB = nullptr;
-    QWidget* AdvSmoothTabPage1 = nullptr;
-
+    QWidget* behaviourPage = nullptr;
     // Page "Elektronická Evidence Tržeb".
     QCheckBox* PouzivatEET = nullptr;
     QLineEdit* EETCertUser = nullptr;
@@ -76,18 +141,10 @@ class TForm6 : public QWidget, private RegisterChanges {
     QLabel* FIK = nullptr;
     QLabel* BKP = nullptr;
     QLabel* PKP = nullptr;
-
     // Page "Tiskárna a Účtenky".
-    QLineEdit* UcetHlavickaRadek[4] = {};  // UcetHlavickaRadek1 … 4
-    QLineEdit* UcetPatickaRadek[4] = {};   // UcetPatickaRadek1 … 4
-    QCheckBox* UseD[5] = {};               // UseD1 … 5
-    QLineEdit* DPHSazba[5] = {};           // DPHSazba1 … 5
-    QComboBox* DPHDruh[5] = {};            // DPHDruh1 … 5: the rate's kind (EET fields)
-    QCheckBox* K[5] = {};                  // K1 … 5
-    QLineEdit* Koef[5] = {};               // Koef1 … 5
     QLineEdit* Mena = nullptr;
     QSpinBox* CharsPerLine = nullptr;  // the edit CharsPerLineEdit with its up-down
-    QPushButton* SpeedButton3 = nullptr;
+    QPushButton* lineWidthTestButton = nullptr;
     QLineEdit* OddelujiciZnak = nullptr;
     QSpinBox* OddZnaku = nullptr;
     QCheckBox* PouzitDPH = nullptr;
@@ -110,7 +167,6 @@ class TForm6 : public QWidget, private RegisterChanges {
     QSpinBox* EscPosSirkaBodu = nullptr;
     QPushButton* ZkusebniTiskBut = nullptr;
     QPushButton* OtevritZasuvkuBut = nullptr;
-
     // Page "E-Mail".
     QLineEdit* EMail = nullptr;
     QLineEdit* SMTPServerUser = nullptr;
@@ -119,8 +175,7 @@ class TForm6 : public QWidget, private RegisterChanges {
     QLineEdit* SMTPPasswordUser = nullptr;
     QLineEdit* SMTPCertifikatCA = nullptr;
     QPushButton* TestEmailuBut = nullptr;
-    QPushButton* SpeedButton2 = nullptr;
-
+    QPushButton* makerMailButton = nullptr;
     // Page "Chování".
     QCheckBox* EANCheck = nullptr;
     QCheckBox* ProdejMinus = nullptr;
@@ -158,78 +213,19 @@ class TForm6 : public QWidget, private RegisterChanges {
     QLineEdit* AdresaAktualizaci = nullptr;
     // "Klávesnice na obrazovce": automaticky / vždy / nikdy.
     QComboBox* KlavesniceNaObrazovce = nullptr;
-
     QPlainTextEdit* mInfo = nullptr;  // working memo of the EET page, never shown
-    QLabel* HTMLabel1 = nullptr;
+    QLabel* supportLabel = nullptr;
     QPushButton* NovaProdejna = nullptr;
     QPushButton* UlozitKonfiguraci = nullptr;
 
-    // Every control redrawn from the edited copy.
-    void showSettings();
-    // The settings as the operator has edited them (unsaved); the screen's tests and buttons use them.
-    const Settings& edited() const { return draft_; }
-    // The control that holds the key of this name; null for the keys that live elsewhere (the
-    // sales screen's printing sliders).
-    QWidget* controlFor(const char* keyName) const;
+    QLineEdit* UcetHlavickaRadek[4] = {};  // UcetHlavickaRadek1 … 4
+    QLineEdit* UcetPatickaRadek[4] = {};   // UcetPatickaRadek1 … 4
+    QCheckBox* UseD[5] = {};               // UseD1 … 5
+    QLineEdit* DPHSazba[5] = {};           // DPHSazba1 … 5
+    QComboBox* DPHDruh[5] = {};            // DPHDruh1 … 5: the rate's kind (EET fields)
+    QCheckBox* K[5] = {};                  // K1 … 5
+    QLineEdit* Koef[5] = {};               // Koef1 … 5
 
-    // FormShow: the load runs again and the page "Tiskárna a Účtenky" is selected.
-    void FormShow();
-    // "Uložit a zavřít": a field that is not a whole number, or a receipt number that was already
-    // used, is refused with a message and nothing is written; otherwise the settings are saved,
-    // loaded again, and the sales screen comes back.
-    void UlozitKonfiguraciClick();
-    // "Nová prodejna": the set-up of a new shop over this screen; once it saved, the screen shows
-    // the saved settings (edits not saved before are dropped, as at every showing).
-    void NovaProdejnaClick();
-
-    // lRes, mInfo and the code labels from the register's EET step.
-    void showEetStep(const RegisterEetStep& step);
-    // The e-mail page is chosen (the start on a folder whose mail is not set up yet).
-    void showEmailPage();
-    // The two EET handlers on the live settings and the sales session's receipt sums.
-    void InitPoplatnikaClick();
-    void OdeslatPrimoClick();
-    // The browse button of EETCertUser: a *.p12 file.
-    void EETCertUserBrowseClick();
-
-    // Coefficient boxes and values are editable only without the mathematical method.
-    void MatematickyOdpocetClick();
-    // The Czech rates and coefficients, not saved yet.
-    void DefaultniKoeficientyClick();
-    // The characters-per-line test page on the receipt printer.
-    void SpeedButton3Click();
-    // The chosen receipt printer / system printer becomes the default printer.
-    void NastavTiskarnuClick();
-    void VratTiskarnuClick();
-    // The ESC/POS controls are editable only for an ESC/POS printer.
-    void TypTiskarnyChange();
-    // A code page chosen by the operator brings the number most printers know it by.
-    void EscPosKodovaniChange();
-    // The code-page test: the Czech alphabet, the page and a cut, on the receipt printer.
-    void ZkusebniTiskButClick();
-    // "Otevřít zásuvku": a pulse to the cash drawer through the receipt printer.
-    void OtevritZasuvkuButClick();
-
-    // "Test" of the e-mail page: a test message with the SMTP fields as typed.
-    void TestEmailuButClick();
-    // "Talvora server": the maker's mail account into the four SMTP fields.
-    void SpeedButton2Click();
-    // "Test" of the receipt e-mail: LastReceipt.txt to AdresaEmailemUctenky; the outcome becomes
-    // the button's caption.
-    void OdeslatUcetEmailemButClick();
-    // The receipt address is editable only while receipts are e-mailed.
-    void PosilatUctenkyEmailemClick();
-    // The folder of the slide-show pictures.
-    void ZakaznickyDisplejSlozkaBrowseClick();
-    // "Vyzkoušet spojení": the shop database with the fields as typed (the schema is applied).
-    void VyzkousetSpojeniButClick();
-
-  protected:
-    void showEvent(QShowEvent* event) override;
-    // FormClose: back to the sales screen; the edits are dropped.
-    void closeEvent(QCloseEvent* event) override;
-
-  private:
     // RegisterChanges: the fields follow the live settings, the EET step and the receipt mail.
     void settingsChanged() override { followLive(); }
     void loaded(const Settings&) override { followLive(); }

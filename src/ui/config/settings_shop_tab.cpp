@@ -12,7 +12,7 @@
 
 namespace vendaro::ui {
 
-QWidget* TForm6::buildShopPage() {
+QWidget* SettingsScreen::buildShopPage() {
     auto* page = new QWidget;
     QLineEdit* server = SettingsEdit(QStringLiteral("ObchodDBServer"), page);
     server->setPlaceholderText(QStringLiteral("prázdné: pokladna bez databáze obchodu"));
@@ -27,7 +27,7 @@ QWidget* TForm6::buildShopPage() {
     QPushButton* test =
         SettingsButton(QStringLiteral("VyzkousetSpojeniBut"), QStringLiteral("Vyzkoušet spojení"), page);
     test->setMinimumWidth(220);
-    connect(test, &QPushButton::clicked, this, &TForm6::VyzkousetSpojeniButClick);
+    connect(test, &QPushButton::clicked, this, &SettingsScreen::VyzkousetSpojeniButClick);
     auto* note = new QLabel(
         QStringLiteral("Změna se projeví po uložení nastavení. Každá pokladna obchodu musí mít jiný název."),
         page);
@@ -53,7 +53,7 @@ QWidget* TForm6::buildShopPage() {
     return page;
 }
 
-void TForm6::VyzkousetSpojeniButClick() {
+void SettingsScreen::VyzkousetSpojeniButClick() {
     const Settings& s = draft_;
     register_.waiting().show("Zkouším spojení s databází obchodu…");
     const shopdb::ConnectionTest result = shopdb::TestShopConnection(

@@ -90,7 +90,7 @@ QLabel* Caption(const QString& text, const char* name, QWidget* parent) {
 
 }  // namespace
 
-TForm15::TForm15(CashRegister& cashRegister, QWidget* parent)
+CustomerDisplay::CustomerDisplay(CashRegister& cashRegister, QWidget* parent)
     : QWidget(parent, Qt::Window), register_(cashRegister) {
     setObjectName(QStringLiteral("Form15"));
     setWindowTitle(QStringLiteral("Zákaznický display"));
@@ -134,24 +134,24 @@ TForm15::TForm15(CashRegister& cashRegister, QWidget* parent)
     CelkovaCena->installEventFilter(this);
     top->addWidget(CelkovaNadpis);
     top->addWidget(CelkovaCena, 1);
-    Label1 = Caption(QString(), "Label1", CelkovaPanel);
-    Label1->hide();
+    qrAddressLabel = Caption(QString(), "Label1", CelkovaPanel);
+    qrAddressLabel->hide();
     ReloadQRBut = new QPushButton(QStringLiteral("Reload QR"), CelkovaPanel);
     ReloadQRBut->setObjectName(QStringLiteral("ReloadQRBut"));
     ReloadQRBut->hide();
-    connect(ReloadQRBut, &QPushButton::clicked, this, &TForm15::ReloadQRButClick);
+    connect(ReloadQRBut, &QPushButton::clicked, this, &CustomerDisplay::ReloadQRButClick);
     root->addWidget(CelkovaPanel);
 
     auto* body = new QHBoxLayout;
     body->setSpacing(8);
     root->addLayout(body, 1);
 
-    AdvPanel1 = new QFrame(this);
-    AdvPanel1->setObjectName(QStringLiteral("AdvPanel1"));
-    Paint(AdvPanel1, Qt::black, Qt::white);
-    auto* left = new QVBoxLayout(AdvPanel1);
+    slidePanel = new QFrame(this);
+    slidePanel->setObjectName(QStringLiteral("AdvPanel1"));
+    Paint(slidePanel, Qt::black, Qt::white);
+    auto* left = new QVBoxLayout(slidePanel);
     left->setContentsMargins(0, 0, 0, 0);
-    SlideShow = new vendaro::ui::SlideShow(AdvPanel1);
+    SlideShow = new vendaro::ui::SlideShow(slidePanel);
     // The code lies on the slide show: placed again whenever the show gets its size.
     SlideShow->installEventFilter(this);
     left->addWidget(SlideShow);
@@ -166,9 +166,9 @@ TForm15::TForm15(CashRegister& cashRegister, QWidget* parent)
     QRNapoveda->setMargin(10);
     Paint(QRNapoveda, QColor(0x30, 0x30, 0x30), QColor(0xFF, 0xE0, 0x40));
     QRNapoveda->hide();
-    body->addWidget(AdvPanel1, 62);
-    AdvPanel1->installEventFilter(this);
-    PlatbaQR = new QFrame(AdvPanel1);
+    body->addWidget(slidePanel, 62);
+    slidePanel->installEventFilter(this);
+    PlatbaQR = new QFrame(slidePanel);
     PlatbaQR->setObjectName(QStringLiteral("PlatbaQR"));
     Paint(PlatbaQR, Qt::white, Qt::black);
     auto* payment = new QVBoxLayout(PlatbaQR);
@@ -192,20 +192,20 @@ TForm15::TForm15(CashRegister& cashRegister, QWidget* parent)
     right->setSpacing(6);
     UctenkaNadpis = Caption(QStringLiteral("Účtenka:"), "UctenkaNadpis", UctenkaPanel);
     right->addWidget(UctenkaNadpis);
-    AdvSmoothPanel2 = new QFrame(UctenkaPanel);
-    AdvSmoothPanel2->setObjectName(QStringLiteral("AdvSmoothPanel2"));
+    lastItemPanel = new QFrame(UctenkaPanel);
+    lastItemPanel->setObjectName(QStringLiteral("AdvSmoothPanel2"));
     // Dark text on white: the green quantity of the markup stays readable.
-    Paint(AdvSmoothPanel2, Qt::white, Qt::black);
-    auto* last = new QVBoxLayout(AdvSmoothPanel2);
+    Paint(lastItemPanel, Qt::white, Qt::black);
+    auto* last = new QVBoxLayout(lastItemPanel);
     last->setContentsMargins(10, 6, 10, 10);
-    PosledniNadpis = Caption(QStringLiteral("Poslední položka:"), "PosledniNadpis", AdvSmoothPanel2);
-    PosledniPolozka = Caption(QString(), "PosledniPolozka", AdvSmoothPanel2);
+    PosledniNadpis = Caption(QStringLiteral("Poslední položka:"), "PosledniNadpis", lastItemPanel);
+    PosledniPolozka = Caption(QString(), "PosledniPolozka", lastItemPanel);
     PosledniPolozka->setTextFormat(Qt::RichText);
     PosledniPolozka->setWordWrap(true);
     PosledniPolozka->setAlignment(Qt::AlignCenter);
     last->addWidget(PosledniNadpis);
     last->addWidget(PosledniPolozka);
-    right->addWidget(AdvSmoothPanel2);
+    right->addWidget(lastItemPanel);
     UctenkaViditelna = new ReceiptList(UctenkaPanel);
     UctenkaViditelna->setAccessibleName(QStringLiteral("Účtenka"));
     // Shown to the customer, not operated: nothing is selected.
@@ -226,15 +226,15 @@ TForm15::TForm15(CashRegister& cashRegister, QWidget* parent)
     subscription_.emplace(register_.changes(), static_cast<RegisterChanges&>(*this));
 }
 
-QString TForm15::qrPreparingText() {
+QString CustomerDisplay::qrPreparingText() {
     return QStringLiteral("QR platba se připravuje");
 }
 
-QString TForm15::qrUnavailableText() {
+QString CustomerDisplay::qrUnavailableText() {
     return QStringLiteral("QR platba není k dispozici");
 }
 
-void TForm15::applySettings() {
+void CustomerDisplay::applySettings() {
     const Settings& s = register_.settings();
     // The file allows sizes far beyond any screen; such a window would need a backing store of
     // gigabytes. It is kept within an 8K screen, the largest a customer display could be.
@@ -273,7 +273,7 @@ void TForm15::applySettings() {
     SlideShow->setPicturesShown(s.ZakaznickyDisplejObrazky);
 }
 
-void TForm15::fitFrame() {
+void CustomerDisplay::fitFrame() {
     // The stored place is the frame's, the stored size the window's inside it (as Qt's pos() and
     // size() give them). The window manager adds the frame once it manages the window; only then
     // are its margins known, and the window is fitted again.
@@ -291,11 +291,11 @@ void TForm15::fitFrame() {
         fitting_ = false;
 }
 
-void TForm15::NacistSlideShow() {
+void CustomerDisplay::NacistSlideShow() {
     SlideShow->load(Q(register_.settings().ZakaznickyDisplejSlozka));
 }
 
-void TForm15::showAccount() {
+void CustomerDisplay::showAccount() {
     const Settings& s = register_.settings();
     const till::SalesSession& session = register_.session();
     UctenkaViditelna->clear();
@@ -311,10 +311,10 @@ void TForm15::showAccount() {
     ReloadQRButClick();
 }
 
-void TForm15::ReloadQRButClick() {
+void CustomerDisplay::ReloadQRButClick() {
     const QrRefresh r = RefreshQrPicture(QrSettingsOf(register_.settings()),
                                          register_.session().account().total, register_.dataDir());
-    Label1->setText(Q(r.address));
+    qrAddressLabel->setText(Q(r.address));
     switch (r.kind) {
         case QrRefresh::Kind::Hidden:
             fetcher_.cancel();
@@ -344,7 +344,7 @@ void TForm15::ReloadQRButClick() {
     }
 }
 
-bool TForm15::showQrPicture() {
+bool CustomerDisplay::showQrPicture() {
     const QPixmap picture(Q(QrPicturePath(register_.dataDir()).string()));
     if (picture.isNull())
         return false;
@@ -356,13 +356,13 @@ bool TForm15::showQrPicture() {
     return true;
 }
 
-void TForm15::showNoCode(const QString& hint) {
+void CustomerDisplay::showNoCode(const QString& hint) {
     QRKod->clear();
     QRKod->hide();
     setHint(hint);
 }
 
-void TForm15::showPaymentCode(const QString& pictureFile, const QString& caption) {
+void CustomerDisplay::showPaymentCode(const QString& pictureFile, const QString& caption) {
     PlatbaQRText->setText(caption);
     PlatbaQRText->setAccessibleName(caption);
     paymentPicture_ = QPixmap(pictureFile);
@@ -372,7 +372,7 @@ void TForm15::showPaymentCode(const QString& pictureFile, const QString& caption
     placePaymentCode();
 }
 
-void TForm15::endPaymentCode() {
+void CustomerDisplay::endPaymentCode() {
     PlatbaQR->hide();
     PlatbaQRKod->clear();
     PlatbaQRText->clear();
@@ -381,10 +381,10 @@ void TForm15::endPaymentCode() {
 
 // The code fills the left area; drawn in whole multiples of its modules, so that it stays sharp
 // enough for a phone's camera.
-void TForm15::placePaymentCode() {
+void CustomerDisplay::placePaymentCode() {
     if (!PlatbaQR->isVisible())
         return;
-    PlatbaQR->setGeometry(AdvPanel1->rect());
+    PlatbaQR->setGeometry(slidePanel->rect());
     SetPixelSize(PlatbaQRText, std::clamp(height() / 16, 24, 64), true);
     if (paymentPicture_.isNull())
         return;
@@ -395,18 +395,18 @@ void TForm15::placePaymentCode() {
     PlatbaQRKod->setPixmap(paymentPicture_.scaled(side, side, Qt::KeepAspectRatio, Qt::FastTransformation));
 }
 
-void TForm15::setHint(const QString& hint) {
+void CustomerDisplay::setHint(const QString& hint) {
     QRNapoveda->setText(hint);
     QRNapoveda->setVisible(!hint.isEmpty());
     placeQr();
 }
 
-void TForm15::setLastItem(const QString& markup) {
+void CustomerDisplay::setLastItem(const QString& markup) {
     PosledniPolozka->setText(markup);
     PosledniPolozka->setAccessibleName(QTextDocumentFragment::fromHtml(markup).toPlainText().trimmed());
 }
 
-void TForm15::placeQr() {
+void CustomerDisplay::placeQr() {
     const int room =
         std::max(50, std::min(SlideShow->width() - 2 * kQrLeft, SlideShow->height() - 2 * kQrTop));
     // The size setting is meant for a window 768 pixels high; a taller one grows the code with it.
@@ -420,7 +420,7 @@ void TForm15::placeQr() {
     QRNapoveda->raise();
 }
 
-void TForm15::scaleFonts() {
+void CustomerDisplay::scaleFonts() {
     const int h = height();
     const auto px = [h](double share, int least, int most) {
         return std::clamp(static_cast<int>(h * share), least, most);
@@ -436,14 +436,14 @@ void TForm15::scaleFonts() {
     SetPixelSize(QRNapoveda, px(0.03, 20, 34), true);
 }
 
-void TForm15::resizeEvent(QResizeEvent* event) {
+void CustomerDisplay::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     scaleFonts();
     placeQr();
     FormResize();
 }
 
-void TForm15::moveEvent(QMoveEvent* event) {
+void CustomerDisplay::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     if (fitting_ && frameGeometry() != geometry()) {
         applying_ = true;
@@ -453,7 +453,7 @@ void TForm15::moveEvent(QMoveEvent* event) {
     FormResize();
 }
 
-void TForm15::fitTotal() {
+void CustomerDisplay::fitTotal() {
     QFont font = CelkovaCena->font();
     font.setBold(true);
     font.setPixelSize(totalPixels_);
@@ -470,17 +470,17 @@ void TForm15::fitTotal() {
         CelkovaCena->setFont(font);
 }
 
-bool TForm15::eventFilter(QObject* watched, QEvent* event) {
+bool CustomerDisplay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == CelkovaCena && event->type() == QEvent::Resize)
         fitTotal();
     if (watched == SlideShow && event->type() == QEvent::Resize)
         placeQr();
-    if (watched == AdvPanel1 && event->type() == QEvent::Resize)
+    if (watched == slidePanel && event->type() == QEvent::Resize)
         placePaymentCode();
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm15::FormResize() {
+void CustomerDisplay::FormResize() {
     if (applying_ || !isVisible())
         return;
     const auto inRange = [](int v) { return ranges::ZakaznickyDisplej.clamp(v); };

@@ -28,10 +28,10 @@ class CashRegister;
 
 namespace vendaro::ui {
 
-class TForm15 : public QWidget, private RegisterChanges {
+class CustomerDisplay : public QWidget, private RegisterChanges {
     Q_OBJECT
   public:
-    explicit TForm15(CashRegister& cashRegister, QWidget* parent = nullptr);
+    explicit CustomerDisplay(CashRegister& cashRegister, QWidget* parent = nullptr);
 
     // The display part of PouzitZakaznickyDisplejClick: place and size from the settings, the
     // slide show reloaded, the pictures shown when ZakaznickyDisplejObrazky is on. The window is
@@ -69,31 +69,31 @@ class TForm15 : public QWidget, private RegisterChanges {
     // A fetch of the QR picture is under way.
     bool qrFetching() const { return fetcher_.busy(); }
 
-    QFrame* CelkovaPanel = nullptr;
-    QLabel* CelkovaNadpis = nullptr;  // "Celková cena:"
-    QLabel* CelkovaCena = nullptr;
-    QLabel* Label1 = nullptr;  // hidden: the QR request address (or the code's payload)
-    QPushButton* ReloadQRBut = nullptr;
-    QFrame* AdvPanel1 = nullptr;
-    vendaro::ui::SlideShow* SlideShow = nullptr;
-    QLabel* QRKod = nullptr;
-    QLabel* QRNapoveda = nullptr;  // why no code is shown
-    QFrame* PlatbaQR = nullptr;    // the payment window's code, over AdvPanel1
-    QLabel* PlatbaQRText = nullptr;
-    QLabel* PlatbaQRKod = nullptr;
-    QFrame* UctenkaPanel = nullptr;
-    QLabel* UctenkaNadpis = nullptr;  // "Účtenka:"
-    QFrame* AdvSmoothPanel2 = nullptr;
-    QLabel* PosledniNadpis = nullptr;  // "Poslední položka:"
-    QLabel* PosledniPolozka = nullptr;
-    ReceiptList* UctenkaViditelna = nullptr;
-
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    QFrame* CelkovaPanel = nullptr;
+    QLabel* CelkovaNadpis = nullptr;  // "Celková cena:"
+    QLabel* CelkovaCena = nullptr;
+    QLabel* qrAddressLabel = nullptr;  // hidden: the QR request address (or the code's payload)
+    QPushButton* ReloadQRBut = nullptr;
+    QFrame* slidePanel = nullptr;
+    vendaro::ui::SlideShow* SlideShow = nullptr;
+    QLabel* QRKod = nullptr;
+    QLabel* QRNapoveda = nullptr;  // why no code is shown
+    QFrame* PlatbaQR = nullptr;    // the payment window's code, over slidePanel
+    QLabel* PlatbaQRText = nullptr;
+    QLabel* PlatbaQRKod = nullptr;
+    QFrame* UctenkaPanel = nullptr;
+    QLabel* UctenkaNadpis = nullptr;  // "Účtenka:"
+    QFrame* lastItemPanel = nullptr;
+    QLabel* PosledniNadpis = nullptr;  // "Poslední položka:"
+    QLabel* PosledniPolozka = nullptr;
+    ReceiptList* UctenkaViditelna = nullptr;
+
     // RegisterChanges: the display mirrors every showing of the selected account.
     void accountShown() override { showAccount(); }
     // A QR payment's code, large, while the payment window asks for it.

@@ -13,7 +13,7 @@
 
 namespace vendaro::ui {
 
-TForm9::TForm9(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+ReceiptTextWindow::ReceiptTextWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("Form9"));
     setWindowTitle(QStringLiteral("Účtenka"));
     resize(kMinimumWidth, 560);
@@ -34,11 +34,11 @@ TForm9::TForm9(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTo
     layout->addWidget(Ucet);
 }
 
-void TForm9::clear() {
+void ReceiptTextWindow::clear() {
     Ucet->clear();
 }
 
-void TForm9::setLines(const std::vector<std::string>& lines) {
+void ReceiptTextWindow::setLines(const std::vector<std::string>& lines) {
     QStringList text;
     text.reserve(static_cast<qsizetype>(lines.size()));
     for (const std::string& line : lines) text.append(QString::fromStdString(line));
@@ -47,7 +47,7 @@ void TForm9::setLines(const std::vector<std::string>& lines) {
 }
 
 // As wide as the widest line, so the receipt's columns are seen whole without scrolling sideways.
-void TForm9::fitWidth(const QStringList& lines) {
+void ReceiptTextWindow::fitWidth(const QStringList& lines) {
     const QFontMetrics metrics(Ucet->font());
     int widest = 0;
     for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
@@ -63,7 +63,7 @@ void TForm9::fitWidth(const QStringList& lines) {
         centre();
 }
 
-std::vector<std::string> TForm9::lines() const {
+std::vector<std::string> ReceiptTextWindow::lines() const {
     std::vector<std::string> out;
     const QString text = Ucet->toPlainText();
     if (text.isEmpty())
@@ -72,12 +72,12 @@ std::vector<std::string> TForm9::lines() const {
     return out;
 }
 
-void TForm9::showEvent(QShowEvent* event) {
+void ReceiptTextWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     centre();
 }
 
-void TForm9::centre() {
+void ReceiptTextWindow::centre() {
     if (const QScreen* s = screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(s->availableGeometry().center());

@@ -12,12 +12,10 @@ class QPlainTextEdit;
 
 namespace vendaro::ui {
 
-class TForm9 : public QWidget {
+class ReceiptTextWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit TForm9(QWidget* parent = nullptr);
-
-    QPlainTextEdit* Ucet = nullptr;
+    explicit ReceiptTextWindow(QWidget* parent = nullptr);
 
     // The memo's text, one receipt line per text line.
     void setLines(const std::vector<std::string>& lines);
@@ -31,6 +29,8 @@ class TForm9 : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    QPlainTextEdit* Ucet = nullptr;
+
     void fitWidth(const QStringList& lines);
     void centre();
 };

@@ -18,7 +18,7 @@ constexpr int kKeySize = 84;
 
 }  // namespace
 
-TForm7::TForm7(Operator* op, QWidget* parent) : QWidget(parent, Qt::Window), op_(op) {
+CalculatorWindow::CalculatorWindow(Operator* op, QWidget* parent) : QWidget(parent, Qt::Window), op_(op) {
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("Kalkulátor"));
     setStyleSheet(QStringLiteral(
@@ -83,13 +83,13 @@ TForm7::TForm7(Operator* op, QWidget* parent) : QWidget(parent, Qt::Window), op_
     DoMnozstviBut->setToolTip(QStringLiteral("Vloží výsledek do pole množství na prodejní obrazovce"));
     DoMnozstviBut->setMinimumHeight(kKeySize);
     DoMnozstviBut->setFocusPolicy(Qt::NoFocus);
-    connect(DoMnozstviBut, &QPushButton::clicked, this, &TForm7::takeResult);
+    connect(DoMnozstviBut, &QPushButton::clicked, this, &CalculatorWindow::takeResult);
     grid->addWidget(DoMnozstviBut, 5, 0, 1, 4);
 
     setFixedSize(sizeHint().expandedTo(QSize(4 * kKeySize + 3 * 8 + 28, 0)));
 }
 
-QPushButton* TForm7::key(const QString& caption, char code, const char* name) {
+QPushButton* CalculatorWindow::key(const QString& caption, char code, const char* name) {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(QString::fromLatin1(name));
     b->setMinimumSize(kKeySize, kKeySize);
@@ -110,27 +110,27 @@ QPushButton* TForm7::key(const QString& caption, char code, const char* name) {
     return b;
 }
 
-void TForm7::pressKey(char key) {
+void CalculatorWindow::pressKey(char key) {
     const std::string message = calc_.press(key);
     refresh();
     if (!message.empty() && op_ != nullptr)
         op_->error(message);
 }
 
-QString TForm7::displayText() const {
+QString CalculatorWindow::displayText() const {
     return Displej->text();
 }
 
-void TForm7::refresh() {
+void CalculatorWindow::refresh() {
     Displej->setText(QString::fromStdString(calc_.display()));
 }
 
-void TForm7::takeResult() {
+void CalculatorWindow::takeResult() {
     emit resultTaken(QString::fromStdString(formatMoney(calc_.value())));
     close();
 }
 
-void TForm7::showEvent(QShowEvent* event) {
+void CalculatorWindow::showEvent(QShowEvent* event) {
     // First shown in the middle of the screen, over the goods, leaving the code field, the total
     // and ZAPLACENO in sight; later where the cashier moved it.
     if (!placed_ && screen() != nullptr) {
@@ -141,7 +141,7 @@ void TForm7::showEvent(QShowEvent* event) {
     refresh();
 }
 
-void TForm7::keyPressEvent(QKeyEvent* event) {
+void CalculatorWindow::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
     switch (event->key()) {
         case Qt::Key_Return:

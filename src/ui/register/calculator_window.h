@@ -16,14 +16,11 @@ class Operator;
 
 namespace vendaro::ui {
 
-class TForm7 : public QWidget {
+class CalculatorWindow : public QWidget {
     Q_OBJECT
   public:
     // Refused keys (division by zero, beyond the money range) are told through op when given.
-    explicit TForm7(Operator* op = nullptr, QWidget* parent = nullptr);
-
-    QLabel* Displej = nullptr;
-    QPushButton* DoMnozstviBut = nullptr;
+    explicit CalculatorWindow(Operator* op = nullptr, QWidget* parent = nullptr);
 
     // One key of the keypad (as Calculator::press takes it).
     void pressKey(char key);
@@ -38,6 +35,9 @@ class TForm7 : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    QLabel* Displej = nullptr;
+    QPushButton* DoMnozstviBut = nullptr;
+
     QPushButton* key(const QString& caption, char code, const char* name);
     void takeResult();
     void refresh();

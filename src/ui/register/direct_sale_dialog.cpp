@@ -23,7 +23,7 @@
 
 namespace vendaro::ui {
 
-TForm4::TForm4(CashRegister& cashRegister, Navigator& navigator, QWidget* parent)
+DirectSaleDialog::DirectSaleDialog(CashRegister& cashRegister, Navigator& navigator, QWidget* parent)
     : QWidget(parent, Qt::Window), register_(cashRegister), navigator_(navigator) {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Přímé zadání prodeje"));
@@ -114,12 +114,12 @@ TForm4::TForm4(CashRegister& cashRegister, Navigator& navigator, QWidget* parent
     column->addLayout(middle, 1);
     column->addLayout(buttons);
 
-    connect(PridatPolozku, &QPushButton::clicked, this, &TForm4::PridatPolozkuClick);
+    connect(PridatPolozku, &QPushButton::clicked, this, &DirectSaleDialog::PridatPolozkuClick);
     connect(Zavrit, &QPushButton::clicked, this, &QWidget::close);
     // Enter in a field adds the line as the button does.
     for (QLineEdit* edit : {JmenoPolozky->lineEdit(), static_cast<QLineEdit*>(CenaPolozky),
                             static_cast<QLineEdit*>(ProdejKusu)})
-        connect(edit, &QLineEdit::returnPressed, this, &TForm4::PridatPolozkuClick);
+        connect(edit, &QLineEdit::returnPressed, this, &DirectSaleDialog::PridatPolozkuClick);
 
     nameHistory_ = std::make_unique<FieldHistory>(*JmenoPolozky, QStringLiteral("JmenoPolozky"));
     JmenoPolozky->setEditText(QString());
@@ -127,15 +127,15 @@ TForm4::TForm4(CashRegister& cashRegister, Navigator& navigator, QWidget* parent
     subscription_.emplace(register_.changes(), static_cast<RegisterChanges&>(*this));
 }
 
-TForm4::~TForm4() = default;
+DirectSaleDialog::~DirectSaleDialog() = default;
 
-void TForm4::fillRates(const Settings& settings) {
+void DirectSaleDialog::fillRates(const Settings& settings) {
     DPHSazbaPolozky->clear();
     for (int n = 1; n <= 5; ++n) DPHSazbaPolozky->addItem(QString::fromStdString(settings.vatRate(n)));
     DPHSazbaPolozky->setCurrentIndex(0);
 }
 
-void TForm4::PridatPolozkuClick() {
+void DirectSaleDialog::PridatPolozkuClick() {
     till::DirectSaleFields fields;
     fields.JmenoPolozky = JmenoPolozky->currentText().toStdString();
     fields.CenaPolozky = CenaPolozky->text().toStdString();
@@ -149,13 +149,13 @@ void TForm4::PridatPolozkuClick() {
     close();
 }
 
-void TForm4::showEvent(QShowEvent* event) {
+void DirectSaleDialog::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     CenaPolozky->setFocus();
     CenaPolozky->selectAll();
 }
 
-void TForm4::keyPressEvent(QKeyEvent* event) {
+void DirectSaleDialog::keyPressEvent(QKeyEvent* event) {
     // Esc in any field closes the dialog without adding, as "Zavřít" does.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         close();
@@ -164,7 +164,7 @@ void TForm4::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void TForm4::closeEvent(QCloseEvent* event) {
+void DirectSaleDialog::closeEvent(QCloseEvent* event) {
     event->accept();
     navigator_.show(Screen::Sales);
 }

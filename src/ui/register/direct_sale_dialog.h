@@ -22,19 +22,11 @@ class Keypad;
 class MoneyEdit;
 class Navigator;
 
-class TForm4 : public QWidget, private RegisterChanges {
+class DirectSaleDialog : public QWidget, private RegisterChanges {
     Q_OBJECT
   public:
-    TForm4(CashRegister& cashRegister, Navigator& navigator, QWidget* parent = nullptr);
-    ~TForm4() override;
-
-    QComboBox* JmenoPolozky = nullptr;  // name, with a history of names
-    MoneyEdit* CenaPolozky = nullptr;
-    MoneyEdit* ProdejKusu = nullptr;
-    QComboBox* DPHSazbaPolozky = nullptr;  // the five rate texts
-    QPushButton* PridatPolozku = nullptr;
-    QPushButton* Zavrit = nullptr;
-    Keypad* Klavesnice = nullptr;
+    DirectSaleDialog(CashRegister& cashRegister, Navigator& navigator, QWidget* parent = nullptr);
+    ~DirectSaleDialog() override;
 
     // The rate list from the live settings, its first entry selected (part of a configuration load).
     void fillRates(const Settings& settings);
@@ -49,6 +41,14 @@ class TForm4 : public QWidget, private RegisterChanges {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    QComboBox* JmenoPolozky = nullptr;  // name, with a history of names
+    MoneyEdit* CenaPolozky = nullptr;
+    MoneyEdit* ProdejKusu = nullptr;
+    QComboBox* DPHSazbaPolozky = nullptr;  // the five rate texts
+    QPushButton* PridatPolozku = nullptr;
+    QPushButton* Zavrit = nullptr;
+    Keypad* Klavesnice = nullptr;
+
     // RegisterChanges: every configuration load refills the rate list.
     void ratesLoaded(const Settings& settings) override { fillRates(settings); }
 

@@ -30,13 +30,6 @@ class GoodsSearchWindow : public QWidget {
     // At most this many matches are listed; the count says how many there are.
     static constexpr std::size_t kShown = 200;
 
-    QLineEdit* HledatText = nullptr;
-    QListWidget* Nalezene = nullptr;
-    QLabel* PocetNalezenych = nullptr;
-    QPushButton* ProdatBut = nullptr;
-    QPushButton* ZavritBut = nullptr;
-    TextKeyboard* Klavesnice = nullptr;
-
     // The list for the field's text.
     void HledatTextChange();
     // Sells the match of the item (the current one when null); nothing when there is none.
@@ -48,6 +41,13 @@ class GoodsSearchWindow : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    QLineEdit* HledatText = nullptr;
+    QListWidget* Nalezene = nullptr;
+    QLabel* PocetNalezenych = nullptr;
+    QPushButton* ProdatBut = nullptr;
+    QPushButton* ZavritBut = nullptr;
+    TextKeyboard* Klavesnice = nullptr;
+
     CashRegister& register_;
     Navigator& navigator_;
     GoodsIndex index_;

@@ -44,6 +44,12 @@ class PaymentWindow : public QDialog {
     // (where the customer finds it, or why there is none), shown while QR platba is chosen.
     void setQrCode(const QString& pictureFile, const QString& note);
 
+    QPushButton* quickAmount(int crowns) const;
+
+  public slots:
+    void accept() override;
+
+  private:
     QLabel* KUhrade = nullptr;       // the amount due
     QLabel* Zaokrouhleni = nullptr;  // the total and the rounding, for cash
     QPushButton* Hotove = nullptr;
@@ -60,12 +66,6 @@ class PaymentWindow : public QDialog {
     QPushButton* Zaplatit = nullptr;
     QPushButton* Zpet = nullptr;
 
-    QPushButton* quickAmount(int crowns) const;
-
-  public slots:
-    void accept() override;
-
-  private:
     void update();
     Payment due() const;
 

@@ -11,8 +11,8 @@
 
 namespace vendaro::ui {
 
-TForm3::TForm3(const Settings& settings, QWidget* parent)
-    : QWidget(parent, Qt::Window), caFile(UpdateServerTrustFile()), settings_(settings) {
+QuickChoicesWindow::QuickChoicesWindow(const Settings& settings, QWidget* parent)
+    : QWidget(parent, Qt::Window), caFile_(UpdateServerTrustFile()), settings_(settings) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Rychlé volby"));
     resize(800, 600);
@@ -26,7 +26,7 @@ TForm3::TForm3(const Settings& settings, QWidget* parent)
     column->addWidget(Obrazek);
 }
 
-void TForm3::showEvent(QShowEvent* event) {
+void QuickChoicesWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     const std::string address = settings_.AdresaAktualizaci;
     const std::uint64_t number = ++issued_;
@@ -38,7 +38,7 @@ void TForm3::showEvent(QShowEvent* event) {
     }
     showNotice(QStringLiteral("Načítám obrázek rychlých voleb…"));
     // A new showing replaces a download still under way.
-    worker_ = std::jthread([this, number, address, ca = caFile](std::stop_token stop) {
+    worker_ = std::jthread([this, number, address, ca = caFile_](std::stop_token stop) {
         const Outcome<std::string> got = DownloadQuickChoices(address, ca, stop);
         QImage picture;
         QString problem = got ? QString() : QString::fromStdString(got.message());
@@ -54,7 +54,7 @@ void TForm3::showEvent(QShowEvent* event) {
     });
 }
 
-void TForm3::delivered(std::uint64_t number, const QImage& picture, const QString& problem) {
+void QuickChoicesWindow::delivered(std::uint64_t number, const QImage& picture, const QString& problem) {
     if (number != issued_)
         return;
     if (picture.isNull()) {
@@ -67,20 +67,20 @@ void TForm3::delivered(std::uint64_t number, const QImage& picture, const QStrin
     emit loaded(true);
 }
 
-void TForm3::showNotice(const QString& text) {
+void QuickChoicesWindow::showNotice(const QString& text) {
     picture_ = QImage();
     Obrazek->setPixmap(QPixmap());
     Obrazek->setWordWrap(true);
     Obrazek->setText(text);
 }
 
-void TForm3::showPicture() {
+void QuickChoicesWindow::showPicture() {
     Obrazek->setWordWrap(false);
     Obrazek->setPixmap(
         QPixmap::fromImage(picture_.scaled(Obrazek->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
-void TForm3::resizeEvent(QResizeEvent* event) {
+void QuickChoicesWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (!picture_.isNull())
         showPicture();

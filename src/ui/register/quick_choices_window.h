@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 class QLabel;
 
@@ -18,15 +19,13 @@ struct Settings;
 
 namespace vendaro::ui {
 
-class TForm3 : public QWidget {
+class QuickChoicesWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit TForm3(const Settings& settings, QWidget* parent = nullptr);
+    explicit QuickChoicesWindow(const Settings& settings, QWidget* parent = nullptr);
 
-    // The picture, or a notice while there is none.
-    QLabel* Obrazek = nullptr;
     // Trust anchors of the server, as for the update check; empty: the system's.
-    std::filesystem::path caFile;
+    void setCaFile(std::filesystem::path file) { caFile_ = std::move(file); }
 
   signals:
     // A download started by showing the window has ended (picture shown or notice set).
@@ -37,6 +36,10 @@ class TForm3 : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The picture, or a notice while there is none.
+    QLabel* Obrazek = nullptr;
+    std::filesystem::path caFile_;
+
     void showNotice(const QString& text);
     void showPicture();
     void delivered(std::uint64_t number, const QImage& picture, const QString& problem);

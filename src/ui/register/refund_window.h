@@ -33,20 +33,6 @@ class RefundWindow : public QWidget {
   public:
     RefundWindow(CashRegister& cashRegister, Navigator& navigator);
 
-    QLineEdit* CisloUctenky = nullptr;  // the receipt number, typed or scanned
-    QPushButton* NacistBut = nullptr;
-    QPushButton* ZavritBut = nullptr;
-    QListWidget* DnesniUctenky = nullptr;  // the open day's receipts
-    QLabel* UctenkaInfo = nullptr;
-    QTableWidget* Polozky = nullptr;  // the receipt's lines
-    QLineEdit* VratitKusu = nullptr;  // the quantity to refund of the current line
-    QPushButton* MinusBut = nullptr;
-    QPushButton* PlusBut = nullptr;
-    QPushButton* VseBut = nullptr;
-    Keypad* Klavesnice = nullptr;
-    QLabel* KVraceni = nullptr;  // the amount to refund
-    QPushButton* VratitBut = nullptr;
-
     // "Načíst" and Enter in the number field: the receipt of the typed number.
     void NacistButClick();
     // A receipt of the open day's list.
@@ -65,6 +51,20 @@ class RefundWindow : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    QLineEdit* CisloUctenky = nullptr;  // the receipt number, typed or scanned
+    QPushButton* NacistBut = nullptr;
+    QPushButton* ZavritBut = nullptr;
+    QListWidget* DnesniUctenky = nullptr;  // the open day's receipts
+    QLabel* UctenkaInfo = nullptr;
+    QTableWidget* Polozky = nullptr;  // the receipt's lines
+    QLineEdit* VratitKusu = nullptr;  // the quantity to refund of the current line
+    QPushButton* MinusBut = nullptr;
+    QPushButton* PlusBut = nullptr;
+    QPushButton* VseBut = nullptr;
+    Keypad* Klavesnice = nullptr;
+    QLabel* KVraceni = nullptr;  // the amount to refund
+    QPushButton* VratitBut = nullptr;
+
     void showReceipt(const till::IssuedReceipt& receipt);
     void clearReceipt();
     void fillOpenDay();

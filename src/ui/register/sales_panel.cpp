@@ -311,10 +311,10 @@ QWidget* SalesPanel::buildReceiptPanel() {
     UctenkaPanel = MakePanel(this, "UctenkaPanel");
     UctenkaPanel->setMinimumWidth(300);
     UctenkaViditelna = new ReceiptList(UctenkaPanel);
-    TouchKeyboard1 = new Keypad(UctenkaPanel);
-    TouchKeyboard1->setFields({EAN, ProdejKusu});
-    TouchKeyboard1->setAccessibleName(QStringLiteral("Klávesnice pro kód a množství"));
-    TouchKeyboard1->hide();
+    codeKeypad = new Keypad(UctenkaPanel);
+    codeKeypad->setFields({EAN, ProdejKusu});
+    codeKeypad->setAccessibleName(QStringLiteral("Klávesnice pro kód a množství"));
+    codeKeypad->hide();
 
     ZaplacenoBut = TapButton(UctenkaPanel, "ZaplacenoBut", QStringLiteral("ZAPLACENO"),
                              QStringLiteral("Uzavře účet, vytiskne doklad"));
@@ -359,17 +359,17 @@ QWidget* SalesPanel::buildFunctionPanel() {
                           QStringLiteral("Zobrazí okno s uzávěrkou a přehledem"));
     TiskPosledniUctenkyBut =
         TapButton(FunkcePanel, "TiskPosledniUctenkyBut", QStringLiteral("Tisk posl. účtenky"));
-    AdvSmoothButton1 = TapButton(FunkcePanel, "AdvSmoothButton1", QStringLiteral("Posl. účet e-mailem"));
+    MailLastReceiptBut = TapButton(FunkcePanel, "AdvSmoothButton1", QStringLiteral("Posl. účet e-mailem"));
     KalkulackaBut = TapButton(FunkcePanel, "KalkulackaBut", QStringLiteral("Kalkulačka"),
                               QStringLiteral("Otevře pomocnou kalkulačku"));
     NastaveniBut = TapButton(FunkcePanel, "NastaveniBut", QStringLiteral("Nastavení"),
                              QStringLiteral("Otevře okno s Nastavením programu"));
     for (QPushButton* b : {PrimeZadaniBut, SkladBut, UzaverkaBut, ReportBut, TiskPosledniUctenkyBut,
-                           AdvSmoothButton1, KalkulackaBut, NastaveniBut}) {
+                           MailLastReceiptBut, KalkulackaBut, NastaveniBut}) {
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         row->addWidget(b);
     }
-    for (QPushButton* later : {SkladBut, UzaverkaBut, ReportBut, TiskPosledniUctenkyBut, AdvSmoothButton1,
+    for (QPushButton* later : {SkladBut, UzaverkaBut, ReportBut, TiskPosledniUctenkyBut, MailLastReceiptBut,
                                KalkulackaBut, NastaveniBut})
         later->setEnabled(false);
     connect(PrimeZadaniBut, &QPushButton::clicked, this, &SalesPanel::PrimeZadaniButClick);
@@ -519,8 +519,8 @@ void SalesPanel::EANChange() {
 }
 
 void SalesPanel::TouchButClick() {
-    TouchKeyboard1->setVisible(!TouchKeyboard1->isVisible());
-    TouchBut->setChecked(TouchKeyboard1->isVisible());
+    codeKeypad->setVisible(!codeKeypad->isVisible());
+    TouchBut->setChecked(codeKeypad->isVisible());
     FormResize();
 }
 
@@ -581,11 +581,11 @@ void SalesPanel::FormResize() {
 
     // 3. The receipt list leaves 225 below it, and the keypad's height when the keypad is shown;
     //    the keypad stands 5 below the list, 2 in from its left and 5 narrower.
-    const int keypadHeight = TouchKeyboard1->sizeHint().height();
-    const int listHeight = receiptHeight - 225 - (TouchKeyboard1->isVisible() ? keypadHeight : 0);
+    const int keypadHeight = codeKeypad->sizeHint().height();
+    const int listHeight = receiptHeight - 225 - (codeKeypad->isVisible() ? keypadHeight : 0);
     UctenkaViditelna->setGeometry(6, 6, inner, listHeight);
-    TouchKeyboard1->setGeometry(UctenkaViditelna->x() + 2, UctenkaViditelna->y() + listHeight + 5,
-                                UctenkaViditelna->width() - 5, keypadHeight);
+    codeKeypad->setGeometry(UctenkaViditelna->x() + 2, UctenkaViditelna->y() + listHeight + 5,
+                            UctenkaViditelna->width() - 5, keypadHeight);
 
     // The paging buttons at the foot of the panels take a finger's height; the rows above share
     // the rest, 3 above the paging row.
@@ -737,7 +737,7 @@ void SalesPanel::showGoods() {
     ZboziLEFT->setEnabled(page.ZboziLEFT);
     ZboziRIGHT->setEnabled(page.ZboziRIGHT);
     ZboziNadpis->setText(Q(session_.selectedCategory()));
-    const auto count = static_cast<int>(session_.KategorieSoubory().size());
+    const auto count = static_cast<int>(session_.categoryFiles().size());
     const int current = session_.goodsPageStart() / 50 + 1;
     const int pages = std::max(current, (count + 49) / 50);
     ZboziInfo->setText(pages > 1 ? QStringLiteral("%1 / %2").arg(current).arg(pages) : QString());

@@ -52,57 +52,6 @@ class SalesPanel : public QWidget {
     SalesPanel(CashRegister& cashRegister, Navigator& navigator, QWidget* parent = nullptr);
     ~SalesPanel() override;
 
-    // ---- Components, objectNames as the members ----
-    QFrame* HorniPanel = nullptr;
-    QComboBox* EAN = nullptr;  // code field with its history (section LastEAN)
-    MoneyEdit* ProdejKusu = nullptr;
-    QPushButton* PridatDoUctuBut = nullptr;
-    QPushButton* TouchBut = nullptr;
-    QFrame* CelkovaPanel = nullptr;
-    QLabel* CelkovaCena = nullptr;
-    QLabel* SlevaUctuText = nullptr;  // the receipt's discount under the total; hidden without one
-
-    QFrame* KatPanel = nullptr;
-    std::array<GoodsButton*, 10> Kat{};  // Kat1 .. Kat10
-    QPushButton* KatLEFT = nullptr;
-    QPushButton* KatRIGHT = nullptr;
-
-    QFrame* ZboziPanel = nullptr;
-    QLabel* ZboziNadpis = nullptr;         // the selected category above the grid
-    std::array<GoodsButton*, 50> Zbozi{};  // Zbozi1 .. Zbozi50
-    QPushButton* ZboziLEFT = nullptr;
-    QPushButton* ZboziRIGHT = nullptr;
-    QLabel* ZboziInfo = nullptr;       // the information label of the goods area: page of pages
-    QPushButton* HledatBut = nullptr;  // goods search by name, on the paging row
-
-    // "Vrácení zboží" of an issued receipt, beside "Hledat".
-    QPushButton* VraceniBut = nullptr;
-
-    QFrame* UctenkaPanel = nullptr;
-    ReceiptList* UctenkaViditelna = nullptr;
-    Keypad* TouchKeyboard1 = nullptr;
-    QPushButton* Ucet1But = nullptr;
-    QPushButton* Ucet2But = nullptr;
-    QPushButton* Ucet3But = nullptr;
-    QPushButton* OdebratButListek = nullptr;
-
-    // Finishing a sale and the other screens. Those whose handlers are not part of the program
-    // yet are disabled; the handler that takes one over enables it.
-    QPushButton* ZaplacenoBut = nullptr;
-    QPushButton* StornoBut = nullptr;
-    QPushButton* VyprazdnitUcetBut = nullptr;
-    QPushButton* SlevaBut = nullptr;     // the discount of the selected line or of the receipt
-    QPushButton* UzavritUcet = nullptr;  // hidden
-    QFrame* FunkcePanel = nullptr;
-    QPushButton* PrimeZadaniBut = nullptr;
-    QPushButton* SkladBut = nullptr;
-    QPushButton* UzaverkaBut = nullptr;
-    QPushButton* ReportBut = nullptr;
-    QPushButton* TiskPosledniUctenkyBut = nullptr;
-    QPushButton* AdvSmoothButton1 = nullptr;
-    QPushButton* KalkulackaBut = nullptr;
-    QPushButton* NastaveniBut = nullptr;
-
     // ---- Handlers ----
     void Ucet1ButClick();
     void Ucet2ButClick();
@@ -137,7 +86,7 @@ class SalesPanel : public QWidget {
     void FormResize();
 
     // ---- Redrawing from the session ----
-    // The account buttons, the receipt list and the total (after NacistUcet); then accountDrawn.
+    // The account buttons, the receipt list and the total (after showSelectedAccount); then accountDrawn.
     void showAccount();
     // Called after every redraw of the account, which follows every operation.
     std::function<void()> accountDrawn;
@@ -162,6 +111,60 @@ class SalesPanel : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The sales screen wires its menu and its handlers to the panel's buttons.
+    friend class SalesScreen;
+
+    // ---- Components, objectNames as the members; tests find them by those ----
+    QFrame* HorniPanel = nullptr;
+    QComboBox* EAN = nullptr;  // code field with its history (section LastEAN)
+    MoneyEdit* ProdejKusu = nullptr;
+    QPushButton* PridatDoUctuBut = nullptr;
+    QPushButton* TouchBut = nullptr;
+    QFrame* CelkovaPanel = nullptr;
+    QLabel* CelkovaCena = nullptr;
+    QLabel* SlevaUctuText = nullptr;  // the receipt's discount under the total; hidden without one
+
+    QFrame* KatPanel = nullptr;
+    std::array<GoodsButton*, 10> Kat{};  // Kat1 .. Kat10
+    QPushButton* KatLEFT = nullptr;
+    QPushButton* KatRIGHT = nullptr;
+
+    QFrame* ZboziPanel = nullptr;
+    QLabel* ZboziNadpis = nullptr;         // the selected category above the grid
+    std::array<GoodsButton*, 50> Zbozi{};  // Zbozi1 .. Zbozi50
+    QPushButton* ZboziLEFT = nullptr;
+    QPushButton* ZboziRIGHT = nullptr;
+    QLabel* ZboziInfo = nullptr;       // the information label of the goods area: page of pages
+    QPushButton* HledatBut = nullptr;  // goods search by name, on the paging row
+
+    // "Vrácení zboží" of an issued receipt, beside "Hledat".
+    QPushButton* VraceniBut = nullptr;
+
+    QFrame* UctenkaPanel = nullptr;
+    ReceiptList* UctenkaViditelna = nullptr;
+    Keypad* codeKeypad = nullptr;
+    QPushButton* Ucet1But = nullptr;
+    QPushButton* Ucet2But = nullptr;
+    QPushButton* Ucet3But = nullptr;
+    QPushButton* OdebratButListek = nullptr;
+
+    // Finishing a sale and the other screens. Those whose handlers are not part of the program
+    // yet are disabled; the handler that takes one over enables it.
+    QPushButton* ZaplacenoBut = nullptr;
+    QPushButton* StornoBut = nullptr;
+    QPushButton* VyprazdnitUcetBut = nullptr;
+    QPushButton* SlevaBut = nullptr;  // the discount of the selected line or of the receipt
+    QPushButton* UzavritUcet = nullptr;  // hidden
+    QFrame* FunkcePanel = nullptr;
+    QPushButton* PrimeZadaniBut = nullptr;
+    QPushButton* SkladBut = nullptr;
+    QPushButton* UzaverkaBut = nullptr;
+    QPushButton* ReportBut = nullptr;
+    QPushButton* TiskPosledniUctenkyBut = nullptr;
+    QPushButton* MailLastReceiptBut = nullptr;
+    QPushButton* KalkulackaBut = nullptr;
+    QPushButton* NastaveniBut = nullptr;
+
     QWidget* buildTopPanel();
     QWidget* buildCategoryPanel();
     QWidget* buildGoodsPanel();

@@ -60,7 +60,7 @@ QLabel* StripLabel(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-TForm2::TForm2(CashRegister& cashRegister, Navigator& navigator)
+SalesScreen::SalesScreen(CashRegister& cashRegister, Navigator& navigator)
     : QMainWindow(nullptr), register_(cashRegister), navigator_(navigator) {
     setObjectName(QStringLiteral("Form2"));
     // The keypad and the code field's scanner.
@@ -101,7 +101,7 @@ TForm2::TForm2(CashRegister& cashRegister, Navigator& navigator)
     Budicek = new QTimer(this);
     Budicek->setObjectName(QStringLiteral("Budicek"));
     Budicek->setInterval(1000);
-    connect(Budicek, &QTimer::timeout, this, &TForm2::BudicekTimer);
+    connect(Budicek, &QTimer::timeout, this, &SalesScreen::BudicekTimer);
     lastActivity_ = QDateTime::currentMSecsSinceEpoch();
     qApp->installEventFilter(this);
 
@@ -109,24 +109,24 @@ TForm2::TForm2(CashRegister& cashRegister, Navigator& navigator)
     subscription_.emplace(register_.changes(), static_cast<RegisterChanges&>(*this));
 }
 
-void TForm2::accountChanged() {
+void SalesScreen::accountChanged() {
     panel_->showAccount();
 }
 
-void TForm2::goodsChanged() {
+void SalesScreen::goodsChanged() {
     panel_->showCategories();
     panel_->showGoods();
 }
 
-void TForm2::eetQueueChanged() {
+void SalesScreen::eetQueueChanged() {
     showUnsentSales();
 }
 
-void TForm2::eetProgress(const RegisterEetStep&) {
+void SalesScreen::eetProgress(const RegisterEetStep&) {
     showUnsentSales();
 }
 
-void TForm2::shopQueueChanged() {
+void SalesScreen::shopQueueChanged() {
     // Cards and levels from the shop database go in only between operations: never while a
     // question or another window of an operation is open.
     if (isActiveWindow())
@@ -134,12 +134,12 @@ void TForm2::shopQueueChanged() {
     showShopQueue();
 }
 
-void TForm2::loaded(const Settings&) {
+void SalesScreen::loaded(const Settings&) {
     showSliders();
     showUnsentSales();
 }
 
-void TForm2::takeQuantity(const QString& quantity) {
+void SalesScreen::takeQuantity(const QString& quantity) {
     if (panel_->ProdejKusu != nullptr)
         panel_->ProdejKusu->setText(quantity);
     activateWindow();
@@ -148,7 +148,7 @@ void TForm2::takeQuantity(const QString& quantity) {
         EAN->setFocus();
 }
 
-QWidget* TForm2::buildRepairBar(QWidget* parent) {
+QWidget* SalesScreen::buildRepairBar(QWidget* parent) {
     OpravaDat = new QWidget(parent);
     OpravaDat->setObjectName(QStringLiteral("OpravaDat"));
     OpravaDat->setAutoFillBackground(true);
@@ -166,18 +166,18 @@ QWidget* TForm2::buildRepairBar(QWidget* parent) {
     ZkusitZnovuBut->setAccessibleName(QStringLiteral("Zkusit znovu"));
     ZkusitZnovuBut->setMinimumSize(180, kTouchTarget);
     row->addWidget(ZkusitZnovuBut);
-    connect(ZkusitZnovuBut, &QPushButton::clicked, this, &TForm2::ZkusitZnovuButClick);
+    connect(ZkusitZnovuBut, &QPushButton::clicked, this, &SalesScreen::ZkusitZnovuButClick);
     OpravaDat->hide();
     return OpravaDat;
 }
 
-void TForm2::showNotice(const QString& text) {
+void SalesScreen::showNotice(const QString& text) {
     Hlaseni->setText(text);
     Hlaseni->setAccessibleName(text);
     Hlaseni->show();
 }
 
-void TForm2::showDataFolderState() {
+void SalesScreen::showDataFolderState() {
     QString problem = QString::fromStdString(register_.dataFolderProblem());
     problem.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     OpravaDatText->setText(problem);
@@ -186,7 +186,7 @@ void TForm2::showDataFolderState() {
     showUnsentSales();
 }
 
-void TForm2::showUnsentSales() {
+void SalesScreen::showUnsentSales() {
     const std::size_t unsent = register_.unsentSales().size();
     const QString caption = QStringLiteral("Neodeslané tržby: %1").arg(unsent);
     NeodeslaneBut->setText(caption);
@@ -200,7 +200,7 @@ void TForm2::showUnsentSales() {
         unsentWindow_->showQueue();
 }
 
-void TForm2::showShopQueue() {
+void SalesScreen::showShopQueue() {
     const std::size_t unsent = register_.shopUnsent();
     const QString caption = QStringLiteral("Neodesláno do obchodu: %1").arg(unsent);
     if (NeodeslanoObchod->text() != caption) {
@@ -210,7 +210,7 @@ void TForm2::showShopQueue() {
     NeodeslanoObchod->setVisible(unsent > 0);
 }
 
-void TForm2::NeodeslaneButClick() {
+void SalesScreen::NeodeslaneButClick() {
     if (!unsentWindow_) {
         unsentWindow_ = new UnsentSalesWindow(register_, this);
         unsentWindow_->setAttribute(Qt::WA_DeleteOnClose);
@@ -219,13 +219,13 @@ void TForm2::NeodeslaneButClick() {
     unsentWindow_->open();
 }
 
-void TForm2::ZkusitZnovuButClick() {
+void SalesScreen::ZkusitZnovuButClick() {
     register_.retryRepair();
     showDataFolderState();
     panel_->showGoods();
 }
 
-QWidget* TForm2::buildStatusStrip() {
+QWidget* SalesScreen::buildStatusStrip() {
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("StatusStrip"));
     strip->setAutoFillBackground(true);
@@ -239,8 +239,8 @@ QWidget* TForm2::buildStatusStrip() {
     KopieUctenky->setToolTip(QStringLiteral("Kopie účtenky"));
     TiskUctenky = new ToggleSwitch(strip);
     TiskUctenky->setObjectName(QStringLiteral("TiskUctenky"));
-    connect(KopieUctenky, &QAbstractButton::clicked, this, &TForm2::KopieUctenkyClick);
-    connect(TiskUctenky, &QAbstractButton::clicked, this, &TForm2::TiskUctenkyClick);
+    connect(KopieUctenky, &QAbstractButton::clicked, this, &SalesScreen::KopieUctenkyClick);
+    connect(TiskUctenky, &QAbstractButton::clicked, this, &SalesScreen::TiskUctenkyClick);
 
     // Each caption is its slider's buddy, so the slider carries the caption as its accessible name.
     QLabel* printCaption = StripLabel(QStringLiteral("Tisk účtenky:"), strip);
@@ -277,7 +277,7 @@ QWidget* TForm2::buildStatusStrip() {
         QStringLiteral("QPushButton { background: #FFB300; color: #212121; font-size: 14pt; font-weight: "
                        "bold; padding: 0 14px; }"));
     NeodeslaneBut->hide();
-    connect(NeodeslaneBut, &QPushButton::clicked, this, &TForm2::NeodeslaneButClick);
+    connect(NeodeslaneBut, &QPushButton::clicked, this, &SalesScreen::NeodeslaneButClick);
     row->addWidget(NeodeslaneBut);
     PlatnostCertifikatu = new QLabel(strip);
     PlatnostCertifikatu->setObjectName(QStringLiteral("PlatnostCertifikatu"));
@@ -310,7 +310,7 @@ QWidget* TForm2::buildStatusStrip() {
         QStringLiteral("QPushButton { background: #1565C0; color: white; font-size: 14pt; font-weight: bold; "
                        "padding: 0 14px; }"));
     PokladniBut->hide();
-    connect(PokladniBut, &QPushButton::clicked, this, &TForm2::PokladniButClick);
+    connect(PokladniBut, &QPushButton::clicked, this, &SalesScreen::PokladniButClick);
     row->addWidget(PokladniBut);
     row->addSpacing(12);
 
@@ -337,69 +337,71 @@ QWidget* TForm2::buildStatusStrip() {
 }
 
 // Items whose screens or operations are not part of the program yet stay disabled.
-void TForm2::buildMenu() {
+void SalesScreen::buildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
-    Program1 = bar->addMenu(QStringLiteral("Program"));
-    Program1->setObjectName(QStringLiteral("Program1"));
-    AddItem(Program1, Nastaven1, "Nastaven1", QStringLiteral("Nastavení"), Qt::Key_F2);
-    AddSeparator(Program1, "N1");
-    AddItem(Program1, UZVRKA1, "UZVRKA1", QStringLiteral("UZÁVĚRKA"), Qt::Key_F3);
-    AddItem(Program1, REPORT1, "REPORT1", QStringLiteral("REPORT"), Qt::Key_F4);
-    AddSeparator(Program1, "N2");
-    AddItem(Program1, ZAPLACENO1, "ZAPLACENO1", QStringLiteral("ZAPLACENO"), Qt::Key_F12);
-    AddItem(Program1, STORNO1, "STORNO1", QStringLiteral("STORNO"), QKeySequence(Qt::CTRL | Qt::Key_F11));
-    AddItem(Program1, ZRUIT1, "ZRUIT1", QStringLiteral("ZRUŠIT"), QKeySequence(Qt::CTRL | Qt::Key_F12));
-    AddItem(Program1, OtevritZasuvku1, "OtevritZasuvku1", QStringLiteral("Otevřít zásuvku"));
-    AddItem(Program1, Vklad1, "Vklad1", QStringLiteral("Vklad"));
-    AddItem(Program1, Vyber1, "Vyber1", QStringLiteral("Výběr"));
-    AddSeparator(Program1, "N3");
-    AddItem(Program1, Sklad1, "Sklad1", QStringLiteral("Sklad"), Qt::Key_F5);
-    AddItem(Program1, Rychlvolby1, "Rychlvolby1", QStringLiteral("Rychlé volby"), Qt::Key_F6);
-    AddItem(Program1, Pmzadn1, "Pmzadn1", QStringLiteral("Přímé zadání"), Qt::Key_F7);
-    AddItem(Program1, Kalkulaka1, "Kalkulaka1", QStringLiteral("Kalkulačka"), Qt::Key_F8);
-    AddSeparator(Program1, "N4");
-    AddItem(Program1, Zkaznickdisplej1, "Zkaznickdisplej1", QStringLiteral("Zákaznický displej"));
-    AddSeparator(Program1, "N8");
-    AddItem(Program1, ZalohaDat1, "ZalohaDat1", QStringLiteral("Záloha dat…"));
-    AddItem(Program1, ObnovaZeZalohy1, "ObnovaZeZalohy1", QStringLiteral("Obnova ze zálohy…"));
-    AddSeparator(Program1, "N5");
-    AddItem(Program1, Konec1, "Konec1", QStringLiteral("Konec"), QKeySequence(Qt::ALT | Qt::Key_F4));
+    programMenu = bar->addMenu(QStringLiteral("Program"));
+    programMenu->setObjectName(QStringLiteral("Program1"));
+    AddItem(programMenu, settingsAction, "Nastaven1", QStringLiteral("Nastavení"), Qt::Key_F2);
+    AddSeparator(programMenu, "N1");
+    AddItem(programMenu, closingAction, "UZVRKA1", QStringLiteral("UZÁVĚRKA"), Qt::Key_F3);
+    AddItem(programMenu, reportAction, "REPORT1", QStringLiteral("REPORT"), Qt::Key_F4);
+    AddSeparator(programMenu, "N2");
+    AddItem(programMenu, payAction, "ZAPLACENO1", QStringLiteral("ZAPLACENO"), Qt::Key_F12);
+    AddItem(programMenu, stornoAction, "STORNO1", QStringLiteral("STORNO"),
+            QKeySequence(Qt::CTRL | Qt::Key_F11));
+    AddItem(programMenu, emptyAccountAction, "ZRUIT1", QStringLiteral("ZRUŠIT"),
+            QKeySequence(Qt::CTRL | Qt::Key_F12));
+    AddItem(programMenu, openDrawerAction, "OtevritZasuvku1", QStringLiteral("Otevřít zásuvku"));
+    AddItem(programMenu, cashInAction, "Vklad1", QStringLiteral("Vklad"));
+    AddItem(programMenu, cashOutAction, "Vyber1", QStringLiteral("Výběr"));
+    AddSeparator(programMenu, "N3");
+    AddItem(programMenu, warehouseAction, "Sklad1", QStringLiteral("Sklad"), Qt::Key_F5);
+    AddItem(programMenu, quickChoicesAction, "Rychlvolby1", QStringLiteral("Rychlé volby"), Qt::Key_F6);
+    AddItem(programMenu, directSaleAction, "Pmzadn1", QStringLiteral("Přímé zadání"), Qt::Key_F7);
+    AddItem(programMenu, calculatorAction, "Kalkulaka1", QStringLiteral("Kalkulačka"), Qt::Key_F8);
+    AddSeparator(programMenu, "N4");
+    AddItem(programMenu, customerDisplayAction, "Zkaznickdisplej1", QStringLiteral("Zákaznický displej"));
+    AddSeparator(programMenu, "N8");
+    AddItem(programMenu, backupAction, "ZalohaDat1", QStringLiteral("Záloha dat…"));
+    AddItem(programMenu, restoreAction, "ObnovaZeZalohy1", QStringLiteral("Obnova ze zálohy…"));
+    AddSeparator(programMenu, "N5");
+    AddItem(programMenu, quitAction, "Konec1", QStringLiteral("Konec"), QKeySequence(Qt::ALT | Qt::Key_F4));
 
-    Npovda1 = bar->addMenu(QStringLiteral("Nápověda"));
-    Npovda1->setObjectName(QStringLiteral("Npovda1"));
-    AddItem(Npovda1, Npovda2, "Npovda2", QStringLiteral("Nápověda"), Qt::Key_F1);
-    AddSeparator(Npovda1, "N6");
-    AddItem(Npovda1, Zkontrolovataktualizace1, "Zkontrolovataktualizace1",
+    helpMenu = bar->addMenu(QStringLiteral("Nápověda"));
+    helpMenu->setObjectName(QStringLiteral("Npovda1"));
+    AddItem(helpMenu, manualAction, "Npovda2", QStringLiteral("Nápověda"), Qt::Key_F1);
+    AddSeparator(helpMenu, "N6");
+    AddItem(helpMenu, checkUpdateAction, "Zkontrolovataktualizace1",
             QStringLiteral("Zkontrolovat aktualizace"), QKeySequence(Qt::CTRL | Qt::Key_F5));
-    AddItem(Npovda1, AktualizaceUpDate1, "AktualizaceUpDate1", QStringLiteral("Aktualizovat (UpDate)"),
+    AddItem(helpMenu, runUpdaterAction, "AktualizaceUpDate1", QStringLiteral("Aktualizovat (UpDate)"),
             QKeySequence(Qt::CTRL | Qt::Key_F6));
-    AddSeparator(Npovda1, "N7");
-    AddItem(Npovda1, Oaplikaci1, "Oaplikaci1", QStringLiteral("O aplikaci"));
+    AddSeparator(helpMenu, "N7");
+    AddItem(helpMenu, aboutAction, "Oaplikaci1", QStringLiteral("O aplikaci"));
 
-    Rychlvolby1->setEnabled(false);
-    Rychlvolby1->setVisible(false);
+    quickChoicesAction->setEnabled(false);
+    quickChoicesAction->setVisible(false);
 
-    connect(Konec1, &QAction::triggered, this, &TForm2::Konec1Click);
-    connect(Vklad1, &QAction::triggered, this, &TForm2::VkladClick);
-    connect(Vyber1, &QAction::triggered, this, &TForm2::VyberClick);
-    connect(Npovda2, &QAction::triggered, this, &TForm2::Npovda2Click);
-    connect(ZalohaDat1, &QAction::triggered, this, [this] { navigator_.show(Screen::Backup); });
-    connect(ObnovaZeZalohy1, &QAction::triggered, this, [this] { navigator_.show(Screen::Restore); });
-    connect(Oaplikaci1, &QAction::triggered, this, &TForm2::Oaplikaci1Click);
-    connect(Zkontrolovataktualizace1, &QAction::triggered, this, &TForm2::StahniAktualizacniSkriptButClick);
-    connect(AktualizaceUpDate1, &QAction::triggered, this, &TForm2::AktualizaceUpDate1Click);
+    connect(quitAction, &QAction::triggered, this, &SalesScreen::quit);
+    connect(cashInAction, &QAction::triggered, this, &SalesScreen::VkladClick);
+    connect(cashOutAction, &QAction::triggered, this, &SalesScreen::VyberClick);
+    connect(manualAction, &QAction::triggered, this, &SalesScreen::openManual);
+    connect(backupAction, &QAction::triggered, this, [this] { navigator_.show(Screen::Backup); });
+    connect(restoreAction, &QAction::triggered, this, [this] { navigator_.show(Screen::Restore); });
+    connect(aboutAction, &QAction::triggered, this, &SalesScreen::showAbout);
+    connect(checkUpdateAction, &QAction::triggered, this, &SalesScreen::StahniAktualizacniSkriptButClick);
+    connect(runUpdaterAction, &QAction::triggered, this, &SalesScreen::runUpdater);
     // Beside the sales screen, on the customer's monitor.
-    connect(Zkaznickdisplej1, &QAction::triggered, this,
+    connect(customerDisplayAction, &QAction::triggered, this,
             [this] { navigator_.show(Screen::CustomerDisplay); });
 }
 
-TForm2::~TForm2() = default;
+SalesScreen::~SalesScreen() = default;
 
 // Each button and its menu item run one handler; the button is enabled with it.
-void TForm2::wireFinishing() {
-    const auto wire = [this](QPushButton* button, QAction* item, void (TForm2::*handler)()) {
+void SalesScreen::wireFinishing() {
+    const auto wire = [this](QPushButton* button, QAction* item, void (SalesScreen::*handler)()) {
         if (button != nullptr) {
             connect(button, &QPushButton::clicked, this, handler);
             button->setEnabled(true);
@@ -407,18 +409,18 @@ void TForm2::wireFinishing() {
         if (item != nullptr)
             connect(item, &QAction::triggered, this, handler);
     };
-    wire(panel_->ZaplacenoBut, ZAPLACENO1, &TForm2::ZaplacenoButClick);
-    wire(panel_->StornoBut, STORNO1, &TForm2::StornoButClick);
-    wire(panel_->VyprazdnitUcetBut, ZRUIT1, &TForm2::VyprazdnitUcetButClick);
-    wire(panel_->TiskPosledniUctenkyBut, nullptr, &TForm2::TiskPosledniUctenkyButClick);
-    wire(OtevritZasuvkuBut, OtevritZasuvku1, &TForm2::OtevritZasuvkuButClick);
-    wire(panel_->AdvSmoothButton1, nullptr, &TForm2::AdvSmoothButton1Click);
-    wire(panel_->NastaveniBut, Nastaven1, &TForm2::NastaveniButClick);
-    wire(panel_->UzaverkaBut, UZVRKA1, &TForm2::UzaverkaButClick);
-    wire(panel_->ReportBut, REPORT1, &TForm2::ReportButClick);
-    wire(panel_->SkladBut, Sklad1, &TForm2::SkladButClick);
-    wire(panel_->KalkulackaBut, Kalkulaka1, &TForm2::KalkulackaButClick);
-    connect(Pmzadn1, &QAction::triggered, panel_, &SalesPanel::PrimeZadaniButClick);
+    wire(panel_->ZaplacenoBut, payAction, &SalesScreen::ZaplacenoButClick);
+    wire(panel_->StornoBut, stornoAction, &SalesScreen::StornoButClick);
+    wire(panel_->VyprazdnitUcetBut, emptyAccountAction, &SalesScreen::VyprazdnitUcetButClick);
+    wire(panel_->TiskPosledniUctenkyBut, nullptr, &SalesScreen::TiskPosledniUctenkyButClick);
+    wire(OtevritZasuvkuBut, openDrawerAction, &SalesScreen::OtevritZasuvkuButClick);
+    wire(panel_->MailLastReceiptBut, nullptr, &SalesScreen::MailLastReceiptButClick);
+    wire(panel_->NastaveniBut, settingsAction, &SalesScreen::NastaveniButClick);
+    wire(panel_->UzaverkaBut, closingAction, &SalesScreen::UzaverkaButClick);
+    wire(panel_->ReportBut, reportAction, &SalesScreen::ReportButClick);
+    wire(panel_->SkladBut, warehouseAction, &SalesScreen::SkladButClick);
+    wire(panel_->KalkulackaBut, calculatorAction, &SalesScreen::KalkulackaButClick);
+    connect(directSaleAction, &QAction::triggered, panel_, &SalesPanel::PrimeZadaniButClick);
     // The goods search has a key of its own, outside the menu.
     auto* search = new QShortcut(QKeySequence(Qt::Key_F9), this);
     search->setObjectName(QStringLiteral("HledatKlavesa"));
@@ -428,14 +430,14 @@ void TForm2::wireFinishing() {
     connect(refund, &QShortcut::activated, panel_, &SalesPanel::VraceniButClick);
 }
 
-void TForm2::showEvent(QShowEvent* event) {
+void SalesScreen::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Not when the window manager merely restores a minimised window.
     if (!event->spontaneous())
         FormShow();
 }
 
-void TForm2::FormShow() {
+void SalesScreen::FormShow() {
     TraceLog& trace = register_.trace();
     Budicek->start();
     trace.write("Form2.FormShow: entered");
@@ -459,7 +461,7 @@ void TForm2::FormShow() {
     showDataFolderState();
     trace.write("Form2.FormShow: settings loaded");
     // After the screen is up: the login comes over it.
-    QTimer::singleShot(0, this, &TForm2::requireLogin);
+    QTimer::singleShot(0, this, &SalesScreen::requireLogin);
 }
 
 void TForm2::requireLogin() {
@@ -544,50 +546,50 @@ void TForm2::cashMovement(bool in) {
         OpenCashDrawer(register_.printer(), op, settings);
 }
 
-void TForm2::Ucet1ButClick() {
+void SalesScreen::Ucet1ButClick() {
     panel_->Ucet1ButClick();
 }
 
-void TForm2::Kat1Click() {
+void SalesScreen::clickFirstCategory() {
     panel_->KatClick(1);
 }
 
-void TForm2::showSliders() {
+void SalesScreen::showSliders() {
     KopieUctenky->setChecked(register_.settings().KopieUctenky);
     TiskUctenky->setChecked(register_.settings().TiskUctenky);
 }
 
-void TForm2::closeEvent(QCloseEvent* event) {
+void SalesScreen::closeEvent(QCloseEvent* event) {
     Budicek->stop();
     register_.end();
     event->accept();
 }
 
-void TForm2::Konec1Click() {
+void SalesScreen::quit() {
     Budicek->stop();
     register_.end();
     hide();
 }
 
-void TForm2::Oaplikaci1Click() {
+void SalesScreen::showAbout() {
     navigator_.show(Screen::Splash);
     hide();
 }
 
-void TForm2::Npovda2Click() {
+void SalesScreen::openManual() {
     // The manual opens in a window of the register: no outside viewer is needed.
     navigator_.show(Screen::Help);
 }
 
-void TForm2::KopieUctenkyClick() {
+void SalesScreen::KopieUctenkyClick() {
     register_.finishing().setReceiptCopy(KopieUctenky->isChecked());
 }
 
-void TForm2::TiskUctenkyClick() {
+void SalesScreen::TiskUctenkyClick() {
     register_.finishing().setReceiptPrinting(TiskUctenky->isChecked());
 }
 
-void TForm2::ZaplacenoButClick() {
+void SalesScreen::ZaplacenoButClick() {
     if (register_.settings().ZadavatPrijatouCastku) {
         const std::optional<Payment> payment = askPayment(register_.session().account().total);
         if (!payment)
@@ -599,7 +601,7 @@ void TForm2::ZaplacenoButClick() {
     panel_->showAccount();
 }
 
-std::optional<Payment> TForm2::askPayment(Money total) {
+std::optional<Payment> SalesScreen::askPayment(Money total) {
     const Settings& settings = register_.settings();
     PaymentWindow window(total, settings.Mena, this);
     window.kindChosen = [this, &window, &settings](const Payment& due) {
@@ -629,7 +631,7 @@ std::optional<Payment> TForm2::askPayment(Money total) {
     return window.payment();
 }
 
-void TForm2::StornoButClick() {
+void SalesScreen::StornoButClick() {
     // An empty account gives no storno: nothing to approve.
     const std::optional<std::string> approver = register_.session().account().items.empty()
                                                     ? std::optional<std::string>("")
@@ -651,7 +653,7 @@ void TForm2::StornoButClick() {
         panel_->showGoods();
 }
 
-void TForm2::VyprazdnitUcetButClick() {
+void SalesScreen::VyprazdnitUcetButClick() {
     std::string approver;
     const Money total = register_.session().account().total;
     if (!register_.session().account().items.empty()) {
@@ -666,11 +668,11 @@ void TForm2::VyprazdnitUcetButClick() {
     panel_->showAccount();
 }
 
-void TForm2::TiskPosledniUctenkyButClick() {
+void SalesScreen::TiskPosledniUctenkyButClick() {
     register_.finishing().reprintLastReceipt();
 }
 
-void TForm2::OtevritZasuvkuButClick() {
+void SalesScreen::OtevritZasuvkuButClick() {
     const std::optional<std::string> approver = authorize(Right::OpenDrawer);
     if (!approver)
         return;
@@ -678,42 +680,42 @@ void TForm2::OtevritZasuvkuButClick() {
         register_.recordAction(SensitiveAction::DrawerOpening, Money(), *approver);
 }
 
-void TForm2::AdvSmoothButton1Click() {
+void SalesScreen::MailLastReceiptButClick() {
     register_.finishing().emailLastReceipt();
 }
 
-void TForm2::showInstead(Screen screen) {
+void SalesScreen::showInstead(Screen screen) {
     if (navigator_.show(screen))
         hide();
 }
 
-void TForm2::NastaveniButClick() {
+void SalesScreen::NastaveniButClick() {
     if (!authorize(Right::Settings))
         return;
     showInstead(Screen::Settings);
 }
 
-void TForm2::UzaverkaButClick() {
+void SalesScreen::UzaverkaButClick() {
     if (!authorize(Right::Closing))
         return;
     showInstead(Screen::Closing);
 }
 
-void TForm2::ReportButClick() {
+void SalesScreen::ReportButClick() {
     showInstead(Screen::GoodsReport);
 }
 
-void TForm2::SkladButClick() {
+void SalesScreen::SkladButClick() {
     if (!authorize(Right::Warehouse))
         return;
     showInstead(Screen::Warehouse);
 }
 
-void TForm2::KalkulackaButClick() {
+void SalesScreen::KalkulackaButClick() {
     navigator_.show(Screen::Calculator);
 }
 
-void TForm2::StartAutomaticUpdateCheck() {
+void SalesScreen::StartAutomaticUpdateCheck() {
     register_.updates().startAutomatic();
     // Sales left unconfirmed go out again from now on.
     register_.startEetResending();
@@ -723,15 +725,15 @@ void TForm2::StartAutomaticUpdateCheck() {
     showShopQueue();
 }
 
-void TForm2::StahniAktualizacniSkriptButClick() {
+void SalesScreen::StahniAktualizacniSkriptButClick() {
     register_.updates().checkNow();
 }
 
-void TForm2::AktualizaceUpDate1Click() {
+void SalesScreen::runUpdater() {
     register_.updates().startUpdater();
 }
 
-void TForm2::BudicekTimer() {
+void SalesScreen::BudicekTimer() {
     const int idleMinutes = register_.settings().PokladniZamknoutPo;
     if (idleMinutes > 0 && register_.cashiers().current() && isActiveWindow() &&
         QDateTime::currentMSecsSinceEpoch() - lastActivity_ >= qint64{idleMinutes} * 60000) {

@@ -31,89 +31,35 @@ class SalesPanel;
 class ToggleSwitch;
 class UnsentSalesWindow;
 
-class TForm2 : public QMainWindow, public NoticeLine, private RegisterChanges {
+class SalesScreen : public QMainWindow, public NoticeLine, private RegisterChanges {
     Q_OBJECT
   public:
     // FormCreate.
-    TForm2(CashRegister& cashRegister, Navigator& navigator);
-    ~TForm2() override;
+    SalesScreen(CashRegister& cashRegister, Navigator& navigator);
+    ~SalesScreen() override;
 
     // The screen's fields (selected account and category, page offsets, last receipt ...) are
     // the register's sales session.
-
-    // The code field and the quantity field of the body; null while the body has none.
-    QWidget* EAN = nullptr;
-    QWidget* ProdejKusu = nullptr;
 
     // The area the selling controls are laid out in.
     QWidget* body() const { return body_; }
     // The selling controls and their handlers.
     SalesPanel* panel() const { return panel_; }
 
-    // Shown while the data folder holds an operation that could not be finished: what failed and
-    // what to do, and the button that tries again. Every operation that writes is refused then.
-    QWidget* OpravaDat = nullptr;
-    QLabel* OpravaDatText = nullptr;
-    QPushButton* ZkusitZnovuBut = nullptr;
-    QPushButton* OtevritZasuvkuBut = nullptr;  // in the status strip, for an ESC/POS drawer
-
-    // A refusal of the code field (a code without a card ...), shown in the status strip until
-    // the code field changes; it never takes the keyboard a scanner types into.
-    QLabel* Hlaseni = nullptr;
     void showNotice(const QString& text) override;
-
-    // "Neodeslané tržby: N" while EET sales wait for their confirmation; a tap lists them.
-    QPushButton* NeodeslaneBut = nullptr;
-    // Beside it, in red, while EET cannot use the taxpayer's certificate ("Platnost certifikátu
-    // skončila 30.09.2019").
-    QLabel* PlatnostCertifikatu = nullptr;
-    // "Neodesláno do obchodu: N" while operations wait for the shop database.
-    QLabel* NeodeslanoObchod = nullptr;
-
-    ToggleSwitch* KopieUctenky = nullptr;
-    ToggleSwitch* TiskUctenky = nullptr;
-    QLabel* hodinky = nullptr;
-    QTimer* Budicek = nullptr;
-    // "Pokladní: <name>" while cashiers are set; a tap hands the till to another cashier.
-    QPushButton* PokladniBut = nullptr;
-
-    // Main menu "Program" and "Nápověda"; objectNames as the items' names.
-    QMenu* Program1 = nullptr;
-    QMenu* Npovda1 = nullptr;
-    QAction* Nastaven1 = nullptr;
-    QAction* UZVRKA1 = nullptr;
-    QAction* REPORT1 = nullptr;
-    QAction* ZAPLACENO1 = nullptr;
-    QAction* STORNO1 = nullptr;
-    QAction* ZRUIT1 = nullptr;
-    QAction* OtevritZasuvku1 = nullptr;
-    QAction* Sklad1 = nullptr;
-    QAction* Rychlvolby1 = nullptr;
-    QAction* Pmzadn1 = nullptr;
-    QAction* Kalkulaka1 = nullptr;
-    QAction* Zkaznickdisplej1 = nullptr;
-    QAction* ZalohaDat1 = nullptr;
-    QAction* ObnovaZeZalohy1 = nullptr;
-    QAction* Vklad1 = nullptr;
-    QAction* Vyber1 = nullptr;
-    QAction* Konec1 = nullptr;
-    QAction* Npovda2 = nullptr;
-    QAction* Zkontrolovataktualizace1 = nullptr;
-    QAction* AktualizaceUpDate1 = nullptr;
-    QAction* Oaplikaci1 = nullptr;
 
     // Runs each time the screen becomes visible.
     void FormShow();
     // Open account 1 is selected and shown.
     void Ucet1ButClick();
     // The first category button of the page is selected.
-    void Kat1Click();
+    void clickFirstCategory();
     // Menu "Konec": the register ends through the KONEC state.
-    void Konec1Click();
+    void quit();
     // Menu "O aplikaci": the splash screen as the about window.
-    void Oaplikaci1Click();
+    void showAbout();
     // Menu "Nápověda": Manual.pdf of the data folder in the system's viewer; nothing when missing.
-    void Npovda2Click();
+    void openManual();
     // The sliders write their key at once.
     void KopieUctenkyClick();
     void TiskUctenkyClick();
@@ -124,7 +70,7 @@ class TForm2 : public QMainWindow, public NoticeLine, private RegisterChanges {
     void TiskPosledniUctenkyButClick();
     // "Otevřít zásuvku": a pulse to the cash drawer through the receipt printer.
     void OtevritZasuvkuButClick();
-    void AdvSmoothButton1Click();
+    void MailLastReceiptButClick();
     // The other screens are shown instead of this one (the calculator beside it). The warehouse,
     // closing and report screens are made on first use.
     void NastaveniButClick();
@@ -148,7 +94,7 @@ class TForm2 : public QMainWindow, public NoticeLine, private RegisterChanges {
     // Menu "Zkontrolovat aktualizace": the update check now.
     void StahniAktualizacniSkriptButClick();
     // Menu "Aktualizovat (UpDate)": the updater starts and the register ends.
-    void AktualizaceUpDate1Click();
+    void runUpdater();
     // Once a second while shown: the blinking clock, and the focus back to the code field.
     void BudicekTimer();
     // The sliders as the live settings hold them.
@@ -170,6 +116,56 @@ class TForm2 : public QMainWindow, public NoticeLine, private RegisterChanges {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The code field and the quantity field of the body; null while the body has none.
+    QWidget* EAN = nullptr;
+    QWidget* ProdejKusu = nullptr;
+    // Shown while the data folder holds an operation that could not be finished: what failed and
+    // what to do, and the button that tries again. Every operation that writes is refused then.
+    QWidget* OpravaDat = nullptr;
+    QLabel* OpravaDatText = nullptr;
+    QPushButton* ZkusitZnovuBut = nullptr;
+    QPushButton* OtevritZasuvkuBut = nullptr;  // in the status strip, for an ESC/POS drawer
+    // A refusal of the code field (a code without a card ...), shown in the status strip until
+    // the code field changes; it never takes the keyboard a scanner types into.
+    QLabel* Hlaseni = nullptr;
+    // "Neodeslané tržby: N" while EET sales wait for their confirmation; a tap lists them.
+    QPushButton* NeodeslaneBut = nullptr;
+    // Beside it, in red, while EET cannot use the taxpayer's certificate ("Platnost certifikátu
+    // skončila 30.09.2019").
+    QLabel* PlatnostCertifikatu = nullptr;
+    // "Neodesláno do obchodu: N" while operations wait for the shop database.
+    QLabel* NeodeslanoObchod = nullptr;
+    ToggleSwitch* KopieUctenky = nullptr;
+    ToggleSwitch* TiskUctenky = nullptr;
+    QLabel* hodinky = nullptr;
+    QTimer* Budicek = nullptr;
+    // "Pokladní: <name>" while cashiers are set; a tap hands the till to another cashier.
+    QPushButton* PokladniBut = nullptr;
+    // Main menu "Program" and "Nápověda"; objectNames as the items' names.
+    QMenu* programMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    QAction* settingsAction = nullptr;
+    QAction* closingAction = nullptr;
+    QAction* reportAction = nullptr;
+    QAction* payAction = nullptr;
+    QAction* stornoAction = nullptr;
+    QAction* emptyAccountAction = nullptr;
+    QAction* openDrawerAction = nullptr;
+    QAction* warehouseAction = nullptr;
+    QAction* quickChoicesAction = nullptr;
+    QAction* directSaleAction = nullptr;
+    QAction* calculatorAction = nullptr;
+    QAction* customerDisplayAction = nullptr;
+    QAction* backupAction = nullptr;
+    QAction* restoreAction = nullptr;
+    QAction* cashInAction = nullptr;
+    QAction* cashOutAction = nullptr;
+    QAction* quitAction = nullptr;
+    QAction* manualAction = nullptr;
+    QAction* checkUpdateAction = nullptr;
+    QAction* runUpdaterAction = nullptr;
+    QAction* aboutAction = nullptr;
+
     // RegisterChanges: the account, the goods pages and the sliders are redrawn from the register.
     void accountChanged() override;
     void goodsChanged() override;

@@ -22,12 +22,12 @@ class UnsentSalesWindow : public QDialog {
     // Reads the queue again.
     void showQueue();
 
+  private:
     QTableWidget* Seznam = nullptr;
     QLabel* Stav = nullptr;
     QPushButton* OdeslatNyniBut = nullptr;
     QPushButton* ZavritBut = nullptr;
 
-  private:
     void OdeslatNyniButClick();
 
     CashRegister& register_;

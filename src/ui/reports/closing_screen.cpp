@@ -45,7 +45,7 @@ void EnableAll(std::initializer_list<QPushButton*> buttons, bool enabled) {
 
 }  // namespace
 
-TForm12::TForm12(CashRegister& cashRegister, Navigator& navigator)
+ClosingScreen::ClosingScreen(CashRegister& cashRegister, Navigator& navigator)
     : QWidget(nullptr, Qt::Window), register_(cashRegister), navigator_(navigator) {
     setObjectName(QStringLiteral("Form12"));
     setWindowTitle(QStringLiteral("Uzávěrka"));
@@ -163,22 +163,22 @@ TForm12::TForm12(CashRegister& cashRegister, Navigator& navigator)
     layout->addWidget(PageControl, 1);
     layout->addWidget(CelkovaPanel);
 
-    connect(VygenerovatBut, &QPushButton::clicked, this, &TForm12::VygenerovatButClick);
-    connect(ResetBut, &QPushButton::clicked, this, &TForm12::ResetButClick);
-    connect(UzavritBut, &QPushButton::clicked, this, &TForm12::UzavritButClick);
-    connect(ZrusitUcet, &QPushButton::clicked, this, &TForm12::ZrusitUcetClick);
-    connect(TiskMalyReportBut, &QPushButton::clicked, this, &TForm12::TiskMalyReportButClick);
-    connect(EMailMalyReportBut, &QPushButton::clicked, this, &TForm12::EMailMalyReportButClick);
+    connect(VygenerovatBut, &QPushButton::clicked, this, &ClosingScreen::VygenerovatButClick);
+    connect(ResetBut, &QPushButton::clicked, this, &ClosingScreen::ResetButClick);
+    connect(UzavritBut, &QPushButton::clicked, this, &ClosingScreen::UzavritButClick);
+    connect(ZrusitUcet, &QPushButton::clicked, this, &ClosingScreen::ZrusitUcetClick);
+    connect(TiskMalyReportBut, &QPushButton::clicked, this, &ClosingScreen::TiskMalyReportButClick);
+    connect(EMailMalyReportBut, &QPushButton::clicked, this, &ClosingScreen::EMailMalyReportButClick);
 }
 
-TForm12::~TForm12() = default;
+ClosingScreen::~ClosingScreen() = default;
 
-void TForm12::showEvent(QShowEvent* event) {
+void ClosingScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     PageControl->setCurrentWidget(ReportZboziTab);
 }
 
-void TForm12::closeEvent(QCloseEvent* event) {
+void ClosingScreen::closeEvent(QCloseEvent* event) {
     // The closing runs behind its own dialogs; the screen stays until it is done.
     if (closing_) {
         event->ignore();
@@ -187,7 +187,7 @@ void TForm12::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-GenerationProgress TForm12::progress() {
+GenerationProgress ClosingScreen::progress() {
     return [this](std::size_t done, std::size_t total) {
         // Generation holds the user interface thread: a key or tap meanwhile starts nothing.
         InputGate::noteBlockingWork();
@@ -202,7 +202,7 @@ GenerationProgress TForm12::progress() {
     };
 }
 
-void TForm12::clearReports() {
+void ClosingScreen::clearReports() {
     for (ReportPanel* p : {PohybZbozi, ReportZbozi, ReportTrzeb}) {
         p->clear();
     }
@@ -210,7 +210,7 @@ void TForm12::clearReports() {
     Prubeh->setValue(0);
 }
 
-void TForm12::showReports(const GeneratedReports& reports) {
+void ClosingScreen::showReports(const GeneratedReports& reports) {
     reports_ = reports;
     PohybZbozi->showReport(reports.movement, reports.movementText);
     ReportZbozi->showReport(reports.goods, reports.goodsText);
@@ -224,7 +224,7 @@ void TForm12::showReports(const GeneratedReports& reports) {
         DPHLabel[i]->setText(QString::fromStdString(reports.labels.DPHLabel[i]));
 }
 
-void TForm12::ResetButClick() {
+void ClosingScreen::ResetButClick() {
     clearReports();
     smallReport_.clear();
     MalyReport->clear();
@@ -236,13 +236,13 @@ void TForm12::ResetButClick() {
     ResetReports(register_.dataDir());
 }
 
-void TForm12::VygenerovatButClick() {
+void ClosingScreen::VygenerovatButClick() {
     ResetButClick();
     if (auto reports = register_.generateReports(progress()))
         showReports(*reports);
 }
 
-void TForm12::UzavritButClick() {
+void ClosingScreen::UzavritButClick() {
     if (closing_)
         return;
     closing_ = true;
@@ -289,21 +289,21 @@ void TForm12::UzavritButClick() {
     }
 }
 
-void TForm12::TiskMalyReportButClick() {
+void ClosingScreen::TiskMalyReportButClick() {
     if (!smallReport_.empty())
         register_.printSmallReport(smallReport_);
 }
 
 // After a closing its own reports go again (the copies it kept), not the empty ones generated
 // after it.
-void TForm12::EMailMalyReportButClick() {
+void ClosingScreen::EMailMalyReportButClick() {
     if (closingMail_)
         register_.emailClosing(*closingMail_);
     else if (!smallReport_.empty() && reports_)
         register_.emailSmallReport(*reports_, smallReport_);
 }
 
-void TForm12::ZrusitUcetClick() {
+void ClosingScreen::ZrusitUcetClick() {
     close();
 }
 

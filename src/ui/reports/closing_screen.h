@@ -25,11 +25,11 @@ namespace vendaro::ui {
 class Navigator;
 class ReportPanel;
 
-class TForm12 : public QWidget {
+class ClosingScreen : public QWidget {
     Q_OBJECT
   public:
-    TForm12(CashRegister& cashRegister, Navigator& navigator);
-    ~TForm12() override;
+    ClosingScreen(CashRegister& cashRegister, Navigator& navigator);
+    ~ClosingScreen() override;
 
     void VygenerovatButClick();
     void ResetButClick();
@@ -38,6 +38,14 @@ class TForm12 : public QWidget {
     void EMailMalyReportButClick();
     void ZrusitUcetClick();
 
+    bool closingRuns() const { return closing_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    std::array<QLabel*, 5> DPHLabel{};
     QTabWidget* PageControl = nullptr;
     QWidget* PohybZboziTab = nullptr;
     QWidget* ReportZboziTab = nullptr;
@@ -45,14 +53,12 @@ class TForm12 : public QWidget {
     ReportPanel* PohybZbozi = nullptr;   // Grid2.csv
     ReportPanel* ReportZbozi = nullptr;  // Grid.csv
     ReportPanel* ReportTrzeb = nullptr;  // Grid3.csv
-
     QWidget* CelkovaPanel = nullptr;
     QLabel* Uctenky = nullptr;
     QLabel* Polozky = nullptr;
     QLabel* CelkovaCena = nullptr;
     QLabel* CelkovaZbozi = nullptr;         // the goods part of the money taken
     QLabel* CelkovaZaokrouhleni = nullptr;  // the cash roundings part
-    std::array<QLabel*, 5> DPHLabel{};
     QProgressBar* Prubeh = nullptr;
     QLabel* Stav = nullptr;  // whether the last closing was done
     QPlainTextEdit* MalyReport = nullptr;
@@ -63,13 +69,6 @@ class TForm12 : public QWidget {
     QPushButton* TiskMalyReportBut = nullptr;
     QPushButton* EMailMalyReportBut = nullptr;
 
-    bool closingRuns() const { return closing_; }
-
-  protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-  private:
     void showReports(const GeneratedReports& reports);
     void clearReports();
     GenerationProgress progress();

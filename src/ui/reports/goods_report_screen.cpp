@@ -29,7 +29,7 @@ QPushButton* Button(QWidget* parent, const QString& caption, const char* name) {
 
 }  // namespace
 
-TForm13::TForm13(CashRegister& cashRegister, Navigator& navigator)
+GoodsReportScreen::GoodsReportScreen(CashRegister& cashRegister, Navigator& navigator)
     : QWidget(nullptr, Qt::Window), register_(cashRegister), navigator_(navigator) {
     setObjectName(QStringLiteral("Form13"));
     setWindowTitle(QStringLiteral("Report"));
@@ -72,29 +72,29 @@ TForm13::TForm13(CashRegister& cashRegister, Navigator& navigator)
     layout->addLayout(top);
     layout->addWidget(ReportZbozi, 1);
 
-    connect(NactiKategorieBut, &QPushButton::clicked, this, &TForm13::NactiKategorieButClick);
-    connect(VygenerovatBut, &QPushButton::clicked, this, &TForm13::VygenerovatButClick);
-    connect(DochazejiciZboziBut, &QPushButton::clicked, this, &TForm13::DochazejiciZboziButClick);
-    connect(ZavritOknoBut, &QPushButton::clicked, this, &TForm13::ZavritOknoButClick);
-    connect(ReportObchoduBut, &QPushButton::clicked, this, &TForm13::ReportObchoduButClick);
-    connect(Kategorie, &QComboBox::currentIndexChanged, this, &TForm13::KategorieChange);
+    connect(NactiKategorieBut, &QPushButton::clicked, this, &GoodsReportScreen::NactiKategorieButClick);
+    connect(VygenerovatBut, &QPushButton::clicked, this, &GoodsReportScreen::VygenerovatButClick);
+    connect(DochazejiciZboziBut, &QPushButton::clicked, this, &GoodsReportScreen::DochazejiciZboziButClick);
+    connect(ZavritOknoBut, &QPushButton::clicked, this, &GoodsReportScreen::ZavritOknoButClick);
+    connect(ReportObchoduBut, &QPushButton::clicked, this, &GoodsReportScreen::ReportObchoduButClick);
+    connect(Kategorie, &QComboBox::currentIndexChanged, this, &GoodsReportScreen::KategorieChange);
 }
 
-TForm13::~TForm13() = default;
+GoodsReportScreen::~GoodsReportScreen() = default;
 
-void TForm13::showEvent(QShowEvent* event) {
+void GoodsReportScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     ReportObchoduBut->setVisible(register_.shopConnection().has_value());
     NactiKategorieButClick();
 }
 
-void TForm13::ReportObchoduButClick() {
+void GoodsReportScreen::ReportObchoduButClick() {
     auto* window = new ShopReportWindow(register_, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->open();
 }
 
-void TForm13::NactiKategorieButClick() {
+void GoodsReportScreen::NactiKategorieButClick() {
     const QString chosen = Kategorie->currentText();
     {
         const QSignalBlocker quiet(Kategorie);
@@ -108,13 +108,13 @@ void TForm13::NactiKategorieButClick() {
     KategorieChange();
 }
 
-void TForm13::KategorieChange() {
+void GoodsReportScreen::KategorieChange() {
     KategorieObsah.clear();
     if (Kategorie->currentIndex() >= 0)
         KategorieObsah = CategoryCodes(register_.dataDir(), Kategorie->currentText().toStdString());
 }
 
-void TForm13::VygenerovatButClick() {
+void GoodsReportScreen::VygenerovatButClick() {
     ReportZbozi->clear();
     if (KategorieObsah.empty())
         return;
@@ -127,7 +127,7 @@ void TForm13::VygenerovatButClick() {
     ReportZbozi->showReport(std::move(result.report->grid), std::move(result.report->text));
 }
 
-void TForm13::DochazejiciZboziButClick() {
+void GoodsReportScreen::DochazejiciZboziButClick() {
     ReportZbozi->clear();
     const std::vector<std::string> codes = LowStockCodes(register_.dataDir());
     if (codes.empty()) {
@@ -142,7 +142,7 @@ void TForm13::DochazejiciZboziButClick() {
     ReportZbozi->showReport(std::move(result.report->grid), std::move(result.report->text));
 }
 
-void TForm13::ZavritOknoButClick() {
+void GoodsReportScreen::ZavritOknoButClick() {
     hide();
     navigator_.show(Screen::Sales);
 }

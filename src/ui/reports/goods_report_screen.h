@@ -17,11 +17,11 @@ namespace vendaro::ui {
 class Navigator;
 class ReportPanel;
 
-class TForm13 : public QWidget {
+class GoodsReportScreen : public QWidget {
     Q_OBJECT
   public:
-    TForm13(CashRegister& cashRegister, Navigator& navigator);
-    ~TForm13() override;
+    GoodsReportScreen(CashRegister& cashRegister, Navigator& navigator);
+    ~GoodsReportScreen() override;
 
     void NactiKategorieButClick();
     void KategorieChange();
@@ -32,6 +32,10 @@ class TForm13 : public QWidget {
     // "Report obchodu": the shop across its tills from the shop database (shown while one is set).
     void ReportObchoduButClick();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
     QComboBox* Kategorie = nullptr;
     QPushButton* NactiKategorieBut = nullptr;
     QPushButton* VygenerovatBut = nullptr;
@@ -42,10 +46,6 @@ class TForm13 : public QWidget {
     // The codes of the chosen category, in its order.
     std::vector<std::string> KategorieObsah;
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-
-  private:
     CashRegister& register_;
     Navigator& navigator_;
 };

@@ -60,6 +60,7 @@ class ReportPanel : public QWidget {
     // Replaceable so that the exports can be exercised without a dialog.
     std::function<QString(const QString&, const QString&, const QString&)> chooseSaveFile;
 
+  private:
     QPushButton* NactiGridBut = nullptr;
     QPushButton* PrintBut = nullptr;
     QPushButton* ExportExcelBut = nullptr;
@@ -68,7 +69,6 @@ class ReportPanel : public QWidget {
     QPushButton* OdeslatEmailemBut = nullptr;
     QTableView* View = nullptr;
 
-  private:
     ReportPanel(CashRegister& cashRegister, std::optional<ReportKind> kind, QString title,
                 const ReportPanelNames& names, QWidget* parent);
     void setButtonsEnabled(bool enabled);

@@ -25,11 +25,11 @@ class ShopReportWindow : public QDialog {
     // The grid with its print and exports.
     ReportPanel& panel() { return *panel_; }
 
+  private:
     QDateEdit* Od = nullptr;
     QDateEdit* Do = nullptr;
     QPushButton* VytvoritBut = nullptr;
 
-  private:
     CashRegister& register_;
     ReportPanel* panel_ = nullptr;
 };

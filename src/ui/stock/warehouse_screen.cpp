@@ -146,7 +146,7 @@ void ColourPanel::setColour(const QColor& colour) {
         QStringLiteral("background: %1; border: 2px solid #455A64; border-radius: 4px;").arg(colour.name()));
 }
 
-TForm5::TForm5(CashRegister& cashRegister, Navigator& navigator, QWidget* parent)
+WarehouseScreen::WarehouseScreen(CashRegister& cashRegister, Navigator& navigator, QWidget* parent)
     : QWidget(parent, Qt::Window),
       register_(cashRegister),
       navigator_(navigator),
@@ -249,14 +249,14 @@ TForm5::TForm5(CashRegister& cashRegister, Navigator& navigator, QWidget* parent
     register_.trace().write("Form5.FormCreate: initial page selected");
 }
 
-TForm5::~TForm5() {
+WarehouseScreen::~WarehouseScreen() {
     // The children go after this object: what they signal while going (the code field ends its
     // editing when it loses the focus) must not reach a screen that is gone.
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
     EAN->lineEdit()->removeEventFilter(this);
 }
 
-QWidget* TForm5::buildCardTab() {
+QWidget* WarehouseScreen::buildCardTab() {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("SkladoveKarty"));
 
@@ -436,28 +436,28 @@ QWidget* TForm5::buildCardTab() {
     layout->addLayout(right, 6);
 
     // Enter in the code field is the one road every Enter takes (see the sales screen's code field).
-    connect(EAN->lineEdit(), &QLineEdit::returnPressed, this, &TForm5::EANKeyPress);
+    connect(EAN->lineEdit(), &QLineEdit::returnPressed, this, &WarehouseScreen::EANKeyPress);
     EAN->lineEdit()->installEventFilter(this);
-    connect(EAN, &QComboBox::activated, this, &TForm5::EANSelect);
-    connect(EAN, &QComboBox::editTextChanged, this, &TForm5::EANChange);
-    connect(PridatNovyEAN, &QPushButton::clicked, this, &TForm5::PridatNovyEANClick);
-    connect(SmazatEAN, &QPushButton::clicked, this, &TForm5::SmazatEANClick);
-    connect(Zbozi, &QListWidget::itemClicked, this, &TForm5::ZboziClick);
-    connect(HledatKartu, &QLineEdit::textChanged, this, &TForm5::fillCardList);
-    connect(ZaplacenoBut, &QPushButton::clicked, this, &TForm5::ZaplacenoButClick);
-    connect(Jmeno, &QLineEdit::textChanged, this, &TForm5::JmenoChange);
-    connect(CenaPolozky, &QLineEdit::textChanged, this, &TForm5::CenaPolozkyChange);
-    connect(BarvaTlacitka, &QPushButton::clicked, this, &TForm5::BarvaTlacitkaClick);
-    connect(BarvaTextu, &QPushButton::clicked, this, &TForm5::BarvaTextuClick);
-    connect(KategorieVyber, &QComboBox::currentTextChanged, this, &TForm5::KategorieVyberChange);
+    connect(EAN, &QComboBox::activated, this, &WarehouseScreen::EANSelect);
+    connect(EAN, &QComboBox::editTextChanged, this, &WarehouseScreen::EANChange);
+    connect(PridatNovyEAN, &QPushButton::clicked, this, &WarehouseScreen::PridatNovyEANClick);
+    connect(SmazatEAN, &QPushButton::clicked, this, &WarehouseScreen::SmazatEANClick);
+    connect(Zbozi, &QListWidget::itemClicked, this, &WarehouseScreen::ZboziClick);
+    connect(HledatKartu, &QLineEdit::textChanged, this, &WarehouseScreen::fillCardList);
+    connect(ZaplacenoBut, &QPushButton::clicked, this, &WarehouseScreen::ZaplacenoButClick);
+    connect(Jmeno, &QLineEdit::textChanged, this, &WarehouseScreen::JmenoChange);
+    connect(CenaPolozky, &QLineEdit::textChanged, this, &WarehouseScreen::CenaPolozkyChange);
+    connect(BarvaTlacitka, &QPushButton::clicked, this, &WarehouseScreen::BarvaTlacitkaClick);
+    connect(BarvaTextu, &QPushButton::clicked, this, &WarehouseScreen::BarvaTextuClick);
+    connect(KategorieVyber, &QComboBox::currentTextChanged, this, &WarehouseScreen::KategorieVyberChange);
     connect(JednotkaProdej, &QComboBox::currentTextChanged, SklademJednotka, &QLabel::setText);
-    connect(ImportBut, &QPushButton::clicked, this, &TForm5::ImportButClick);
-    connect(ExportBut, &QPushButton::clicked, this, &TForm5::ExportButClick);
+    connect(ImportBut, &QPushButton::clicked, this, &WarehouseScreen::ImportButClick);
+    connect(ExportBut, &QPushButton::clicked, this, &WarehouseScreen::ExportButClick);
     showPreviewColours();
     return page;
 }
 
-QWidget* TForm5::buildCategoryTab() {
+QWidget* WarehouseScreen::buildCategoryTab() {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("NastaveniKategorii"));
 
@@ -528,22 +528,24 @@ QWidget* TForm5::buildCategoryTab() {
     layout->addLayout(middle, 4);
     layout->addLayout(right, 4);
 
-    connect(PridatKategoriiBut, &QPushButton::clicked, this, &TForm5::PridatKategoriiButClick);
-    connect(PrejmenovatKategoriiBut, &QPushButton::clicked, this, &TForm5::PrejmenovatKategoriiButClick);
-    connect(SmazatKategoriiBut, &QPushButton::clicked, this, &TForm5::SmazatKategoriiButClick);
-    connect(Kategorie, &QListWidget::itemSelectionChanged, this, &TForm5::KategorieClick);
-    connect(ZboziKategorie, &QListWidget::itemSelectionChanged, this, &TForm5::ZboziKategorieClick);
-    connect(ZboziKategorie, &QListWidget::itemDoubleClicked, this, &TForm5::ZboziKategorieDblClick);
-    connect(UpravitBut, &QPushButton::clicked, this, &TForm5::ZboziKategorieDblClick);
-    connect(SmazatZboziZKatBut, &QPushButton::clicked, this, &TForm5::SmazatZboziZKatButClick);
-    connect(ZmenaPoziceLeft, &QPushButton::clicked, this, &TForm5::ZmenaPoziceLeftClick);
-    connect(ZmenaPoziceRight, &QPushButton::clicked, this, &TForm5::ZmenaPoziceRightClick);
-    connect(ZboziProPridani, &QListWidget::itemDoubleClicked, this, &TForm5::ZboziProPridaniDblClick);
-    connect(PridatZboziDoKatBut, &QPushButton::clicked, this, &TForm5::PridatZboziDoKatButClick);
+    connect(PridatKategoriiBut, &QPushButton::clicked, this, &WarehouseScreen::PridatKategoriiButClick);
+    connect(PrejmenovatKategoriiBut, &QPushButton::clicked, this,
+            &WarehouseScreen::PrejmenovatKategoriiButClick);
+    connect(SmazatKategoriiBut, &QPushButton::clicked, this, &WarehouseScreen::SmazatKategoriiButClick);
+    connect(Kategorie, &QListWidget::itemSelectionChanged, this, &WarehouseScreen::KategorieClick);
+    connect(ZboziKategorie, &QListWidget::itemSelectionChanged, this, &WarehouseScreen::ZboziKategorieClick);
+    connect(ZboziKategorie, &QListWidget::itemDoubleClicked, this, &WarehouseScreen::ZboziKategorieDblClick);
+    connect(UpravitBut, &QPushButton::clicked, this, &WarehouseScreen::ZboziKategorieDblClick);
+    connect(SmazatZboziZKatBut, &QPushButton::clicked, this, &WarehouseScreen::SmazatZboziZKatButClick);
+    connect(ZmenaPoziceLeft, &QPushButton::clicked, this, &WarehouseScreen::ZmenaPoziceLeftClick);
+    connect(ZmenaPoziceRight, &QPushButton::clicked, this, &WarehouseScreen::ZmenaPoziceRightClick);
+    connect(ZboziProPridani, &QListWidget::itemDoubleClicked, this,
+            &WarehouseScreen::ZboziProPridaniDblClick);
+    connect(PridatZboziDoKatBut, &QPushButton::clicked, this, &WarehouseScreen::PridatZboziDoKatButClick);
     return page;
 }
 
-void TForm5::setRates(const QStringList& rates) {
+void WarehouseScreen::setRates(const QStringList& rates) {
     // The rate is stored as its place in the list: a card shown in the editor keeps its place when
     // the list is refilled at the next opening, or "Uložit změny" would give it another rate.
     const int shown = DPHSazbaPolozky->currentIndex();
@@ -555,7 +557,7 @@ void TForm5::setRates(const QStringList& rates) {
         DPHSazbaPolozky->setCurrentIndex(shown >= 0 && shown < rates.size() ? shown : 0);
 }
 
-void TForm5::showEvent(QShowEvent* event) {
+void WarehouseScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
@@ -570,7 +572,7 @@ void TForm5::showEvent(QShowEvent* event) {
     FormShow();
 }
 
-void TForm5::closeEvent(QCloseEvent* event) {
+void WarehouseScreen::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     if (event->isAccepted())
         navigator_.show(Screen::Sales);
@@ -578,13 +580,13 @@ void TForm5::closeEvent(QCloseEvent* event) {
 
 // ---- lists ----
 
-void TForm5::FormShow() {
+void WarehouseScreen::FormShow() {
     tab_->reload();
     Mena->setText(Q(register_.settings().Mena));
     showCategoryTab();
 }
 
-void TForm5::fillChoiceList() {
+void WarehouseScreen::fillChoiceList() {
     const QString current = KategorieVyber->currentText();
     const QSignalBlocker block(KategorieVyber);
     KategorieVyber->clear();
@@ -594,7 +596,7 @@ void TForm5::fillChoiceList() {
                                                   : current);
 }
 
-void TForm5::showCategoryTab() {
+void WarehouseScreen::showCategoryTab() {
     showingLists_ = true;
     fillChoiceList();
     Fill(Kategorie, tab_->Kategorie, tab_->KategorieIndex);
@@ -606,7 +608,7 @@ void TForm5::showCategoryTab() {
     showingLists_ = false;
 }
 
-void TForm5::takeSelections() {
+void WarehouseScreen::takeSelections() {
     const auto row = [](QListWidget* list) {
         const QList<QListWidgetItem*> selected = list->selectedItems();
         return selected.isEmpty() ? -1 : list->row(selected.first());
@@ -618,11 +620,11 @@ void TForm5::takeSelections() {
 
 // ---- the card editor ----
 
-void TForm5::showPreviewColours() {
+void WarehouseScreen::showPreviewColours() {
     NahledBut->setColours(BarvaTlacitka->colour(), BarvaTextu->colour());
 }
 
-void TForm5::showCard(const CardEditorFields& f) {
+void WarehouseScreen::showCard(const CardEditorFields& f) {
     Jmeno->setText(Q(f.Jmeno));
     CenaPolozky->setText(Q(f.CenaPolozky));
     DPHSazbaPolozky->setCurrentIndex(f.DPHSazbaPolozky < DPHSazbaPolozky->count() ? f.DPHSazbaPolozky : -1);
@@ -643,7 +645,7 @@ void TForm5::showCard(const CardEditorFields& f) {
     KategorieVyberChange(KategorieVyber->currentText());
 }
 
-void TForm5::NactiKartu(const QString& code) {
+void WarehouseScreen::LoadCard(const QString& code) {
     if (code.isEmpty())
         return;
     fillChoiceList();
@@ -659,7 +661,7 @@ void TForm5::NactiKartu(const QString& code) {
         case CardLoad::Kind::Created:
             // As "Přidat": the new card is listed and loaded at once.
             FormShow();
-            NactiKartu(code);
+            LoadCard(code);
             return;
         case CardLoad::Kind::Loaded:
             showCard(load.fields);
@@ -667,7 +669,7 @@ void TForm5::NactiKartu(const QString& code) {
     }
 }
 
-void TForm5::UlozKartu(const QString& code) {
+void WarehouseScreen::SaveCard(const QString& code) {
     CardEditorFields f;
     f.Jmeno = S(Jmeno->text());
     f.CenaPolozky = S(CenaPolozky->text());
@@ -684,18 +686,18 @@ void TForm5::UlozKartu(const QString& code) {
         register_.op().error(saved.message());
 }
 
-void TForm5::loadCode(const QString& code) {
+void WarehouseScreen::loadCode(const QString& code) {
     if (EAN->currentText() != code)
         EAN->setEditText(code);
     eanHistory_->remember(code);
-    NactiKartu(code);
+    LoadCard(code);
     // A message box may have taken the focus; the next scan goes to the code field again and
     // replaces the code instead of adding to it.
     EAN->setFocus();
     EAN->lineEdit()->selectAll();
 }
 
-void TForm5::requestLoad(const QString& code) {
+void WarehouseScreen::requestLoad(const QString& code) {
     if (loadPending_ && pendingCode_ == code)
         return;
     loadPending_ = true;
@@ -706,20 +708,20 @@ void TForm5::requestLoad(const QString& code) {
     });
 }
 
-void TForm5::EANKeyPress() {
+void WarehouseScreen::EANKeyPress() {
     static_cast<CodeField*>(EAN)->forgetPick();
     requestLoad(EAN->currentText());
 }
 
-void TForm5::EANSelect(int index) {
+void WarehouseScreen::EANSelect(int index) {
     if (static_cast<CodeField*>(EAN)->takePick() && index >= 0)
         requestLoad(EAN->itemText(index));
 }
 
-void TForm5::EANChange(const QString& text) {
+void WarehouseScreen::EANChange(const QString& text) {
     if (!register_.settings().EANCheck)
         return;
-    const bool valid = ObsahujeJenZnaky(S(text), kEanAllowedChars);
+    const bool valid = ContainsOnly(S(text), kEanAllowedChars);
     if (EAN->property("codeValid").toBool() == valid)
         return;
     EAN->setProperty("codeValid", valid);
@@ -727,7 +729,7 @@ void TForm5::EANChange(const QString& text) {
     EAN->style()->polish(EAN);
 }
 
-void TForm5::fillCardList() {
+void WarehouseScreen::fillCardList() {
     // The cards by name in Czech order (the same name by code), narrowed to those whose code or
     // name holds the searched text; each entry carries its code.
     struct Entry {
@@ -773,14 +775,14 @@ void TForm5::fillCardList() {
     showingLists_ = wasShowing;
 }
 
-void TForm5::ZboziClick() {
+void WarehouseScreen::ZboziClick() {
     const QListWidgetItem* item = Zbozi->currentItem();
     if (showingLists_ || item == nullptr)
         return;
     loadCode(item->data(Qt::UserRole).toString());
 }
 
-void TForm5::ZboziProPridaniDblClick() {
+void WarehouseScreen::ZboziProPridaniDblClick() {
     const int row = ZboziProPridani->currentRow();
     if (row < 0 || row >= static_cast<int>(tab_->ZboziSoubory.size()))
         return;
@@ -788,7 +790,7 @@ void TForm5::ZboziProPridaniDblClick() {
     loadCode(Q(tab_->ZboziSoubory[static_cast<std::size_t>(row)]));
 }
 
-void TForm5::ZboziKategorieDblClick() {
+void WarehouseScreen::ZboziKategorieDblClick() {
     takeSelections();
     ZmenaPoziceLeft->setEnabled(tab_->ZmenaPoziceLeftEnabled);
     ZmenaPoziceRight->setEnabled(tab_->ZmenaPoziceRightEnabled);
@@ -800,7 +802,7 @@ void TForm5::ZboziKategorieDblClick() {
     loadCode(Q(tab_->ZboziKategorieSoubory[static_cast<std::size_t>(row)]));
 }
 
-void TForm5::PridatNovyEANClick() {
+void WarehouseScreen::PridatNovyEANClick() {
     const QString code = EAN->currentText();
     if (const Outcome<> created = CreateCardInWarehouse(register_.dataDir(), S(code)); !created) {
         register_.op().error(created.message());
@@ -808,10 +810,10 @@ void TForm5::PridatNovyEANClick() {
     }
     eanHistory_->remember(code);
     FormShow();
-    NactiKartu(code);
+    LoadCard(code);
 }
 
-void TForm5::SmazatEANClick() {
+void WarehouseScreen::SmazatEANClick() {
     const Outcome<bool> deleted =
         DeleteCardInWarehouse(register_.dataDir(), S(EAN->currentText()), register_.op());
     if (!deleted) {
@@ -823,13 +825,13 @@ void TForm5::SmazatEANClick() {
     }
 }
 
-void TForm5::clearCard() {
+void WarehouseScreen::clearCard() {
     EAN->setEditText(QString());
     showCard(CardEditorFields{});
     EAN->setFocus();
 }
 
-bool TForm5::eventFilter(QObject* watched, QEvent* event) {
+bool WarehouseScreen::eventFilter(QObject* watched, QEvent* event) {
     // A finger never puts the cursor inside the code (where a scan would be inserted into it): a
     // tap gives the field the keyboard with the whole code selected, and no drag selects a part.
     if (watched == EAN->lineEdit()) {
@@ -848,7 +850,7 @@ bool TForm5::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm5::ZaplacenoButClick() {
+void WarehouseScreen::ZaplacenoButClick() {
     const QString code = EAN->currentText();
     if (code.isEmpty()) {
         register_.op().information(
@@ -856,19 +858,19 @@ void TForm5::ZaplacenoButClick() {
             "a stiskněte ENTER, nebo vyberte kartu v seznamu „Všechny karty:“.");
         return;
     }
-    UlozKartu(code);
+    SaveCard(code);
     FormShow();
 }
 
-void TForm5::JmenoChange(const QString& text) {
+void WarehouseScreen::JmenoChange(const QString& text) {
     NahledBut->setText(text);
 }
 
-void TForm5::CenaPolozkyChange(const QString& text) {
+void WarehouseScreen::CenaPolozkyChange(const QString& text) {
     NahledBut->setBadge(text + Q(register_.settings().Mena));
 }
 
-void TForm5::BarvaTlacitkaClick() {
+void WarehouseScreen::BarvaTlacitkaClick() {
     const QColor colour =
         QColorDialog::getColor(BarvaTlacitka->colour(), this, QStringLiteral("Barva tlačítka"));
     if (!colour.isValid())
@@ -877,7 +879,7 @@ void TForm5::BarvaTlacitkaClick() {
     showPreviewColours();
 }
 
-void TForm5::BarvaTextuClick() {
+void WarehouseScreen::BarvaTextuClick() {
     const QColor colour = QColorDialog::getColor(BarvaTextu->colour(), this, QStringLiteral("Barva textu"));
     if (!colour.isValid())
         return;
@@ -885,7 +887,7 @@ void TForm5::BarvaTextuClick() {
     showPreviewColours();
 }
 
-void TForm5::KategorieVyberChange(const QString& text) {
+void WarehouseScreen::KategorieVyberChange(const QString& text) {
     KatPomocny->clear();
     for (const std::string& code : vendaro::CategoryCodes(register_.dataDir(), S(text)))
         KatPomocny->addItem(Q(code));
@@ -893,7 +895,7 @@ void TForm5::KategorieVyberChange(const QString& text) {
 
 // ---- the category tab ----
 
-void TForm5::PridatKategoriiButClick() {
+void WarehouseScreen::PridatKategoriiButClick() {
     takeSelections();
     ShopShare share(register_.dataDir(), "Kategorie");
     if (const Outcome<> done = tab_->addCategory(); !done)
@@ -902,7 +904,7 @@ void TForm5::PridatKategoriiButClick() {
     showCategoryTab();
 }
 
-void TForm5::PrejmenovatKategoriiButClick() {
+void WarehouseScreen::PrejmenovatKategoriiButClick() {
     takeSelections();
     ShopShare share(register_.dataDir(), "Kategorie");
     if (const Outcome<> done = tab_->renameCategory(); !done)
@@ -911,7 +913,7 @@ void TForm5::PrejmenovatKategoriiButClick() {
     showCategoryTab();
 }
 
-void TForm5::SmazatKategoriiButClick() {
+void WarehouseScreen::SmazatKategoriiButClick() {
     takeSelections();
     ShopShare share(register_.dataDir(), "Kategorie");
     if (const Outcome<> done = tab_->deleteCategory(); !done)
@@ -920,7 +922,7 @@ void TForm5::SmazatKategoriiButClick() {
     showCategoryTab();
 }
 
-void TForm5::KategorieClick() {
+void WarehouseScreen::KategorieClick() {
     if (showingLists_)
         return;
     const QList<QListWidgetItem*> selected = Kategorie->selectedItems();
@@ -933,7 +935,7 @@ void TForm5::KategorieClick() {
     ZmenaPoziceRight->setEnabled(tab_->ZmenaPoziceRightEnabled);
 }
 
-void TForm5::ZboziKategorieClick() {
+void WarehouseScreen::ZboziKategorieClick() {
     if (showingLists_)
         return;
     const QList<QListWidgetItem*> selected = ZboziKategorie->selectedItems();
@@ -942,7 +944,7 @@ void TForm5::ZboziKategorieClick() {
     ZmenaPoziceRight->setEnabled(tab_->ZmenaPoziceRightEnabled);
 }
 
-void TForm5::PridatZboziDoKatButClick() {
+void WarehouseScreen::PridatZboziDoKatButClick() {
     takeSelections();
     ShopShare share(register_.dataDir(), "Kategorie");
     const Outcome<> added = tab_->addGoodsToCategory();
@@ -952,7 +954,7 @@ void TForm5::PridatZboziDoKatButClick() {
         register_.op().error(added.message());
 }
 
-void TForm5::SmazatZboziZKatButClick() {
+void WarehouseScreen::SmazatZboziZKatButClick() {
     takeSelections();
     ShopShare share(register_.dataDir(), "Kategorie");
     tab_->removeGoodsFromCategory();
@@ -960,7 +962,7 @@ void TForm5::SmazatZboziZKatButClick() {
     showCategoryTab();
 }
 
-void TForm5::ZmenaPoziceLeftClick() {
+void WarehouseScreen::ZmenaPoziceLeftClick() {
     takeSelections();
     ShopShare share(register_.dataDir(), "Kategorie");
     tab_->moveGoodsEarlier();
@@ -968,7 +970,7 @@ void TForm5::ZmenaPoziceLeftClick() {
     showCategoryTab();
 }
 
-void TForm5::ZmenaPoziceRightClick() {
+void WarehouseScreen::ZmenaPoziceRightClick() {
     takeSelections();
     ShopShare share(register_.dataDir(), "Kategorie");
     tab_->moveGoodsLater();
@@ -978,15 +980,15 @@ void TForm5::ZmenaPoziceRightClick() {
 
 // ---- stock cards and CSV ----
 
-void TForm5::reloadAfterStockChange() {
+void WarehouseScreen::reloadAfterStockChange() {
     FormShow();
     // The editor shows the level the window may have changed: saving the old one would undo it.
     const std::string code = S(EAN->currentText());
     if (IsPortableFileName(code) && FileExists(StockCardPath(register_.dataDir(), code)))
-        NactiKartu(EAN->currentText());
+        LoadCard(EAN->currentText());
 }
 
-void TForm5::ImportButClick() {
+void WarehouseScreen::ImportButClick() {
     const QString file =
         QFileDialog::getOpenFileName(this, QStringLiteral("Import skladových karet"), QString(),
                                      QStringLiteral("Soubory CSV (*.csv *.txt);;Všechny soubory (*)"));
@@ -994,7 +996,7 @@ void TForm5::ImportButClick() {
         importCards(file);
 }
 
-void TForm5::importCards(const QString& file) {
+void WarehouseScreen::importCards(const QString& file) {
     const std::filesystem::path csv = file.toStdString();
     const std::optional<CardImportPlan> confirmed = ConfirmCardImport(
         [&](const CardImportOptions& options) {
@@ -1029,7 +1031,7 @@ void TForm5::importCards(const QString& file) {
     register_.op().information(done);
 }
 
-void TForm5::ExportButClick() {
+void WarehouseScreen::ExportButClick() {
     const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Export skladových karet"),
                                                       Q((register_.dataDir() / "SkladoveKarty.csv").string()),
                                                       QStringLiteral("Soubory CSV (*.csv)"));

@@ -2,7 +2,7 @@
 // The warehouse screen: stock cards (tab "Skladové Karty") and categories (tab "Nastavení
 // Kategorií"), plus stock cards to and from CSV. Made on first use and kept; it replaces the sales
 // screen while it is open. The lists and every card and category operation are core's
-// (CategoryTab, NactiKartu, UlozKartu); the screen shows them and redraws.
+// (CategoryTab, LoadCard, SaveCard); the screen shows them and redraws.
 #include <memory>
 #include <vector>
 
@@ -43,12 +43,12 @@ class ColourPanel : public QPushButton {
     QColor colour_;
 };
 
-class TForm5 : public QWidget {
+class WarehouseScreen : public QWidget {
     Q_OBJECT
   public:
     // FormCreate: the tab "Nastavení Kategorií" is active.
-    TForm5(CashRegister& cashRegister, Navigator& navigator, QWidget* parent = nullptr);
-    ~TForm5() override;
+    WarehouseScreen(CashRegister& cashRegister, Navigator& navigator, QWidget* parent = nullptr);
+    ~WarehouseScreen() override;
 
     // The rate list takes these entries (the direct sale dialog's), the first one selected.
     void setRates(const QStringList& rates);
@@ -96,8 +96,8 @@ class TForm5 : public QWidget {
 
     // The refresh of every list; the card editor keeps its fields.
     void FormShow();
-    void NactiKartu(const QString& code);
-    void UlozKartu(const QString& code);
+    void LoadCard(const QString& code);
+    void SaveCard(const QString& code);
 
     void EANKeyPress();
     void EANSelect(int index);

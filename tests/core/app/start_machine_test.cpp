@@ -128,7 +128,7 @@ TEST_F(StartMachineTest, StartBringsTheRegisterUpInOrderAndSwitchesToRun) {
 
     machine.tick();
 
-    EXPECT_EQ(machine.StavSystemu(), "RUN");
+    EXPECT_EQ(machine.systemState(), "RUN");
     EXPECT_EQ(machine.intervalMs(), 1000);
     const std::vector<std::string> expectedCalls = {
         "stopTimer",       "showSplash",      "hideSalesScreen",  "hideCustomerDisplay",
@@ -185,11 +185,11 @@ TEST_F(StartMachineTest, AFolderWithoutConfigurationIsSetUpBeforeAnythingElseAnd
     EXPECT_EQ(host.calls[2], "showSplash") << "the set-up comes before the splash screen";
     EXPECT_EQ(settings.UcetHlavickaRadek1, "Pekárna");
     EXPECT_TRUE(op.log.empty()) << "a set-up without a mail server answered the SMTP question";
-    EXPECT_EQ(machine.StavSystemu(), "RUN");
+    EXPECT_EQ(machine.systemState(), "RUN");
 
     // The next start has the file: no set-up.
     host.calls.clear();
-    machine.setStavSystemu(kStateStart);
+    machine.setSystemState(kStateStart);
     machine.tick();
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "runFirstRun"), 0);
 }
@@ -201,7 +201,7 @@ TEST_F(StartMachineTest, ASetUpClosedWithoutAnswersLeavesTheDefaultsAndComesAgai
     EXPECT_EQ(settings.UcetHlavickaRadek1, "Firma, s.r.o.");
     EXPECT_FALSE(std::filesystem::exists(dir / "Kasomat.cfg"));
 
-    machine.setStavSystemu(kStateStart);
+    machine.setSystemState(kStateStart);
     machine.tick();
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "runFirstRun"), 2);
 }
@@ -224,7 +224,7 @@ TEST_P(SmtpQuestionTest, AsksOnlyWhileTheServerIsTheDefault) {
 
     const std::vector<std::string> asked = {std::string("confirm: ") + kSmtpQuestion};
     EXPECT_EQ(op.log, c.asked ? asked : std::vector<std::string>{});
-    EXPECT_EQ(machine.StavSystemu(), "RUN");
+    EXPECT_EQ(machine.systemState(), "RUN");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -311,12 +311,12 @@ TEST_F(StartMachineTest, EndSavesTheLastReceiptThenHaltClosesTheSplashScreen) {
     email.EmailAdresy = {"shop@example.cz"};
     email.EmailJmena = {"Vendaro"};
     email.EmailPrilohy = {dir / "LastReceipt.txt"};
-    machine.setStavSystemu("KONEC");
+    machine.setSystemState("KONEC");
     host.calls.clear();
 
     machine.tick();
 
-    EXPECT_EQ(machine.StavSystemu(), "HALT");
+    EXPECT_EQ(machine.systemState(), "HALT");
     EXPECT_EQ(machine.intervalMs(), 3000);
     EXPECT_EQ(host.calls,
               (std::vector<std::string>{"stopTimer", "showSplash", "runEnded", "startTimer 3000"}));
@@ -334,7 +334,7 @@ TEST_F(StartMachineTest, EndSavesTheLastReceiptThenHaltClosesTheSplashScreen) {
 }
 
 TEST_F(StartMachineTest, AnUnknownStateOnlyTracesAndKeepsTicking) {
-    machine.setStavSystemu("PAUZA");
+    machine.setSystemState("PAUZA");
     machine.tick();
     EXPECT_EQ(host.calls, (std::vector<std::string>{"stopTimer", "startTimer 1"}));
     EXPECT_EQ(traceLinesStartingWith("timer:"), std::vector<std::string>{"timer: enter state=PAUZA"});
@@ -368,7 +368,7 @@ TEST_P(BranchFailureTest, ExceptionEscapesAndTheLoggerCountDecidesTheRearm) {
 
     EXPECT_THROW(machine.tick(), std::runtime_error);
 
-    EXPECT_EQ(machine.StavSystemu(), "START");
+    EXPECT_EQ(machine.systemState(), "START");
     const bool rearmed = std::find(host.calls.begin(), host.calls.end(), "startTimer 1") != host.calls.end();
     EXPECT_EQ(rearmed, GetParam().rearmed);
 }
@@ -384,7 +384,7 @@ TEST_F(StartMachineTest, ADataFolderThatCannotBeMadeStopsStartWithAnInputOutputE
 
     EXPECT_THROW(machine.tick(), InOutError);
 
-    EXPECT_EQ(machine.StavSystemu(), "START");
+    EXPECT_EQ(machine.systemState(), "START");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "SkladoveKarty"));
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "showSalesScreen"), 0);
 }
@@ -394,11 +394,11 @@ TEST_F(StartMachineTest, AnUnwritableLastReceiptStopsTheEndBeforeHalt) {
     machine.tick();
     std::filesystem::create_directory(dir / "LastReceipt.txt");
     session.setLastReceiptLines({"receipt"});
-    machine.setStavSystemu("KONEC");
+    machine.setSystemState("KONEC");
 
     EXPECT_THROW(machine.tick(), WriteError);
 
-    EXPECT_EQ(machine.StavSystemu(), "KONEC");
+    EXPECT_EQ(machine.systemState(), "KONEC");
     EXPECT_EQ(session.lastReceiptLines(), std::vector<std::string>{"receipt"})
         << "the last receipt is emptied only after the save";
 }

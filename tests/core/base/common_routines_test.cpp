@@ -20,8 +20,8 @@ struct CharsCase {
 
 class EanCharsTest : public ::testing::TestWithParam<CharsCase> {};
 
-TEST_P(EanCharsTest, ObsahujeJenZnaky) {
-    EXPECT_EQ(ObsahujeJenZnaky(GetParam().text, kEanAllowedChars), GetParam().ok) << GetParam().text;
+TEST_P(EanCharsTest, ContainsOnly) {
+    EXPECT_EQ(ContainsOnly(GetParam().text, kEanAllowedChars), GetParam().ok) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -34,21 +34,21 @@ INSTANTIATE_TEST_SUITE_P(
                       // "§" is C2 A7, "°" is C2 B0: a text holding only one byte of either is not allowed
                       CharsCase{"\xC2", false}, CharsCase{"\xA7", false}, CharsCase{"\xC2\xB0", true}));
 
-TEST(ObsahujeJenZnaky, ComparesWholeCharacters) {
+TEST(ContainsOnly, ComparesWholeCharacters) {
     // "č" (C4 8D) shares no byte with "ō" (C5 8D) as a character although they share a byte.
-    EXPECT_FALSE(ObsahujeJenZnaky("č", "ō"));
-    EXPECT_TRUE(ObsahujeJenZnaky("čč", "abč"));
-    EXPECT_FALSE(ObsahujeJenZnaky("a", ""));
+    EXPECT_FALSE(ContainsOnly("č", "ō"));
+    EXPECT_TRUE(ContainsOnly("čč", "abč"));
+    EXPECT_FALSE(ContainsOnly("a", ""));
 }
 
-TEST(BarvaNaHex, RoundTripsAndRejectsSystemColours) {
-    EXPECT_EQ(BarvaNaHex(0x0000FF), "FF0000");
-    EXPECT_EQ(HexNaBarvu("FF0000"), 0x0000FF);
-    EXPECT_EQ(BarvaNaHex(0x563412), "123456");
-    EXPECT_EQ(BarvaNaHex(0), "000000");
-    EXPECT_EQ(BarvaNaHex(0xFFFFFF), "FFFFFF");
-    EXPECT_THROW(BarvaNaHex(-16777201), RangeError);  // a system colour reference
-    EXPECT_THROW(BarvaNaHex(-1), RangeError);
+TEST(ColorToHex, RoundTripsAndRejectsSystemColours) {
+    EXPECT_EQ(ColorToHex(0x0000FF), "FF0000");
+    EXPECT_EQ(HexToColor("FF0000"), 0x0000FF);
+    EXPECT_EQ(ColorToHex(0x563412), "123456");
+    EXPECT_EQ(ColorToHex(0), "000000");
+    EXPECT_EQ(ColorToHex(0xFFFFFF), "FFFFFF");
+    EXPECT_THROW(ColorToHex(-16777201), RangeError);  // a system colour reference
+    EXPECT_THROW(ColorToHex(-1), RangeError);
 }
 
 struct HexCase {
@@ -60,9 +60,9 @@ class HexNaBarvuTest : public ::testing::TestWithParam<HexCase> {};
 
 TEST_P(HexNaBarvuTest, Reads) {
     if (GetParam().color < 0) {
-        EXPECT_THROW(HexNaBarvu(GetParam().text), ConversionError) << GetParam().text;
+        EXPECT_THROW(HexToColor(GetParam().text), ConversionError) << GetParam().text;
     } else {
-        EXPECT_EQ(HexNaBarvu(GetParam().text), GetParam().color) << GetParam().text;
+        EXPECT_EQ(HexToColor(GetParam().text), GetParam().color) << GetParam().text;
     }
 }
 
@@ -82,9 +82,9 @@ class TextNaCastkuTest : public ::testing::TestWithParam<AmountCase> {};
 
 TEST_P(TextNaCastkuTest, Converts) {
     if (GetParam().raw < 0) {
-        EXPECT_THROW(TextNaCastku(GetParam().text), ConversionError) << GetParam().text;
+        EXPECT_THROW(ParseAmountText(GetParam().text), ConversionError) << GetParam().text;
     } else {
-        EXPECT_EQ(TextNaCastku(GetParam().text).raw(), GetParam().raw) << GetParam().text;
+        EXPECT_EQ(ParseAmountText(GetParam().text).raw(), GetParam().raw) << GetParam().text;
     }
 }
 
@@ -112,7 +112,7 @@ class NahradTextTest : public ::testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(NahradTextTest, Replaces) {
     const auto& c = GetParam();
-    EXPECT_EQ(NahradText(c.text, c.pattern, c.replacement), c.result);
+    EXPECT_EQ(ReplaceAll(c.text, c.pattern, c.replacement), c.result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NahradTextTest,
@@ -125,16 +125,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, NahradTextTest,
                                            ReplaceCase{"ab", "a", "aa", "aaab"},
                                            ReplaceCase{"čč", "č", "c", "cc"}));
 
-TEST(DatumNaUnix, DayAfterTheEpoch) {
+TEST(DateTimeToUnix, DayAfterTheEpoch) {
     LocalTime t;
     t.year = 1970;
     t.month = 1;
     t.day = 2;
     const DateTime d = Clock::ToDateTime(t);
-    EXPECT_EQ(DatumNaUnix(d), 86400);
-    EXPECT_DOUBLE_EQ(UnixNaDatum(86400), d);
-    EXPECT_EQ(DatumNaUnix(25569.0), 0);
-    EXPECT_EQ(DatumNaUnix(25568.5), -43200);
+    EXPECT_EQ(DateTimeToUnix(d), 86400);
+    EXPECT_DOUBLE_EQ(UnixToDateTime(86400), d);
+    EXPECT_EQ(DateTimeToUnix(25569.0), 0);
+    EXPECT_EQ(DateTimeToUnix(25568.5), -43200);
 }
 
 struct UnixCase {
@@ -142,10 +142,10 @@ struct UnixCase {
     std::int64_t seconds;
 };
 
-class DatumNaUnixTest : public ::testing::TestWithParam<UnixCase> {};
+class DateTimeToUnixTest : public ::testing::TestWithParam<UnixCase> {};
 
 // Seconds are counted on the local date-time as it is written, without any time-zone shift.
-TEST_P(DatumNaUnixTest, BothWays) {
+TEST_P(DateTimeToUnixTest, BothWays) {
     const auto& c = GetParam();
     LocalTime t;
     t.year = c.year;
@@ -155,15 +155,15 @@ TEST_P(DatumNaUnixTest, BothWays) {
     t.minute = c.minute;
     t.second = c.second;
     const DateTime d = Clock::ToDateTime(t);
-    EXPECT_EQ(DatumNaUnix(d), c.seconds);
-    EXPECT_EQ(DatumNaUnix(UnixNaDatum(c.seconds)), c.seconds);
-    const LocalTime back = Clock::FromDateTime(UnixNaDatum(c.seconds));
+    EXPECT_EQ(DateTimeToUnix(d), c.seconds);
+    EXPECT_EQ(DateTimeToUnix(UnixToDateTime(c.seconds)), c.seconds);
+    const LocalTime back = Clock::FromDateTime(UnixToDateTime(c.seconds));
     EXPECT_EQ(back.year, c.year);
     EXPECT_EQ(back.second, c.second);
 }
 
 // The 32-bit limits of 2038 and 1901 no longer apply: time stamps after January 2038 are kept.
-INSTANTIATE_TEST_SUITE_P(Cases, DatumNaUnixTest,
+INSTANTIATE_TEST_SUITE_P(Cases, DateTimeToUnixTest,
                          ::testing::Values(UnixCase{2026, 12, 11, 17, 5, 33, 1797008733},
                                            UnixCase{2038, 1, 19, 3, 14, 7, 2147483647},
                                            UnixCase{2038, 1, 19, 3, 14, 8, 2147483648},
@@ -172,40 +172,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, DatumNaUnixTest,
                                            UnixCase{1901, 12, 13, 20, 45, 51, -2147483649},
                                            UnixCase{1899, 12, 30, 0, 0, 0, -2209161600}));
 
-TEST(DatumNaUnix, HalfSecondsRoundToEven) {
+TEST(DateTimeToUnix, HalfSecondsRoundToEven) {
     // 1/256 and 3/256 of a day are exact in binary: 337.5 and 1012.5 seconds.
-    EXPECT_EQ(DatumNaUnix(25569.0 + 1.0 / 256), 338);
-    EXPECT_EQ(DatumNaUnix(25569.0 + 3.0 / 256), 1012);
-    EXPECT_EQ(DatumNaUnix(25569.0 - 1.0 / 256), -338);
-    EXPECT_EQ(DatumNaUnix(25569.0 + 1.4 / 86400), 1);
-    EXPECT_EQ(DatumNaUnix(25569.0 + 1.6 / 86400), 2);
+    EXPECT_EQ(DateTimeToUnix(25569.0 + 1.0 / 256), 338);
+    EXPECT_EQ(DateTimeToUnix(25569.0 + 3.0 / 256), 1012);
+    EXPECT_EQ(DateTimeToUnix(25569.0 - 1.0 / 256), -338);
+    EXPECT_EQ(DateTimeToUnix(25569.0 + 1.4 / 86400), 1);
+    EXPECT_EQ(DateTimeToUnix(25569.0 + 1.6 / 86400), 2);
 }
 
-TEST(DatumNaUnix, RangeErrors) {
-    EXPECT_THROW(DatumNaUnix(std::numeric_limits<double>::quiet_NaN()), RangeError);
-    EXPECT_THROW(DatumNaUnix(std::numeric_limits<double>::infinity()), RangeError);
-    EXPECT_THROW(DatumNaUnix(-std::numeric_limits<double>::infinity()), RangeError);
-    EXPECT_THROW(DatumNaUnix(1.1e14), RangeError);  // beyond 2^63 seconds
-    EXPECT_THROW(DatumNaUnix(-1.1e14), RangeError);
-    EXPECT_NO_THROW(DatumNaUnix(1e14));
+TEST(DateTimeToUnix, RangeErrors) {
+    EXPECT_THROW(DateTimeToUnix(std::numeric_limits<double>::quiet_NaN()), RangeError);
+    EXPECT_THROW(DateTimeToUnix(std::numeric_limits<double>::infinity()), RangeError);
+    EXPECT_THROW(DateTimeToUnix(-std::numeric_limits<double>::infinity()), RangeError);
+    EXPECT_THROW(DateTimeToUnix(1.1e14), RangeError);  // beyond 2^63 seconds
+    EXPECT_THROW(DateTimeToUnix(-1.1e14), RangeError);
+    EXPECT_NO_THROW(DateTimeToUnix(1e14));
 }
 
-TEST(VytvorCestu, CreatesParentsAndReportsTheOutcome) {
+TEST(MakePath, CreatesParentsAndReportsTheOutcome) {
     testing::TempDir dir;
     const std::string deep = (dir / "Reports/2026/12/11").string();
-    EXPECT_TRUE(VytvorCestu(deep));
+    EXPECT_TRUE(MakePath(deep));
     EXPECT_TRUE(std::filesystem::is_directory(deep));
-    EXPECT_TRUE(VytvorCestu(deep));  // already there
+    EXPECT_TRUE(MakePath(deep));  // already there
     testing::WriteAll(dir / "plain", "x");
-    EXPECT_FALSE(VytvorCestu((dir / "plain/sub").string()));
-    EXPECT_FALSE(VytvorCestu((dir / "plain").string()));
-    EXPECT_FALSE(VytvorCestu(""));
+    EXPECT_FALSE(MakePath((dir / "plain/sub").string()));
+    EXPECT_FALSE(MakePath((dir / "plain").string()));
+    EXPECT_FALSE(MakePath(""));
 }
 
-TEST(PridejLomitko, AppendsOnce) {
-    EXPECT_EQ(PridejLomitko("/data/Logs"), "/data/Logs/");
-    EXPECT_EQ(PridejLomitko("/data/Logs/"), "/data/Logs/");
-    EXPECT_EQ(PridejLomitko(""), "/");
+TEST(WithTrailingSlash, AppendsOnce) {
+    EXPECT_EQ(WithTrailingSlash("/data/Logs"), "/data/Logs/");
+    EXPECT_EQ(WithTrailingSlash("/data/Logs/"), "/data/Logs/");
+    EXPECT_EQ(WithTrailingSlash(""), "/");
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ struct ConfigTest : ::testing::Test {
     fs::path cfg() const { return dir / "Kasomat.cfg"; }
     void writeConfig(const std::string& globalLines) { WriteAll(cfg(), "[Global]\r\n" + globalLines); }
     void load(LoadMoment moment = LoadMoment::Startup, ConfigLoadObserver* observer = nullptr) {
-        NacistKonfiguraci(settings, mail, dir.path(), moment, trace, observer);
+        LoadConfig(settings, mail, dir.path(), moment, trace, observer);
     }
-    void save() { UlozitKonfiguraci(settings, mail, dir.path()); }
+    void save() { SaveConfig(settings, mail, dir.path()); }
     // The trace messages without their time stamps.
     std::vector<std::string> traced() const {
         std::vector<std::string> out;
@@ -605,7 +605,7 @@ TEST_F(ConfigTest, MailSettingsFollowTheLoadAndTheSave) {
 TEST_F(ConfigTest, AFailedSaveChangesNeitherFileNorMailSettings) {
     const fs::path missing = dir / "no-such-folder";
     settings.SMTPServer = "mail.example.test";
-    EXPECT_THROW(UlozitKonfiguraci(settings, mail, missing), WriteError);
+    EXPECT_THROW(SaveConfig(settings, mail, missing), WriteError);
     EXPECT_EQ(mail.host, "localhost");
     EXPECT_FALSE(fs::exists(missing));
 }

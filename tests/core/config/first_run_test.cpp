@@ -57,7 +57,7 @@ struct FirstRunTest : ::testing::Test {
         observer.choice = printers;
         Settings s = DefaultSettings(dir.path());
         MailSettings m;
-        NacistKonfiguraci(s, m, dir.path(), LoadMoment::Later, trace, &observer);
+        LoadConfig(s, m, dir.path(), LoadMoment::Later, trace, &observer);
         return s;
     }
 };
@@ -251,8 +251,8 @@ TEST_F(FirstRunTest, SkipWritesWhatAnEmptyFolderLoads) {
         struct Printers : ConfigLoadObserver {
             PrinterChoice enumeratePrinters() override { return kChoice; }
         } observer;
-        NacistKonfiguraci(s, m, dir.path(), LoadMoment::Later, trace, &observer);
-        UlozitKonfiguraci(s, m, reference.path());
+        LoadConfig(s, m, dir.path(), LoadMoment::Later, trace, &observer);
+        SaveConfig(s, m, reference.path());
     }
     ASSERT_TRUE(FirstRunNeeded(dir.path()));
     settings.UcetHlavickaRadek1 = "typed before";

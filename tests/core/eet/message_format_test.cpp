@@ -22,7 +22,7 @@ struct AmountCase {
     const char* text;
 };
 
-TEST(FormatCastka, TwoDecimalsRoundedHalfAwayFromZeroOnTheExactValue) {
+TEST(FormatEetAmount, TwoDecimalsRoundedHalfAwayFromZeroOnTheExactValue) {
     const AmountCase cases[] = {
         {0, "0.00"},
         {1234.5, "1234.50"},
@@ -45,13 +45,13 @@ TEST(FormatCastka, TwoDecimalsRoundedHalfAwayFromZeroOnTheExactValue) {
         {std::numeric_limits<double>::denorm_min(), "0.00"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FormatCastka(c.value), c.text) << "value " << c.value;
+        EXPECT_EQ(FormatEetAmount(c.value), c.text) << "value " << c.value;
     }
 }
 
-TEST(FormatCastka, RefusesValuesThatAreNotNumbers) {
-    EXPECT_THROW(FormatCastka(std::nan("")), RangeError);
-    EXPECT_THROW(FormatCastka(std::numeric_limits<double>::infinity()), RangeError);
+TEST(FormatEetAmount, RefusesValuesThatAreNotNumbers) {
+    EXPECT_THROW(FormatEetAmount(std::nan("")), RangeError);
+    EXPECT_THROW(FormatEetAmount(std::numeric_limits<double>::infinity()), RangeError);
 }
 
 // Switches the process's zone for one test and back.

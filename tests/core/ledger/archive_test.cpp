@@ -117,7 +117,7 @@ TEST_F(Archive, AFolderNameThatIsNotUtf8IsJournalledByteForByte) {
     std::vector<std::string> archivedPaths;
     for (int i = 0; i < 3; ++i) {
         WriteAll(shop / "Ucet1.dat", kAccount);
-        const auto archived = UzavritUcet(shop, shop / "Ucet1.dat", kReceipt, clock, op);
+        const auto archived = ArchiveAccount(shop, shop / "Ucet1.dat", kReceipt, clock, op);
         ASSERT_TRUE(archived) << (op.log.empty() ? "" : op.log.back());
         archivedPaths.push_back(archived->account.string());
     }
@@ -133,7 +133,7 @@ TEST_F(Archive, AFolderNameThatIsNotUtf8IsJournalledByteForByte) {
 
 TEST_F(Archive, CreatesEveryMissingFolderAndAnEmptyJournal) {
     WriteAll(dir / "Ucet2.dat", kAccount);
-    const auto archived = UzavritUcet(dir.path(), dir / "Ucet2.dat", kReceipt, clock, op);
+    const auto archived = ArchiveAccount(dir.path(), dir / "Ucet2.dat", kReceipt, clock, op);
     ASSERT_TRUE(archived);
     EXPECT_TRUE(fs::is_regular_file(archived->account));
     EXPECT_EQ(JournalLines(dir.path()), std::vector<std::string>{archived->account.string()});
@@ -146,7 +146,8 @@ TEST_F(Archive, AccountsClosedWithinOneSecondAllLand) {
     for (int n = 0; n < 3; ++n) {
         const fs::path file = dir / ("Ucet" + std::to_string(n + 1) + ".dat");
         WriteAll(file, accounts[n]);
-        const auto archived = UzavritUcet(dir.path(), file, {"účtenka " + std::to_string(n + 1)}, clock, op);
+        const auto archived =
+            ArchiveAccount(dir.path(), file, {"účtenka " + std::to_string(n + 1)}, clock, op);
         ASSERT_TRUE(archived);
         journal.push_back(archived->account.string());
     }
@@ -178,7 +179,7 @@ TEST_F(Archive, ANameAlreadyTakenIsNeverOverwritten) {
         c.squat(day());
         WriteAll(dir / "Ucet1.dat", kAccount);
 
-        const auto archived = UzavritUcet(dir.path(), dir / "Ucet1.dat", kReceipt, clock, op);
+        const auto archived = ArchiveAccount(dir.path(), dir / "Ucet1.dat", kReceipt, clock, op);
 
         ASSERT_TRUE(archived);
         EXPECT_EQ(archived->account, day() / "090703_2.dat");
@@ -192,7 +193,7 @@ TEST_F(Archive, ANameAlreadyTakenIsNeverOverwritten) {
 }
 
 TEST_F(Archive, AMissingAccountFileIsArchivedAsAnEmptyAccount) {
-    const auto archived = UzavritUcet(dir.path(), dir / "Ucet3.dat", kReceipt, clock, op);
+    const auto archived = ArchiveAccount(dir.path(), dir / "Ucet3.dat", kReceipt, clock, op);
     ASSERT_TRUE(archived);
     const ProfileFile copy(archived->account);
     EXPECT_EQ(copy.readInteger("Data", "Polozek", -1), 0);
@@ -241,7 +242,7 @@ TEST_F(Archive, AFailedStepKeepsTheAccountAndLeavesNoTrace) {
         std::optional<ArchivedAccount> archived;
         {
             FileSizeLimit limit(c.sizeLimit != 0 ? c.sizeLimit : RLIM_INFINITY);
-            archived = UzavritUcet(dir.path(), dir / "Ucet1.dat", kReceipt, clock, op);
+            archived = ArchiveAccount(dir.path(), dir / "Ucet1.dat", kReceipt, clock, op);
         }
 
         EXPECT_FALSE(archived);

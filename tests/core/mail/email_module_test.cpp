@@ -49,7 +49,7 @@ class MailTest : public ::testing::Test {
     bool send(const std::string& subject = "Vendaro - TEST", const std::string& plain = "Text",
               const std::string& html = "<b>HTML</b>", bool jeHtml = true) {
         before_ = server_->messageCount();
-        return mail_.PosliEmail("Vendaro", kSender, subject, plain, html, jeHtml);
+        return mail_.send("Vendaro", kSender, subject, plain, html, jeHtml);
     }
     // The one message the last send delivered.
     ReceivedMail delivered() const {
@@ -304,13 +304,13 @@ TEST_F(MailTest, UnusableValuesFailBeforeAnythingIsSent) {
         mail.EmailAdresy = mail_.EmailAdresy;
         c.change(mail);
         before_ = server_->messageCount();
-        EXPECT_FALSE(mail.PosliEmail("Vendaro", kSender, "S", "P", "H", true));
+        EXPECT_FALSE(mail.send("Vendaro", kSender, "S", "P", "H", true));
         EXPECT_EQ(mail.EmailStav, c.status);
         EXPECT_TRUE(nothingDelivered());
     }
-    EXPECT_FALSE(mail_.PosliEmail("Vendaro", "", "S", "P", "H", true));
+    EXPECT_FALSE(mail_.send("Vendaro", "", "S", "P", "H", true));
     EXPECT_EQ(mail_.EmailStav, "Není nastavena adresa odesílatele.");
-    EXPECT_FALSE(mail_.PosliEmail("Vendaro", "bez zavinace", "S", "P", "H", true));
+    EXPECT_FALSE(mail_.send("Vendaro", "bez zavinace", "S", "P", "H", true));
     EXPECT_EQ(mail_.EmailStav, "Neplatná adresa odesílatele: bez zavinace");
 }
 

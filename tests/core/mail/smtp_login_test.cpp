@@ -52,8 +52,7 @@ class SmtpLoginTest : public ::testing::Test {
         return mail;
     }
     static bool Send(EmailModule& mail) {
-        return mail.PosliEmail("Vendaro", "podpora@vendaro.test", "Vendaro - TEST", "Text", "<b>HTML</b>",
-                               true);
+        return mail.send("Vendaro", "podpora@vendaro.test", "Vendaro - TEST", "Text", "<b>HTML</b>", true);
     }
 
     static std::unique_ptr<TempDir> certDir_;

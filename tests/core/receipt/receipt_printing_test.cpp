@@ -96,18 +96,18 @@ TEST(LastPrintedText, ReprintingPrintsWhateverWasPrintedLast) {
     till::SalesSession session(dir.path(), settings, op, clock);
     RecordingPrinter printer;
 
-    ASSERT_TRUE(TiskUctenky(session, printer, op, {"účtenka 1", "", "konec"}, settings));
-    ASSERT_TRUE(TiskUctenky(session, printer, op, TestPageLines(settings), settings));
-    ASSERT_TRUE(TiskPosledniUctenky(session, printer, op, settings));
+    ASSERT_TRUE(PrintReceipt(session, printer, op, {"účtenka 1", "", "konec"}, settings));
+    ASSERT_TRUE(PrintReceipt(session, printer, op, TestPageLines(settings), settings));
+    ASSERT_TRUE(PrintLastReceipt(session, printer, op, settings));
 
     ASSERT_EQ(printer.jobs.size(), 3u);
     EXPECT_EQ(printer.jobs[2].lines, printer.jobs[1].lines);  // the test page again, not the receipt
 
     // A failed print still becomes the last printed text.
     printer.openFailure = "Není nastavena výchozí tiskárna.";
-    EXPECT_FALSE(TiskUctenky(session, printer, op, {"účtenka 2"}, settings));
+    EXPECT_FALSE(PrintReceipt(session, printer, op, {"účtenka 2"}, settings));
     printer.openFailure.clear();
-    ASSERT_TRUE(TiskPosledniUctenky(session, printer, op, settings));
+    ASSERT_TRUE(PrintLastReceipt(session, printer, op, settings));
     EXPECT_EQ(printer.jobs.back().lines, std::vector<std::string>{"účtenka 2"});
 }
 

@@ -108,7 +108,7 @@ TEST_F(AccountTest, SalesAndRemovalGolden) {
 TEST_F(AccountTest, RemoveLineTwoOfThree) {
     WriteAll(account(1), Fixture("register/three_lines.dat"));
     WriteCard(dir.path(), "8594002222222", {{"Skladem", "5"}});
-    session.NacistUcet();
+    session.showSelectedAccount();
     session.removeLine(1);
     EXPECT_EQ(ReadAll(account(1)), Fixture("register/three_lines_without_2.dat"));
     EXPECT_EQ(stock("8594002222222"), "6,5");
@@ -199,7 +199,7 @@ class AccountView : public AccountTest, public ::testing::WithParamInterface<Vie
 
 TEST_P(AccountView, Shows) {
     WriteAll(account(1), GetParam().file);
-    session.NacistUcet();
+    session.showSelectedAccount();
     EXPECT_EQ(session.account().items, GetParam().items);
     EXPECT_EQ(session.account().CelkovaCena, GetParam().total);
     EXPECT_TRUE(op.log.empty());
@@ -263,7 +263,7 @@ TEST_F(AccountTest, MissingFileShowsZero) {
     session.selectAccount(1);
     ASSERT_EQ(session.account().total, Money::fromUnits(12));
     std::filesystem::remove(account(1));
-    session.NacistUcet();
+    session.showSelectedAccount();
     EXPECT_TRUE(session.account().items.empty());
     EXPECT_EQ(session.account().CelkovaCena, "0Kč");
     EXPECT_EQ(session.account().total, Money{});
@@ -276,7 +276,7 @@ TEST_F(AccountTest, LineAmountsAreWholeHellers) {
         account(1),
         "[Data]\r\nPolozek=3\r\n[Data1]\r\nKusu=0,333\r\nJmeno=a\r\nCena=0,0015\r\n"
         "[Data2]\r\nKusu=0,335\r\nJmeno=b\r\nCena=59,9\r\n[Data3]\r\nKusu=2,5\r\nJmeno=c\r\nCena=10,05\r\n");
-    session.NacistUcet();
+    session.showSelectedAccount();
     // 0,0004995 -> 0; 20,0665 -> 20,07; 25,125 -> 25,13
     EXPECT_EQ(session.account().items[0], Item("0,333", "a", "0,0015", "0", "15%"));
     EXPECT_EQ(session.account().items[1], Item("0,335", "b", "59,9", "20,07", "15%"));
@@ -287,7 +287,7 @@ TEST_F(AccountTest, LineAmountsAreWholeHellers) {
     // Weighed goods show their unit and the price per unit.
     WriteAll(account(1),
              "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=0,335\r\nJmeno=b\r\nCena=59,9\r\nJednotka=kg\r\n");
-    session.NacistUcet();
+    session.showSelectedAccount();
     EXPECT_EQ(
         session.account().items[0],
         R"(<Font face="Courier"><b>0,335 kg</b> <font color="#3300CC">b</font> (0,335 kg × 59,90 Kč/kg)= )"
@@ -296,7 +296,7 @@ TEST_F(AccountTest, LineAmountsAreWholeHellers) {
 
 TEST_F(AccountTest, NegativeCountAppendsTheFirstLine) {
     WriteAll(account(1), "[Data]\r\nPolozek=-4\r\n");
-    session.PridatZbozi("A", "a", Money::fromUnits(1), Money::fromUnits(1), 1);
+    session.addGoods("A", "a", Money::fromUnits(1), Money::fromUnits(1), 1);
     EXPECT_EQ(lineKey(1, 1, "EAN"), "A");
     EXPECT_EQ(session.account().items.size(), 1u);
 }
@@ -310,13 +310,13 @@ TEST_F(AccountTest, LinesAfterAGapInTheNumberingAreKept) {
         "[Data5]\r\nKusu=1\r\nEAN=B\r\nJmeno=b\r\nCena=5\r\nDPH=1\r\n";
     const std::string missing = Item("1", "Neoznačené zboží", "0", "0", "15%");
     WriteAll(account(1), gap);
-    session.NacistUcet();
+    session.showSelectedAccount();
     EXPECT_EQ(session.account().items,
               (std::vector<std::string>{missing, missing, missing, Item("1", "a", "4", "4", "15%"),
                                         Item("1", "b", "5", "5", "15%")}));
     EXPECT_EQ(session.account().CelkovaCena, "9Kč");
 
-    session.PridatZbozi("C", "c", Money::fromUnits(6), Money::fromUnits(1), 1);
+    session.addGoods("C", "c", Money::fromUnits(6), Money::fromUnits(1), 1);
     EXPECT_EQ(ProfileFile(account(1)).readInteger("Data", "Polozek", 0), 6);
     for (const auto& [line, code] : {std::pair{4, "A"}, std::pair{5, "B"}, std::pair{6, "C"}}) {
         EXPECT_EQ(lineKey(1, line, "EAN"), code) << line;

@@ -157,7 +157,7 @@ TEST_P(DamagedConfig, LoadsDefaultsOrRangedValuesAndLeavesTheFile) {
     MailSettings mail;
 
     for (const LoadMoment moment : {LoadMoment::Startup, LoadMoment::Later}) {
-        ASSERT_NO_THROW(NacistKonfiguraci(settings, mail, dir.path(), moment, trace));
+        ASSERT_NO_THROW(LoadConfig(settings, mail, dir.path(), moment, trace));
     }
     EXPECT_EQ(settings.CharsPerLine, c.charsPerLine);
     EXPECT_EQ(ReadReceiptNumber(dir.path()), c.ePor);
@@ -248,7 +248,7 @@ TEST_P(DamagedAccount, ViewRemovalAndFinishingEndCleanly) {
 
     // The view of the file as it is.
     till::AccountView view;
-    ASSERT_NO_THROW(view = till::NacistUctenku(account(1), settings));
+    ASSERT_NO_THROW(view = till::ReadAccountView(account(1), settings));
     EXPECT_TRUE(IsValidUtf8(view.CelkovaCena));
     EXPECT_LE(view.items.size(), 3u);
     ASSERT_NO_THROW(session.selectAccount(1));
@@ -402,7 +402,7 @@ TEST_P(UnreadableConfig, PaymentIsRefusedAndTheAccountStaysOpen) {
 
     // The sliders are refused the same way; the pipe or folder stays.
     EXPECT_THROW(WriteTiskUctenky(dir.path(), false), WriteError);
-    EXPECT_THROW(UlozitKonfiguraci(settings, mail.settings, dir.path()), WriteError);
+    EXPECT_THROW(SaveConfig(settings, mail.settings, dir.path()), WriteError);
     EXPECT_EQ(fs::status(ConfigFilePath(dir.path())).type(),
               GetParam() == Kind::Folder ? fs::file_type::directory : fs::file_type::fifo);
 }
@@ -557,7 +557,7 @@ TEST_F(RegisterTest, CategoryFileThatIsAPipeOrFolderShowsAnEmptyPage) {
     ASSERT_NO_THROW(session.rescanCategories());
     for (int j = 1; j <= 2; ++j) {
         ASSERT_NO_THROW(session.selectCategoryButton(j));
-        EXPECT_TRUE(session.KategorieSoubory().empty());
+        EXPECT_TRUE(session.categoryFiles().empty());
         ASSERT_NO_THROW(session.sellGoodsButton(1));
     }
     EXPECT_EQ(Take(dir.path()), before);

@@ -285,7 +285,7 @@ TEST_F(FinishingTest, CancellingIsRecordedAndAskedFirstWhenTheSettingSaysSo) {
         fs::remove(account(1));
         testing::WriteCard(dir.path(), "111",
                            {{"Jmeno", "Rohlík"}, {"Cena", "3,5"}, {"SazbaDPH", "1"}, {"Skladem", "10"}});
-        session.NacistUcet();
+        session.showSelectedAccount();
         settings.PotvrzovatZruseni = c.ask;
         sell("1");
         sell("2");
@@ -437,7 +437,7 @@ TEST_F(FinishingTest, AnArchiveFailureKeepsTheIssuedReceiptPendingAndClosesTheAc
         // The account as it was (a storno's quantities negated), with the receipt's sums added.
         EXPECT_EQ(ReadAll(keptAccount),
                   storno
-                      ? NahradText(accountBefore, "Kusu=2", "Kusu=-2") +
+                      ? ReplaceAll(accountBefore, "Kusu=2", "Kusu=-2") +
                             "[Castky]\r\nCelkem=-7\r\nObrat1=-7\r\nZaklad1=-6,09\r\nDPH1=-0,91\r\n"
                       : accountBefore + "[Castky]\r\nCelkem=7\r\nObrat1=7\r\nZaklad1=6,09\r\nDPH1=0,91\r\n");
         EXPECT_EQ(ReadTextLines(pending / "20240315-103000.txt"), printer.jobs[0].lines);
@@ -745,7 +745,7 @@ TEST_F(FinishingTest, ADamagedLineStopsTheAccountUntilItIsRemoved) {
             account1.writeString("Data2", c.key, c.value);
             account1.save();
         }
-        session.NacistUcet();
+        session.showSelectedAccount();
         ASSERT_EQ(session.account().items.size(), 2u);
         EXPECT_NE(session.account().items[1].find("POŠKOZENÁ POLOŽKA"), std::string::npos);
         EXPECT_EQ(session.account().CelkovaCena, "7Kč");  // the line that can be read
@@ -795,7 +795,7 @@ TEST_F(FinishingTest, TheReceiptLineTheTotalAndTheRegistrationAgree) {
     WriteAll(account(1),
              "[Data]\r\nPolozek=1\r\n[Data1]\r\nKusu=2,50\r\nEAN=111\r\nJmeno=Rohlík\r\nCena=0003,50\r\nDPH="
              "1\r\n");
-    session.NacistUcet();
+    session.showSelectedAccount();
     EXPECT_EQ(session.account().CelkovaCena, "8,75Kč");
     ASSERT_TRUE(finishing.payAccount().composed);
     ASSERT_EQ(printer.jobs.size(), 1u);

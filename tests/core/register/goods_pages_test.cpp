@@ -37,7 +37,7 @@ class PagesTest : public RegisterTest {
     // Selects the category by name wherever the file system listed it.
     void selectByName(const std::string& name) {
         session.rescanCategories();
-        const auto& all = session.Kategorie();
+        const auto& all = session.categories();
         const auto pos = static_cast<int>(std::find(all.begin(), all.end(), name) - all.begin());
         // Paged to as the cashier would, by the arrows of the category row.
         const int target = pos / 10 * 10;
@@ -111,11 +111,11 @@ TEST_F(PagesTest, ElevenCategoriesMakeTwoPages) {
     EXPECT_EQ(Visible(session.categoryPage()), 10);
     EXPECT_TRUE(session.categoryPage().KatRIGHT);
     EXPECT_FALSE(session.categoryPage().KatLEFT);
-    EXPECT_EQ(session.categoryPage().buttons[0].caption, session.Kategorie()[0]);
+    EXPECT_EQ(session.categoryPage().buttons[0].caption, session.categories()[0]);
     session.nextCategories();
     EXPECT_EQ(session.categoryPageStart(), 10);
     EXPECT_EQ(Visible(session.categoryPage()), 1);
-    EXPECT_EQ(session.categoryPage().buttons[0].caption, session.Kategorie()[10]);
+    EXPECT_EQ(session.categoryPage().buttons[0].caption, session.categories()[10]);
     EXPECT_FALSE(session.categoryPage().KatRIGHT);
     EXPECT_TRUE(session.categoryPage().KatLEFT);
     session.previousCategories();
@@ -132,14 +132,14 @@ TEST_F(PagesTest, PagingKeepsTheSelectedPosition) {
     session.rescanCategories();
     session.selectCategoryButton(3);
     session.nextCategories();
-    EXPECT_EQ(session.selectedCategory(), session.Kategorie()[12]);
+    EXPECT_EQ(session.selectedCategory(), session.categories()[12]);
     EXPECT_EQ(session.selectedCategoryButton(), 3);
     EXPECT_EQ(session.categoryPage().buttons[2].colours, (till::ButtonColours{till::kYellow, till::kBlack}));
     EXPECT_EQ(session.categoryPage().buttons[1].colours, (till::ButtonColours{till::kBlue, till::kWhite}));
     EXPECT_EQ(Visible(session.goodsPage()), 1);
 
     session.nextCategories();  // the third page holds three categories: position 3 is filled
-    EXPECT_EQ(session.selectedCategory(), session.Kategorie()[22]);
+    EXPECT_EQ(session.selectedCategory(), session.categories()[22]);
     session.previousCategories();
     session.selectCategoryButton(5);
     session.nextCategories();  // position 5 of the last page is empty
@@ -166,7 +166,7 @@ TEST_F(PagesTest, VanishedCategoryShowsAnEmptyPage) {
     WriteCategoryFile(dir.path(), "A", {"1"});
     selectByName("A");
     std::filesystem::remove(dir / "Kategorie/A.dat");
-    session.NacistKategorii();
+    session.loadCategory();
     EXPECT_EQ(Visible(session.goodsPage()), 0);
 }
 

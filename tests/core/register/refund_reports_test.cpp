@@ -113,7 +113,7 @@ TEST_F(RefundReports, TakingsAndVatAreWhatWasRegistered) {
     std::vector<std::string> labels = {r.labels.Uctenky, r.labels.Polozky, r.labels.CelkovaCena};
     labels.insert(labels.end(), r.labels.DPHLabel.begin(), r.labels.DPHLabel.end());
     ExpectGolden(labels, "labels.txt", dir.path());
-    ExpectGolden(MalyReport(r, clock.localNow(), clock.localNow()), "MalyReportTisk.txt", dir.path());
+    ExpectGolden(SmallReportLines(r, clock.localNow(), clock.localNow()), "MalyReportTisk.txt", dir.path());
 
     // The same sums from the registrations.
     double takings = 0, vat21 = 0, vat12 = 0;

@@ -81,7 +81,7 @@ TEST_P(SaleWays, QuantitySource) {
     EXPECT_EQ(lineKey(1, 1, "Kusu"), GetParam().quantity);
     EXPECT_EQ(lineKey(1, 1, "EAN"), GetParam().way == Way::DirectSale ? "DIRECT" : "111");
     const Money left =
-        Money::fromUnits(10) - (GetParam().movesStock ? TextNaCastku(GetParam().quantity) : Money{});
+        Money::fromUnits(10) - (GetParam().movesStock ? ParseAmountText(GetParam().quantity) : Money{});
     EXPECT_EQ(stock("111"), formatMoney(left));
     EXPECT_TRUE(op.log.empty());
 }
@@ -199,7 +199,7 @@ TEST_P(FullStop, IsTheDecimalComma) {
     EXPECT_EQ(lineKey(1, 1, "Kusu"), c.kusu);
     EXPECT_EQ(lineKey(1, 1, "Cena"), c.cena);
     if (c.way != Way::DirectSale) {
-        EXPECT_EQ(stock("111"), formatMoney(Money::fromUnits(100) - TextNaCastku(c.kusu)));
+        EXPECT_EQ(stock("111"), formatMoney(Money::fromUnits(100) - ParseAmountText(c.kusu)));
     }
 }
 

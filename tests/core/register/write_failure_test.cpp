@@ -183,7 +183,7 @@ TEST_F(WriteFailure, AFailedRepairRefusesEveryWriteUntilARetrySucceeds) {
     EXPECT_FALSE(finishing.payAccount().composed);
     EXPECT_FALSE(finishing.stornoAccount().composed);
     // Nor is the day closed: the receipt belongs to this closing.
-    EXPECT_EQ(Uzavrit(ClosingContext{dir.path(), settings, clock, op, screens, printer, mail}).outcome,
+    EXPECT_EQ(CloseDay(ClosingContext{dir.path(), settings, clock, op, screens, printer, mail}).outcome,
               ClosingOutcome::NotGenerated);
     EXPECT_EQ(op.log.size(), 7u) << ::testing::PrintToString(op.log);
     for (const std::string& line : op.log) {

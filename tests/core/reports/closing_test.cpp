@@ -74,7 +74,7 @@ class ClosingTest : public ::testing::Test {
     }
 
     ClosingResult Close() {
-        return Uzavrit(ClosingContext{dir_.path(), settings_, clock_, op_, waiting_, printer_, mail_});
+        return CloseDay(ClosingContext{dir_.path(), settings_, clock_, op_, waiting_, printer_, mail_});
     }
     std::string Predchozi() const {
         return ReadProfileString(dir_ / kClosingRecordFile, "Global", "Predchozi", "<none>");
@@ -204,7 +204,7 @@ TEST_F(ClosingTest, PaymentsAddUpAndTheCashCountIsReportedAndRecorded) {
         RecordingWaiting waiting(op.log);
         RecordingPrinter printer;
         const ClosingResult result =
-            Uzavrit(ClosingContext{dir.path(), settings, clock_, op, waiting, printer, mail_});
+            CloseDay(ClosingContext{dir.path(), settings, clock_, op, waiting, printer, mail_});
         ASSERT_EQ(result.outcome, ClosingOutcome::Closed);
         std::vector<std::string> expected = Golden("MalyReportTisk.txt", dir.path());
         expected[4] = "Celková tržba: 136Kč";

@@ -29,14 +29,14 @@ inline void CopyShop(const std::filesystem::path& dir) {
     fs::copy(ReportFixtures() / "shop", dir,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     const fs::path journal = JournalPath(dir);
-    WriteAll(journal, NahradText(ReadAll(journal), "@DATA@", fs::absolute(dir).lexically_normal().string()));
+    WriteAll(journal, ReplaceAll(ReadAll(journal), "@DATA@", fs::absolute(dir).lexically_normal().string()));
 }
 
 inline Settings ShopSettings(const std::filesystem::path& dir) {
     Settings settings = DefaultSettings(dir);
     MailSettings mail;
     TraceLog trace;
-    NacistKonfiguraci(settings, mail, dir, LoadMoment::Startup, trace);
+    LoadConfig(settings, mail, dir, LoadMoment::Startup, trace);
     return settings;
 }
 
@@ -44,7 +44,7 @@ inline Settings ShopSettings(const std::filesystem::path& dir) {
 inline std::vector<std::string> Golden(const std::string& relative, const std::filesystem::path& dir) {
     std::vector<std::string> lines = ReadFixtureLines("reports/expected/" + relative);
     for (auto& line : lines) {
-        line = NahradText(line, "@DATA@", std::filesystem::absolute(dir).lexically_normal().string());
+        line = ReplaceAll(line, "@DATA@", std::filesystem::absolute(dir).lexically_normal().string());
     }
     return lines;
 }

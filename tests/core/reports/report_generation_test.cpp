@@ -234,7 +234,7 @@ TEST(ReportGeneration, UnusableRateOrAmountStopsWithAMessage) {
         settings.K2 = c.useCoefficient;
         settings.MatematickyOdpocet = !c.useCoefficient;
         ScriptedOperator op;
-        const auto reports = Vygenerovat(dir.path(), settings, op);
+        const auto reports = GenerateReportsOrTell(dir.path(), settings, op);
         if (c.message.empty()) {
             EXPECT_TRUE(reports);
             EXPECT_TRUE(op.log.empty());
@@ -260,7 +260,7 @@ TEST(ReportGeneration, ANameWithASemicolonStaysInItsColumn) {
              "[Global]\r\nJmeno=" + name + "\r\nCena=10\r\nSkladem=5\r\nSazbaDPH=1\r\n");
     Settings settings = DefaultSettings(dir.path());
     ScriptedOperator op;
-    const auto reports = Vygenerovat(dir.path(), settings, op);
+    const auto reports = GenerateReportsOrTell(dir.path(), settings, op);
     ASSERT_TRUE(reports) << op.log.front();
     struct Report {
         const char* file;
@@ -295,7 +295,7 @@ TEST(ReportGeneration, AReportFileThatCannotBeWrittenIsToldInCzech) {
     // The report file's place is taken by a folder: it cannot be replaced.
     fs::create_directories(dir / kSalesReportFile / "x");
     ScriptedOperator op;
-    EXPECT_FALSE(Vygenerovat(dir.path(), DefaultSettings(dir.path()), op));
+    EXPECT_FALSE(GenerateReportsOrTell(dir.path(), DefaultSettings(dir.path()), op));
     ASSERT_EQ(op.log.size(), 1u);
     EXPECT_EQ(op.log[0].rfind("error: Reporty se nepodařilo uložit: soubor ", 0), 0u) << op.log[0];
     EXPECT_NE(op.log[0].find("Uvolněte místo na disku"), std::string::npos) << op.log[0];

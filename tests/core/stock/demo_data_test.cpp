@@ -39,8 +39,8 @@ TEST(DemoData, CardsAreComplete) {
         for (const char* key : {"Cena", "DefaultKusu", "Skladem"}) {
             EXPECT_TRUE(ParseCzechDecimal(card.readString("Global", key, ""))) << key;
         }
-        EXPECT_NO_THROW(HexNaBarvu(card.readString("Global", "Barva", "")));
-        EXPECT_NO_THROW(HexNaBarvu(card.readString("Global", "Pismo", "")));
+        EXPECT_NO_THROW(HexToColor(card.readString("Global", "Barva", "")));
+        EXPECT_NO_THROW(HexToColor(card.readString("Global", "Pismo", "")));
         const std::string category = ReadCardForReports(card).KategorieVyber;
         if (category != "-") {
             const auto listed = ReadCategory(CategoryPath(kDemo, category));

@@ -89,14 +89,14 @@ class MinimumInTheEditor : public ::testing::Test {
     TempDir dir;
     ScriptedOperator op;
     std::filesystem::path card() const { return dir / "SkladoveKarty/1.dat"; }
-    CardEditorFields load() { return NactiKartu(dir.path(), "1", op)->fields; }
+    CardEditorFields load() { return LoadCard(dir.path(), "1", op)->fields; }
 };
 
 TEST_F(MinimumInTheEditor, ACardWithoutAMinimumKeepsItsTenKeys) {
     WriteCard(dir.path(), "1", {{"Jmeno", "Máslo"}});
     CardEditorFields f = load();
     EXPECT_EQ(f.MinimalniStav, "");
-    ASSERT_TRUE(UlozKartu(dir.path(), "1", f));
+    ASSERT_TRUE(SaveCard(dir.path(), "1", f));
     EXPECT_EQ(ReadAll(card()).find("MinimalniStav"), std::string::npos);
 }
 
@@ -104,12 +104,12 @@ TEST_F(MinimumInTheEditor, IsWrittenShownAndRemovedByAnEmptyField) {
     WriteCard(dir.path(), "1", {{"Jmeno", "Máslo"}, {"Skladem", "4"}});
     CardEditorFields f = load();
     f.MinimalniStav = "2,5";
-    ASSERT_TRUE(UlozKartu(dir.path(), "1", f));
+    ASSERT_TRUE(SaveCard(dir.path(), "1", f));
     EXPECT_NE(ReadAll(card()).find("\r\nKategorieVyber=-\r\nMinimalniStav=2,5\r\n"), std::string::npos);
     EXPECT_EQ(load().MinimalniStav, "2,5");
 
     f.MinimalniStav = "";
-    ASSERT_TRUE(UlozKartu(dir.path(), "1", f));
+    ASSERT_TRUE(SaveCard(dir.path(), "1", f));
     EXPECT_NE(ReadAll(card()).find("\r\nMinimalniStav=\r\n"), std::string::npos);
     EXPECT_EQ(load().MinimalniStav, "");
     EXPECT_FALSE(IsLowStock(ProfileFile(card())));
@@ -122,7 +122,7 @@ TEST_F(MinimumInTheEditor, ATextThatIsNoNumberIsRefusedAndNothingWritten) {
     CardEditorFields f = load();
     f.Jmeno = "Máslo čerstvé";
     f.MinimalniStav = "hodně";
-    const Outcome<> saved = UlozKartu(dir.path(), "1", f);
+    const Outcome<> saved = SaveCard(dir.path(), "1", f);
     ASSERT_FALSE(saved);
     EXPECT_NE(saved.message().find("hodně"), std::string::npos) << saved.message();
     EXPECT_EQ(ReadAll(card()), before);

@@ -53,8 +53,8 @@ Reading EditorReading(const ProfileFile& card) {
             {"Skladem", f.Skladem},
             {"Jednotka", f.JednotkaProdej},
             {"PozadovatMnozstvi", f.PozadovatMnozstvi ? "1" : "0"},
-            {"Barva", BarvaNaHex(f.BarvaTlacitka)},
-            {"Pismo", BarvaNaHex(f.BarvaTextu)},
+            {"Barva", ColorToHex(f.BarvaTlacitka)},
+            {"Pismo", ColorToHex(f.BarvaTextu)},
             {"KategorieVyber", f.KategorieVyber}};
 }
 
@@ -63,8 +63,8 @@ Reading ButtonReading(const ProfileFile& card, bool first) {
     return {{"Jmeno", c.Jmeno},
             {"Cena", c.Cena},
             {"Skladem", formatNumber(c.Skladem)},
-            {"Barva", BarvaNaHex(c.Barva)},
-            {"Pismo", BarvaNaHex(c.Pismo)}};
+            {"Barva", ColorToHex(c.Barva)},
+            {"Pismo", ColorToHex(c.Pismo)}};
 }
 
 Reading SaleReading(const ProfileFile& card) {
@@ -219,7 +219,7 @@ TEST_P(EditorNumbers, ShownAndSavedUnchanged) {
     EXPECT_EQ(f.CenaPolozky, GetParam().shown);
     EXPECT_EQ(f.Skladem, GetParam().shown);
     ScriptedOperator op;
-    ASSERT_TRUE(Told(UlozKartu(dir.path(), "k", f), op));
+    ASSERT_TRUE(Told(SaveCard(dir.path(), "k", f), op));
     EXPECT_EQ(ReadCardForSale(ProfileFile(file)).Skladem, ParseCzechMoney(GetParam().stored));
 }
 
@@ -253,9 +253,9 @@ class CardSaverTest : public ::testing::Test {
 // A card holding only its name opens with the loader's defaults and is saved with all ten keys.
 TEST_F(CardSaverTest, CardWithOnlyAName) {
     WriteCard(dir.path(), "8594001234567", {{"Jmeno", "Chléb kmínový"}});
-    const CardLoad load = Loaded(NactiKartu(dir.path(), "8594001234567", op), op);
+    const CardLoad load = Loaded(LoadCard(dir.path(), "8594001234567", op), op);
     ASSERT_EQ(load.kind, CardLoad::Kind::Loaded);
-    ASSERT_TRUE(Told(UlozKartu(dir.path(), "8594001234567", load.fields), op));
+    ASSERT_TRUE(Told(SaveCard(dir.path(), "8594001234567", load.fields), op));
     EXPECT_EQ(ReadAll(card("8594001234567")), Fixture("stock/only_name_saved.dat"));
     EXPECT_FALSE(std::filesystem::exists(dir / "Kategorie"));  // "-" files nowhere
     EXPECT_TRUE(op.log.empty());
@@ -266,7 +266,7 @@ TEST_F(CardSaverTest, SavingKeepsTheOrderOfExistingKeys) {
     CardEditorFields f;
     f.Jmeno = "Mléko 1l";
     f.Skladem = "4";
-    ASSERT_TRUE(Told(UlozKartu(dir.path(), "1", f), op));
+    ASSERT_TRUE(Told(SaveCard(dir.path(), "1", f), op));
     EXPECT_EQ(ReadAll(card("1")), CardText({{"Skladem", "4"},
                                             {"Poznamka", "ponechat"},
                                             {"Jmeno", "Mléko 1l"},
@@ -296,7 +296,7 @@ TEST_P(CardSaverMoney, FieldIsStoredAs) {
     (std::string(c.key) == "Cena"          ? f.CenaPolozky
      : std::string(c.key) == "DefaultKusu" ? f.DefaultKusu
                                            : f.Skladem) = c.typed;
-    ASSERT_TRUE(Told(UlozKartu(dir.path(), "k", f), op));
+    ASSERT_TRUE(Told(SaveCard(dir.path(), "k", f), op));
     EXPECT_EQ(ProfileFile(card("k")).readString("Global", c.key, "missing"), c.stored);
 }
 
@@ -345,7 +345,7 @@ class CardSaverRefuses : public CardSaverTest, public ::testing::WithParamInterf
 // Nothing is written: neither the card nor a category file.
 TEST_P(CardSaverRefuses, WithMessageAndNoFile) {
     const RefusalCase& c = GetParam();
-    EXPECT_FALSE(Told(UlozKartu(dir.path(), c.code, c.fields), op));
+    EXPECT_FALSE(Told(SaveCard(dir.path(), c.code, c.fields), op));
     ASSERT_EQ(op.log.size(), 1u);
     EXPECT_EQ(op.log[0].rfind(std::string("error: ") + c.messageStart, 0), 0u) << op.log[0];
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
@@ -394,14 +394,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CardSaverTest, TooLongCodeIsRefused) {
     const std::string code(252, '7');
-    EXPECT_FALSE(Told(UlozKartu(dir.path(), code, CardEditorFields{}), op));
+    EXPECT_FALSE(Told(SaveCard(dir.path(), code, CardEditorFields{}), op));
     ASSERT_EQ(op.log.size(), 1u);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-    EXPECT_TRUE(Told(UlozKartu(dir.path(), std::string(200, '7'), CardEditorFields{}), op));
+    EXPECT_TRUE(Told(SaveCard(dir.path(), std::string(200, '7'), CardEditorFields{}), op));
 }
 
 TEST_F(CardSaverTest, EmptyCodeIsRefusedAndWritesNothing) {
-    EXPECT_FALSE(Told(UlozKartu(dir.path(), "", CardEditorFields{}), op));
+    EXPECT_FALSE(Told(SaveCard(dir.path(), "", CardEditorFields{}), op));
     EXPECT_EQ(op.log, std::vector<std::string>{"error: Není zadán kód zboží."});
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
@@ -410,11 +410,11 @@ TEST_F(CardSaverTest, FilesTheCodeInItsCategoryOnce) {
     testing::WriteCategoryFile(dir.path(), "Pečivo", {"A"});
     CardEditorFields f;
     f.KategorieVyber = "Pečivo";
-    ASSERT_TRUE(Told(UlozKartu(dir.path(), "B", f), op));
-    ASSERT_TRUE(Told(UlozKartu(dir.path(), "B", f), op));
+    ASSERT_TRUE(Told(SaveCard(dir.path(), "B", f), op));
+    ASSERT_TRUE(Told(SaveCard(dir.path(), "B", f), op));
     EXPECT_EQ(ReadAll(dir / "Kategorie/Pečivo.dat"), "A\r\nB\r\n");
     f.KategorieVyber = "Nová";  // a category that has no file yet is created
-    ASSERT_TRUE(Told(UlozKartu(dir.path(), "b", f), op));
+    ASSERT_TRUE(Told(SaveCard(dir.path(), "b", f), op));
     EXPECT_EQ(ReadAll(dir / "Kategorie/Nová.dat"), "b\r\n");
 }
 
@@ -427,14 +427,14 @@ TEST_F(CardSaverTest, FilingReadsTheCategoryAtSaveTime) {
     testing::WriteCategoryFile(dir.path(), "Nápoje", {"1", "2"});
     CardEditorFields f;
     f.KategorieVyber = "Nápoje";
-    ASSERT_TRUE(Told(UlozKartu(dir.path(), "3", f), op));
+    ASSERT_TRUE(Told(SaveCard(dir.path(), "3", f), op));
     EXPECT_EQ(ReadAll(dir / "Kategorie/Nápoje.dat"), "1\r\n2\r\n3\r\n");
 }
 
 TEST_F(CardSaverTest, UnwritableFolderRaisesWriteError) {
     testing::WriteAll(dir / "SkladoveKarty", "not a folder");
     try {
-        Told(UlozKartu(dir.path(), "1", CardEditorFields{}), op);
+        Told(SaveCard(dir.path(), "1", CardEditorFields{}), op);
         FAIL() << "no WriteError";
     } catch (const WriteError& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + card("1").string());
@@ -443,33 +443,33 @@ TEST_F(CardSaverTest, UnwritableFolderRaisesWriteError) {
 
 TEST_F(CardSaverTest, MissingCardOffersANewOne) {
     op.confirmAnswers = {false, true};
-    EXPECT_EQ(Loaded(NactiKartu(dir.path(), "859", op), op).kind, CardLoad::Kind::Nothing);
+    EXPECT_EQ(Loaded(LoadCard(dir.path(), "859", op), op).kind, CardLoad::Kind::Nothing);
     EXPECT_FALSE(std::filesystem::exists(card("859")));
-    EXPECT_EQ(Loaded(NactiKartu(dir.path(), "859", op), op).kind, CardLoad::Kind::Created);
+    EXPECT_EQ(Loaded(LoadCard(dir.path(), "859", op), op).kind, CardLoad::Kind::Created);
     EXPECT_EQ(ReadAll(card("859")), "[Global]\r\nJmeno=859\r\n");
     EXPECT_EQ(op.log, (std::vector<std::string>{
                           "confirm: Zboží nebylo nalezeno!\rPřejete si založit novou skladovou kartu?",
                           "confirm: Zboží nebylo nalezeno!\rPřejete si založit novou skladovou kartu?"}));
-    const CardLoad load = Loaded(NactiKartu(dir.path(), "859", op), op);
+    const CardLoad load = Loaded(LoadCard(dir.path(), "859", op), op);
     EXPECT_EQ(load.kind, CardLoad::Kind::Loaded);
     EXPECT_EQ(load.fields.Jmeno, "859");
     EXPECT_EQ(load.fields.DPHSazbaPolozky, 0);
-    EXPECT_EQ(Loaded(NactiKartu(dir.path(), "", op), op).kind, CardLoad::Kind::Nothing);
+    EXPECT_EQ(Loaded(LoadCard(dir.path(), "", op), op).kind, CardLoad::Kind::Nothing);
     EXPECT_EQ(op.log.size(), 2u);
 }
 
 TEST_F(CardSaverTest, CreateAndDelete) {
-    EXPECT_TRUE(Told(PridatNovyEAN(dir.path(), "abc"), op));
-    EXPECT_FALSE(Told(PridatNovyEAN(dir.path(), "abc"), op));
+    EXPECT_TRUE(Told(CreateCard(dir.path(), "abc"), op));
+    EXPECT_FALSE(Told(CreateCard(dir.path(), "abc"), op));
     EXPECT_EQ(op.log.back(), "error: Skladová karta již existuje!");
     // Codes that differ in letter case are different cards here.
-    EXPECT_TRUE(Told(PridatNovyEAN(dir.path(), "ABC"), op));
+    EXPECT_TRUE(Told(CreateCard(dir.path(), "ABC"), op));
     EXPECT_EQ(ReadAll(card("ABC")), "[Global]\r\nJmeno=ABC\r\n");
 
     op.confirmAnswers = {false, true};
-    EXPECT_FALSE(Deleted(SmazatEAN(dir.path(), "abc", op), op));
+    EXPECT_FALSE(Deleted(DeleteCard(dir.path(), "abc", op), op));
     EXPECT_TRUE(std::filesystem::exists(card("abc")));
-    EXPECT_TRUE(Deleted(SmazatEAN(dir.path(), "abc", op), op));
+    EXPECT_TRUE(Deleted(DeleteCard(dir.path(), "abc", op), op));
     EXPECT_FALSE(std::filesystem::exists(card("abc")));
     EXPECT_TRUE(std::filesystem::exists(card("ABC")));
     EXPECT_EQ(op.log.back(), "confirm: Opravdu chcete smazat vybranou skladovou kartu?");
@@ -497,19 +497,19 @@ TEST_F(CardSaverTest, NewCodesAreThoseAScannerSends) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         op.log.clear();
-        const Outcome<> created = PridatNovyEAN(dir.path(), c.code);
+        const Outcome<> created = CreateCard(dir.path(), c.code);
         EXPECT_EQ(created.ok(), c.refusal == nullptr);
         EXPECT_EQ(std::filesystem::exists(card(c.code)), c.refusal == nullptr);
         if (c.refusal == nullptr)
             continue;
         EXPECT_NE(created.message().find(c.refusal), std::string::npos) << created.message();
         op.confirmAnswers = {true};
-        EXPECT_EQ(Loaded(NactiKartu(dir.path(), c.code, op), op).kind, CardLoad::Kind::Nothing);
+        EXPECT_EQ(Loaded(LoadCard(dir.path(), c.code, op), op).kind, CardLoad::Kind::Nothing);
         EXPECT_EQ(op.log, std::vector<std::string>{"error: " + created.message()});
         EXPECT_FALSE(std::filesystem::exists(card(c.code)));
     }
     WriteCard(dir.path(), "123456789012345678901", {{"Jmeno", "Z importu"}});
-    EXPECT_EQ(Loaded(NactiKartu(dir.path(), "123456789012345678901", op), op).fields.Jmeno, "Z importu");
+    EXPECT_EQ(Loaded(LoadCard(dir.path(), "123456789012345678901", op), op).fields.Jmeno, "Z importu");
 }
 
 // A deleted card's code would stay in its categories as goods without a card: the deletion
@@ -534,7 +534,7 @@ TEST_F(CardSaverTest, DeletingACardOffersToTakeItOutOfItsCategories) {
         testing::WriteCategoryFile(dir.path(), "Akce", {"3", "1"});
         testing::WriteCategoryFile(dir.path(), "Pečivo", {"4"});
         op.confirmAnswers.assign(c.answers.begin(), c.answers.end());
-        EXPECT_TRUE(Deleted(SmazatEAN(dir.path(), "1", op), op));
+        EXPECT_TRUE(Deleted(DeleteCard(dir.path(), "1", op), op));
         EXPECT_FALSE(std::filesystem::exists(card("1")));
         EXPECT_EQ(ReadAll(dir / "Kategorie/Nápoje.dat"), c.napoje);
         EXPECT_EQ(ReadAll(dir / "Kategorie/Akce.dat"), c.akce);
@@ -548,7 +548,7 @@ TEST_F(CardSaverTest, DeletingACardOffersToTakeItOutOfItsCategories) {
     op.log.clear();
     WriteCard(dir.path(), "5", {});
     op.confirmAnswers = {true};
-    EXPECT_TRUE(Deleted(SmazatEAN(dir.path(), "5", op), op));
+    EXPECT_TRUE(Deleted(DeleteCard(dir.path(), "5", op), op));
     EXPECT_EQ(op.log.size(), 1u);
 }
 
@@ -560,9 +560,9 @@ TEST_F(CardSaverTest, TextsReadBackAsTyped) {
     f.Jmeno = " Rohlík \"tukový\" ";
     f.JednotkaProdej = "'ks'";
     f.KategorieVyber = "Pečivo";
-    ASSERT_TRUE(Told(UlozKartu(dir.path(), "1", f), op));
-    ASSERT_TRUE(Told(UlozKartu(dir.path(), "1", f), op));  // a second save changes nothing
-    const CardLoad load = Loaded(NactiKartu(dir.path(), "1", op), op);
+    ASSERT_TRUE(Told(SaveCard(dir.path(), "1", f), op));
+    ASSERT_TRUE(Told(SaveCard(dir.path(), "1", f), op));  // a second save changes nothing
+    const CardLoad load = Loaded(LoadCard(dir.path(), "1", op), op);
     ASSERT_EQ(load.kind, CardLoad::Kind::Loaded);
     EXPECT_EQ(load.fields.Jmeno, f.Jmeno);
     EXPECT_EQ(load.fields.JednotkaProdej, "'ks'");
@@ -573,9 +573,9 @@ TEST_F(CardSaverTest, TextsReadBackAsTyped) {
 }
 
 TEST_F(CardSaverTest, CodeWithOuterBlankIsNeitherCreatedNorOpened) {
-    EXPECT_FALSE(Told(PridatNovyEAN(dir.path(), "A "), op));
+    EXPECT_FALSE(Told(CreateCard(dir.path(), "A "), op));
     WriteCard(dir.path(), "A", {{"Jmeno", "Áčko"}});
-    EXPECT_EQ(Loaded(NactiKartu(dir.path(), "A ", op), op).kind, CardLoad::Kind::Nothing);
+    EXPECT_EQ(Loaded(LoadCard(dir.path(), "A ", op), op).kind, CardLoad::Kind::Nothing);
     ASSERT_EQ(op.log.size(), 2u);
     for (const auto& line : op.log) {
         EXPECT_EQ(
@@ -590,7 +590,7 @@ TEST_F(CardSaverTest, OldCardWithOuterBlankCanBeDeleted) {
     WriteCard(dir.path(), "A ", {{"Jmeno", "staré"}});
     EXPECT_EQ(ListStockCards(dir.path()), std::vector<std::string>{"A "});
     op.confirmAnswers = {true};
-    EXPECT_TRUE(Deleted(SmazatEAN(dir.path(), "A ", op), op));
+    EXPECT_TRUE(Deleted(DeleteCard(dir.path(), "A ", op), op));
     EXPECT_FALSE(std::filesystem::exists(card("A ")));
 }
 

@@ -6,10 +6,13 @@
 #include <string>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QString>
 #include <QTest>
 
 #include "support/test_support.h"
+#include "support/widget_lookup.h"
 #include "ui/app/shell.h"
 #include "ui/app/splash_screen.h"
 #include "ui/register/money_edit.h"
@@ -37,8 +40,8 @@ inline bool BringUpAsMainDoes(ui::Shell& shell) {
         QTest::qFail("the windows were not created", __FILE__, __LINE__);
         return false;
     }
-    shell.screens().Form1.get()->SystemovyTimerTimer();
-    ui::TForm2* form = shell.screens().Form2.get();
+    shell.screens().splashScreen.get()->SystemovyTimerTimer();
+    ui::SalesScreen* form = shell.screens().salesScreen.get();
     if (!form->isVisible()) {
         QTest::qFail("START did not show the sales screen", __FILE__, __LINE__);
         return false;
@@ -52,8 +55,8 @@ inline bool BringUpAsMainDoes(ui::Shell& shell) {
 // A code typed into the code field and Enter, optionally after a quantity.
 inline void SellByCode(ui::SalesPanel* panel, const std::string& code, const QString& quantity = {}) {
     if (!quantity.isEmpty()) {
-        panel->ProdejKusu->selectAll();
-        QTest::keyClicks(panel->ProdejKusu, quantity);
+        WidgetNamed<QLineEdit>(panel, "ProdejKusu")->selectAll();
+        QTest::keyClicks(WidgetNamed<QLineEdit>(panel, "ProdejKusu"), quantity);
     }
     // The keys go where a keyboard's go: to the widget Qt holds as the focus widget.
     panel->window()->activateWindow();
@@ -61,7 +64,7 @@ inline void SellByCode(ui::SalesPanel* panel, const std::string& code, const QSt
         QTest::qFail("the sales screen did not become the active window", __FILE__, __LINE__);
         return;
     }
-    panel->EAN->setFocus();
+    WidgetNamed<QComboBox>(panel, "EAN")->setFocus();
     QWidget* focus = QApplication::focusWidget();
     if (focus == nullptr) {
         QTest::qFail("no widget holds the keyboard focus", __FILE__, __LINE__);
@@ -72,7 +75,8 @@ inline void SellByCode(ui::SalesPanel* panel, const std::string& code, const QSt
 }
 
 // Keys go to the sales screen as the cashier presses them: its menu's shortcuts act.
-inline bool PressOnSalesScreen(ui::TForm2* form, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+inline bool PressOnSalesScreen(ui::SalesScreen* form, int key,
+                               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     form->activateWindow();
     if (!QTest::qWaitForWindowActive(form))
         return false;

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,6 +36,7 @@
 #include "integration/common/register_driver.h"
 #include "support/eet_test_server.h"
 #include "support/test_support.h"
+#include "support/widget_lookup.h"
 #include "ui/app/shell.h"
 #include "ui/app/splash_screen.h"
 #include "ui/app/waiting_window.h"
@@ -54,6 +56,7 @@ namespace eet = vendaro::testing::eet;
 using eet::Server;
 using vendaro::testing::kMleko;
 using vendaro::testing::kRohlik;
+using vendaro::testing::WidgetNamed;
 namespace fs = std::filesystem;
 
 namespace {
@@ -96,8 +99,8 @@ class EetEndToEnd : public QObject {
     bool waitingShownWhileSending_ = false;
 
     fs::path data(const std::string& rel) const { return dir_->path() / rel; }
-    TForm2* form() const { return shell_->screens().Form2.get(); }
-    TForm6* settingsScreen() const { return shell_->screens().Form6.get(); }
+    SalesScreen* form() const { return shell_->screens().salesScreen.get(); }
+    SettingsScreen* settingsScreen() const { return shell_->screens().settingsScreen.get(); }
     SalesPanel* panel() const { return form()->panel(); }
     std::vector<std::string> receipt() const { return LoadLastReceipt(dir_->path()); }
     std::size_t sent() const { return server_->requests().size(); }
@@ -150,7 +153,7 @@ class EetEndToEnd : public QObject {
             if (shown)
                 shown();
             if (step.resultText == "sending...2")
-                waitingShownWhileSending_ = shell_->screens().Form10.get()->isVisible();
+                waitingShownWhileSending_ = shell_->screens().waitingPopup.get()->isVisible();
         };
     }
 
@@ -232,28 +235,30 @@ class EetEndToEnd : public QObject {
         expectArchived(lines);
 
         // The splash screen and the settings screen's EET page show the codes.
-        TForm6* s = settingsScreen();
+        SettingsScreen* s = settingsScreen();
         const std::optional<Receipt>& issued = shell_->cashRegister().finishing().lastIssued();
         QVERIFY(issued && issued->eet);
         QCOMPARE(issued->eet->FIK, std::string(eet::Server::kFik));
         QCOMPARE(issued->eet->BKP, bkp[0]);
         QCOMPARE(issued->number, 57);
-        QCOMPARE(s->FIK->text(), QString::fromLatin1(eet::Server::kFik));
-        QCOMPARE(s->BKP->text().toStdString(), bkp[0]);
-        QCOMPARE(s->lRes->text(), QStringLiteral("OK"));
-        QVERIFY(
-            s->mInfo->toPlainText().startsWith(QStringLiteral("Init OK\nUserCertValidFrom: 01.01.2024\n")));
+        QCOMPARE(WidgetNamed<QLabel>(s, "FIK")->text(), QString::fromLatin1(eet::Server::kFik));
+        QCOMPARE(WidgetNamed<QLabel>(s, "BKP")->text().toStdString(), bkp[0]);
+        QCOMPARE(WidgetNamed<QLabel>(s, "lRes")->text(), QStringLiteral("OK"));
+        QVERIFY(WidgetNamed<QPlainTextEdit>(s, "mInfo")
+                    ->toPlainText()
+                    .startsWith(QStringLiteral("Init OK\nUserCertValidFrom: 01.01.2024\n")));
 
         // The waiting window was up while the sale was sent, and is gone.
-        TForm10* waiting = shell_->screens().Form10.get();
+        WaitingPopup* waiting = shell_->screens().waitingPopup.get();
         QVERIFY(waitingShownWhileSending_);
         QVERIFY(!waiting->isVisible());
         QCOMPARE(waiting->size(), QSize(484, 95));
         QVERIFY(waiting->windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(waiting->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QCOMPARE(waiting->Titulek->text(), QStringLiteral("Čekáme na EET..."));
-        QVERIFY(waiting->Titulek->font().bold());
-        QCOMPARE(waiting->Titulek->font().pixelSize(), 32);
+        const QLabel* title = WidgetNamed<QLabel>(waiting, "Titulek");
+        QCOMPARE(title->text(), QStringLiteral("Čekáme na EET..."));
+        QVERIFY(title->font().bold());
+        QCOMPARE(title->font().pixelSize(), 32);
         QVERIFY2(op_->log.empty(), op_->log.empty() ? "" : op_->log.front().c_str());
 
         // STORNO of one roll: the negative sale under the next number.
@@ -276,37 +281,43 @@ class EetEndToEnd : public QObject {
     void eetPageActsOnTheNextSaleOnceSaved() {
         Server production;
         start(server_->url());
-        TForm6* s = settingsScreen();
+        SettingsScreen* s = settingsScreen();
         const Settings& live = shell_->cashRegister().settings();
-        QCOMPARE(s->EETDic->text(), QStringLiteral("CZ00000019"));
-        QVERIFY(s->Testovaci->isChecked());
-        QVERIFY(!s->Ostry->isChecked());
-        QVERIFY(s->PouzivatEET->isChecked());
-        QCOMPARE(s->EETIDProvozovny->value(), 11);
-        QCOMPARE(s->EETCertUserPass->echoMode(), QLineEdit::Password);
+        QCOMPARE(WidgetNamed<QLineEdit>(s, "EETDic")->text(), QStringLiteral("CZ00000019"));
+        QVERIFY(WidgetNamed<QRadioButton>(s, "Testovaci")->isChecked());
+        QVERIFY(!WidgetNamed<QRadioButton>(s, "Ostry")->isChecked());
+        QVERIFY(WidgetNamed<QCheckBox>(s, "PouzivatEET")->isChecked());
+        QCOMPARE(WidgetNamed<QSpinBox>(s, "EETIDProvozovny")->value(), 11);
+        QCOMPARE(WidgetNamed<QLineEdit>(s, "EETCertUserPass")->echoMode(), QLineEdit::Password);
         // The working fields are there, hidden, in their initial states.
         for (QWidget* hidden : std::initializer_list<QWidget*>{
-                 s->Overeni, s->OFFLine, s->Prvni_zaslani, s->BeznyRezim, s->InitPoplatnika, s->OdeslatPrimo,
-                 s->lRes, s->FIK, s->BKP, s->PKP, s->mInfo})
+                 WidgetNamed<QCheckBox>(s, "Overeni"), WidgetNamed<QCheckBox>(s, "OFFLine"),
+                 WidgetNamed<QCheckBox>(s, "Prvni_zaslani"), WidgetNamed<QCheckBox>(s, "BeznyRezim"),
+                 WidgetNamed<QPushButton>(s, "InitPoplatnika"), WidgetNamed<QPushButton>(s, "OdeslatPrimo"),
+                 WidgetNamed<QLabel>(s, "lRes"), WidgetNamed<QLabel>(s, "FIK"), WidgetNamed<QLabel>(s, "BKP"),
+                 WidgetNamed<QLabel>(s, "PKP"), WidgetNamed<QPlainTextEdit>(s, "mInfo")})
             QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
-        QVERIFY(!s->Overeni->isChecked());
-        QVERIFY(!s->OFFLine->isChecked());
-        QVERIFY(s->Prvni_zaslani->isChecked());
+        QVERIFY(!WidgetNamed<QCheckBox>(s, "Overeni")->isChecked());
+        QVERIFY(!WidgetNamed<QCheckBox>(s, "OFFLine")->isChecked());
+        QVERIFY(WidgetNamed<QCheckBox>(s, "Prvni_zaslani")->isChecked());
 
         s->show();
-        s->TABPager->setCurrentWidget(s->EETTab);
-        s->EETDic->selectAll();
-        QTest::keyClicks(s->EETDic, QStringLiteral("CZ1212121218"));
-        s->EETIDPokladny->selectAll();
-        QTest::keyClicks(s->EETIDPokladny, QStringLiteral("Kasa02"));
-        s->EETIDProvozovny->setValue(273);
-        s->EETAdresaOstry->selectAll();
-        QTest::keyClicks(s->EETAdresaOstry, QString::fromStdString(production.url()));
-        QTest::mouseClick(s->Ostry, Qt::LeftButton, {}, QPoint(8, s->Ostry->height() / 2));
-        QTest::mouseClick(s->BezDPH, Qt::LeftButton, {}, QPoint(8, s->BezDPH->height() / 2));
+        WidgetNamed<QTabWidget>(s, "TABPager")->setCurrentWidget(WidgetNamed<QWidget>(s, "EETTab"));
+        WidgetNamed<QLineEdit>(s, "EETDic")->selectAll();
+        QTest::keyClicks(WidgetNamed<QLineEdit>(s, "EETDic"), QStringLiteral("CZ1212121218"));
+        WidgetNamed<QLineEdit>(s, "EETIDPokladny")->selectAll();
+        QTest::keyClicks(WidgetNamed<QLineEdit>(s, "EETIDPokladny"), QStringLiteral("Kasa02"));
+        WidgetNamed<QSpinBox>(s, "EETIDProvozovny")->setValue(273);
+        WidgetNamed<QLineEdit>(s, "EETAdresaOstry")->selectAll();
+        QTest::keyClicks(WidgetNamed<QLineEdit>(s, "EETAdresaOstry"),
+                         QString::fromStdString(production.url()));
+        QTest::mouseClick(WidgetNamed<QRadioButton>(s, "Ostry"), Qt::LeftButton, {},
+                          QPoint(8, WidgetNamed<QRadioButton>(s, "Ostry")->height() / 2));
+        QTest::mouseClick(WidgetNamed<QCheckBox>(s, "BezDPH"), Qt::LeftButton, {},
+                          QPoint(8, WidgetNamed<QCheckBox>(s, "BezDPH")->height() / 2));
         QCOMPARE(s->edited().EETDic, std::string("CZ1212121218"));
         QCOMPARE(live.EETDic, std::string("CZ00000019"));  // not before the save
-        QTest::mouseClick(s->UlozitKonfiguraci, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QPushButton>(s, "UlozitKonfiguraci"), Qt::LeftButton);
         QCOMPARE(live.EETDic, std::string("CZ1212121218"));
         QCOMPARE(live.EETIDPokladny, std::string("Kasa02"));
         QCOMPARE(live.EETIDProvozovny, 273);
@@ -333,9 +344,10 @@ class EetEndToEnd : public QObject {
 
         // Switched off, the register sends nothing and the receipt has no EET block.
         s->show();
-        s->TABPager->setCurrentWidget(s->EETTab);
-        QTest::mouseClick(s->PouzivatEET, Qt::LeftButton, {}, QPoint(8, s->PouzivatEET->height() / 2));
-        QTest::mouseClick(s->UlozitKonfiguraci, Qt::LeftButton);
+        WidgetNamed<QTabWidget>(s, "TABPager")->setCurrentWidget(WidgetNamed<QWidget>(s, "EETTab"));
+        QTest::mouseClick(WidgetNamed<QCheckBox>(s, "PouzivatEET"), Qt::LeftButton, {},
+                          QPoint(8, WidgetNamed<QCheckBox>(s, "PouzivatEET")->height() / 2));
+        QTest::mouseClick(WidgetNamed<QPushButton>(s, "UlozitKonfiguraci"), Qt::LeftButton);
         QVERIFY(!live.PouzivatEET);
         sell(kRohlik);
         press(Qt::Key_F12);
@@ -362,15 +374,15 @@ class EetEndToEnd : public QObject {
         // The sale is archived and the number used up.
         expectArchived(lines);
         QCOMPARE(ReadReceiptNumber(dir_->path()), 58);
-        TForm6* s = settingsScreen();
-        QCOMPARE(s->lRes->text(), QStringLiteral("NOT ok"));
-        QCOMPARE(s->PKP->text().toStdString(), pkp[0]);
-        QVERIFY(s->FIK->text().isEmpty());
+        SettingsScreen* s = settingsScreen();
+        QCOMPARE(WidgetNamed<QLabel>(s, "lRes")->text(), QStringLiteral("NOT ok"));
+        QCOMPARE(WidgetNamed<QLabel>(s, "PKP")->text().toStdString(), pkp[0]);
+        QVERIFY(WidgetNamed<QLabel>(s, "FIK")->text().isEmpty());
         const std::optional<Receipt>& issued = shell_->cashRegister().finishing().lastIssued();
         QVERIFY(issued && issued->eet);
         QVERIFY(issued->eet->FIK.empty());
         QCOMPARE(issued->eet->PKP, pkp[0]);
-        QVERIFY(!shell_->screens().Form10.get()->isVisible());
+        QVERIFY(!shell_->screens().waitingPopup.get()->isVisible());
         QVERIFY2(op_->log.empty(), op_->log.empty() ? "" : op_->log.front().c_str());
     }
 };

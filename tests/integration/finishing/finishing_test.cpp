@@ -2,6 +2,7 @@
 // codes typed into the code field with Enter, then F12 (ZAPLACENO), Ctrl+F11 (STORNO) or Ctrl+F12
 // (ZRUŠIT). Receipts go through a CUPS scheduler started by the test to a capture queue; receipt
 // mails go to a local SMTP server (aiosmtpd) on 127.0.0.1.
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
@@ -34,6 +35,7 @@
 #include "local_smtp_server.h"
 #include "support/cups_fixture.h"
 #include "support/test_support.h"
+#include "support/widget_lookup.h"
 #include "ui/app/shell.h"
 #include "ui/app/splash_screen.h"
 #include "ui/base/touch_style.h"
@@ -58,6 +60,7 @@ using vendaro::testing::WriteAll;
 
 using vendaro::testing::kMleko;
 using vendaro::testing::kRohlik;
+using vendaro::testing::WidgetNamed;
 namespace fs = std::filesystem;
 
 namespace {
@@ -113,7 +116,7 @@ class FinishingEndToEnd : public QObject {
     std::unique_ptr<Shell> shell_;
 
     fs::path data(const std::string& rel) const { return dir_->path() / rel; }
-    TForm2* form() const { return shell_->screens().Form2.get(); }
+    SalesScreen* form() const { return shell_->screens().salesScreen.get(); }
     SalesPanel* panel() const { return form()->panel(); }
     std::string stock(const std::string& code) const {
         return ProfileFile(data("SkladoveKarty/" + code + ".dat")).readString("Global", "Skladem", "?");
@@ -177,7 +180,7 @@ class FinishingEndToEnd : public QObject {
 
         sell(kRohlik, QStringLiteral("2"));
         sell(kMleko);
-        QCOMPARE(panel()->CelkovaCena->text(), QStringLiteral("28,9Kč"));
+        QCOMPARE(WidgetNamed<QLabel>(panel(), "CelkovaCena")->text(), QStringLiteral("28,9Kč"));
         QCOMPARE(stock(kRohlik), std::string("8"));
         press(Qt::Key_F12);
 
@@ -200,17 +203,17 @@ class FinishingEndToEnd : public QObject {
         QCOMPARE(ReadReceiptNumber(dir_->path()), 58);
         QCOMPARE(shell_->cashRegister().settings().ePor, 58);
         QCOMPARE(ProfileFile(data("Ucet1.dat")).readInteger("Data", "Polozek", -1), std::int64_t{0});
-        QCOMPARE(panel()->CelkovaCena->text(), QStringLiteral("0Kč"));
+        QCOMPARE(WidgetNamed<QLabel>(panel(), "CelkovaCena")->text(), QStringLiteral("0Kč"));
         QCOMPARE(stock(kRohlik), std::string("8"));
         QVERIFY2(op_->log.empty(), op_->log.empty() ? "" : op_->log.front().c_str());
         // The receipt window held the receipt in a fixed-pitch font and is hidden after printing.
-        TForm9* window = shell_->screens().Form9.get();
+        ReceiptTextWindow* window = shell_->screens().receiptTextWindow.get();
         QVERIFY(!window->isVisible());
         QCOMPARE(window->lines(), LoadLastReceipt(dir_->path()));
-        QVERIFY(QFontInfo(window->Ucet->font()).fixedPitch());
+        QVERIFY(QFontInfo(WidgetNamed<QPlainTextEdit>(window, "Ucet")->font()).fixedPitch());
 
         // "Tisk posl. účtenky" prints the same receipt again.
-        QTest::mouseClick(panel()->TiskPosledniUctenkyBut, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QPushButton>(panel(), "TiskPosledniUctenkyBut"), Qt::LeftButton);
         const auto again = cups.waitForJobs(kQueue, 2);
         QCOMPARE(again[1], jobs[0]);
     }
@@ -227,7 +230,7 @@ class FinishingEndToEnd : public QObject {
         QCOMPARE(stock(kRohlik), std::string("8,5"));
         press(Qt::Key_F12, Qt::ControlModifier);
         QCOMPARE(stock(kRohlik), std::string("10"));
-        QCOMPARE(panel()->CelkovaCena->text(), QStringLiteral("0Kč"));
+        QCOMPARE(WidgetNamed<QLabel>(panel(), "CelkovaCena")->text(), QStringLiteral("0Kč"));
         QCOMPARE(archivedFiles(), 0);
 
         // STORNO: a storno receipt with the current number; the goods come back twice over.
@@ -272,13 +275,15 @@ class FinishingEndToEnd : public QObject {
             }
         }
         QVERIFY(attached);
-        QCOMPARE(shell_->screens().Form6.get()->OdeslatUcetEmailemBut->text(), QStringLiteral("Test OK"));
+        QCOMPARE(
+            WidgetNamed<QPushButton>(shell_->screens().settingsScreen.get(), "OdeslatUcetEmailemBut")->text(),
+            QStringLiteral("Test OK"));
         QVERIFY(fs::exists(data("Archiv/2024/03/15/103000.dat")));
         QVERIFY(op_->log.empty());
 
         // "Posl. účet e-mailem": the address is asked for and the outcome shown.
         op_->promptAnswers = {"zakaznik@example.cz"};
-        QTest::mouseClick(panel()->AdvSmoothButton1, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QPushButton>(panel(), "AdvSmoothButton1"), Qt::LeftButton);
         QCOMPARE(smtp.messageCount(), 2);
         QCOMPARE(smtp.lastMessage().rcptTo, std::vector<std::string>{"zakaznik@example.cz"});
         QCOMPARE(smtp.lastMessage().header("Subject"), std::string("Pekárna U Lípy"));
@@ -293,31 +298,33 @@ class FinishingEndToEnd : public QObject {
         start(Config("SMTPPort=" + std::to_string(vendaro::testing::FreeLocalPort()) +
                      "\r\n"
                      "EMail=majitel@example.cz\r\nAdresaEmailemUctenky=archiv@example.cz\r\n"));
-        TForm6* settings = shell_->screens().Form6.get();
+        SettingsScreen* settings = shell_->screens().settingsScreen.get();
         settings->show();
-        settings->SMTPPortUser->selectAll();
-        QTest::keyClicks(settings->SMTPPortUser, QString::number(smtp.port()));
+        WidgetNamed<QLineEdit>(settings, "SMTPPortUser")->selectAll();
+        QTest::keyClicks(WidgetNamed<QLineEdit>(settings, "SMTPPortUser"), QString::number(smtp.port()));
         const int savedPort = shell_->cashRegister().mail().port;
         QVERIFY(savedPort != smtp.port());
 
-        QTest::mouseClick(settings->TestEmailuBut, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QPushButton>(settings, "TestEmailuBut"), Qt::LeftButton);
         QCOMPARE(smtp.messageCount(), 1);
         QCOMPARE(smtp.lastMessage().rcptTo, std::vector<std::string>{"majitel@example.cz"});
         QCOMPARE(smtp.lastMessage().header("Subject"), std::string("Vendaro - TEST"));
         QCOMPARE(op_->log.back(),
                  std::string("info: Zpráva v pořádku odeslána. \rStav: OK: Příjemců: 1 Příloh: 0"));
 
-        QTest::mouseClick(settings->OdeslatUcetEmailemBut, Qt::LeftButton);
+        QTest::mouseClick(WidgetNamed<QPushButton>(settings, "OdeslatUcetEmailemBut"), Qt::LeftButton);
         QCOMPARE(smtp.messageCount(), 2);
         QCOMPARE(smtp.lastMessage().rcptTo, std::vector<std::string>{"archiv@example.cz"});
-        QCOMPARE(settings->OdeslatUcetEmailemBut->text(), QStringLiteral("Test OK"));
+        QCOMPARE(WidgetNamed<QPushButton>(settings, "OdeslatUcetEmailemBut")->text(),
+                 QStringLiteral("Test OK"));
         // The mail routine keeps what was saved until the configuration is saved again.
         QCOMPARE(shell_->cashRegister().mail().port, savedPort);
 
-        settings->SMTPPortUser->selectAll();
-        QTest::keyClicks(settings->SMTPPortUser, QString::number(savedPort));
-        QTest::mouseClick(settings->OdeslatUcetEmailemBut, Qt::LeftButton);
-        QCOMPARE(settings->OdeslatUcetEmailemBut->text(), QStringLiteral("Test KO!!"));
+        WidgetNamed<QLineEdit>(settings, "SMTPPortUser")->selectAll();
+        QTest::keyClicks(WidgetNamed<QLineEdit>(settings, "SMTPPortUser"), QString::number(savedPort));
+        QTest::mouseClick(WidgetNamed<QPushButton>(settings, "OdeslatUcetEmailemBut"), Qt::LeftButton);
+        QCOMPARE(WidgetNamed<QPushButton>(settings, "OdeslatUcetEmailemBut")->text(),
+                 QStringLiteral("Test KO!!"));
         QCOMPARE(smtp.messageCount(), 2);
     }
 
@@ -326,16 +333,19 @@ class FinishingEndToEnd : public QObject {
     void screenButtonsHandOverAndComeBack() {
         start(Config(""));
         Screens& s = shell_->screens();
-        QVERIFY(!s.Form5 && !s.Form12 && !s.Form13);
+        QVERIFY(!s.warehouseScreen && !s.closingScreen && !s.goodsReportScreen);
         struct Case {
             QPushButton* button;
             std::function<QWidget*()> window;
         };
-        const std::vector<Case> cases = {
-            {panel()->SkladBut, [&s] { return static_cast<QWidget*>(s.Form5.get()); }},
-            {panel()->UzaverkaBut, [&s] { return static_cast<QWidget*>(s.Form12.get()); }},
-            {panel()->ReportBut, [&s] { return static_cast<QWidget*>(s.Form13.get()); }},
-            {panel()->NastaveniBut, [&s] { return static_cast<QWidget*>(s.Form6.get()); }}};
+        const std::vector<Case> cases = {{WidgetNamed<QPushButton>(panel(), "SkladBut"),
+                                          [&s] { return static_cast<QWidget*>(s.warehouseScreen.get()); }},
+                                         {WidgetNamed<QPushButton>(panel(), "UzaverkaBut"),
+                                          [&s] { return static_cast<QWidget*>(s.closingScreen.get()); }},
+                                         {WidgetNamed<QPushButton>(panel(), "ReportBut"),
+                                          [&s] { return static_cast<QWidget*>(s.goodsReportScreen.get()); }},
+                                         {WidgetNamed<QPushButton>(panel(), "NastaveniBut"),
+                                          [&s] { return static_cast<QWidget*>(s.settingsScreen.get()); }}};
         for (const Case& c : cases) {
             QVERIFY(c.button->isEnabled());
             QTest::mouseClick(c.button, Qt::LeftButton);
@@ -351,14 +361,14 @@ class FinishingEndToEnd : public QObject {
             QTRY_VERIFY(form()->isVisible());
         }
         // The menu's items do the same.
-        form()->Sklad1->trigger();
-        QVERIFY(s.Form5->isVisible());
+        WidgetNamed<QAction>(form(), "Sklad1")->trigger();
+        QVERIFY(s.warehouseScreen->isVisible());
         QVERIFY(!form()->isVisible());
-        s.Form5->close();
+        s.warehouseScreen->close();
         QTRY_VERIFY(form()->isVisible());
 
-        QTest::mouseClick(panel()->KalkulackaBut, Qt::LeftButton);
-        QVERIFY(s.Form7->isVisible());
+        QTest::mouseClick(WidgetNamed<QPushButton>(panel(), "KalkulackaBut"), Qt::LeftButton);
+        QVERIFY(s.calculatorWindow->isVisible());
         QVERIFY(form()->isVisible());
         QVERIFY(op_->log.empty());
     }

@@ -131,11 +131,11 @@ TEST_F(CupsPrinting, ReceiptPrinterAndSystemPrinterBecomeTheUserDefault) {
     settings.Tiskarna = 0;
     settings.VychoziTiskarna = 1;
 
-    ASSERT_TRUE(NastavTiskarnu(printer, op, settings));
+    ASSERT_TRUE(SelectReceiptPrinter(printer, op, settings));
     EXPECT_EQ(cups.userDefault(), "Bon");
     EXPECT_EQ(printer.defaultPrinter(), "Bon");
 
-    ASSERT_TRUE(VratTiskarnu(printer, op, settings));
+    ASSERT_TRUE(RestoreDefaultPrinter(printer, op, settings));
     EXPECT_EQ(cups.userDefault(), "Laser");
     EXPECT_EQ(printer.defaultPrinter(), "Laser");
     EXPECT_TRUE(op.log.empty());
@@ -165,7 +165,7 @@ TEST_F(CupsPrinting, ChoosingWithoutASelectionOrAGonePrinterKeepsTheDefault) {
         SCOPED_TRACE(c.selected);
         op.log.clear();
         settings.Tiskarna = c.selected;
-        EXPECT_FALSE(NastavTiskarnu(printer, op, settings));
+        EXPECT_FALSE(SelectReceiptPrinter(printer, op, settings));
         EXPECT_EQ(op.log, std::vector<std::string>{c.message});
         EXPECT_EQ(cups.userDefault(), "Laser");
     }
@@ -182,7 +182,7 @@ TEST_F(CupsPrinting, ADefaultThatCannotBeStoredIsReportedAndChangesNothing) {
     settings.tiskarny = printer.printers();
     settings.Tiskarna = 0;
 
-    const bool changed = NastavTiskarnu(printer, op, settings);
+    const bool changed = SelectReceiptPrinter(printer, op, settings);
     std::filesystem::remove(blocker);
 
     EXPECT_FALSE(changed);
@@ -198,7 +198,7 @@ TEST_F(CupsPrinting, ChoosingWithNoPrintersDoesNothing) {
     Settings settings;
     settings.tiskarny = {"Bon"};
     settings.Tiskarna = 0;
-    EXPECT_FALSE(NastavTiskarnu(printer, op, settings));
+    EXPECT_FALSE(SelectReceiptPrinter(printer, op, settings));
     EXPECT_TRUE(op.log.empty());
     EXPECT_EQ(cups.userDefault(), "");
 }
@@ -297,7 +297,7 @@ TEST_F(CupsPrinting, AStoppedSchedulerIsReportedAsUnreachable) {
     settings.tiskarny = {"Bon"};
     settings.Tiskarna = 0;
     op.log.clear();
-    EXPECT_FALSE(NastavTiskarnu(gone, op, settings));  // no printers known: nothing to do
+    EXPECT_FALSE(SelectReceiptPrinter(gone, op, settings));  // no printers known: nothing to do
     EXPECT_TRUE(op.log.empty());
 }
 
