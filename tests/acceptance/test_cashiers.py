@@ -125,6 +125,36 @@ class Cashiers(RegisterCase):
         self.assertEqual(fields[1:5], ["Petr", "Věra", "Storno", "-39,9"])
         self.assertNoErrorLog()
 
+    def test_a_discount_above_the_cashiers_limit_is_given_with_the_managers_pin(self):
+        s = self.start_with_cashiers()
+        self.log_in("Petr", "3333")
+        s.press("Nápoje")
+        s.tap_goods("Kofola 2 l")
+        s.wait_for_total("39,9Kč")
+        s.tap("Sleva")
+        window = s.wait_for_window(lambda w: w.name == "Sleva" and s.is_active(w), "discount window")
+        s.tap(s.find_button("Celý účet", within=window))
+        s.tap(s.find_button("%", within=window))
+        field = s.find_field("Sleva:", window)
+        s.tap(s.find_button("C", within=window))
+        poll_until(lambda: s.check_running() or s.text_of(field) == "", STEP_LIMIT, "the field was not cleared")
+        for digit in "20":
+            s.tap(s.find_button(digit, within=window))
+        poll_until(lambda: s.check_running() or s.text_of(field) == "20", STEP_LIMIT,
+                   lambda: "the field holds %r" % s.text_of(field))
+        s.tap(s.find_button("Dát slevu", within=window))
+        # 20 % is above a pokladní's 10 %: someone who may approves it with their PIN.
+        approval = self.pin_dialog(APPROVAL)
+        self.assertIn("Pokladní Petr nemá právo na", self.dialog_text(approval))
+        self.enter_pin(approval, "Věra", "2222")
+        s.wait_gone(approval)
+        s.wait_gone(window)
+        s.wait_for_total("31,92Kč")
+        poll_until(lambda: s.check_running() or self.record(), STEP_LIMIT, lambda: "nothing recorded")
+        fields = self.record()[0].split(";")
+        self.assertEqual(fields[1:5], ["Petr", "Věra", "Sleva", "7,98"])
+        self.assertNoErrorLog()
+
     def test_the_file_holds_no_pin_in_the_clear_and_five_wrong_pins_lock(self):
         s = self.start_with_cashiers()
         with open(self.data.file("Pokladni.dat"), encoding="utf-8") as f:

@@ -26,12 +26,9 @@ std::optional<Discount> SalesSession::discountOf(std::optional<int> line) const 
     return StoredLineDiscount(account, static_cast<std::int64_t>(*line) + 1);
 }
 
-Outcome<> SalesSession::giveDiscount(const DiscountRequest& request) {
+Outcome<SalesSession::DiscountPlan> SalesSession::planDiscount(const DiscountRequest& request) const {
     if (request.line && *request.line < 0) {
         return Refusal{"Vyberte v účtence položku, které chcete dát slevu."};
-    }
-    if (!writable()) {
-        return Refusal{""};  // told by the folder's own message
     }
     ProfileFile account(accountPath());
     if (account.unreadable()) {
@@ -42,6 +39,7 @@ Outcome<> SalesSession::giveDiscount(const DiscountRequest& request) {
         return Refusal{"Účet je prázdný: není čemu dát slevu."};
     }
     const std::string& currency = settings_.Mena;
+    DiscountPlan plan;
     if (request.line) {
         const std::int64_t line = static_cast<std::int64_t>(*request.line) + 1;
         if (line > count) {
@@ -57,19 +55,35 @@ Outcome<> SalesSession::giveDiscount(const DiscountRequest& request) {
                            " je větší než částka položky " + HellersText(amounts.amount) + " " + currency +
                            ". Sleva nebyla dána."};
         }
-        WriteLineDiscount(account, line, request.discount);
+        plan.amount = amounts.amount;
     } else {
-        if (request.discount && request.discount->kind == DiscountKind::Amount) {
-            // Against the total after the lines' own discounts: what the receipt's discount is
-            // taken off.
-            WriteReceiptDiscount(account, std::nullopt);
-            const Money total = till::NacistUctenku(account, true, settings_).total;
-            if (request.discount->value > total) {
-                return Refusal{"Sleva " + HellersText(request.discount->value) + " " + currency +
-                               " je větší než celková částka účtu " + HellersText(total) + " " + currency +
-                               ". Sleva nebyla dána."};
-            }
+        // Against the total after the lines' own discounts: what the receipt's discount is taken off.
+        WriteReceiptDiscount(account, std::nullopt);
+        plan.amount = till::NacistUctenku(account, true, settings_).total;
+        if (request.discount && request.discount->kind == DiscountKind::Amount &&
+            request.discount->value > plan.amount) {
+            return Refusal{"Sleva " + HellersText(request.discount->value) + " " + currency +
+                           " je větší než celková částka účtu " + HellersText(plan.amount) + " " + currency +
+                           ". Sleva nebyla dána."};
         }
+    }
+    if (request.discount) {
+        plan.off = DiscountOf(plan.amount, *request.discount);
+    }
+    return plan;
+}
+
+Outcome<> SalesSession::giveDiscount(const DiscountRequest& request) {
+    if (!writable()) {
+        return Refusal{""};  // told by the folder's own message
+    }
+    if (const Outcome<DiscountPlan> plan = planDiscount(request); !plan) {
+        return plan.refusal();
+    }
+    ProfileFile account(accountPath());
+    if (request.line) {
+        WriteLineDiscount(account, static_cast<std::int64_t>(*request.line) + 1, request.discount);
+    } else {
         WriteReceiptDiscount(account, request.discount);
     }
     if (!saveOrTell(account, "Sleva")) {

@@ -166,6 +166,13 @@ class SalesSession {
         std::optional<int> line;  // nothing: the receipt
         std::optional<Discount> discount;
     };
+    // What the discount would take off and off what amount, with giveDiscount's refusals: the
+    // screen asks for an approval above the cashier's limit before it is given.
+    struct DiscountPlan {
+        Money amount;  // the line's amount, or the account's total before the receipt's discount
+        Money off;     // nothing for a discount taken away
+    };
+    Outcome<DiscountPlan> planDiscount(const DiscountRequest& request) const;
     Outcome<> giveDiscount(const DiscountRequest& request);
     // The discount stored for line index (from 0), or the receipt's with no line; nothing when none.
     std::optional<Discount> discountOf(std::optional<int> line) const;

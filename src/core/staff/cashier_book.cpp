@@ -174,6 +174,14 @@ bool CashierBook::mayAlone(Right right) const {
     return current_ && *current_ < cashiers_.size() && RoleHasRight(cashiers_[*current_].role, right);
 }
 
+bool CashierBook::discountWithinLimit(Money discount, Money amount) const {
+    if (!active()) {
+        return true;
+    }
+    return current_ && *current_ < cashiers_.size() &&
+           DiscountWithinLimit(cashiers_[*current_].role, discount, amount);
+}
+
 std::vector<std::size_t> CashierBook::approversFor(Right right) const {
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < cashiers_.size(); ++i) {

@@ -52,6 +52,9 @@ class CashierBook {
 
     // True when no cashiers are set, or when the logged-in cashier's role has the right.
     bool mayAlone(Right right) const;
+    // True when no cashiers are set, or when taking discount off amount stays within the logged-in
+    // cashier's limit (above it, DiscountOverLimit must approve).
+    bool discountWithinLimit(Money discount, Money amount) const;
     // The cashiers whose role has the right, in the list's order.
     std::vector<std::size_t> approversFor(Right right) const;
     // The approval of one of approversFor(right) by their PIN (the same lock-out as check()).

@@ -8,9 +8,11 @@
 #include <QVBoxLayout>
 
 #include "core/account/discount.h"
+#include "core/app/cash_register.h"
 #include "core/base/decimal_text.h"
 #include "core/base/operator_seam.h"
 #include "core/register/sales_session.h"
+#include "ui/register/cashier_pin_dialog.h"
 #include "ui/register/keypad.h"
 #include "ui/register/money_edit.h"
 #include "ui/register/screen_keyboard.h"
@@ -30,8 +32,13 @@ QPushButton* Choice(const QString& caption, const QString& name, QWidget* parent
 
 }  // namespace
 
-DiscountDialog::DiscountDialog(till::SalesSession& session, Operator& op, int selectedLine, QWidget* parent)
-    : QDialog(parent), session_(session), op_(op), selectedLine_(selectedLine) {
+DiscountDialog::DiscountDialog(CashRegister& cashRegister, till::SalesSession& session, int selectedLine,
+                               QWidget* parent)
+    : QDialog(parent),
+      register_(cashRegister),
+      session_(session),
+      op_(cashRegister.op()),
+      selectedLine_(selectedLine) {
     setObjectName(QStringLiteral("SlevaOkno"));
     setWindowTitle(QStringLiteral("Sleva"));
     setStyleSheet(QStringLiteral(
@@ -157,13 +164,29 @@ void DiscountDialog::giveClick() {
         value_->setFocus();
         return;
     }
-    const Outcome<> given = session_.giveDiscount({target(), *typed});
+    const till::SalesSession::DiscountRequest request{target(), *typed};
+    const Outcome<till::SalesSession::DiscountPlan> plan = session_.planDiscount(request);
+    if (!plan) {
+        op_.error(plan.message());
+        value_->setFocus();
+        return;
+    }
+    std::string approver;
+    if (!register_.cashiers().discountWithinLimit(plan->off, plan->amount)) {
+        const std::optional<std::string> approved =
+            AuthorizeAction(register_, Right::DiscountOverLimit, this);
+        if (!approved)
+            return;
+        approver = *approved;
+    }
+    const Outcome<> given = session_.giveDiscount(request);
     if (!given) {
         if (!given.message().empty())
             op_.error(given.message());
         value_->setFocus();
         return;
     }
+    register_.recordAction(SensitiveAction::Discount, plan->off, approver, DiscountCaption(*typed));
     accept();
 }
 

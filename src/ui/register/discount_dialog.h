@@ -9,8 +9,9 @@
 class QPushButton;
 
 namespace vendaro {
+class CashRegister;
 class Operator;
-}
+}  // namespace vendaro
 namespace vendaro::till {
 class SalesSession;
 }
@@ -24,9 +25,12 @@ class DiscountDialog : public QDialog {
     Q_OBJECT
   public:
     // selectedLine: the row of the receipt list (-1: none; then only the receipt can be chosen).
-    DiscountDialog(till::SalesSession& session, Operator& op, int selectedLine, QWidget* parent = nullptr);
+    DiscountDialog(CashRegister& cashRegister, till::SalesSession& session, int selectedLine,
+                   QWidget* parent = nullptr);
 
-    // "Dát slevu": the typed discount is given; refused with a message, the dialog stays.
+    // "Dát slevu": the typed discount is given; refused with a message, the dialog stays. Above the
+    // cashier's limit it is given only after the PIN of someone who may; every discount given is
+    // recorded among the sensitive actions.
     void giveClick();
     // "Bez slevy": the chosen target's discount is taken back.
     void removeClick();
@@ -36,6 +40,7 @@ class DiscountDialog : public QDialog {
     // The field shows the chosen target's discount, or is empty.
     void showStored();
 
+    CashRegister& register_;
     till::SalesSession& session_;
     Operator& op_;
     int selectedLine_;

@@ -533,7 +533,7 @@ void SalesPanel::VraceniButClick() {
 }
 
 void SalesPanel::SlevaButClick() {
-    DiscountDialog dialog(session_, register_.op(), UctenkaViditelna->selectedRow(), window());
+    DiscountDialog dialog(register_, session_, UctenkaViditelna->selectedRow(), window());
     dialog.exec();
     showAccount();
 }

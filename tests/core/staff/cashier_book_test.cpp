@@ -250,6 +250,24 @@ TEST_F(CashierBookTest, RightsFollowTheLoggedInCashier) {
     EXPECT_FALSE(book.mayAlone(Right::Storno));
 }
 
+TEST_F(CashierBookTest, DiscountLimitFollowsTheLoggedInCashier) {
+    const Money hundred = Money::fromRaw(100 * 100 * Money::kHeller);
+    const Money tenPercent = Money::fromRaw(10 * 100 * Money::kHeller);
+    const Money overTen = Money::fromRaw(1001 * Money::kHeller);
+    EXPECT_FALSE(book.discountWithinLimit(tenPercent, hundred));  // nobody logged in
+    ASSERT_TRUE(book.logIn(2, "3333"));
+    EXPECT_TRUE(book.discountWithinLimit(tenPercent, hundred));
+    EXPECT_FALSE(book.discountWithinLimit(overTen, hundred));
+    ASSERT_TRUE(book.logIn(0, "1111"));
+    EXPECT_TRUE(book.discountWithinLimit(hundred, hundred));
+
+    TempDir none;
+    FixedClock clock{kNoon};
+    CashierBook without{none.path(), clock};
+    ASSERT_TRUE(without.load());
+    EXPECT_TRUE(without.discountWithinLimit(hundred, hundred));
+}
+
 TEST_F(CashierBookTest, FiveWrongPinsLockThatCashierForAMinute) {
     for (int i = 1; i < kPinTriesBeforeLock; ++i) {
         const auto wrong = book.logIn(2, "0000");
