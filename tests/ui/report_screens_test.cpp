@@ -244,16 +244,16 @@ class ReportScreensTest : public QObject {
     void aTitledPanelExportsItsGridWithoutLoadOrMail() {
         ReportPanel p(f->shell->cashRegister(), QStringLiteral("Report obchodu"),
                       ReportPanelNames{"G", "Nacti", "Tisk", "Xlsx", "Csv", "Rtf", "Mail"});
-        QVERIFY(p.NactiGridBut == nullptr);
-        QVERIFY(p.OdeslatEmailemBut == nullptr);
-        QVERIFY(!p.ExportCSVBut->isEnabled());
+        QVERIFY(p.findChild<QPushButton*>(QStringLiteral("Nacti")) == nullptr);
+        QVERIFY(p.findChild<QPushButton*>(QStringLiteral("Mail")) == nullptr);
+        QVERIFY(!WidgetNamed<QPushButton>(&p, "Csv")->isEnabled());
         Grid grid;
         grid.title = "Report obchodu";
         grid.header = {"Č.:", "Oddíl:"};
         grid.rows = {{"1", "Tržba obchodu"}};
         p.showReport(grid, {"Č.:;Oddíl:;", "1;Tržba obchodu;"});
-        QVERIFY(p.ExportCSVBut->isEnabled());
-        QCOMPARE(p.View->accessibleName(), QStringLiteral("Report obchodu"));
+        QVERIFY(WidgetNamed<QPushButton>(&p, "Csv")->isEnabled());
+        QCOMPARE(WidgetNamed<QTableView>(&p, "G")->accessibleName(), QStringLiteral("Report obchodu"));
         const fs::path out = f->dir / "obchod.csv";
         p.chooseSaveFile = [&](const QString&, const QString&, const QString&) {
             return QString::fromStdString(out.string());

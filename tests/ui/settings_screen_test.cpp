@@ -200,12 +200,13 @@ class SettingsScreenTest : public QObject {
     void aChangeBesideTheScreenKeepsTheEdits() {
         QVERIFY(f_->start({1024, 768}));
         showForm();
-        form()->Mena->setFocus();
-        form()->Mena->selectAll();
-        QTest::keyClicks(form()->Mena, QStringLiteral("EUR"));
+        QLineEdit* mena = WidgetNamed<QLineEdit>(form(), "Mena");
+        mena->setFocus();
+        mena->selectAll();
+        QTest::keyClicks(mena, QStringLiteral("EUR"));
         f_->shell->cashRegister().placeCustomerDisplay(11, 22, 333, 244);
         QCOMPARE(form()->edited().Mena, std::string("EUR"));
-        QCOMPARE(form()->Mena->text(), QStringLiteral("EUR"));
+        QCOMPARE(mena->text(), QStringLiteral("EUR"));
         QCOMPARE(form()->edited().ZakaznickyDisplejVlevo, 11);
         QCOMPARE(form()->edited().ZakaznickyDisplejVyskaOkna, 244);
         QCOMPARE(f_->settings().Mena, std::string("Kč"));

@@ -93,7 +93,7 @@ void CashRegister::Changes::loaded(const Settings& settings) {
 }
 
 void CashRegister::reloadSettings() {
-    NacistKonfiguraci(settings_, email_.settings, dataDir_, LoadMoment::Later, trace_, &changes_);
+    LoadConfig(settings_, email_.settings, dataDir_, LoadMoment::Later, trace_, &changes_);
 }
 
 Outcome<> CashRegister::saveSettings(const Settings& edited, const std::optional<std::string>& typedNumber) {
@@ -102,7 +102,7 @@ Outcome<> CashRegister::saveSettings(const Settings& edited, const std::optional
     if (!number)
         return number.refusal();
     try {
-        UlozitKonfiguraci(saved, email_.settings, dataDir_);
+        SaveConfig(saved, email_.settings, dataDir_);
     } catch (const WriteError& e) {
         return Refusal{SettingsNotSavedText(e, "Nastavení")};
     }

@@ -36,7 +36,7 @@ Outcome<> SaveCardFromWarehouse(const std::filesystem::path& dataDir, std::strin
 Outcome<CardLoad> LoadCardInWarehouse(const std::filesystem::path& dataDir, std::string_view code,
                                       Operator& op) {
     ShopShare share(dataDir, "Karta", {std::string(code)});
-    Outcome<CardLoad> loaded = NactiKartu(dataDir, code, op);
+    Outcome<CardLoad> loaded = LoadCard(dataDir, code, op);
     if (loaded && loaded->kind == CardLoad::Kind::Created) {
         share.send();
     }
@@ -45,7 +45,7 @@ Outcome<CardLoad> LoadCardInWarehouse(const std::filesystem::path& dataDir, std:
 
 Outcome<> CreateCardInWarehouse(const std::filesystem::path& dataDir, std::string_view code) {
     ShopShare share(dataDir, "Karta", {std::string(code)});
-    Outcome<> created = PridatNovyEAN(dataDir, code);
+    Outcome<> created = CreateCard(dataDir, code);
     if (created) {
         share.send();
     }
@@ -55,7 +55,7 @@ Outcome<> CreateCardInWarehouse(const std::filesystem::path& dataDir, std::strin
 Outcome<bool> DeleteCardInWarehouse(const std::filesystem::path& dataDir, std::string_view code,
                                     Operator& op) {
     ShopShare share(dataDir, "Karta", {std::string(code)});
-    Outcome<bool> deleted = SmazatEAN(dataDir, code, op);
+    Outcome<bool> deleted = DeleteCard(dataDir, code, op);
     if (deleted && *deleted) {
         share.send();
     }

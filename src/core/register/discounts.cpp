@@ -59,7 +59,7 @@ Outcome<SalesSession::DiscountPlan> SalesSession::planDiscount(const DiscountReq
     } else {
         // Against the total after the lines' own discounts: what the receipt's discount is taken off.
         WriteReceiptDiscount(account, std::nullopt);
-        plan.amount = till::NacistUctenku(account, true, settings_).total;
+        plan.amount = till::ReadAccountView(account, true, settings_).total;
         if (request.discount && request.discount->kind == DiscountKind::Amount &&
             request.discount->value > plan.amount) {
             return Refusal{"Sleva " + HellersText(request.discount->value) + " " + currency +

@@ -464,7 +464,7 @@ void SalesScreen::FormShow() {
     QTimer::singleShot(0, this, &SalesScreen::requireLogin);
 }
 
-void TForm2::requireLogin() {
+void SalesScreen::requireLogin() {
     CashierBook& book = register_.cashiers();
     static bool problemTold = false;
     if (!problemTold && !register_.cashiersProblem().empty()) {
@@ -480,18 +480,18 @@ void TForm2::requireLogin() {
     showCashier();
 }
 
-void TForm2::showCashier() {
+void SalesScreen::showCashier() {
     CashierBook& book = register_.cashiers();
     PokladniBut->setVisible(book.active());
     PokladniBut->setText(QStringLiteral("Pokladní: %1").arg(QString::fromStdString(book.currentName())));
 }
 
-void TForm2::PokladniButClick() {
+void SalesScreen::PokladniButClick() {
     register_.cashiers().logOut();
     requireLogin();
 }
 
-bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+bool SalesScreen::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::TouchBegin:
@@ -504,21 +504,21 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-std::optional<std::string> TForm2::authorize(Right right) {
+std::optional<std::string> SalesScreen::authorize(Right right) {
     std::optional<std::string> approver = AuthorizeAction(register_, right, this);
     lastActivity_ = QDateTime::currentMSecsSinceEpoch();
     return approver;
 }
 
-void TForm2::VkladClick() {
+void SalesScreen::VkladClick() {
     cashMovement(true);
 }
 
-void TForm2::VyberClick() {
+void SalesScreen::VyberClick() {
     cashMovement(false);
 }
 
-void TForm2::cashMovement(bool in) {
+void SalesScreen::cashMovement(bool in) {
     Operator& op = register_.op();
     const std::string caption = in ? "Vklad" : "Výběr";
     const std::string typed =

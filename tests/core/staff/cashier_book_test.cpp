@@ -262,7 +262,6 @@ TEST_F(CashierBookTest, DiscountLimitFollowsTheLoggedInCashier) {
     EXPECT_TRUE(book.discountWithinLimit(hundred, hundred));
 
     TempDir none;
-    FixedClock clock{kNoon};
     CashierBook without{none.path(), clock};
     ASSERT_TRUE(without.load());
     EXPECT_TRUE(without.discountWithinLimit(hundred, hundred));
