@@ -153,7 +153,7 @@ class SalesPanel : public QWidget {
     QPushButton* ZaplacenoBut = nullptr;
     QPushButton* StornoBut = nullptr;
     QPushButton* VyprazdnitUcetBut = nullptr;
-    QPushButton* SlevaBut = nullptr;  // the discount of the selected line or of the receipt
+    QPushButton* SlevaBut = nullptr;     // the discount of the selected line or of the receipt
     QPushButton* UzavritUcet = nullptr;  // hidden
     QFrame* FunkcePanel = nullptr;
     QPushButton* PrimeZadaniBut = nullptr;
