@@ -336,6 +336,8 @@ class ShellTest : public QObject {
                                            {"STORNO1", "STORNO", "Ctrl+F11", true},
                                            {"ZRUIT1", "ZRUŠIT", "Ctrl+F12", true},
                                            {"OtevritZasuvku1", "Otevřít zásuvku", "", true},
+                                           {"Vklad1", "Vklad", "", true},
+                                           {"Vyber1", "Výběr", "", true},
                                            {"N3", "", "", true},
                                            {"Sklad1", "Sklad", "F5", true},
                                            {"Rychlvolby1", "Rychlé volby", "F6", false},

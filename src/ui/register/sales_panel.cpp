@@ -145,7 +145,7 @@ SalesPanel::SalesPanel(CashRegister& cashRegister, Navigator& navigator, QWidget
             "#ZaplacenoBut { font-size: 22pt; font-weight: bold; background: #2E7D32; color: white;"
             " border: 1px solid #1B5E20; border-radius: 6px; }"
             "#ZaplacenoBut:pressed { background: #1B5E20; }"
-            "#StornoBut, #VyprazdnitUcetBut, #SlevaBut { font-size: 15pt; font-weight: bold; background: "
+            "#StornoBut, #VyprazdnitUcetBut, #SlevaBut { font-size: 14pt; font-weight: bold; background: "
             "#ECEFF1;"
             " border: 1px solid #90A4AE; border-radius: 6px; color: #263238; }"
             "#StornoBut { color: #B71C1C; }"
