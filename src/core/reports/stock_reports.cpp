@@ -37,7 +37,7 @@ std::string Day(const LocalTime& t) {
 
 // "14.12.2026 10:30:00" or "14.12.2026": the day as d.m.yyyy.
 std::string DayOfSaleTime(const std::string& text) {
-    const std::string date = text.substr(0, text.find(' '));
+    std::string date = text.substr(0, text.find(' '));
     if (const std::optional<LocalTime> t = ParseDeliveryMoment(date + " 0:00:00")) {
         return Day(*t);
     }
