@@ -447,4 +447,14 @@ void RemoveQuietly(const std::filesystem::path& file) {
     std::filesystem::remove(file, ec);
 }
 
+void RemoveDurably(const std::filesystem::path& file) {
+    if (const DurableWriteGuard guard = gDurableWriteGuard.load(); guard != nullptr) {
+        guard(file);
+    }
+    std::error_code ec;
+    if (std::filesystem::remove(file, ec)) {
+        FlushFolder(file.parent_path());
+    }
+}
+
 }  // namespace vendaro

@@ -116,5 +116,8 @@ void SetFlushHook(FlushHook hook);
 
 // Removes a file if it is there; a file that cannot be removed is left as it is, without an error.
 void RemoveQuietly(const std::filesystem::path& file);
+// The same, and the removal reaches the disk: what a deferred operation wrote to the file is flushed
+// first (the durable-write guard), so that no repair puts the file back after a power cut.
+void RemoveDurably(const std::filesystem::path& file);
 
 }  // namespace vendaro

@@ -134,7 +134,8 @@ Outcome<ConfirmedCountFile> ConfirmStockCount(const fs::path& dataDir, const Loc
     AddWrite(dataDir, StockCountInProgressPath(dataDir),
              ConfirmedStockCountMarker(result.file.filename().string()), record);
     WriteAll(dataDir, record, cards.held());
-    RemoveQuietly(StockCountInProgressPath(dataDir));
+    // Durably: a repair after a power cut would otherwise bring the confirmed marker back.
+    RemoveDurably(StockCountInProgressPath(dataDir));
     return result;
 }
 
