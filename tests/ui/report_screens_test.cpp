@@ -170,7 +170,7 @@ class ReportScreensTest : public QObject {
         QCOMPARE(WidgetNamed<QLabel>(s, "Uctenky")->text(), QString("Účtenek: 1"));
         QCOMPARE(WidgetNamed<QLabel>(s, "Polozky")->text(), QString("Položek: 3"));
         QCOMPARE(WidgetNamed<QLabel>(s, "CelkovaCena")->text(), QString("141,9Kč"));
-        QCOMPARE(WidgetNamed<QLabel>(s, "DPH1Label")->text(), QString("DPH 15%: 14,5952Kč"));
+        QCOMPARE(WidgetNamed<QLabel>(s, "DPH1Label")->text(), QString("DPH 15%: 14,6Kč"));
         QCOMPARE(Column(WidgetNamed<QTableView>(s, "PohybZboziGrid"), 1),
                  QStringList({"A1", "B2", "DIRECT", ""}));
         QCOMPARE(

@@ -40,10 +40,6 @@ class GenerationError : public Error {
     using Error::Error;
 };
 
-std::string Quoted(std::string_view text) {
-    return "„" + std::string(text) + "“";
-}
-
 std::string Number(Money value) {
     // Up to 15 significant digits the exact decimal of a money value is its number text, and
     // much cheaper to make; beyond that the number text rounds.
@@ -110,20 +106,6 @@ std::string SaleTime(std::int64_t seconds) {
     out += ':';
     AppendDigits(out, second % 60, 2);
     return out;
-}
-
-// value / divisor to the nearest, halves to even (divisor > 0).
-std::int64_t DivideHalfEven(i128 value, i128 divisor, bool& fits) {
-    const bool negative = value < 0;
-    const i128 magnitude = negative ? -value : value;
-    i128 q = magnitude / divisor;
-    const i128 rem = magnitude % divisor;
-    if (2 * rem > divisor || (2 * rem == divisor && (q & 1) != 0)) {
-        ++q;
-    }
-    const i128 result = negative ? -q : q;
-    fits = result >= INT64_MIN && result <= INT64_MAX;
-    return fits ? static_cast<std::int64_t>(result) : 0;
 }
 
 std::string LowerAscii(std::string_view text) {
@@ -221,8 +203,7 @@ class Generator {
 
   private:
     void readReceipt(const fs::path& file, const ProfileFile& account);
-    Money unitVat(int n, Money price);
-    int rate(int n);
+    ReceiptMoney moneyOfLines(const std::vector<SoldLine>& sold) const;
 
     const fs::path& dataDir_;
     const Settings& settings_;
@@ -231,58 +212,35 @@ class Generator {
     // Sections compare without regard to letter case, so Datka.dat keeps one section per code
     // in that sense; the summary groups the same way, and apart per rate.
     std::unordered_map<std::string, std::size_t> codeIndex_;
-    std::array<std::optional<int>, 5> rates_{};
     std::array<std::string, 5> rateTexts_{};
 };
 
-int Generator::rate(int n) {
-    auto& cached = rates_[static_cast<std::size_t>(n - 1)];
-    if (!cached) {
-        const std::string& text = settings_.vatRate(n);
-        try {
-            cached = ParseIntegerField(text);
-        } catch (const ConversionError&) {
-            throw GenerationError("Sazba DPH " + std::to_string(n) + " " + Quoted(text) +
-                                  " není celé číslo." + kCannotGenerate);
+// The money of a receipt archived before receipts kept theirs, made from its lines as a receipt
+// is made today: its VAT in whole hellers, as on every other receipt of the reports.
+ReceiptMoney Generator::moneyOfLines(const std::vector<SoldLine>& sold) const {
+    std::vector<MoneyLine> lines;
+    lines.reserve(sold.size());
+    for (const SoldLine& line : sold) {
+        lines.push_back(MoneyLine{line.quantity, line.price, line.rate});
+    }
+    try {
+        // A storno's lines are archived negative already.
+        return MakeReceiptMoney(lines, false, settings_);
+    } catch (const ReceiptMoneyError& e) {
+        std::string why = e.what();
+        if (const std::size_t end = why.rfind(" Účtenku"); end != std::string::npos) {
+            why.erase(end);
         }
+        throw GenerationError(why + kCannotGenerate);
     }
-    return *cached;
-}
-
-Money Generator::unitVat(int n, Money price) {
-    if (settings_.usesCoefficient(n) && !settings_.MatematickyOdpocet) {
-        const std::string& text = settings_.vatCoefficient(n);
-        Money k;
-        try {
-            k = ParseAmountText(text);
-        } catch (const ConversionError&) {
-            throw GenerationError("Koeficient DPH " + std::to_string(n) + " " + Quoted(text) +
-                                  " není číslo." + kCannotGenerate);
-        }
-        return price * k;  // RangeError beyond the money range: told by the caller
-    }
-    // P - P / (1 + r/100) is exactly P * r / (100 + r).
-    const int r = rate(n);
-    bool fits = false;
-    std::int64_t raw = 0;
-    if (100 + static_cast<i128>(r) > 0) {
-        raw = DivideHalfEven(static_cast<i128>(price.raw()) * r, 100 + static_cast<i128>(r), fits);
-    } else if (100 + static_cast<i128>(r) < 0) {
-        raw = DivideHalfEven(-static_cast<i128>(price.raw()) * r, -(100 + static_cast<i128>(r)), fits);
-    }
-    if (!fits) {
-        throw GenerationError("Sazba DPH " + std::to_string(n) + " " + Quoted(settings_.vatRate(n)) +
-                              " není platná." + kCannotGenerate);
-    }
-    return Money::fromRaw(raw);
 }
 
 void Generator::readReceipt(const fs::path& file, const ProfileFile& account) {
     const std::int64_t count = till::AccountLineCount(account);
-    // A receipt archived with its money is counted as it was printed and registered: its lines'
-    // amounts in whole hellers, its total, and its VAT per rate shared out among its lines. An
-    // older archive is counted from its lines as it always was.
-    const std::optional<ReceiptMoney> recorded = ReadReceiptMoney(account);
+    // A receipt is counted as it was printed and registered: its lines' amounts in whole hellers,
+    // its total, and its VAT per rate shared out among its lines. An older archive without its
+    // money gets it made from its lines.
+    std::optional<ReceiptMoney> recorded = ReadReceiptMoney(account);
     std::vector<SoldLine> sold;
     sold.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 1; i <= count; ++i) {
@@ -292,33 +250,26 @@ void Generator::readReceipt(const fs::path& file, const ProfileFile& account) {
         line.quantity = ReadMoney(account, section, "Kusu", Money{});
         line.rate = account.readInteger(section, "DPH", 1);
         try {
-            if (recorded) {
-                line.amount = AmountInHellers(line.quantity, line.price);
-            } else {
-                line.amount = line.quantity * line.price;
-                if (HasRate(line.rate)) {
-                    line.vat = line.quantity * unitVat(static_cast<int>(line.rate), line.price);
-                }
-            }
+            line.amount = AmountInHellers(line.quantity, line.price);
         } catch (const RangeError&) {
             throw GenerationError("Položka " + std::to_string(i) + " účtenky " + file.string() +
                                   " má částku mimo rozsah." + kCannotGenerate);
         }
         sold.push_back(line);
     }
-    Money receiptAmount;
-    if (recorded) {
-        // Each line counts what it was sold for: less its discount and its part of the receipt's.
-        const std::vector<Money> discounts = ArchivedLineDiscounts(account, *recorded);
-        for (std::size_t k = 0; k < sold.size() && k < discounts.size(); ++k) {
-            sold[k].amount -= discounts[k];
-        }
-        for (int n = 1; n <= 5; ++n) {
-            ShareVat(sold, n, recorded->rate(n).vat, recorded->rate(n).gross);
-            out_.vat[static_cast<std::size_t>(n - 1)] += recorded->rate(n).vat;
-        }
-        receiptAmount = recorded->total;
+    if (!recorded) {
+        recorded = moneyOfLines(sold);
     }
+    // Each line counts what it was sold for: less its discount and its part of the receipt's.
+    const std::vector<Money> discounts = ArchivedLineDiscounts(account, *recorded);
+    for (std::size_t k = 0; k < sold.size() && k < discounts.size(); ++k) {
+        sold[k].amount -= discounts[k];
+    }
+    for (int n = 1; n <= 5; ++n) {
+        ShareVat(sold, n, recorded->rate(n).vat, recorded->rate(n).gross);
+        out_.vat[static_cast<std::size_t>(n - 1)] += recorded->rate(n).vat;
+    }
+    const Money receiptAmount = recorded->total;
     std::string section;
     for (std::int64_t i = 1; i <= count; ++i) {
         section = "Data" + std::to_string(i);
@@ -334,9 +285,6 @@ void Generator::readReceipt(const fs::path& file, const ProfileFile& account) {
 
         const std::string* rateText = nullptr;
         if (HasRate(r)) {
-            if (!recorded) {
-                out_.vat[static_cast<std::size_t>(r - 1)] += vat;
-            }
             rateText = &rateTexts_[static_cast<std::size_t>(r - 1)];
         }
 
@@ -380,9 +328,6 @@ void Generator::readReceipt(const fs::path& file, const ProfileFile& account) {
         }
         out_.totalQuantity += quantity;
         ++out_.lines;
-        if (!recorded) {
-            receiptAmount += amount;
-        }
     }
     out_.totalAmount += receiptAmount;
     const std::optional<RecordedPayment> payment = ReadPayment(account);

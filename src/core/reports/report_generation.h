@@ -10,9 +10,9 @@
 // Amounts: a receipt archived with its money (section Castky) counts as it was printed: its total
 // and its VAT per rate; each line's amount is quantity × price in whole hellers, and the receipt's
 // VAT of a rate is shared out among its lines by their amounts, so that the sales report's VAT
-// column adds up to the VAT labels. An older archive counts as before: the unit VAT rounded to
-// ten-thousandths times the quantity. A sales report row is one code at one rate and one price;
-// its amount is the sum of its lines' amounts.
+// column adds up to the VAT labels. An older archive without that section gets its money made
+// from its lines as a receipt is made today, so its VAT is whole hellers too. A sales report row is
+// one code at one rate and one price; its amount is the sum of its lines' amounts.
 //
 // A storno receipt archives its lines with negative quantities, so it takes its amount and VAT
 // off the totals; an older archive holding a storno without lines adds nothing for it. Either
@@ -55,7 +55,7 @@ struct ReportLabels {
     std::string CelkovaCena;              // "123,5Kč": the money taken, goods and cash roundings
     std::string Zbozi;                    // "Zboží: 123,35Kč"
     std::string Zaokrouhleni;             // "Zaokrouhlení hotovosti: 0,15Kč"
-    std::array<std::string, 5> DPHLabel;  // "DPH 21%: 4,3388Kč" for rates 1 to 5
+    std::array<std::string, 5> DPHLabel;  // "DPH 21%: 4,34Kč" for rates 1 to 5
 };
 
 struct GeneratedReports {

@@ -88,9 +88,9 @@ TEST(ReportGeneration, FixedShopGivesTheGoldenReports) {
     EXPECT_EQ(r.receipts, 4u);
     EXPECT_EQ(r.missing, 1u);
     EXPECT_EQ(r.lines, 8u);
-    // Rate 2: 2,5 x 10 adds 2,5 x 1,7355 = 4,3388; 1 x 25 adds 4,3388; 2 x 5 adds 2 x 0,8678 =
-    // 1,7356, where the VAT of the whole 10 would be 1,7355.
-    EXPECT_EQ(r.vat[1], Money::fromRaw(104'132));
+    // The fixed shop's archives are older than receipts keeping their money: each receipt's VAT of
+    // rate 2 is made from its lines in whole hellers, 25 -> 4,34, 25 -> 4,34 and 10 -> 1,74.
+    EXPECT_EQ(r.vat[1], Money::fromRaw(104'200));
     // The sales report's VAT column adds up to the VAT totals.
     Money column;
     for (const auto& row : r.sales.rows) {
@@ -108,8 +108,8 @@ TEST(ReportGeneration, FixedShopGivesTheGoldenReports) {
     EXPECT_EQ(r.movement.rows[8], (GridRow{"9", "", "", "Celkem:", "13,5", "", "137,9", ""}));
     EXPECT_EQ(r.sales.rows[7], (GridRow{"8", "X1", "Bez sazby", "1", "7", "7", "", ""}));
     // The code sold at 3,5 and at 4 is two rows, each its own lines' amount.
-    EXPECT_EQ(r.sales.rows[0], (GridRow{"1", "8594001021", "Rohlík", "2", "3,5", "7", "15%", "0,913"}));
-    EXPECT_EQ(r.sales.rows[4], (GridRow{"5", "8594001021", "Rohlík tmavý", "3", "4", "12", "15%", "1,5651"}));
+    EXPECT_EQ(r.sales.rows[0], (GridRow{"1", "8594001021", "Rohlík", "2", "3,5", "7", "15%", "0,91"}));
+    EXPECT_EQ(r.sales.rows[4], (GridRow{"5", "8594001021", "Rohlík tmavý", "3", "4", "12", "15%", "1,57"}));
     EXPECT_EQ(r.movement.title, "Pohyb Zboží");
     EXPECT_EQ(LoadGrid(dir / kSalesReportFile, kSalesTitle).rows, r.sales.rows);
 
@@ -169,7 +169,9 @@ TEST(ReportGeneration, CategoryReportListsEveryLineAndDeletedCards) {
     EXPECT_FALSE(fs::exists(dir / kCategoryReportFile));
 }
 
-TEST(ReportGeneration, VatMethodsPerUnit) {
+// An archive without its money (written before receipts kept it) gets its VAT made from its lines
+// by the chosen method, in whole hellers as a receipt of today.
+TEST(ReportGeneration, VatMethodsOfAnArchiveWithoutItsMoney) {
     struct Case {
         const char* name;
         const char* line;
@@ -177,12 +179,12 @@ TEST(ReportGeneration, VatMethodsPerUnit) {
         Money vat2;
     };
     const Case cases[] = {
-        // 10 * 21 / 121 = 1,73553... -> 1,7355; x 2,5 = 4,33875 -> 4,3388 (halves to even).
-        {"mathematical", "Kusu=2,5\r\nEAN=A\r\nCena=10\r\nDPH=2\r\n", false, Money::fromRaw(43'388)},
-        // Coefficient 0,1736: 10 x 0,1736 = 1,736; x 2,5 = 4,34.
+        // 2,5 x 10 = 25; 25 * 21 / 121 = 4,3388... -> 4,34.
+        {"mathematical", "Kusu=2,5\r\nEAN=A\r\nCena=10\r\nDPH=2\r\n", false, Money::fromRaw(43'400)},
+        // Coefficient 0,1736: 25 x 0,1736 = 4,34.
         {"coefficient", "Kusu=2,5\r\nEAN=A\r\nCena=10\r\nDPH=2\r\n", true, Money::fromRaw(43'400)},
         // A negative quantity (a return typed as such) gives negative VAT.
-        {"negative quantity", "Kusu=-3\r\nEAN=A\r\nCena=4\r\nDPH=2\r\n", false, Money::fromRaw(-20'826)},
+        {"negative quantity", "Kusu=-3\r\nEAN=A\r\nCena=4\r\nDPH=2\r\n", false, Money::fromRaw(-20'800)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -92,7 +92,7 @@ std::vector<std::string> CsvFields(const std::string& line) {
     return fields;
 }
 
-// A number cell as the spreadsheet writes it back ("4.3388") against the grid's ("4,3388").
+// A number cell as the spreadsheet writes it back ("4.34") against the grid's ("4,34").
 bool SameCell(const std::string& grid, const std::string& office, bool numeric) {
     if (grid == office) {
         return true;
