@@ -608,15 +608,17 @@ void TransactionScope::endDeferred() {
 // The operation failed: its files get their old bytes back durably (a file it did not change is
 // left alone: on a full disk nothing could be written); then its entry is cut off the log, so that
 // it never rolls the failed operation forward, and the earlier entries stay for their flush.
-void TransactionScope::undoDeferred(std::string& problem) {
-    defer_.reset();
-    const NoGuard noGuard;
-    ForgetShopOutboxEntry(dataDir_);
-    for (const auto& [file, bytes] : before_) {
+namespace {
+
+// Gives the files the bytes they had before the operation (removes those it made). A file that
+// already holds them is left alone when onlyChanged. The last failure goes to problem.
+void PutBack(const std::vector<std::pair<fs::path, std::optional<std::string>>>& before, bool onlyChanged,
+             std::string& problem) {
+    for (const auto& [file, bytes] : before) {
         try {
-            std::string now;
             if (bytes) {
-                if (!(ReadFileBytes(file, now) && now == *bytes)) {
+                std::string now;
+                if (!(onlyChanged && ReadFileBytes(file, now) && now == *bytes)) {
                     WriteFileAtomic(file, *bytes);
                 }
             } else {
@@ -630,6 +632,15 @@ void TransactionScope::undoDeferred(std::string& problem) {
             problem = WriteProblem(e);
         }
     }
+}
+
+}  // namespace
+
+void TransactionScope::undoDeferred(std::string& problem) {
+    defer_.reset();
+    const NoGuard noGuard;
+    ForgetShopOutboxEntry(dataDir_);
+    PutBack(before_, true, problem);
     const std::lock_guard lock(DeferredMutex());
     Deferred& d = DeferredFolders()[Base(dataDir_)];
     --d.open;
@@ -676,21 +687,7 @@ TransactionScope::~TransactionScope() {
             return;
         }
     } else {
-        for (const auto& [file, bytes] : before_) {
-            try {
-                if (bytes) {
-                    WriteFileAtomic(file, *bytes);
-                } else {
-                    std::error_code ec;
-                    fs::remove(file, ec);
-                    if (ec) {
-                        problem = "Soubor " + file.string() + " nelze odstranit.";
-                    }
-                }
-            } catch (const WriteError& e) {
-                problem = WriteProblem(e);
-            }
-        }
+        PutBack(before_, false, problem);
         if (problem.empty() && DropTransaction(dataDir_)) {
             return;
         }
