@@ -4,19 +4,10 @@
 #include "core/base/errors.h"
 #include "core/base/profile_file.h"
 #include "core/config/settings.h"
+#include "core/receipt/payment.h"
 #include "core/register/sales_session.h"
 
 namespace vendaro::till {
-
-namespace {
-
-std::string HellersText(Money amount) {
-    const std::int64_t hellers = amount.roundedToHellers().raw() / Money::kHeller;
-    const std::string cents = std::to_string(hellers % 100);
-    return std::to_string(hellers / 100) + "," + (cents.size() < 2 ? "0" : "") + cents;
-}
-
-}  // namespace
 
 std::optional<Discount> SalesSession::discountOf(std::optional<int> line) const {
     const ProfileFile account(accountPath());
@@ -51,8 +42,8 @@ Outcome<SalesSession::DiscountPlan> SalesSession::planDiscount(const DiscountReq
         }
         if (request.discount && request.discount->kind == DiscountKind::Amount &&
             request.discount->value > amounts.amount) {
-            return Refusal{"Sleva " + HellersText(request.discount->value) + " " + currency +
-                           " je větší než částka položky " + HellersText(amounts.amount) + " " + currency +
+            return Refusal{"Sleva " + ShownAmount(request.discount->value, currency) +
+                           " je větší než částka položky " + ShownAmount(amounts.amount, currency) +
                            ". Sleva nebyla dána."};
         }
         plan.amount = amounts.amount;
@@ -62,8 +53,8 @@ Outcome<SalesSession::DiscountPlan> SalesSession::planDiscount(const DiscountReq
         plan.amount = till::ReadAccountView(account, true, settings_).total;
         if (request.discount && request.discount->kind == DiscountKind::Amount &&
             request.discount->value > plan.amount) {
-            return Refusal{"Sleva " + HellersText(request.discount->value) + " " + currency +
-                           " je větší než celková částka účtu " + HellersText(plan.amount) + " " + currency +
+            return Refusal{"Sleva " + ShownAmount(request.discount->value, currency) +
+                           " je větší než celková částka účtu " + ShownAmount(plan.amount, currency) +
                            ". Sleva nebyla dána."};
         }
     }
